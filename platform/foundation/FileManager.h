@@ -1,0 +1,44 @@
+#pragma once
+
+#include "foundation/Result.h"
+#include "foundation/Value.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fnd {
+
+// Files and folders. Every call may come from any thread; failures say what and why.
+namespace FileManager {
+
+Result<Data> readFile(const std::filesystem::path& path);
+// Replaces the file's content in place (creates it when missing).
+Status writeFile(const std::filesystem::path& path, const Data& bytes);
+// Writes a temporary file next to `path`, flushes it to disk and renames it over `path`:
+// a crash leaves either the old or the new content, never a mix.
+Status writeFileAtomically(const std::filesystem::path& path, const Data& bytes);
+
+bool exists(const std::filesystem::path& path);
+bool isDirectory(const std::filesystem::path& path);
+
+// Copies a file or a whole folder tree. Fails when the destination exists.
+Status copyItem(const std::filesystem::path& from, const std::filesystem::path& to);
+// Moves a file or folder. Fails when the destination exists.
+Status moveItem(const std::filesystem::path& from, const std::filesystem::path& to);
+// Removes a file or a folder with its contents. Fails when nothing is there.
+Status removeItem(const std::filesystem::path& path);
+// Creates the folder and its missing parents; succeeds when the folder is already there.
+Status createDirectories(const std::filesystem::path& path);
+
+Result<std::uint64_t> fileSize(const std::filesystem::path& path);
+// Seconds since 1970. The creation date is the modification date where the file system
+// keeps no birth time.
+Result<double> modificationDate(const std::filesystem::path& path);
+Result<double> creationDate(const std::filesystem::path& path);
+// Names of the entries of a folder, sorted.
+Result<std::vector<std::string>> contentsOfDirectory(const std::filesystem::path& path);
+
+} // namespace FileManager
+} // namespace fnd

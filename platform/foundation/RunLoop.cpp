@@ -1,0 +1,300 @@
+#include "foundation/RunLoop.h"
+
+#include "foundation/Clock.h"
+#include "foundation/Dispatch.h"
+#include "foundation/Log.h"
+#include "foundation/Timer.h"
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <string>
+
+namespace fnd {
+namespace {
+
+constexpr double never = std::numeric_limits<double>::infinity();
+
+void runGuarded(const std::function<void()>& block)
+{
+    try {
+        block();
+    } catch (const std::exception& e) {
+        log(std::string("run loop: a block threw: ") + e.what());
+    } catch (...) {
+        log("run loop: a block threw");
+    }
+}
+
+std::chrono::steady_clock::time_point steadyAt(double seconds)
+{
+    using namespace std::chrono;
+    return steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(seconds)));
+}
+
+} // namespace
+
+namespace detail {
+void markMainThread();
+}
+
+RunLoop& RunLoop::main()
+{
+    static RunLoop* loop = new RunLoop(); // never destroyed: other threads may post at exit
+    return *loop;
+}
+
+void RunLoop::run()
+{
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (stopRequested) {
+                stopRequested = false;
+                return;
+            }
+        }
+        pump();
+        waitForWork(never, true);
+    }
+}
+
+void RunLoop::stop()
+{
+    {
+        std::lock_guard lock(mutex);
+        stopRequested = true;
+    }
+    wakeup.notify_all();
+}
+
+int RunLoop::pump()
+{
+    detail::markMainThread();
+    int ran = 0;
+    std::deque<std::function<void()>> ready;
+    std::uint64_t seqLimit = 0;
+    {
+        std::lock_guard lock(mutex);
+        ready.swap(blocks);
+        seqLimit = nextSeq;
+    }
+    for (auto& block : ready) {
+        runGuarded(block);
+        ++ran;
+    }
+    ready.clear();
+
+    const double time = now();
+    for (;;) {
+        std::function<void()> block;
+        std::shared_ptr<Timer> timer;
+        {
+            std::lock_guard lock(mutex);
+            const int i = earliestDue(time, seqLimit);
+            if (i < 0) break;
+            Scheduled& entry = scheduled[i];
+            if (entry.timer && entry.timer->repeats()) {
+                timer = entry.timer;
+                const double period = timer->interval();
+                double next = entry.due + period;
+                if (next <= time) next += (std::floor((time - next) / period) + 1) * period;
+                entry.due = next;
+                entry.seq = nextSeq++;
+            } else {
+                timer = std::move(entry.timer);
+                block = std::move(entry.block);
+                scheduled.erase(scheduled.begin() + i);
+            }
+        }
+        if (timer) {
+            runGuarded([&] { timer->fireFromLoop(); });
+        } else {
+            runGuarded(block);
+        }
+        ++ran;
+    }
+    return ran;
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
+{
+    const double deadline = now() + std::max(timeoutSeconds, 0.0);
+    for (;;) {
+        pump();
+        if (done && done()) return true;
+        if (!waitForWork(deadline, false)) {
+            pump();
+            return done && done();
+        }
+    }
+}
+
+bool RunLoop::waitForWork(double deadline, bool honourStop)
+{
+    // Real time bounds the wait for background work while the virtual clock stands still.
+    const double realDeadline = std::chrono::duration<double>(
+        std::chrono::steady_clock::now().time_since_epoch()).count() + (deadline - now());
+    std::unique_lock lock(mutex);
+    for (;;) {
+        if (!blocks.empty() || (honourStop && stopRequested)) return true;
+        const double time = now();
+        const double next = nextDueLocked();
+        if (next <= time) return true;
+        if (time >= deadline) return false;
+        const double target = std::min(next, deadline);
+        if (VirtualClock::isEnabled()) {
+            if (backgroundWork > 0) {
+                // Let the caller look again once something changed: the work may have been
+                // what it waits for.
+                if (std::isinf(realDeadline)) {
+                    wakeup.wait(lock);
+                } else if (wakeup.wait_until(lock, steadyAt(realDeadline)) == std::cv_status::timeout) {
+                    return false;
+                }
+                return true;
+            }
+            if (std::isinf(target)) {
+                wakeup.wait(lock);
+                continue;
+            }
+            lock.unlock();
+            VirtualClock::advanceTo(target);
+            lock.lock();
+            continue;
+        }
+        if (std::isinf(target)) {
+            wakeup.wait(lock);
+        } else {
+            wakeup.wait_until(lock, steadyAt(target));
+        }
+    }
+}
+
+int RunLoop::earliestDue(double time, std::uint64_t seqLimit) const
+{
+    int best = -1;
+    for (int i = 0; i < static_cast<int>(scheduled.size()); ++i) {
+        const Scheduled& e = scheduled[i];
+        if (e.due > time || e.seq >= seqLimit || !runsNow(e.mode)) continue;
+        if (best < 0 || e.due < scheduled[best].due ||
+            (e.due == scheduled[best].due && e.seq < scheduled[best].seq)) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+double RunLoop::nextDueLocked() const
+{
+    double next = never;
+    for (const Scheduled& e : scheduled) {
+        if (runsNow(e.mode)) next = std::min(next, e.due);
+    }
+    return next;
+}
+
+bool RunLoop::runsNow(RunLoopMode mode) const
+{
+    const RunLoopMode current = modes.empty() ? RunLoopMode::Default : modes.back();
+    return mode == RunLoopMode::Common || mode == current;
+}
+
+RunLoopMode RunLoop::currentMode() const
+{
+    std::lock_guard lock(mutex);
+    return modes.empty() ? RunLoopMode::Default : modes.back();
+}
+
+void RunLoop::pushMode(RunLoopMode mode)
+{
+    {
+        std::lock_guard lock(mutex);
+        modes.push_back(mode);
+    }
+    wakeup.notify_all();
+}
+
+void RunLoop::popMode()
+{
+    {
+        std::lock_guard lock(mutex);
+        if (!modes.empty()) modes.pop_back();
+    }
+    wakeup.notify_all();
+}
+
+void RunLoop::post(std::function<void()> block)
+{
+    {
+        std::lock_guard lock(mutex);
+        blocks.push_back(std::move(block));
+    }
+    wakeup.notify_all();
+}
+
+void RunLoop::postAfter(double seconds, std::function<void()> block)
+{
+    const double due = now() + std::max(seconds, 0.0);
+    {
+        std::lock_guard lock(mutex);
+        scheduled.push_back({due, nextSeq++, RunLoopMode::Common, std::move(block), nullptr});
+    }
+    wakeup.notify_all();
+}
+
+std::optional<double> RunLoop::secondsUntilNextWork() const
+{
+    std::lock_guard lock(mutex);
+    if (!blocks.empty()) return 0.0;
+    const double next = nextDueLocked();
+    if (std::isinf(next)) return std::nullopt;
+    return std::max(0.0, next - now());
+}
+
+void RunLoop::wake()
+{
+    // Taking the lock orders this wake-up after a waiter's last check.
+    { std::lock_guard lock(mutex); }
+    wakeup.notify_all();
+}
+
+void RunLoop::backgroundWorkBegan()
+{
+    std::lock_guard lock(mutex);
+    ++backgroundWork;
+}
+
+void RunLoop::backgroundWorkEnded()
+{
+    {
+        std::lock_guard lock(mutex);
+        --backgroundWork;
+    }
+    wakeup.notify_all();
+}
+
+void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, double due, RunLoopMode mode)
+{
+    {
+        std::lock_guard lock(mutex);
+        scheduled.push_back({due, nextSeq++, mode, {}, timer});
+    }
+    wakeup.notify_all();
+}
+
+void RunLoop::removeTimer(const Timer* timer)
+{
+    std::shared_ptr<Timer> released; // destroyed after the lock is let go
+    std::lock_guard lock(mutex);
+    for (auto it = scheduled.begin(); it != scheduled.end(); ++it) {
+        if (it->timer.get() == timer) {
+            released = std::move(it->timer);
+            scheduled.erase(it);
+            break;
+        }
+    }
+}
+
+} // namespace fnd

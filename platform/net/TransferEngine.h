@@ -1,0 +1,48 @@
+#pragma once
+
+#include "net/HttpTypes.h"
+
+#include <functional>
+#include <memory>
+
+namespace net {
+
+enum class TransferKind
+{
+    Data,     // the reply body is kept in memory
+    Upload,   // the request body is the multipart form
+    Download, // the reply body goes to the destination file
+};
+
+struct TransferJob
+{
+    HttpRequest request;
+    SessionConfiguration configuration;
+    TransferKind kind = TransferKind::Data;
+    MultipartForm form;                // Upload
+    std::filesystem::path destination; // Download
+    // Both run on the engine's thread; `done` exactly once.
+    std::function<void(const TransferProgress&)> progress;
+    std::function<void(fnd::Result<HttpResponse>)> done;
+};
+
+// Runs every transfer of the process on one background thread with libcurl. Only http and
+// https are fetched, also after redirects; TLS is always verified. A download is written to
+// a temporary file beside the destination and renamed over it only when the transfer
+// succeeded, so a failed download leaves an existing file as it was.
+class TransferEngine
+{
+public:
+    static TransferEngine& instance();
+    ~TransferEngine();
+
+    // Any thread.
+    void start(TransferJob job);
+
+private:
+    TransferEngine();
+    struct State;
+    std::unique_ptr<State> state;
+};
+
+} // namespace net

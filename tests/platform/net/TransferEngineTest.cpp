@@ -1,0 +1,261 @@
+#include "net/TransferEngine.h"
+#include "support/TempHome.h"
+#include "support/net/FakeServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <mutex>
+
+namespace fs = std::filesystem;
+using fake::Reply;
+
+namespace {
+
+struct Finished
+{
+    fnd::Result<net::HttpResponse> outcome = fnd::Result<net::HttpResponse>::failure("not run");
+    std::vector<net::TransferProgress> progress;
+    int calls = 0;
+};
+
+// Runs one job on the engine and waits (bounded) for its end.
+Finished run(net::TransferJob job)
+{
+    auto finished = std::make_shared<Finished>();
+    auto mutex = std::make_shared<std::mutex>();
+    auto promise = std::make_shared<std::promise<void>>();
+    auto future = promise->get_future();
+    job.progress = [finished, mutex](const net::TransferProgress& p) {
+        std::lock_guard<std::mutex> g(*mutex);
+        finished->progress.push_back(p);
+    };
+    job.done = [finished, mutex, promise](fnd::Result<net::HttpResponse> r) {
+        std::lock_guard<std::mutex> g(*mutex);
+        finished->outcome = std::move(r);
+        if (++finished->calls == 1) promise->set_value();
+    };
+    net::TransferEngine::instance().start(std::move(job));
+    EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    std::lock_guard<std::mutex> g(*mutex);
+    return *finished;
+}
+
+net::TransferJob request(std::string url, std::string method = "GET", std::string body = {})
+{
+    net::TransferJob job;
+    job.request.url = std::move(url);
+    job.request.method = std::move(method);
+    job.request.body = std::move(body);
+    return job;
+}
+
+std::string readFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+TEST(TransferEngine, SendsMethodHeadersAndBodyAsGiven)
+{
+    fake::Server server;
+    server.respond("/echo", Reply::text(200, "fine"));
+    struct Case
+    {
+        std::string method, body;
+    };
+    for (const Case& c : {Case{"post", "lower-case method"}, Case{"POST", ""}, Case{"PUT", "x"},
+                          Case{"GET", ""}, Case{"DELETE", ""}}) {
+        auto job = request(server.url("/echo?a=1&b=%2F"), c.method, c.body);
+        job.request.headers = {{"X-Custom", "one"}, {"Content-Length", "999"}};
+        job.request.setHeader("x-custom", "two");
+        const auto done = run(std::move(job));
+        ASSERT_TRUE(done.outcome) << done.outcome.message();
+        EXPECT_EQ(done.outcome->body, "fine");
+        const auto sent = server.requests().back();
+        EXPECT_EQ(sent.method, c.method);
+        EXPECT_EQ(sent.path, "/echo");
+        EXPECT_EQ(sent.query, "a=1&b=%2F");
+        EXPECT_EQ(sent.body, c.body);
+        EXPECT_EQ(sent.header("X-Custom"), "two");
+        if (!c.body.empty()) {
+            EXPECT_EQ(sent.header("Content-Length"), std::to_string(c.body.size()));
+        }
+    }
+}
+
+TEST(TransferEngine, ReadsWholeChunkedAndSlowBodies)
+{
+    fake::Server server;
+    const std::string body(5000, 'b');
+    Reply chunked = Reply::text(200, body);
+    chunked.delivery = Reply::Delivery::Chunked;
+    chunked.pieceSize = 700;
+    Reply slow = Reply::text(200, body);
+    slow.delivery = Reply::Delivery::Slow;
+    slow.pieceSize = 1000;
+    server.respond("/whole", Reply::text(200, body));
+    server.respond("/chunked", chunked);
+    server.respond("/slow", slow);
+    for (const char* path : {"/whole", "/chunked", "/slow"}) {
+        const auto done = run(request(server.url(path)));
+        ASSERT_TRUE(done.outcome) << path << ": " << done.outcome.message();
+        EXPECT_EQ(done.outcome->body, body) << path;
+        EXPECT_EQ(done.outcome->statusCode, 200);
+        EXPECT_EQ(done.calls, 1);
+    }
+}
+
+TEST(TransferEngine, FailsOnErrorStatusesResetsStallsAndOversizedReplies)
+{
+    fake::Server server;
+    server.respond("/500", Reply::text(500, "broken"));
+    server.respond("/reset", Reply::reset());
+    server.respond("/stall", Reply::stall());
+    server.respond("/big", Reply::text(200, std::string(2000, 'x')));
+    Reply bigChunked = Reply::text(200, std::string(2000, 'x'));
+    bigChunked.delivery = Reply::Delivery::Chunked;
+    server.respond("/bigchunked", bigChunked);
+    struct Case
+    {
+        const char* path;
+        std::string message;
+    };
+    for (const Case& c : {Case{"/500", "The server answered with HTTP status 500."},
+                          Case{"/missing", "The server answered with HTTP status 404."},
+                          Case{"/reset", ""}, Case{"/stall", "The request timed out."},
+                          Case{"/big", "The reply is larger than 1000 bytes."},
+                          Case{"/bigchunked", "The reply is larger than 1000 bytes."}}) {
+        auto job = request(server.url(c.path));
+        job.configuration.requestTimeout = 1;
+        job.configuration.maxReplyBytes = 1000;
+        const auto done = run(std::move(job));
+        EXPECT_FALSE(done.outcome) << c.path;
+        if (!c.message.empty()) {
+            EXPECT_EQ(done.outcome.message(), c.message) << c.path;
+        }
+        EXPECT_EQ(done.calls, 1);
+    }
+}
+
+TEST(TransferEngine, RefusesAnythingButHttpAndHttpsAlsoAfterRedirects)
+{
+    TempHome home;
+    fake::Server server;
+    server.respond("/to-file", Reply::redirect("file:///etc/passwd"));
+    server.respond("/to-ok", Reply::redirect("/ok"));
+    server.respond("/ok", Reply::text(200, "landed"));
+    for (const std::string& url :
+         {std::string("file:///etc/passwd"), std::string("ftp://127.0.0.1/x"),
+          std::string("127.0.0.1/no-scheme"), std::string("&vxParam=abc"), std::string(""),
+          server.url("/to-file")}) {
+        const auto done = run(request(url));
+        ASSERT_FALSE(done.outcome) << url;
+        EXPECT_EQ(done.outcome.message(), "unsupported URL") << url;
+        auto download = request(url);
+        download.kind = net::TransferKind::Download;
+        download.destination = home.path / "out";
+        EXPECT_FALSE(run(std::move(download)).outcome) << url;
+        EXPECT_FALSE(fs::exists(home.path / "out"));
+    }
+    const auto followed = run(request(server.url("/to-ok")));
+    ASSERT_TRUE(followed.outcome);
+    EXPECT_EQ(followed.outcome->body, "landed");
+    EXPECT_EQ(followed.outcome->url, server.url("/ok"));
+}
+
+TEST(TransferEngine, DownloadsReplaceOnlyOnSuccessAndReportProgress)
+{
+    TempHome home;
+    fake::Server server;
+    const std::string content(20000, 'd');
+    Reply slow = Reply::text(200, content, "audio/mpeg");
+    slow.delivery = Reply::Delivery::Slow;
+    slow.pieceSize = 5000;
+    server.respond("/song.mp3", slow);
+    server.respond("/stall", Reply::stall());
+    const fs::path dest = home.path / "song.mp3";
+    std::ofstream(dest) << "old";
+
+    auto job = request(server.url("/song.mp3"));
+    job.kind = net::TransferKind::Download;
+    job.destination = dest;
+    const auto done = run(std::move(job));
+    ASSERT_TRUE(done.outcome) << done.outcome.message();
+    EXPECT_EQ(readFile(dest), content);
+    ASSERT_FALSE(done.progress.empty());
+    EXPECT_EQ(done.progress.back().completed, 20000);
+    EXPECT_DOUBLE_EQ(done.progress.back().fraction(), 1.0);
+    for (std::size_t i = 1; i < done.progress.size(); ++i)
+        EXPECT_GE(done.progress[i].completed, done.progress[i - 1].completed);
+
+    // A 404 page, a stall and a missing folder all fail and keep what was there.
+    for (const char* path : {"/missing", "/stall"}) {
+        auto again = request(server.url(path));
+        again.kind = net::TransferKind::Download;
+        again.destination = dest;
+        again.configuration.requestTimeout = 1;
+        EXPECT_FALSE(run(std::move(again)).outcome) << path;
+        EXPECT_EQ(readFile(dest), content) << path;
+    }
+    auto noFolder = request(server.url("/song.mp3"));
+    noFolder.kind = net::TransferKind::Download;
+    noFolder.destination = home.path / "absent" / "song.mp3";
+    EXPECT_FALSE(run(std::move(noFolder)).outcome);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path), {}), 1) << "no temporary left";
+}
+
+TEST(TransferEngine, UploadsMultipartFormFromFileAndData)
+{
+    TempHome home;
+    fake::Server server;
+    server.respond("/upload", Reply::text(200, "ok"));
+    const std::string song(30000, 's');
+    std::ofstream(home.path / "song.m4a", std::ios::binary) << song;
+    auto job = request(server.url("/upload"), "POST");
+    job.kind = net::TransferKind::Upload;
+    job.request.headers = {{"Content-Type", "multipart/form-data; boundary=----Boundary-X"},
+                           {"Accept-Language", "zh-CN,zh-Hans;q=0.9"}};
+    job.form.addFile("file", home.path / "song.m4a", "song.m4a", "video/mp4");
+    job.form.addData("imageType", "mp3");
+    job.form.addData("appId", "12345");
+    const auto done = run(std::move(job));
+    ASSERT_TRUE(done.outcome) << done.outcome.message();
+    const auto sent = server.requests().back();
+    EXPECT_EQ(sent.header("Accept-Language"), "zh-CN,zh-Hans;q=0.9");
+    ASSERT_EQ(sent.parts.size(), 3u);
+    EXPECT_EQ(sent.parts[0].name, "file");
+    EXPECT_EQ(sent.parts[0].fileName, "song.m4a");
+    EXPECT_EQ(sent.parts[0].contentType, "video/mp4");
+    EXPECT_EQ(sent.parts[0].data, song);
+    EXPECT_EQ(sent.parts[1].name, "imageType");
+    EXPECT_EQ(sent.parts[1].data, "mp3");
+    EXPECT_FALSE(sent.parts[1].fileName);
+    EXPECT_EQ(sent.parts[2].name, "appId");
+    EXPECT_EQ(sent.parts[2].data, "12345");
+    ASSERT_FALSE(done.progress.empty());
+    EXPECT_GT(done.progress.back().completed, 30000);
+
+    auto missing = request(server.url("/upload"), "POST");
+    missing.kind = net::TransferKind::Upload;
+    missing.form.addFile("file", home.path / "gone.m4a", "gone.m4a", "video/mp4");
+    const auto failed = run(std::move(missing));
+    EXPECT_FALSE(failed.outcome);
+    EXPECT_EQ(failed.outcome.message(), "A file of the upload cannot be read.");
+}
+
+TEST(TransferEngine, AcceptsOnlyListedContentTypesWhenAsked)
+{
+    fake::Server server;
+    server.respond("/json", Reply::text(200, "{}", "application/json; charset=utf-8"));
+    server.respond("/png", Reply::text(200, "x", "image/png"));
+    for (const auto& [path, ok] : {std::pair{"/json", true}, std::pair{"/png", false}}) {
+        auto job = request(server.url(path));
+        job.configuration.acceptableContentTypes = {"application/json", "text/plain"};
+        EXPECT_EQ(run(std::move(job)).outcome.ok(), ok) << path;
+    }
+}

@@ -1,0 +1,180 @@
+#include "media/AudioFileWriter.h"
+#include "media/AudioFileReader.h"
+#include "media/MediaProbe.h"
+
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+using namespace media;
+
+namespace {
+
+std::vector<float> sine(int64_t frames, int channels)
+{
+    std::vector<float> v(size_t(frames) * channels);
+    for (int64_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            v[size_t(i) * channels + c] =
+                float(0.5 * std::sin(2 * M_PI * 440 * double(i) / 44100 + c));
+    return v;
+}
+
+std::vector<float> readAll(const std::string& path)
+{
+    auto r = AudioFileReader::open(path);
+    if (!r) return {};
+    std::vector<float> v(size_t((*r)->frames() + 10) * (*r)->channels());
+    v.resize(size_t((*r)->read(v.data(), (*r)->frames() + 10)) * (*r)->channels());
+    return v;
+}
+
+fnd::Status writeFile(const std::string& path, const std::vector<float>& pcm, int channels,
+                      std::optional<AudioFileFormat> format = std::nullopt)
+{
+    auto w = AudioFileWriter::create(path, 44100, channels, format);
+    if (!w) return w.status();
+    // Odd chunk sizes cross the encoders' frame sizes.
+    const int64_t frames = int64_t(pcm.size()) / channels;
+    for (int64_t at = 0; at < frames; at += 1234)
+        if (auto s = (*w)->write(pcm.data() + at * channels, std::min<int64_t>(1234, frames - at));
+            !s)
+            return s;
+    return (*w)->finish();
+}
+
+struct Case
+{
+    const char* name;
+    std::optional<AudioFileFormat> format;
+    const char* formatName; // as the probe names it
+    const char* codec;
+    bool exactLength;
+    float tolerance; // per sample, against what was written; < 0 for lossy
+};
+
+const Case cases[] = {
+    {"f.wav", std::nullopt, "wav", "pcm_f32le", true, 0},
+    {"f.caf", std::nullopt, "caf", "pcm_f32le", true, 0},
+    {"f.aiff", std::nullopt, "aiff", "pcm_f32be", true, 0},
+    {"i.wav", AudioFileFormat{AudioFileType::Wav, AudioEncoding::Int16}, "wav", "pcm_s16le", true,
+     1.0f / 32000},
+    {"i.aiff", AudioFileFormat{AudioFileType::Aiff, AudioEncoding::Int16}, "aiff", "pcm_s16be",
+     true, 1.0f / 32000},
+    {"i.aifc", AudioFileFormat{AudioFileType::Aifc, AudioEncoding::Int16}, "aiff", "pcm_s16be",
+     true, 1.0f / 32000},
+    {"a.m4a", std::nullopt, "mov,mp4,m4a,3gp,3g2,mj2", "alac", true, 1.0f / 4000000},
+    {"c.m4a", AudioFileFormat{AudioFileType::M4a, AudioEncoding::Aac}, "mov,mp4,m4a,3gp,3g2,mj2",
+     "aac", true, -1},
+    {"c.m4b", std::nullopt, "mov,mp4,m4a,3gp,3g2,mj2", "aac", true, -1},
+    {"c.mp4", std::nullopt, "mov,mp4,m4a,3gp,3g2,mj2", "aac", true, -1},
+    {"c.aac", std::nullopt, "aac", "aac", false, -1},
+    {"l.flac", std::nullopt, "flac", "flac", true, 1.0f / 32000},
+    {"m.mp3", std::nullopt, "mp3", "mp3", true, -1},
+};
+
+} // namespace
+
+TEST(AudioFileWriter, WritesEveryFileTypeReadableWithItsCodecRateAndChannels)
+{
+    TempHome home;
+    const int64_t frames = 66150;
+    for (int channels : {1, 2}) {
+        const std::vector<float> pcm = sine(frames, channels);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " channels " + std::to_string(channels));
+            const std::string path = (home.path / c.name).string();
+            ASSERT_TRUE(writeFile(path, pcm, channels, c.format));
+            auto info = probe(path);
+            ASSERT_TRUE(info) << info.message();
+            EXPECT_EQ(info->formatName, c.formatName);
+            ASSERT_NE(info->firstAudio(), nullptr);
+            EXPECT_EQ(info->firstAudio()->codecName, c.codec);
+            EXPECT_EQ(info->firstAudio()->sampleRate, 44100);
+            EXPECT_EQ(info->firstAudio()->channels, channels);
+            const std::vector<float> back = readAll(path);
+            if (c.exactLength)
+                EXPECT_EQ(int64_t(back.size()), frames * channels);
+            else
+                EXPECT_NEAR(double(back.size()), double(frames * channels), 3000.0 * channels);
+            if (c.tolerance >= 0 && back.size() == pcm.size()) {
+                for (size_t i = 0; i < pcm.size(); ++i)
+                    ASSERT_NEAR(back[i], pcm[i], c.tolerance) << i;
+            }
+            std::filesystem::remove(path);
+        }
+    }
+}
+
+TEST(AudioFileWriter, AifcIsTheAiffCFormAndMp3CarriesItsLameTag)
+{
+    TempHome home;
+    const std::vector<float> pcm = sine(44100, 2);
+    const std::string aifc = (home.path / "x.aifc").string();
+    const std::string mp3 = (home.path / "x.mp3").string();
+    ASSERT_TRUE(
+        writeFile(aifc, pcm, 2, AudioFileFormat{AudioFileType::Aifc, AudioEncoding::Int16}));
+    ASSERT_TRUE(writeFile(mp3, pcm, 2));
+    auto head = [](const std::string& path, size_t n) {
+        std::string s(n, '\0');
+        std::ifstream(path, std::ios::binary).read(s.data(), std::streamsize(n));
+        return s;
+    };
+    EXPECT_EQ(head(aifc, 12).substr(8), "AIFC");
+    const std::string frame = head(mp3, 417);
+    EXPECT_TRUE(frame.find("Xing") != std::string::npos || frame.find("Info") != std::string::npos);
+    EXPECT_NE(frame.find("LAME"), std::string::npos);
+}
+
+TEST(AudioFileWriter, NothingAppearsAtThePathBeforeFinish)
+{
+    TempHome home;
+    const std::string path = (home.path / "keep.wav").string();
+    std::ofstream(path) << "old";
+    const std::vector<float> pcm = sine(1000, 2);
+    {
+        auto w = AudioFileWriter::create(path, 44100, 2);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE((*w)->write(pcm.data(), 1000));
+        // Dropped without finish.
+    }
+    std::ifstream in(path);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.path), {}), 1);
+    ASSERT_TRUE(writeFile(path, pcm, 2));
+    EXPECT_EQ(int64_t(readAll(path).size()), 2000);
+}
+
+TEST(AudioFileWriter, RefusesWhatItCannotWrite)
+{
+    TempHome home;
+    const std::string dir = home.path.string();
+    struct Bad
+    {
+        std::string path;
+        int rate;
+        int channels;
+        std::optional<AudioFileFormat> format;
+    };
+    const Bad bad[] = {
+        {dir + "/x.ogg", 44100, 2, std::nullopt},
+        {dir + "/x.wav", 44100, 2, AudioFileFormat{AudioFileType::Wav, AudioEncoding::Aac}},
+        {dir + "/x.flac", 44100, 2, AudioFileFormat{AudioFileType::Flac, AudioEncoding::Mp3}},
+        {dir + "/x.wav", 0, 2, std::nullopt},
+        {dir + "/x.wav", 44100, 0, std::nullopt},
+        {dir + "/x.mp3", 44100, 6, std::nullopt},
+        {dir + "/no/such/folder/x.wav", 44100, 2, std::nullopt},
+    };
+    for (const Bad& b : bad) {
+        auto w = AudioFileWriter::create(b.path, b.rate, b.channels, b.format);
+        EXPECT_FALSE(w) << b.path;
+        EXPECT_FALSE(w.message().empty());
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// Media files made at test time with the ffmpeg program (lavfi sources).
+
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fixtures {
+
+// Runs ffmpeg with the arguments; true when it exits with 0.
+inline bool ffmpeg(std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A sine tone; `codec` are the output options ({"-c:a", "libmp3lame"}), empty for the default
+// of the file name's extension.
+inline bool tone(const std::string& path, double seconds, int rate = 44100, int channels = 2,
+                 std::vector<std::string> codec = {}, double frequency = 440)
+{
+    std::vector<std::string> args = {"-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=frequency=" + std::to_string(frequency) +
+                                         ":sample_rate=" + std::to_string(rate) +
+                                         ":duration=" + std::to_string(seconds),
+                                     "-ac",
+                                     std::to_string(channels)};
+    args.insert(args.end(), codec.begin(), codec.end());
+    args.push_back(path);
+    return ffmpeg(args);
+}
+
+// A small H.264 test picture video, with a sine sound track unless `withSound` is false.
+// `rotation` (degrees) is stored as the display matrix, as phones do for portrait films.
+inline bool video(const std::string& path, double seconds = 2, bool withSound = true,
+                  int rotation = 0, int width = 320, int height = 240)
+{
+    const std::string d = std::to_string(seconds);
+    std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                     "testsrc=size=" + std::to_string(width) + "x" +
+                                         std::to_string(height) + ":rate=25:duration=" + d};
+    if (withSound) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=duration=" + d});
+    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    if (withSound) args.insert(args.end(), {"-c:a", "aac"});
+    if (rotation != 0)
+        args.insert(args.end(), {"-metadata:s:v:0", "rotate=" + std::to_string(rotation)});
+    args.push_back(path);
+    return ffmpeg(args);
+}
+
+} // namespace fixtures

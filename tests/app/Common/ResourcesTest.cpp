@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <minizip/unzip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path resources()
+{
+    return fs::path(std::getenv("TEMBRIX_SOURCE_DIR")) / "resources";
+}
+
+std::string readText(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The entries of a string table in file order. Only the shape the tables are written in is
+// accepted: comment lines, blank lines and lines `"key" = "value";`.
+std::vector<std::pair<std::string, std::string>> tableEntries(const fs::path& file)
+{
+    static const std::regex entry(R"re(^"((?:[^"\\]|\\.)*)" = "((?:[^"\\]|\\.)*)";$)re");
+    static const std::regex ignorable(R"(^(/\*.*\*/)?$)");
+    std::vector<std::pair<std::string, std::string>> out;
+    std::istringstream in(readText(file));
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::smatch m;
+        if (std::regex_match(line, m, entry))
+            out.emplace_back(m[1], m[2]);
+        else
+            EXPECT_TRUE(std::regex_match(line, ignorable)) << file << ":" << number << ": " << line;
+    }
+    return out;
+}
+
+bool hasChinese(const std::string& s)
+{
+    // CJK ideographs are three UTF-8 bytes starting with 0xE4 to 0xE9.
+    for (unsigned char c : s)
+        if (c >= 0xE4 && c <= 0xE9) return true;
+    return false;
+}
+
+} // namespace
+
+TEST(StringTables, EveryKeyHasAnEnglishAndAChineseText)
+{
+    auto en = tableEntries(resources() / "en.lproj" / "Localizable.strings");
+    auto zh = tableEntries(resources() / "zh-Hans.lproj" / "Localizable.strings");
+    ASSERT_GT(en.size(), 50u);
+    ASSERT_EQ(en.size(), zh.size());
+    std::set<std::string> seen;
+    for (size_t i = 0; i < en.size(); ++i) {
+        const auto& [key, english] = en[i];
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(seen.insert(key).second) << "duplicate key";
+        EXPECT_EQ(zh[i].first, key) << "the tables list their keys in the same order";
+        EXPECT_FALSE(english.empty());
+        EXPECT_FALSE(zh[i].second.empty());
+        EXPECT_FALSE(hasChinese(english)) << "English text still in Chinese";
+        if (hasChinese(key)) {
+            EXPECT_EQ(zh[i].second, key) << "the app's Chinese text is kept";
+        }
+    }
+    for (const char* key :
+         {"Home", "媒体库", "更多", "取消", "确定", "noData", "Tracks", "Continue"})
+        EXPECT_TRUE(seen.count(key)) << key;
+}
+
+TEST(WebRoot, ArchiveHoldsExactlyTheSourcePages)
+{
+    const fs::path src = resources() / "webroot-src";
+    std::map<std::string, std::string> expected;
+    for (const auto& e : fs::recursive_directory_iterator(src / "HqWebServer"))
+        if (e.is_regular_file())
+            expected[fs::relative(e.path(), src).generic_string()] = readText(e.path());
+    ASSERT_TRUE(expected.count("HqWebServer/index.html"));
+
+    unzFile zip = unzOpen64((resources() / "HqWebServer.zip").c_str());
+    ASSERT_NE(zip, nullptr);
+    std::map<std::string, std::string> found;
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        char name[512];
+        unz_file_info64 info;
+        ASSERT_EQ(unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0),
+                  UNZ_OK);
+        std::string entry = name;
+        EXPECT_EQ(entry.rfind("HqWebServer/", 0), 0u) << entry;
+        EXPECT_EQ(entry.find(".."), std::string::npos) << entry;
+        if (entry.back() == '/') continue;
+        ASSERT_EQ(unzOpenCurrentFile(zip), UNZ_OK);
+        std::string data(info.uncompressed_size, '\0');
+        EXPECT_EQ(unzReadCurrentFile(zip, data.data(), static_cast<unsigned>(data.size())),
+                  static_cast<int>(data.size()));
+        EXPECT_EQ(unzCloseCurrentFile(zip), UNZ_OK) << entry << ": CRC";
+        found[entry] = data;
+    }
+    unzClose(zip);
+    EXPECT_EQ(found, expected) << "run scripts/make-webroot and commit the archive";
+}
+
+TEST(WebRoot, PageUsesOnlyTheTransferRoutesAndItsOwnFiles)
+{
+    const fs::path root = resources() / "webroot-src" / "HqWebServer";
+    std::string html = readText(root / "index.html");
+    std::string script = readText(root / "js" / "index.js");
+    EXPECT_NE(html.find("href=\"css/index.css\""), std::string::npos);
+    EXPECT_NE(html.find("src=\"js/index.js\""), std::string::npos);
+    for (const auto& text : {html, script}) {
+        EXPECT_EQ(text.find("http://"), std::string::npos) << "no outside address";
+        EXPECT_EQ(text.find("https://"), std::string::npos) << "no outside address";
+    }
+    for (const char* route : {"\"/list?path=\"", "\"/create\"", "\"/delete\"", "\"/move\"",
+                              "\"/upload\"", "\"/download?path=\""})
+        EXPECT_NE(script.find(route), std::string::npos) << route;
+}
+
+TEST(RingtoneTemplate, ProvidesAMediaFolderWithoutTheRingtone)
+{
+    const fs::path band = resources() / "bandfolder.band";
+    EXPECT_TRUE(fs::is_directory(band / "Media"));
+    EXPECT_FALSE(fs::exists(band / "Media" / "ringtone.aiff"));
+    EXPECT_NE(readText(band / "Info.plist").find("Media/ringtone.aiff"), std::string::npos);
+}

@@ -1,0 +1,125 @@
+#include "Engine/VxAESUtilsDuration.h"
+
+#include "media/MediaProbe.h"
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isAddress(const std::string& text)
+{
+    return text.rfind("http://", 0) == 0;
+}
+
+// Whole seconds, truncated toward zero, as the clock texts count them.
+int32_t wholeSeconds(double seconds)
+{
+    if (!std::isfinite(seconds)) return 0;
+    if (seconds >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (seconds <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(seconds);
+}
+
+std::string piece(int64_t v)
+{
+    return v < 10 ? "0" + std::to_string(v) : std::to_string(v);
+}
+
+std::string clockText(double seconds, bool alwaysHours)
+{
+    const int64_t s = wholeSeconds(seconds);
+    if (s >= 3600) return piece(s / 3600) + ":" + piece((s % 3600) / 60) + ":" + piece(s % 60);
+    const std::string hours = alwaysHours ? "00:" : "";
+    if (s >= 60) return hours + piece(s / 60) + ":" + piece(s % 60);
+    return hours + "00:" + piece(s);
+}
+
+// The length of the media at the path or address; 0 when it holds no readable media.
+double measure(const std::string& pathOrUrl)
+{
+    if (pathOrUrl.empty()) return 0;
+    auto info = media::probe(pathOrUrl);
+    if (!info) return 0;
+    const double d = info->audioDuration > 0 ? info->audioDuration : info->duration;
+    return std::isfinite(d) && d > 0 ? d : 0;
+}
+
+} // namespace
+
+namespace VxAESUtils {
+
+float audioDurationSeconds(const std::string& pathOrUrl)
+{
+    return static_cast<float>(measure(pathOrUrl));
+}
+
+double audioDurationSeconds(const std::string& pathOrUrl, double rate)
+{
+    return double(audioDurationSeconds(pathOrUrl)) / rate;
+}
+
+std::string audioDurationFromUrl(const std::string& pathOrUrl, double rate)
+{
+    return audioDurationString(static_cast<float>(audioDurationSeconds(pathOrUrl, rate)));
+}
+
+std::string audioEditDurationFromUrl(const std::string& pathOrUrl)
+{
+    return audioEditDurationString(audioDurationSeconds(pathOrUrl));
+}
+
+double audioRealDurationSeconds(const std::string& url, double /*rate*/)
+{
+    return measure(url);
+}
+
+std::string audioUrl(const std::string& pathOrUrl, double /*rate*/)
+{
+    if (isAddress(pathOrUrl)) return pathOrUrl;
+    std::error_code ec;
+    fs::path absolute = fs::absolute(pathOrUrl, ec);
+    return "file://" + (ec ? pathOrUrl : absolute.string());
+}
+
+std::string audioDurationString(double seconds)
+{
+    return clockText(seconds, false);
+}
+
+std::string audioEditDurationString(double seconds)
+{
+    return clockText(seconds, true);
+}
+
+} // namespace VxAESUtils
+
+std::string VxEditAudioTool::audioDurationString(double seconds)
+{
+    return VxAESUtils::audioDurationString(seconds);
+}
+
+std::string VxEditAudioTool::audioDurationFromUrl(const std::string& pathOrUrl)
+{
+    return audioDurationString(VxAESUtils::audioDurationSeconds(pathOrUrl));
+}
+
+std::string VxAudioUtils::getUnrepeatedFileName(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return path;
+    const fs::path p(path);
+    const std::string ext = p.has_extension() ? p.extension().string().substr(1) : "";
+    const std::string stem = ext.empty() ? path : path.substr(0, path.size() - ext.size() - 1);
+    for (int64_t n = 1;; ++n) {
+        std::string candidate = stem + "(" + std::to_string(n) + ")";
+        if (!ext.empty()) candidate += "." + ext;
+        if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
+    }
+}

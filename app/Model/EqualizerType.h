@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// Equaliser preset of a clip, stored as its raw value.
+enum class EqualizerType : int32_t
+{
+    None = 0,
+    Pop = 1,
+    Bass = 2,
+    Soft = 3,
+    Human = 4,
+    Rock = 5,
+};
+
+inline std::optional<EqualizerType> equalizerTypeFromRaw(int64_t raw)
+{
+    if (raw < 0 || raw > 5) return std::nullopt;
+    return static_cast<EqualizerType>(raw);
+}

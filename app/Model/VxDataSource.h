@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// Where a library item came from, stored as its raw value.
+enum class VxDataSource : int32_t
+{
+    dsImport = 0,
+    Edited = 1,
+    Recorded = 2,
+    Separator = 3,
+    WifiImport = 4,
+    FileSelector = 5,
+};
+
+inline std::optional<VxDataSource> dataSourceFromRaw(int64_t raw)
+{
+    if (raw < 0 || raw > 5) return std::nullopt;
+    return static_cast<VxDataSource>(raw);
+}

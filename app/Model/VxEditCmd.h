@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Model/VxFileModel.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Kind of an edit command, stored as its raw value.
+enum class EditCmdType : int32_t
+{
+    add = 0,
+    resize,
+    del,
+    split,
+    copy,
+    fade,
+    rate,
+    volume,
+    reduceNoise,
+    solo,
+    mute,
+    move,
+    scene,
+    reverse,
+    initState,
+};
+
+inline std::optional<EditCmdType> editCmdTypeFromRaw(int64_t raw)
+{
+    if (raw < 0 || raw > 14) return std::nullopt;
+    return static_cast<EditCmdType>(raw);
+}
+
+class VxEditCmd;
+using VxEditCmdPtr = std::shared_ptr<VxEditCmd>;
+
+// One undoable edit of the multitrack editor.
+class VxEditCmd
+{
+public:
+    virtual ~VxEditCmd() = default;
+
+    static VxEditCmdPtr make(EditCmdType type, VxFileModelPtr fileModel)
+    {
+        auto cmd = std::make_shared<VxEditCmd>();
+        cmd->cmdType = type;
+        cmd->fileModel = std::move(fileModel);
+        return cmd;
+    }
+
+    // Appends a deep copy of the item, making the list first when it is absent.
+    virtual void appendFileModel(const VxFileModel& item)
+    {
+        if (!fileModelArray) fileModelArray.emplace();
+        fileModelArray->push_back(item.deepCopy());
+    }
+
+    std::optional<EditCmdType> cmdType;
+    VxFileModelPtr fileModel;     // the clip the edit concerns
+    VxFileModelPtr initFileModel; // a copy of the clip before the edit
+    std::optional<VxFileModelList> fileModelArray;
+    std::optional<int64_t> parentIndex; // track of the edit
+    bool newParent = false;
+    bool delParent = false;
+    std::vector<int64_t> soloList; // per track, 1 = on
+    std::vector<int64_t> muteList;
+};

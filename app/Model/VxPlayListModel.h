@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Common/VxBaseCellModel.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class VxPlayListModel;
+using VxPlayListModelPtr = std::shared_ptr<VxPlayListModel>;
+
+// One playlist; its items are stored in "VxPlayListPath_<index>.archive".
+class VxPlayListModel : public VxBaseCellModel
+{
+public:
+    static VxPlayListModelPtr make() { return std::make_shared<VxPlayListModel>(); }
+
+    std::optional<std::string> name;
+    std::optional<std::string> desc;
+    std::optional<int64_t> index; // persistent identity
+    int64_t songCount = 0;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Common/VxBaseCellModel.h"
+#include "Model/BtnData.h"
+#include "Model/VxEditCmdQueue.h"
+#include "Model/VxFileModel.h"
+#include "Model/VxImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Kind of project, stored as its raw value.
+enum class ProjectType : int32_t
+{
+    blank = 0,
+    draft = 1,
+    release = 2,
+    edit = 3,
+    separator = 4,
+};
+
+inline std::optional<ProjectType> projectTypeFromRaw(int64_t raw)
+{
+    if (raw < 0 || raw > 4) return std::nullopt;
+    return static_cast<ProjectType>(raw);
+}
+
+class VxProjectModel;
+using VxProjectModelPtr = std::shared_ptr<VxProjectModel>;
+
+// A multitrack project: its tracks of clips and its edit history.
+class VxProjectModel : public VxBaseCellModel
+{
+public:
+    static VxProjectModelPtr make() { return std::make_shared<VxProjectModel>(); }
+    static VxProjectModelPtr make(ProjectType type, std::optional<std::string> name)
+    {
+        auto p = make();
+        p->projectType = type;
+        p->name = std::move(name);
+        return p;
+    }
+
+    std::optional<std::string> name;
+    std::shared_ptr<VxEditCmdQueue> cmdQueue = std::make_shared<VxEditCmdQueue>();
+    std::vector<VxFileModelList> trackDataArray; // top to bottom, each the clips of one track
+    ProjectType projectType = ProjectType::draft;
+    int64_t sampleRate = 44100;
+    BtnDataList buttonInfo;
+    bool showMore = false;
+    std::shared_ptr<VxImage> image;
+    std::optional<int64_t> index; // seconds since 1970, assigned on the first save
+};

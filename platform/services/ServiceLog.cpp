@@ -51,6 +51,8 @@ void record(std::string_view package, std::string_view event, std::string_view d
     fs::path file = path();
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
+    if (auto size = fs::file_size(file, ec); !ec && size >= maximumSize)
+        fs::rename(file, fs::path(file) += ".1", ec);
     std::ofstream out(file, std::ios::app | std::ios::binary);
     out << line;
     out.flush();

@@ -70,6 +70,20 @@ TEST(ServiceLog, KeepsEveryEntryOnOneLineUnderTheHome)
     EXPECT_EQ(services::ServiceLog::path().parent_path().parent_path().parent_path(), home.path);
 }
 
+TEST(ServiceLog, StartsANewLogOnceFull)
+{
+    TempHome home;
+    const std::string big(services::ServiceLog::maximumSize / 2, 'x');
+    for (int i = 0; i < 3; ++i)
+        services::ServiceLog::record("pkg", "entry" + std::to_string(i), big);
+    auto entries = services::ServiceLog::entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].event, "entry2");
+    auto old = services::ServiceLog::path();
+    old += ".1";
+    EXPECT_GE(std::filesystem::file_size(old), services::ServiceLog::maximumSize);
+}
+
 TEST(ServiceLog, MissingLogHasNoEntries)
 {
     TempHome home;

@@ -22,7 +22,9 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-bool validUtf8(std::string_view s)
+} // namespace
+
+bool isValidUtf8(std::string_view s)
 {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -41,6 +43,8 @@ bool validUtf8(std::string_view s)
     }
     return true;
 }
+
+namespace {
 
 std::string latin1ToUtf8(std::string_view s)
 {
@@ -130,7 +134,7 @@ std::optional<std::string> HttpResponse::text() const
     if (cs.empty() || cs == "iso-8859-1" || cs == "latin1" || cs == "iso_8859-1")
         return latin1ToUtf8(body);
     if (cs == "utf-8" || cs == "utf8" || cs == "us-ascii") {
-        if (!validUtf8(body)) return std::nullopt;
+        if (!isValidUtf8(body)) return std::nullopt;
         if (cs == "us-ascii" && std::any_of(body.begin(), body.end(), [](char c) {
                 return static_cast<unsigned char>(c) >= 0x80;
             }))

@@ -19,6 +19,9 @@ using Header = std::pair<std::string, std::string>;
 // Case-insensitive comparison of header names.
 bool sameHeaderName(std::string_view a, std::string_view b);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
 struct HttpRequest
 {
     std::string url;            // http or https only

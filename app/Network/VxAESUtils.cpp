@@ -1,0 +1,35 @@
+#include "Network/VxAESUtils.h"
+
+#include "Network/EnvelopeCodec.h"
+
+namespace VxAESUtils {
+
+std::optional<Bytes> decryptJavaServerAes(std::string_view text, std::string_view key)
+{
+    return EnvelopeCodec::decrypt(text, key);
+}
+
+std::optional<std::string> urlDecode(std::string_view text)
+{
+    return EnvelopeCodec::percentDecode(text);
+}
+
+std::optional<Bytes> base64Decode(std::string_view text)
+{
+    return EnvelopeCodec::base64Decode(text);
+}
+
+std::optional<Bytes> aes128Operation(CCOperation op, const Bytes& data, std::string_view key,
+                                     std::string_view iv)
+{
+    return EnvelopeCodec::aes128Operation(op, data, key, iv);
+}
+
+std::optional<Bytes> aes128Decrypt(const Bytes& data, std::string_view key, std::string_view iv)
+{
+    return aes128Operation(CCOperation::Decrypt, data, key, iv);
+}
+
+int char2Int(char c) { return EnvelopeCodec::char2Int(c); }
+
+} // namespace VxAESUtils

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "net/Crypto.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Decryption of server replies and stored endpoints. VxAESUtils is a namespace: the media
+// durations of the same name live with the engine's tools.
+namespace VxAESUtils {
+
+using Bytes = net::Bytes;
+using CCOperation = net::CipherOperation;
+
+// The plain bytes of an envelope text; nothing when a step fails.
+std::optional<Bytes> decryptJavaServerAes(std::string_view text, std::string_view key);
+
+std::optional<std::string> urlDecode(std::string_view text);
+std::optional<Bytes> base64Decode(std::string_view text);
+std::optional<Bytes> aes128Operation(CCOperation op, const Bytes& data, std::string_view key,
+                                     std::string_view iv);
+std::optional<Bytes> aes128Decrypt(const Bytes& data, std::string_view key, std::string_view iv);
+int char2Int(char c);
+
+} // namespace VxAESUtils

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Settings of the server client, read from "ServerSettings.json" in the app's Preferences
+// folder on every use: the envelope key and vector (built-in defaults when absent) and the
+// server endpoints, stored as envelope texts under "endpoints" by role. There are no default
+// endpoints. None of these values is ever written to the console.
+//
+//   {"envelopeKey": "...", "envelopeIv": "...", "endpoints": {"feedback": "<envelope>", ...}}
+namespace VxServerSettings {
+
+std::filesystem::path path();
+
+std::string envelopeKey();
+std::string envelopeIv();
+
+// The stored envelope text of an endpoint; nothing when the settings have none for the role.
+std::optional<std::string> storedEndpoint(std::string_view role);
+
+} // namespace VxServerSettings

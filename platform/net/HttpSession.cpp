@@ -1,0 +1,110 @@
+#include "net/HttpSession.h"
+
+#include "net/TransferEngine.h"
+
+#include "foundation/Dispatch.h"
+#include "foundation/RunLoop.h"
+
+#include <mutex>
+
+namespace net {
+namespace {
+
+// Hands progress to the main queue, one waiting block at a time: a fast transfer cannot flood
+// the queue, and the main thread always sees the latest figure.
+struct ProgressRelay
+{
+    ProgressHandler handler;
+    std::mutex lock;
+    TransferProgress latest;
+    bool waiting = false;
+
+    static void forward(const std::shared_ptr<ProgressRelay>& relay, const TransferProgress& p)
+    {
+        {
+            std::lock_guard<std::mutex> guard(relay->lock);
+            relay->latest = p;
+            if (relay->waiting) return;
+            relay->waiting = true;
+        }
+        fnd::mainQueue().async([relay] {
+            TransferProgress now;
+            {
+                std::lock_guard<std::mutex> guard(relay->lock);
+                now = relay->latest;
+                relay->waiting = false;
+            }
+            relay->handler(now);
+        });
+    }
+};
+
+template <typename T, typename Unwrap>
+void startJob(TransferJob job, ProgressHandler progress,
+              std::function<void(fnd::Result<T>)> completion, Unwrap unwrap)
+{
+    if (progress) {
+        auto relay = std::make_shared<ProgressRelay>();
+        relay->handler = std::move(progress);
+        job.progress = [relay](const TransferProgress& p) { ProgressRelay::forward(relay, p); };
+    }
+    // A transfer in flight keeps the virtual clock of tests still.
+    fnd::RunLoop::main().backgroundWorkBegan();
+    job.done = [completion = std::move(completion), unwrap](fnd::Result<HttpResponse> outcome) {
+        fnd::Result<T> result = outcome ? fnd::Result<T>(unwrap(std::move(*outcome)))
+                                        : fnd::Result<T>::failure(outcome.message());
+        fnd::mainQueue().async([completion, result]() mutable { completion(std::move(result)); });
+        fnd::RunLoop::main().backgroundWorkEnded();
+    };
+    TransferEngine::instance().start(std::move(job));
+}
+
+HttpResponse keepResponse(HttpResponse&& r) { return std::move(r); }
+
+} // namespace
+
+HttpSession::HttpSession(SessionConfiguration configuration) : config(std::move(configuration)) {}
+
+const std::shared_ptr<HttpSession>& HttpSession::shared()
+{
+    static const auto* session = new std::shared_ptr<HttpSession>(std::make_shared<HttpSession>());
+    return *session;
+}
+
+void HttpSession::send(HttpRequest request,
+                       std::function<void(fnd::Result<HttpResponse>)> completion)
+{
+    TransferJob job;
+    job.request = std::move(request);
+    job.configuration = config;
+    startJob<HttpResponse>(std::move(job), {}, std::move(completion), keepResponse);
+}
+
+void HttpSession::upload(HttpRequest request, MultipartForm form, ProgressHandler progress,
+                         std::function<void(fnd::Result<HttpResponse>)> completion)
+{
+    TransferJob job;
+    job.request = std::move(request);
+    job.configuration = config;
+    job.kind = TransferKind::Upload;
+    job.form = std::move(form);
+    startJob<HttpResponse>(std::move(job), std::move(progress), std::move(completion),
+                           keepResponse);
+}
+
+void HttpSession::download(HttpRequest request, std::filesystem::path destination,
+                           ProgressHandler progress,
+                           std::function<void(fnd::Result<std::filesystem::path>)> completion)
+{
+    TransferJob job;
+    job.request = std::move(request);
+    job.configuration = config;
+    job.kind = TransferKind::Download;
+    job.destination = destination;
+    startJob<std::filesystem::path>(std::move(job), std::move(progress), std::move(completion),
+                                    [destination](HttpResponse&&) {
+                                        return destination;
+                                    });
+}
+
+} // namespace net

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "net/HttpTypes.h"
+
+#include <functional>
+#include <memory>
+
+namespace net {
+
+using ProgressHandler = std::function<void(const TransferProgress&)>;
+
+// A set of transfer settings through which requests, uploads and downloads run off the main
+// thread. Progress and completions arrive on the main queue; every completion exactly once.
+// A reply whose status is not 2xx is a failure. Transfers keep running when the session that
+// started them is released.
+class HttpSession
+{
+public:
+    explicit HttpSession(SessionConfiguration configuration = {});
+
+    // The default session: 60-second request time-out. Made on first use, never released.
+    static const std::shared_ptr<HttpSession>& shared();
+
+    const SessionConfiguration& configuration() const { return config; }
+
+    // The reply with its body in memory.
+    void send(HttpRequest request, std::function<void(fnd::Result<HttpResponse>)> completion);
+    // The form is the request body; progress counts the bytes sent.
+    void upload(HttpRequest request, MultipartForm form, ProgressHandler progress,
+                std::function<void(fnd::Result<HttpResponse>)> completion);
+    // The body goes to a temporary file beside the destination, renamed over it on success; on
+    // failure an existing destination stays as it was. The folder must exist. Progress counts
+    // the bytes received (total -1 while unknown).
+    void download(HttpRequest request, std::filesystem::path destination, ProgressHandler progress,
+                  std::function<void(fnd::Result<std::filesystem::path>)> completion);
+
+private:
+    SessionConfiguration config;
+};
+
+} // namespace net

@@ -26,8 +26,17 @@ std::optional<double> Value::asNumber() const
     return asReal();
 }
 
-const std::string* Value::asString() const { return std::get_if<std::string>(&v); }
-const fnd::Data* Value::asData() const { return std::get_if<fnd::Data>(&v); }
+std::optional<std::string> Value::asString() const
+{
+    if (auto p = std::get_if<std::string>(&v)) return *p;
+    return std::nullopt;
+}
+
+std::optional<fnd::Data> Value::asData() const
+{
+    if (auto p = std::get_if<fnd::Data>(&v)) return *p;
+    return std::nullopt;
+}
 
 std::optional<Timestamp> Value::asDate() const
 {
@@ -35,12 +44,12 @@ std::optional<Timestamp> Value::asDate() const
     return std::nullopt;
 }
 
-const Value::Array* Value::asArray() const { return std::get_if<Array>(&v); }
-Value::Array* Value::asArray() { return std::get_if<Array>(&v); }
-const Value::Dictionary* Value::asDictionary() const { return std::get_if<Dictionary>(&v); }
-Value::Dictionary* Value::asDictionary() { return std::get_if<Dictionary>(&v); }
+const Value::Array* Value::asArray() const& { return std::get_if<Array>(&v); }
+Value::Array* Value::asArray() & { return std::get_if<Array>(&v); }
+const Value::Dictionary* Value::asDictionary() const& { return std::get_if<Dictionary>(&v); }
+Value::Dictionary* Value::asDictionary() & { return std::get_if<Dictionary>(&v); }
 
-const Value* Value::find(std::string_view key) const
+const Value* Value::find(std::string_view key) const&
 {
     const Dictionary* d = asDictionary();
     if (!d) return nullptr;

@@ -66,16 +66,20 @@ public:
     std::optional<double> asReal() const;
     // An integer or a real, as a double (never a Boolean).
     std::optional<double> asNumber() const;
-    const std::string* asString() const;
-    const fnd::Data* asData() const;
+    std::optional<std::string> asString() const;
+    std::optional<fnd::Data> asData() const;
     std::optional<Timestamp> asDate() const;
-    const Array* asArray() const;
-    Array* asArray();
-    const Dictionary* asDictionary() const;
-    Dictionary* asDictionary();
+    // These point into this value: keep the value while using them.
+    const Array* asArray() const&;
+    Array* asArray() &;
+    const Array* asArray() && = delete;
+    const Dictionary* asDictionary() const&;
+    Dictionary* asDictionary() &;
+    const Dictionary* asDictionary() && = delete;
 
     // The member of a dictionary, or nullptr (also when this is no dictionary).
-    const Value* find(std::string_view key) const;
+    const Value* find(std::string_view key) const&;
+    const Value* find(std::string_view key) && = delete;
 
     bool operator==(const Value& other) const { return v == other.v; }
 

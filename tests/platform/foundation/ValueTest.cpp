@@ -32,5 +32,6 @@ TEST(Value, NestedContainersCompareDeeplyAndFindMembers)
     ASSERT_NE(a.find("n"), nullptr);
     EXPECT_EQ(a.find("n")->asReal(), 2.5);
     EXPECT_EQ(a.find("missing"), nullptr);
-    EXPECT_EQ(Value(3).find("n"), nullptr);
+    const Value three(3);
+    EXPECT_EQ(three.find("n"), nullptr);
 }

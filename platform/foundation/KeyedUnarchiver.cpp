@@ -1,0 +1,401 @@
+#include "foundation/KeyedUnarchiver.h"
+
+#include "foundation/CodingRegistry.h"
+
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace fnd {
+namespace {
+
+constexpr int maxObjectDepth = 100;            // records and arrays inside each other
+constexpr std::uint64_t maxPlistDepth = 64;    // containers inside each other in the plist
+constexpr std::uint64_t maxPlistNodes = 16u << 20; // nodes once shared references are expanded
+
+std::uint64_t readBigEndian(const std::uint8_t* p, unsigned n)
+{
+    std::uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// Checks the structure of a binary property list before libplist parses it: libplist recurses
+// once per nesting level and copies shared references, so deep nesting overflows its stack and
+// shared references can expand exponentially. Iterative, linear in the file.
+Status checkBinaryPlist(const Data& b)
+{
+    const auto bad = [](const char* why) { return Status::failure(std::string("damaged property list: ") + why); };
+    if (b.size() < 8 + 32 || std::memcmp(b.data(), "bplist00", 8) != 0) {
+        return Status::failure("not a binary property list");
+    }
+    const std::uint8_t* t = b.data() + b.size() - 32;
+    const unsigned offsetSize = t[6], refSize = t[7];
+    const std::uint64_t numObjects = readBigEndian(t + 8, 8);
+    const std::uint64_t topObject = readBigEndian(t + 16, 8);
+    const std::uint64_t tableOffset = readBigEndian(t + 24, 8);
+    const std::uint64_t dataEnd = b.size() - 32;
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return bad("bad trailer");
+    if (numObjects == 0 || topObject >= numObjects) return bad("bad trailer");
+    if (tableOffset < 8 || tableOffset > dataEnd || numObjects > (dataEnd - tableOffset) / offsetSize) {
+        return bad("bad offset table");
+    }
+
+    // Children of object i as (first reference position, number of references).
+    const auto children = [&](std::uint64_t i, std::uint64_t& first, std::uint64_t& n) -> bool {
+        const std::uint64_t off = readBigEndian(b.data() + tableOffset + i * offsetSize, offsetSize);
+        if (off < 8 || off >= tableOffset) return false;
+        const std::uint8_t marker = b[off];
+        const unsigned type = marker >> 4;
+        n = 0;
+        first = off + 1;
+        if (type != 0xA && type != 0xB && type != 0xC && type != 0xD) return true;
+        std::uint64_t c = marker & 0xF;
+        if (c == 0xF) {
+            if (first >= tableOffset) return false;
+            const std::uint8_t im = b[first];
+            if ((im >> 4) != 0x1 || (im & 0xF) > 3) return false;
+            const unsigned len = 1u << (im & 0xF);
+            if (first + 1 + len > tableOffset) return false;
+            c = readBigEndian(b.data() + first + 1, len);
+            first += 1 + len;
+        }
+        const std::uint64_t refs = type == 0xD ? c * 2 : c;
+        if (c > tableOffset || refs > (tableOffset - first) / refSize) return false;
+        n = refs;
+        return true;
+    };
+
+    std::vector<std::uint8_t> colour(numObjects, 0); // 0 new, 1 on the path, 2 done
+    std::vector<std::uint64_t> depth(numObjects, 0), nodes(numObjects, 0);
+    struct Frame
+    {
+        std::uint64_t object, first, n, next;
+    };
+    std::vector<Frame> path;
+    const auto enter = [&](std::uint64_t i) -> bool {
+        Frame f{i, 0, 0, 0};
+        if (!children(i, f.first, f.n)) return false;
+        colour[i] = 1;
+        depth[i] = 1;
+        nodes[i] = 1;
+        path.push_back(f);
+        return true;
+    };
+    if (!enter(topObject)) return bad("bad object");
+    while (!path.empty()) {
+        Frame& f = path.back();
+        if (f.next == f.n) {
+            colour[f.object] = 2;
+            const std::uint64_t done = f.object;
+            path.pop_back();
+            if (!path.empty()) {
+                const std::uint64_t parent = path.back().object;
+                depth[parent] = std::max(depth[parent], depth[done] + 1);
+                nodes[parent] = std::min(nodes[parent] + nodes[done], maxPlistNodes + 1);
+                if (depth[parent] > maxPlistDepth) return bad("nested too deeply");
+                if (nodes[parent] > maxPlistNodes) return bad("too many objects");
+            }
+            continue;
+        }
+        const std::uint64_t child = readBigEndian(b.data() + f.first + f.next * refSize, refSize);
+        ++f.next;
+        if (child >= numObjects) return bad("reference out of range");
+        if (colour[child] == 1) return bad("an object contains itself");
+        if (colour[child] == 2) {
+            const std::uint64_t parent = f.object;
+            depth[parent] = std::max(depth[parent], depth[child] + 1);
+            nodes[parent] = std::min(nodes[parent] + nodes[child], maxPlistNodes + 1);
+            if (depth[parent] > maxPlistDepth) return bad("nested too deeply");
+            if (nodes[parent] > maxPlistNodes) return bad("too many objects");
+            continue;
+        }
+        if (path.size() >= maxPlistDepth) return bad("nested too deeply");
+        if (!enter(child)) return bad("bad object");
+    }
+    return Status::success();
+}
+
+bool isString(plist_t node, const char* text)
+{
+    if (!node || plist_get_node_type(node) != PLIST_STRING) return false;
+    std::uint64_t len = 0;
+    const char* p = plist_get_string_ptr(node, &len);
+    return p && std::string_view(p, len) == text;
+}
+
+std::string stringOf(plist_t node)
+{
+    std::uint64_t len = 0;
+    const char* p = plist_get_string_ptr(node, &len);
+    return p ? std::string(p, len) : std::string();
+}
+
+Data dataOf(plist_t node)
+{
+    std::uint64_t len = 0;
+    const char* p = plist_get_data_ptr(node, &len);
+    return p ? Data(reinterpret_cast<const std::uint8_t*>(p), reinterpret_cast<const std::uint8_t*>(p) + len) : Data();
+}
+
+bool uidOf(plist_t node, std::uint64_t& uid)
+{
+    if (!node || plist_get_node_type(node) != PLIST_UID) return false;
+    plist_get_uid_val(node, &uid);
+    return true;
+}
+
+// A scalar stored inline: integer (signed, as the format stores it), real or Boolean.
+ArchiveValue scalar(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_UINT: {
+        std::uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        return ArchiveValue(static_cast<std::int64_t>(u));
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return ArchiveValue(d);
+    }
+    case PLIST_BOOLEAN: {
+        std::uint8_t v = 0;
+        plist_get_bool_val(node, &v);
+        return ArchiveValue(v != 0);
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+KeyedUnarchiver::~KeyedUnarchiver()
+{
+    if (root) plist_free(root);
+}
+
+Result<ArchiveValue> KeyedUnarchiver::unarchive(const Data& bytes, const std::vector<std::string>& allowedClasses)
+{
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+        return Result<ArchiveValue>::failure("cannot read archive: too large");
+    }
+    if (Status s = checkBinaryPlist(bytes); !s) return Result<ArchiveValue>::failure("cannot read archive: " + s.message());
+
+    KeyedUnarchiver u;
+    plist_t root = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &root);
+    if (!root) return Result<ArchiveValue>::failure("cannot read archive: damaged property list");
+    u.root = root;
+    const auto fault = [](const char* why) { return Result<ArchiveValue>::failure(std::string("cannot read archive: ") + why); };
+    if (plist_get_node_type(root) != PLIST_DICT) return fault("the root is not a dictionary");
+    if (!isString(plist_dict_get_item(root, "$archiver"), "NSKeyedArchiver")) return fault("not a keyed archive");
+    plist_t objs = plist_dict_get_item(root, "$objects");
+    plist_t top = plist_dict_get_item(root, "$top");
+    if (!objs || plist_get_node_type(objs) != PLIST_ARRAY) return fault("no object table");
+    if (!top || plist_get_node_type(top) != PLIST_DICT) return fault("no top object");
+    std::uint64_t rootUid = 0;
+    if (!uidOf(plist_dict_get_item(top, "root"), rootUid)) return fault("no root object");
+
+    u.objects = objs;
+    u.count = plist_array_get_size(objs);
+    u.state.assign(u.count, 0);
+    u.cache.resize(u.count);
+    u.allowed.insert(allowedClasses.begin(), allowedClasses.end());
+    ArchiveValue value = u.object(rootUid);
+    if (!u.error.empty()) return Result<ArchiveValue>::failure("cannot read archive: " + u.error);
+    return value;
+}
+
+void KeyedUnarchiver::fail(std::string message)
+{
+    if (error.empty()) error = message.empty() ? "a record could not be decoded" : std::move(message);
+}
+
+ArchiveValue KeyedUnarchiver::object(std::uint64_t uid)
+{
+    if (!error.empty()) return {};
+    if (uid >= count) {
+        fail("reference " + std::to_string(uid) + " out of range");
+        return {};
+    }
+    if (state[uid] == 2) return cache[uid];
+    if (state[uid] == 1) {
+        fail("object " + std::to_string(uid) + " refers to itself");
+        return {};
+    }
+    if (depth >= maxObjectDepth) {
+        fail("objects nested too deeply");
+        return {};
+    }
+    state[uid] = 1;
+    ++depth;
+    plist_t node = plist_array_get_item(objects, static_cast<std::uint32_t>(uid));
+    ArchiveValue value = (uid == 0 && isString(node, "$null")) ? ArchiveValue() : objectFrom(node);
+    --depth;
+    state[uid] = 2;
+    cache[uid] = value;
+    return value;
+}
+
+ArchiveValue KeyedUnarchiver::objectFrom(void* node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_STRING:
+        return ArchiveValue(stringOf(node));
+    case PLIST_DATA:
+        return ArchiveValue(dataOf(node));
+    case PLIST_UINT:
+    case PLIST_REAL:
+    case PLIST_BOOLEAN:
+        return scalar(node);
+    case PLIST_DICT:
+        return decodeDictionaryObject(node);
+    default:
+        fail("unexpected object in the object table");
+        return {};
+    }
+}
+
+ArchiveValue KeyedUnarchiver::decodeDictionaryObject(void* node)
+{
+    std::uint64_t classUid = 0;
+    if (!uidOf(plist_dict_get_item(node, "$class"), classUid) || classUid >= count) {
+        fail("an object has no class");
+        return {};
+    }
+    plist_t cls = plist_array_get_item(objects, static_cast<std::uint32_t>(classUid));
+    plist_t nameNode = cls && plist_get_node_type(cls) == PLIST_DICT ? plist_dict_get_item(cls, "$classname") : nullptr;
+    if (!nameNode || plist_get_node_type(nameNode) != PLIST_STRING) {
+        fail("an object has no class name");
+        return {};
+    }
+    const std::string name = stringOf(nameNode);
+    const auto field = [&](const char* key, plist_type type) -> plist_t {
+        plist_t v = plist_dict_get_item(node, key);
+        return v && plist_get_node_type(v) == type ? v : nullptr;
+    };
+    const auto referenced = [&](const char* key) -> ArchiveValue {
+        std::uint64_t uid = 0;
+        if (!uidOf(plist_dict_get_item(node, key), uid)) return {};
+        return object(uid);
+    };
+
+    if (name == "NSArray" || name == "NSMutableArray") {
+        plist_t list = field("NS.objects", PLIST_ARRAY);
+        if (!list) {
+            fail("an array has no elements list");
+            return {};
+        }
+        ArchiveValue::Array items;
+        const std::uint32_t n = plist_array_get_size(list);
+        items.reserve(n);
+        for (std::uint32_t i = 0; i < n && error.empty(); ++i) {
+            std::uint64_t uid = 0;
+            if (!uidOf(plist_array_get_item(list, i), uid)) {
+                fail("an array element is not a reference");
+                return {};
+            }
+            items.push_back(object(uid));
+        }
+        return ArchiveValue(std::move(items));
+    }
+    if (name == "NSString" || name == "NSMutableString") {
+        if (plist_t s = field("NS.string", PLIST_STRING)) return ArchiveValue(stringOf(s));
+        fail("a text object has no text");
+        return {};
+    }
+    if (name == "NSData" || name == "NSMutableData") {
+        if (plist_t d = field("NS.data", PLIST_DATA)) return ArchiveValue(dataOf(d));
+        fail("a data object has no bytes");
+        return {};
+    }
+    if (name == "NSURL") {
+        const ArchiveValue base = referenced("NS.base");
+        const ArchiveValue relative = referenced("NS.relative");
+        const std::optional<std::string> rel = relative.asString();
+        if (!rel) {
+            fail("a URL has no text");
+            return {};
+        }
+        if (const auto b = base.asUrl(); b && rel->find(':') == std::string::npos) {
+            return ArchiveValue::url(*b + *rel);
+        }
+        return ArchiveValue::url(*rel);
+    }
+    if (name == "UIImage") {
+        if (plist_t d = field("UIImagePNGData", PLIST_DATA)) return ArchiveValue::image(dataOf(d));
+        fail("an image has no PNG bytes");
+        return {};
+    }
+
+    if (!allowed.count(name)) {
+        fail("class " + name + " is not allowed here");
+        return {};
+    }
+    CodingFactory factory = detail::codingFactory(name);
+    if (!factory) {
+        fail("unknown class " + name);
+        return {};
+    }
+    void* outer = current;
+    current = node;
+    std::shared_ptr<Codable> record;
+    try {
+        record = factory(*this);
+    } catch (const std::exception& e) {
+        fail("a " + name + " could not be decoded: " + e.what());
+    }
+    current = outer;
+    if (!error.empty()) return {};
+    if (!record) {
+        fail("a " + name + " could not be decoded");
+        return {};
+    }
+    return ArchiveValue(std::move(record));
+}
+
+void* KeyedUnarchiver::member(std::string_view key) const
+{
+    if (!current) return nullptr;
+    return plist_dict_get_item(current, std::string(key).c_str());
+}
+
+bool KeyedUnarchiver::containsValue(std::string_view key) const { return member(key) != nullptr; }
+
+ArchiveValue KeyedUnarchiver::decodeObject(std::string_view key)
+{
+    plist_t v = member(key);
+    if (!v) return {};
+    std::uint64_t uid = 0;
+    if (uidOf(v, uid)) return object(uid);
+    return scalar(v);
+}
+
+std::optional<double> KeyedUnarchiver::number(std::string_view key)
+{
+    return decodeObject(key).asDouble();
+}
+
+std::int64_t KeyedUnarchiver::decodeInteger(std::string_view key)
+{
+    return decodeObject(key).asInteger().value_or(0);
+}
+
+std::int32_t KeyedUnarchiver::decodeInt32(std::string_view key)
+{
+    const std::int64_t v = decodeInteger(key);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int64_t KeyedUnarchiver::decodeInt64(std::string_view key) { return decodeInteger(key); }
+double KeyedUnarchiver::decodeDouble(std::string_view key) { return number(key).value_or(0); }
+float KeyedUnarchiver::decodeFloat(std::string_view key) { return static_cast<float>(number(key).value_or(0)); }
+bool KeyedUnarchiver::decodeBool(std::string_view key) { return decodeObject(key).asBool().value_or(false); }
+
+} // namespace fnd

@@ -1,0 +1,62 @@
+#include "audio/Node.h"
+
+#include "audio/Engine.h"
+
+namespace audio {
+
+Node::~Node() = default;
+
+const AudioBuffer& Node::pull(const RenderContext& ctx, int64_t time, int frames)
+{
+    frames = std::clamp(frames, 0, out.capacity());
+    if (ctx.cycle == cachedCycle && time == cachedTime && frames == cachedFrames) return out;
+    out.setFrames(frames);
+    render(ctx, time, frames, out);
+    cachedCycle = ctx.cycle;
+    cachedTime = time;
+    cachedFrames = frames;
+    return out;
+}
+
+int64_t Node::firstActiveFrame(int64_t time, int frames)
+{
+    const Inputs* in = inputs();
+    if (!in) return kNever;
+    int64_t first = kNever;
+    for (const auto& n : in->nodes) first = std::min(first, n->firstActiveFrame(time, frames));
+    return first;
+}
+
+void Node::setFormat(const AudioFormat& f)
+{
+    fmt = f;
+    out.allocate(f.channels, kMaxFrames);
+    cachedCycle = ~uint64_t{0};
+    prepare(f);
+}
+
+void Node::retire(std::shared_ptr<void> garbage)
+{
+    if (owner) owner->retire(std::move(garbage));
+}
+
+int64_t EffectNode::firstActiveFrame(int64_t time, int frames)
+{
+    if (activeUntil > time) return time;
+    return Node::firstActiveFrame(time, frames);
+}
+
+void EffectNode::render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out)
+{
+    Node* in = firstInput();
+    if (in && in->firstActiveFrame(time, frames) < time + frames) {
+        out.copyFrom(in->pull(ctx, time, frames));
+        out.setFrames(frames);
+        if (int64_t tail = tailFrames(); tail > 0) activeUntil = time + frames + tail;
+    } else {
+        out.clear();
+    }
+    if (!isBypassed()) process(ctx, time, out);
+}
+
+} // namespace audio

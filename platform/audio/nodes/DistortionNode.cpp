@@ -1,0 +1,166 @@
+#include "audio/nodes/DistortionNode.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace audio {
+
+namespace {
+
+enum class Shape
+{
+    Soft,  // tanh
+    Cubic, // x - x^3 / 3
+    Hard,  // clip
+};
+
+struct PresetDesign
+{
+    int hold;          // decimator: each sample is held for this many frames
+    int bits;          // decimator: word length, 0 = off
+    float ringHz;      // ring modulator carrier
+    float ringMix;     // 0 ... 1
+    float drive;       // waveshaper, 0 = off
+    Shape shape;
+    float lowPassHz;   // 0 = off
+    float highPassHz;  // 0 = off
+    float delayMs;     // 0 = off
+    float delayFeedback; // 0 ... 0.9
+    float delayMix;    // 0 ... 1
+    float outDb;
+};
+
+// Our own designs, one per preset name.
+constexpr PresetDesign kPresets[DistortionNode::PresetCount] = {
+    /* DrumsBitBrush */ {2, 6, 0, 0, 0.15f, Shape::Soft, 9000, 0, 0, 0, 0, 0},
+    /* DrumsBufferBeats */ {1, 8, 0, 0, 0.3f, Shape::Soft, 0, 0, 45, 0.6f, 0.5f, -2},
+    /* DrumsLoFi */ {4, 8, 0, 0, 0.3f, Shape::Soft, 4500, 80, 0, 0, 0, 0},
+    /* MultiBrokenSpeaker */ {1, 0, 0, 0, 0.95f, Shape::Hard, 3500, 400, 0, 0, 0, -8},
+    /* MultiCellphoneConcert */ {3, 8, 0, 0, 0.5f, Shape::Soft, 3400, 300, 0, 0, 0, -3},
+    /* MultiDecimated1 */ {2, 10, 0, 0, 0, Shape::Soft, 0, 0, 0, 0, 0, 0},
+    /* MultiDecimated2 */ {4, 8, 0, 0, 0, Shape::Soft, 0, 0, 0, 0, 0, 0},
+    /* MultiDecimated3 */ {8, 6, 0, 0, 0, Shape::Soft, 0, 0, 0, 0, 0, -1},
+    /* MultiDecimated4 */ {16, 4, 0, 0, 0, Shape::Soft, 0, 0, 0, 0, 0, -2},
+    /* MultiDistortedFunk */ {1, 0, 0, 0, 0.6f, Shape::Soft, 6000, 120, 20, 0.3f, 0.3f, -4},
+    /* MultiDistortedCubed */ {1, 0, 0, 0, 0.7f, Shape::Cubic, 0, 0, 0, 0, 0, -2},
+    /* MultiDistortedSquared */ {1, 0, 0, 0, 1.0f, Shape::Hard, 0, 0, 0, 0, 0, -9},
+    /* MultiEcho1 */ {1, 0, 0, 0, 0.1f, Shape::Soft, 0, 0, 250, 0.4f, 0.4f, 0},
+    /* MultiEcho2 */ {1, 0, 0, 0, 0.1f, Shape::Soft, 7000, 0, 500, 0.55f, 0.45f, 0},
+    /* MultiEchoTight1 */ {1, 0, 0, 0, 0.1f, Shape::Soft, 0, 0, 60, 0.3f, 0.4f, 0},
+    /* MultiEchoTight2 */ {1, 0, 0, 0, 0.2f, Shape::Soft, 0, 0, 90, 0.5f, 0.4f, -1},
+    /* MultiEverythingIsBroken */ {6, 5, 120, 0.5f, 0.8f, Shape::Hard, 5000, 150, 30, 0.5f, 0.3f, -8},
+    /* SpeechAlienChatter */ {1, 0, 400, 1.0f, 0, Shape::Soft, 0, 0, 15, 0.6f, 0.3f, 0},
+    /* SpeechCosmicInterference */ {2, 8, 1200, 0.6f, 0, Shape::Soft, 0, 0, 120, 0.45f, 0.35f, -1},
+    /* SpeechGoldenPi */ {1, 0, 314.159f, 0.7f, 0.2f, Shape::Soft, 0, 0, 0, 0, 0, 0},
+    /* SpeechRadioTower */ {2, 7, 0, 0, 0.6f, Shape::Soft, 3000, 500, 0, 0, 0, -3},
+    /* SpeechWaves */ {1, 0, 4, 1.0f, 0, Shape::Soft, 0, 0, 180, 0.3f, 0.25f, 0},
+};
+
+constexpr double kMaxDelay = 0.6;
+
+float shape(float x, float drive, Shape s)
+{
+    if (drive <= 0) return x;
+    const float k = 1.0f + drive * 20.0f;
+    switch (s) {
+    case Shape::Soft: return std::tanh(k * x) / std::tanh(k);
+    case Shape::Cubic: {
+        float v = std::clamp(x * k / 3.0f, -1.0f, 1.0f);
+        return 1.5f * (v - v * v * v / 3.0f);
+    }
+    case Shape::Hard: return std::clamp(k * x, -1.0f, 1.0f);
+    }
+    return x;
+}
+
+} // namespace
+
+std::shared_ptr<DistortionNode> DistortionNode::make(float wetDryMix, float preGainDb)
+{
+    std::shared_ptr<DistortionNode> d(new DistortionNode());
+    d->setWetDryMix(wetDryMix);
+    d->setPreGain(preGainDb);
+    return d;
+}
+
+void DistortionNode::prepare(const AudioFormat& f)
+{
+    lineSize = static_cast<int64_t>(kMaxDelay * f.sampleRate) + 2;
+    line.assign(static_cast<size_t>(lineSize) * f.channels, 0.0f);
+    current = -1;
+}
+
+int64_t DistortionNode::tailFrames() const
+{
+    const PresetDesign& p = kPresets[presetParam.load()];
+    if (p.delayMs <= 0) return 0;
+    double repeats = std::log(3.2e-5) / std::log(std::max(0.01f, p.delayFeedback));
+    return static_cast<int64_t>(p.delayMs / 1000.0 * (repeats + 1) * format().sampleRate) + 1;
+}
+
+void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
+{
+    const int preset = presetParam.load(std::memory_order_relaxed);
+    const PresetDesign& p = kPresets[preset];
+    if (preset != current) {
+        current = preset;
+        std::fill(line.begin(), line.end(), 0.0f);
+        for (auto& c : chan) c = {};
+        holdCount = 0;
+    }
+    const double fs = format().sampleRate;
+    const float wet = mixParam.load(std::memory_order_relaxed) / 100.0f;
+    const float dry = 1.0f - wet;
+    const float pre = std::pow(10.0f, preGainParam.load(std::memory_order_relaxed) / 20.0f);
+    const float out = std::pow(10.0f, p.outDb / 20.0f);
+    const float q = p.bits > 0 ? std::pow(2.0f, static_cast<float>(p.bits - 1)) : 0.0f;
+    const float lpK = p.lowPassHz > 0 ? static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * p.lowPassHz / fs)) : 1.0f;
+    const float hpR = p.highPassHz > 0 ? static_cast<float>(std::exp(-2.0 * std::numbers::pi * p.highPassHz / fs)) : 0.0f;
+    const double ringStep = 2.0 * std::numbers::pi * p.ringHz / fs;
+    const int64_t delay = std::max<int64_t>(1, static_cast<int64_t>(p.delayMs / 1000.0 * fs));
+    const int chans = std::min(io.channels(), format().channels);
+    const int n = io.frames();
+
+    int hold = holdCount;
+    double phase = ringPhase;
+    int64_t w = writePos;
+    for (int i = 0; i < n; ++i) {
+        const bool take = hold == 0;
+        hold = (hold + 1) % std::max(1, p.hold);
+        const float ring = p.ringMix > 0 ? static_cast<float>(std::sin(phase)) : 0.0f;
+        phase += ringStep;
+        if (phase > 2.0 * std::numbers::pi) phase -= 2.0 * std::numbers::pi;
+        int64_t r = w - delay;
+        if (r < 0) r += lineSize;
+        for (int c = 0; c < chans; ++c) {
+            Channel& st = chan[c];
+            float x = io.channel(c)[i];
+            float v = x * pre;
+            if (take) st.held = q > 0 ? std::round(v * q) / q : v;
+            v = st.held;
+            if (p.ringMix > 0) v = v * (1.0f - p.ringMix) + v * ring * p.ringMix;
+            v = shape(v, p.drive, p.shape);
+            if (p.lowPassHz > 0) v = st.lowPass += lpK * (v - st.lowPass);
+            if (p.highPassHz > 0) {
+                float y = hpR * (st.highPassOut + v - st.highPassIn);
+                st.highPassIn = v;
+                st.highPassOut = y;
+                v = y;
+            }
+            if (p.delayMs > 0) {
+                float* buf = line.data() + static_cast<size_t>(c) * lineSize;
+                const float echoed = buf[r];
+                float s = v + echoed * p.delayFeedback;
+                buf[w] = std::abs(s) < 1e-20f ? 0.0f : s;
+                v = v * (1.0f - p.delayMix) + echoed * p.delayMix;
+            }
+            io.channel(c)[i] = x * dry + v * out * wet;
+        }
+        if (++w == lineSize) w = 0;
+    }
+    holdCount = hold;
+    ringPhase = phase;
+    writePos = w;
+}
+
+} // namespace audio

@@ -1,0 +1,68 @@
+#include "audio/nodes/EqBandNode.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace audio {
+
+std::shared_ptr<EqBandNode> EqBandNode::make(float frequency, float bandwidth, float gain)
+{
+    std::shared_ptr<EqBandNode> e(new EqBandNode());
+    e->setFrequency(frequency);
+    e->setBandwidth(bandwidth);
+    e->setGain(gain);
+    return e;
+}
+
+void EqBandNode::prepare(const AudioFormat&)
+{
+    state = {};
+    cf = cw = cg = -1;
+}
+
+void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
+{
+    const float f = freq.load(std::memory_order_relaxed);
+    const float w = width.load(std::memory_order_relaxed);
+    const float g = gainDb.load(std::memory_order_relaxed);
+    if (f != cf || w != cw || g != cg) {
+        cf = f;
+        cw = w;
+        cg = g;
+        const double fs = format().sampleRate;
+        passThrough = g == 0.0f || f >= 0.5 * fs;
+        if (!passThrough) {
+            // Peaking filter (RBJ cookbook); Q = centre / bandwidth.
+            const double A = std::pow(10.0, g / 40.0);
+            const double w0 = 2.0 * std::numbers::pi * f / fs;
+            const double alpha = std::sin(w0) / (2.0 * f / w);
+            const double a0 = 1.0 + alpha / A;
+            b0 = (1.0 + alpha * A) / a0;
+            b1 = -2.0 * std::cos(w0) / a0;
+            b2 = (1.0 - alpha * A) / a0;
+            a1 = b1;
+            a2 = (1.0 - alpha / A) / a0;
+        }
+    }
+    if (passThrough) {
+        state = {};
+        return;
+    }
+    for (int c = 0; c < io.channels(); ++c) {
+        float* d = io.channel(c);
+        double z1 = state[c][0], z2 = state[c][1];
+        for (int i = 0; i < io.frames(); ++i) {
+            const double x = d[i];
+            const double y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            d[i] = static_cast<float>(y);
+        }
+        // Keep denormals out of the state once the signal has died away.
+        if (std::abs(z1) < 1e-30) z1 = 0;
+        if (std::abs(z2) < 1e-30) z2 = 0;
+        state[c] = {z1, z2};
+    }
+}
+
+} // namespace audio

@@ -1,0 +1,199 @@
+#include "audio/nodes/FilePlayerNode.h"
+
+#include "audio/Engine.h"
+
+#include <algorithm>
+
+namespace audio {
+
+namespace {
+constexpr int64_t kRingFrames = 1 << 16;
+}
+
+struct FilePlayerNode::Stream
+{
+    int channels = 1;
+    int64_t cap = 1;
+    std::vector<float> ring; // planar, channels x cap
+    std::atomic<int64_t> total{0};
+    std::atomic<int64_t> written{0};
+    std::atomic<int64_t> consumed{0};
+    int64_t startTime = -1; // player timeline; -1: when first rendered while playing
+    int64_t begin = -1;     // render thread: resolved start
+    int64_t nextFileFrame = 0;
+    std::vector<float> scratch;
+    std::atomic<bool> finished{false};
+    bool completionDelivered = false;
+    Completion completion;
+
+    float* chan(int c) { return ring.data() + static_cast<size_t>(c) * cap; }
+};
+
+FilePlayerNode::FilePlayerNode(std::shared_ptr<SampleSource> src) : source(std::move(src))
+{
+    sourceFrames = source->frames();
+    setFormat(source->format());
+}
+
+FilePlayerNode::~FilePlayerNode() = default;
+
+fnd::Result<std::shared_ptr<FilePlayerNode>> FilePlayerNode::open(const std::string& path)
+{
+    auto src = openFileSource(path);
+    if (!src) return fnd::Result<std::shared_ptr<FilePlayerNode>>::failure(src.message());
+    return make(std::move(src.value()));
+}
+
+std::shared_ptr<FilePlayerNode> FilePlayerNode::make(std::shared_ptr<SampleSource> src)
+{
+    if (!src || !src->format().valid()) return nullptr;
+    return std::shared_ptr<FilePlayerNode>(new FilePlayerNode(std::move(src)));
+}
+
+void FilePlayerNode::fill(Stream& s)
+{
+    const int ch = s.channels;
+    for (;;) {
+        int64_t w = s.written.load(std::memory_order_relaxed);
+        int64_t total = s.total.load(std::memory_order_relaxed);
+        int64_t space = s.cap - (w - s.consumed.load(std::memory_order_acquire));
+        int64_t n = std::min({space, total - w, static_cast<int64_t>(kMaxFrames)});
+        if (n <= 0) return;
+        int64_t got = source->read(s.scratch.data(), n);
+        if (got <= 0) {
+            s.total.store(w, std::memory_order_release); // the file ended early
+            return;
+        }
+        for (int64_t i = 0; i < got; ++i) {
+            int64_t at = (w + i) % s.cap;
+            for (int c = 0; c < ch; ++c) s.chan(c)[at] = s.scratch[i * ch + c];
+        }
+        s.nextFileFrame += got;
+        s.written.store(w + got, std::memory_order_release);
+    }
+}
+
+fnd::Status FilePlayerNode::scheduleSegment(int64_t startFrame, int64_t frameCount,
+                                            std::optional<AudioTime> when, Completion done)
+{
+    startFrame = std::clamp<int64_t>(startFrame, 0, sourceFrames);
+    frameCount = std::clamp<int64_t>(frameCount, 0, sourceFrames - startFrame);
+    auto s = std::make_shared<Stream>();
+    s->channels = format().channels;
+    s->total.store(frameCount);
+    s->startTime = when ? std::max<int64_t>(0, when->sampleTimeAt(format().sampleRate)) : -1;
+    s->completion = std::move(done);
+    s->nextFileFrame = startFrame;
+    s->scratch.resize(static_cast<size_t>(kMaxFrames) * s->channels);
+
+    std::lock_guard lock(sourceLock);
+    if (fnd::Status st = source->seek(startFrame); !st && frameCount > 0)
+        return fnd::Status::failure("player: " + st.message());
+    if (reversed) {
+        // The whole range in memory, last frame first.
+        s->cap = std::max<int64_t>(1, frameCount);
+        s->ring.assign(static_cast<size_t>(s->cap) * s->channels, 0.0f);
+        std::vector<float> forward(static_cast<size_t>(frameCount) * s->channels);
+        int64_t got = 0;
+        while (got < frameCount) {
+            int64_t n = source->read(forward.data() + got * s->channels, frameCount - got);
+            if (n <= 0) break;
+            got += n;
+        }
+        for (int64_t i = 0; i < got; ++i)
+            for (int c = 0; c < s->channels; ++c)
+                s->chan(c)[got - 1 - i] = forward[i * s->channels + c];
+        s->total.store(got);
+        s->written.store(got);
+    } else {
+        s->cap = std::max<int64_t>(1, std::min(frameCount, kRingFrames));
+        s->ring.assign(static_cast<size_t>(s->cap) * s->channels, 0.0f);
+        fill(*s);
+    }
+    active.store(s.get(), std::memory_order_seq_cst);
+    std::shared_ptr<Stream> old = std::move(current);
+    current = std::move(s);
+    if (old) retire(std::move(old));
+    return fnd::Status::success();
+}
+
+void FilePlayerNode::stop()
+{
+    playing.store(false);
+    std::lock_guard lock(sourceLock);
+    active.store(nullptr, std::memory_order_seq_cst);
+    if (current) retire(std::move(current));
+}
+
+std::optional<AudioTime> FilePlayerNode::lastRenderTime() const
+{
+    if (!engine()) return std::nullopt;
+    std::optional<AudioTime> t = engine()->renderTime();
+    if (!t) return std::nullopt;
+    t->sampleTime = t->sampleTimeAt(format().sampleRate);
+    t->sampleRate = format().sampleRate;
+    return t;
+}
+
+void FilePlayerNode::service(bool)
+{
+    Completion done;
+    {
+        std::lock_guard lock(sourceLock);
+        Stream* s = current.get();
+        if (!s) return;
+        fill(*s);
+        if (s->finished.load(std::memory_order_acquire) && !s->completionDelivered) {
+            s->completionDelivered = true;
+            done = s->completion;
+        }
+    }
+    if (done) done();
+}
+
+int64_t FilePlayerNode::firstActiveFrame(int64_t time, int)
+{
+    Stream* s = active.load(std::memory_order_acquire);
+    if (!s || !playing.load(std::memory_order_relaxed) || s->finished.load(std::memory_order_relaxed))
+        return kNever;
+    int64_t begin = s->begin >= 0 ? s->begin : (s->startTime >= 0 ? s->startTime : time);
+    if (time - begin >= s->total.load(std::memory_order_relaxed)) return kNever;
+    return std::max(begin, time);
+}
+
+void FilePlayerNode::render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out)
+{
+    out.clear();
+    Stream* s = active.load(std::memory_order_acquire);
+    if (!s || !playing.load(std::memory_order_relaxed)) return;
+    if (s->begin < 0) s->begin = s->startTime >= 0 ? s->startTime : time;
+    const int64_t offset = std::max<int64_t>(0, s->begin - time);
+    if (offset >= frames) return;
+    if (ctx.offline) {
+        std::lock_guard lock(sourceLock); // manual rendering: the calling thread reads itself
+        fill(*s);
+    }
+    const int64_t total = s->total.load(std::memory_order_acquire);
+    const int64_t segFrame = time + offset - s->begin;
+    int64_t want = std::min<int64_t>(frames - offset, total - segFrame);
+    int64_t c = s->consumed.load(std::memory_order_relaxed);
+    const int64_t written = s->written.load(std::memory_order_acquire);
+    if (segFrame > c) c = std::min(segFrame, written); // drop what an underrun skipped
+    if (want > 0 && c == segFrame) {
+        int64_t n = std::min(want, written - c);
+        const float v = vol.load(std::memory_order_relaxed);
+        const int64_t at = c % s->cap;
+        const int64_t first = std::min(n, s->cap - at);
+        for (int ch = 0; ch < s->channels; ++ch) {
+            const float* ring = s->chan(ch);
+            float* d = out.channel(ch) + offset;
+            for (int64_t i = 0; i < first; ++i) d[i] = ring[at + i] * v;
+            for (int64_t i = first; i < n; ++i) d[i] = ring[i - first] * v;
+        }
+        c += n;
+    }
+    s->consumed.store(c, std::memory_order_release);
+    if (c >= total || segFrame + want >= total) s->finished.store(true, std::memory_order_release);
+}
+
+} // namespace audio

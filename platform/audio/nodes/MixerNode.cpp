@@ -1,0 +1,156 @@
+#include "audio/nodes/MixerNode.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <cmath>
+
+namespace audio {
+
+InputConverter::InputConverter(const AudioFormat& in, double outRateHz)
+    : inRate(in.sampleRate), outRate(outRateHz)
+{
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, in.channels);
+    if (swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_FLTP, static_cast<int>(outRate), &layout,
+                            AV_SAMPLE_FMT_FLTP, static_cast<int>(inRate), 0, nullptr) < 0 ||
+        swr_init(swr) < 0) {
+        swr_free(&swr);
+    }
+    av_channel_layout_uninit(&layout);
+    fifo.allocate(in.channels, 3 * kMaxFrames + 256);
+    result.allocate(in.channels, kMaxFrames);
+}
+
+InputConverter::~InputConverter() { swr_free(&swr); }
+
+int64_t InputConverter::inputTime(int64_t outTime) const
+{
+    return anchored ? inTime : static_cast<int64_t>(std::llround(outTime * inRate / outRate));
+}
+
+bool InputConverter::idle(Node& src, int64_t outTime, int frames)
+{
+    int inFrames = static_cast<int>(std::ceil(frames * inRate / outRate)) + 1;
+    int64_t t = inputTime(outTime);
+    if (src.firstActiveFrame(t, inFrames) < t + inFrames) return false;
+    if (anchored && fifoFrames == 0) anchored = false; // silent: re-anchor when it sounds again
+    return fifoFrames == 0;
+}
+
+const AudioBuffer& InputConverter::pull(const RenderContext& ctx, Node& src, int64_t outTime,
+                                        int frames)
+{
+    if (!anchored) {
+        inTime = inputTime(outTime);
+        anchored = true;
+        swr_init(swr); // drop what an earlier run left behind
+    }
+    const int chans = fifo.channels();
+    for (int guard = 0; fifoFrames < frames && guard < 16; ++guard) {
+        int need = frames - fifoFrames;
+        int inFrames = std::min(kMaxFrames, static_cast<int>(std::ceil(need * inRate / outRate)) + 8);
+        const AudioBuffer& in = src.pull(ctx, inTime, inFrames);
+        inTime += inFrames;
+        const uint8_t* inPtrs[kMaxChannels];
+        uint8_t* outPtrs[kMaxChannels];
+        for (int c = 0; c < chans; ++c) {
+            inPtrs[c] = reinterpret_cast<const uint8_t*>(in.channel(c % in.channels()));
+            outPtrs[c] = reinterpret_cast<uint8_t*>(fifo.channel(c) + fifoFrames);
+        }
+        int got = swr_convert(swr, outPtrs, fifo.capacity() - fifoFrames, inPtrs, inFrames);
+        if (got < 0) break;
+        fifoFrames += got;
+    }
+    result.setFrames(frames);
+    int take = std::min(frames, fifoFrames);
+    for (int c = 0; c < chans; ++c) {
+        float* f = fifo.channel(c);
+        std::copy(f, f + take, result.channel(c));
+        std::fill(result.channel(c) + take, result.channel(c) + frames, 0.0f);
+        std::copy(f + take, f + fifoFrames, f);
+    }
+    fifoFrames -= take;
+    return result;
+}
+
+std::shared_ptr<MixerNode> MixerNode::make(float volume)
+{
+    std::shared_ptr<MixerNode> m(new MixerNode());
+    m->setVolume(volume);
+    return m;
+}
+
+int64_t MixerNode::firstActiveFrame(int64_t time, int frames)
+{
+    const Inputs* in = inputs();
+    if (!in) return kNever;
+    int64_t first = kNever;
+    for (size_t i = 0; i < in->nodes.size(); ++i) {
+        if (in->converters[i]) {
+            if (!in->converters[i]->idle(*in->nodes[i], time, frames)) return time;
+            continue;
+        }
+        first = std::min(first, in->nodes[i]->firstActiveFrame(time, frames));
+    }
+    return first;
+}
+
+namespace {
+
+// Adds `src` into `dst`, mapping channels: equal counts add, mono spreads, to mono averages.
+void addMapped(AudioBuffer& dst, const AudioBuffer& src, int frames)
+{
+    const int dc = dst.channels();
+    const int sc = src.channels();
+    if (sc == dc || sc == 1) {
+        for (int c = 0; c < dc; ++c) {
+            const float* s = src.channel(sc == 1 ? 0 : c);
+            float* d = dst.channel(c);
+            for (int i = 0; i < frames; ++i) d[i] += s[i];
+        }
+    } else if (dc == 1) {
+        const float k = 1.0f / static_cast<float>(sc);
+        float* d = dst.channel(0);
+        for (int c = 0; c < sc; ++c) {
+            const float* s = src.channel(c);
+            for (int i = 0; i < frames; ++i) d[i] += s[i] * k;
+        }
+    } else {
+        for (int c = 0; c < std::min(sc, dc); ++c) {
+            const float* s = src.channel(c);
+            float* d = dst.channel(c);
+            for (int i = 0; i < frames; ++i) d[i] += s[i];
+        }
+    }
+}
+
+} // namespace
+
+void MixerNode::render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out)
+{
+    out.clear();
+    const Inputs* in = inputs();
+    if (!in) return;
+    for (size_t i = 0; i < in->nodes.size(); ++i) {
+        Node& src = *in->nodes[i];
+        if (InputConverter* conv = in->converters[i].get()) {
+            if (conv->idle(src, time, frames)) continue;
+            addMapped(out, conv->pull(ctx, src, time, frames), frames);
+        } else {
+            if (src.firstActiveFrame(time, frames) >= time + frames) continue;
+            addMapped(out, src.pull(ctx, time, frames), frames);
+        }
+    }
+    const float v = vol.load(std::memory_order_relaxed);
+    if (v == 1.0f) return;
+    for (int c = 0; c < out.channels(); ++c) {
+        float* d = out.channel(c);
+        for (int i = 0; i < frames; ++i) d[i] *= v;
+    }
+}
+
+} // namespace audio

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "audio/Node.h"
+
+#include <atomic>
+
+struct SwrContext;
+
+namespace audio {
+
+// Brings one mixer input from its own rate to the mixer's rate (libswresample). The input
+// keeps its own timeline, anchored at the first block it sounds in.
+class InputConverter
+{
+public:
+    // Main thread.
+    InputConverter(const AudioFormat& in, double outRate);
+    ~InputConverter();
+    InputConverter(const InputConverter&) = delete;
+    InputConverter& operator=(const InputConverter&) = delete;
+    bool valid() const { return swr != nullptr; }
+
+    // Render thread.
+    const AudioBuffer& pull(const RenderContext& ctx, Node& src, int64_t outTime, int frames);
+    bool idle(Node& src, int64_t outTime, int frames);
+
+private:
+    int64_t inputTime(int64_t outTime) const;
+    SwrContext* swr = nullptr;
+    double inRate;
+    double outRate;
+    AudioBuffer fifo;
+    AudioBuffer result;
+    int fifoFrames = 0;
+    int64_t inTime = 0;
+    bool anchored = false;
+};
+
+// Sums its inputs, converting each input's rate and channel count to its own format, and
+// scales the sum by its volume.
+class MixerNode : public Node
+{
+public:
+    static std::shared_ptr<MixerNode> make(float volume = 1.0f);
+
+    // Any thread. Negative volumes become 0.
+    void setVolume(float v) { vol.store(v > 0 ? v : 0.0f); }
+    float volume() const { return vol.load(); }
+
+    int maxInputs() const override { return 1 << 20; }
+    int64_t firstActiveFrame(int64_t time, int frames) override;
+
+protected:
+    MixerNode() = default;
+    bool convertsInputs() const override { return true; }
+    void render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out) override;
+
+private:
+    std::atomic<float> vol{1.0f};
+};
+
+} // namespace audio

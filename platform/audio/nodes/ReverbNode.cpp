@@ -1,0 +1,166 @@
+#include "audio/nodes/ReverbNode.h"
+
+#include <cmath>
+
+namespace audio {
+
+namespace {
+
+// Delay lengths at 44.1 kHz; the right side is spread by 23 frames.
+constexpr int kCombTuning[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+constexpr int kAllPassTuning[4] = {556, 441, 341, 225};
+constexpr int kSpread = 23;
+constexpr float kMaxScale = 1.6f;
+constexpr double kMaxPreDelay = 0.1;
+
+struct RoomDesign
+{
+    float room;       // 0 ... 1: how long the tail rings
+    float damping;    // 0 ... 1: how fast highs die away
+    float size;       // delay-line scale: larger spaces have sparser echoes
+    float preDelayMs; // gap before the first reflections
+    float width;      // stereo spread, 0 ... 1
+    float gain;       // wet level against the dry signal
+};
+
+// Our own designs, one per preset name.
+constexpr RoomDesign kRooms[ReverbNode::PresetCount] = {
+    /* SmallRoom */ {0.30f, 0.55f, 0.55f, 2, 0.6f, 1.0f},
+    /* MediumRoom */ {0.50f, 0.50f, 0.75f, 5, 0.8f, 0.95f},
+    /* LargeRoom */ {0.68f, 0.45f, 0.95f, 10, 0.9f, 0.9f},
+    /* MediumHall */ {0.78f, 0.40f, 1.10f, 18, 1.0f, 0.85f},
+    /* LargeHall */ {0.86f, 0.35f, 1.30f, 25, 1.0f, 0.8f},
+    /* Plate */ {0.74f, 0.12f, 0.80f, 0, 1.0f, 0.85f},
+    /* MediumChamber */ {0.62f, 0.35f, 0.85f, 8, 0.85f, 0.9f},
+    /* LargeChamber */ {0.74f, 0.30f, 1.05f, 12, 0.9f, 0.85f},
+    /* Cathedral */ {0.95f, 0.30f, 1.60f, 45, 1.0f, 0.75f},
+    /* LargeRoom2 */ {0.70f, 0.65f, 1.00f, 8, 0.8f, 0.9f},
+    /* MediumHall2 */ {0.80f, 0.50f, 1.15f, 20, 1.0f, 0.85f},
+    /* MediumHall3 */ {0.82f, 0.25f, 1.20f, 22, 1.0f, 0.85f},
+    /* LargeHall2 */ {0.90f, 0.45f, 1.40f, 30, 1.0f, 0.8f},
+};
+
+void resize(std::vector<float>& buf, int frames) { buf.assign(static_cast<size_t>(frames) + 1, 0.0f); }
+
+} // namespace
+
+std::shared_ptr<ReverbNode> ReverbNode::make(float wetDryMix)
+{
+    std::shared_ptr<ReverbNode> r(new ReverbNode());
+    r->setWetDryMix(wetDryMix);
+    return r;
+}
+
+void ReverbNode::prepare(const AudioFormat& f)
+{
+    const double scale = f.sampleRate / 44100.0 * kMaxScale;
+    for (int s = 0; s < 2; ++s) {
+        for (int i = 0; i < kCombs; ++i)
+            resize(sides[s].combs[i].buf, static_cast<int>((kCombTuning[i] + kSpread) * scale) + 1);
+        for (int i = 0; i < kAllPasses; ++i)
+            resize(sides[s].allPasses[i].buf, static_cast<int>((kAllPassTuning[i] + kSpread) * scale) + 1);
+    }
+    preDelaySize = static_cast<int>(kMaxPreDelay * f.sampleRate) + 2;
+    resize(preDelay, preDelaySize);
+    current = -1;
+}
+
+int64_t ReverbNode::tailFrames() const
+{
+    if (effectiveWetDryMix() == 0.0f) return 0;
+    const RoomDesign& r = kRooms[presetParam.load()];
+    return static_cast<int64_t>((1.0 + 10.0 * r.room * r.room) * format().sampleRate);
+}
+
+void ReverbNode::configure(int preset)
+{
+    const RoomDesign& r = kRooms[preset];
+    const double scale = format().sampleRate / 44100.0 * r.size;
+    for (int s = 0; s < 2; ++s) {
+        for (int i = 0; i < kCombs; ++i) {
+            Line& l = sides[s].combs[i];
+            l.size = std::max(1, static_cast<int>((kCombTuning[i] + s * kSpread) * scale));
+            l.pos = 0;
+            l.store = 0;
+            std::fill(l.buf.begin(), l.buf.end(), 0.0f);
+        }
+        for (int i = 0; i < kAllPasses; ++i) {
+            Line& l = sides[s].allPasses[i];
+            l.size = std::max(1, static_cast<int>((kAllPassTuning[i] + s * kSpread) * scale));
+            l.pos = 0;
+            std::fill(l.buf.begin(), l.buf.end(), 0.0f);
+        }
+    }
+    preDelayLen = std::clamp(static_cast<int>(r.preDelayMs / 1000.0 * format().sampleRate), 1, preDelaySize - 1);
+    preDelayPos = 0;
+    std::fill(preDelay.begin(), preDelay.end(), 0.0f);
+    feedback = r.room * 0.28f + 0.7f;
+    damp = r.damping * 0.4f;
+    width = r.width;
+    wetGain = r.gain * 3.0f;
+}
+
+void ReverbNode::process(const RenderContext&, int64_t, AudioBuffer& io)
+{
+    const float mix = mixParam.load(std::memory_order_relaxed) / 100.0f;
+    const int preset = presetParam.load(std::memory_order_relaxed);
+    if (mix == 0.0f) {
+        wasSilent = true; // fully dry: the input passes untouched
+        return;
+    }
+    if (preset != current || wasSilent) {
+        current = preset;
+        configure(preset);
+        wasSilent = false;
+    }
+    const int chans = std::min(io.channels(), format().channels);
+    const int n = io.frames();
+    const float wet1 = wetGain * (width / 2.0f + 0.5f);
+    const float wet2 = wetGain * ((1.0f - width) / 2.0f);
+    const float dry = 1.0f - mix;
+    const float damp1 = damp, damp2 = 1.0f - damp;
+    float* left = io.channel(0);
+    float* right = chans > 1 ? io.channel(1) : nullptr;
+    for (int i = 0; i < n; ++i) {
+        const float inL = left[i];
+        const float inR = right ? right[i] : inL;
+        // Pre-delay on the summed input.
+        float* pd = preDelay.data();
+        int rp = preDelayPos - preDelayLen;
+        if (rp < 0) rp += preDelaySize;
+        const float input = pd[rp];
+        pd[preDelayPos] = (inL + inR) * 0.015f;
+        if (++preDelayPos == preDelaySize) preDelayPos = 0;
+
+        float outs[2] = {0, 0};
+        for (int s = 0; s < 2; ++s) {
+            float acc = 0;
+            for (Line& c : sides[s].combs) {
+                float y = c.buf[c.pos];
+                c.store = y * damp2 + c.store * damp1;
+                float v = input + c.store * feedback;
+                c.buf[c.pos] = std::abs(v) < 1e-20f ? 0.0f : v;
+                if (++c.pos >= c.size) c.pos = 0;
+                acc += y;
+            }
+            for (Line& a : sides[s].allPasses) {
+                float b = a.buf[a.pos];
+                float y = b - acc;
+                a.buf[a.pos] = acc + b * 0.5f;
+                if (++a.pos >= a.size) a.pos = 0;
+                acc = y;
+            }
+            outs[s] = acc;
+        }
+        const float wl = outs[0] * wet1 + outs[1] * wet2;
+        const float wr = outs[1] * wet1 + outs[0] * wet2;
+        if (right) {
+            left[i] = inL * dry + wl * mix;
+            right[i] = inR * dry + wr * mix;
+        } else {
+            left[i] = inL * dry + (wl + wr) * 0.5f * mix;
+        }
+    }
+}
+
+} // namespace audio

@@ -154,10 +154,13 @@ void FilePlayerNode::service(bool)
 int64_t FilePlayerNode::firstActiveFrame(int64_t time, int)
 {
     Stream* s = active.load(std::memory_order_acquire);
-    if (!s || !playing.load(std::memory_order_relaxed) || s->finished.load(std::memory_order_relaxed))
+    if (!s || !playing.load(std::memory_order_relaxed)) return kNever;
+    if (s->begin < 0) s->begin = s->startTime >= 0 ? s->startTime : time;
+    if (time - s->begin >= s->total.load(std::memory_order_acquire)) {
+        s->finished.store(true, std::memory_order_release);
         return kNever;
-    int64_t begin = s->begin >= 0 ? s->begin : (s->startTime >= 0 ? s->startTime : time);
-    if (time - begin >= s->total.load(std::memory_order_relaxed)) return kNever;
+    }
+    const int64_t begin = s->begin;
     return std::max(begin, time);
 }
 

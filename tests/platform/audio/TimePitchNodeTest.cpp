@@ -1,0 +1,75 @@
+#include "NodeTestRig.h"
+#include "audio/nodes/TimePitchNode.h"
+
+#include <gtest/gtest.h>
+
+using namespace audio;
+using namespace audiotest;
+
+namespace {
+
+// Frames from the onset to the last sample above -40 dB of the peak.
+int64_t soundingLength(const std::vector<float>& v)
+{
+    float peak = 0;
+    for (float x : v) peak = std::max(peak, std::abs(x));
+    int64_t first = -1, last = -1;
+    for (size_t i = 0; i < v.size(); ++i)
+        if (std::abs(v[i]) > peak * 0.01f) {
+            if (first < 0) first = int64_t(i);
+            last = int64_t(i);
+        }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+} // namespace
+
+TEST(TimePitch, RateOneAndPitchZeroAreBitExact)
+{
+    auto in = sine(440, 44100, 30000);
+    ChainRig rig(in, {TimePitchNode::make(1, 0)});
+    EXPECT_EQ(rig.render(30000, 1234), in);
+}
+
+TEST(TimePitch, RateChangesTheLengthNotThePitch)
+{
+    struct Case
+    {
+        float rate;
+        double length; // expected, as a share of the input's
+    };
+    for (Case c : {Case{2, 0.5}, Case{0.5, 2.0}}) {
+        const int64_t frames = 44100;
+        ChainRig rig(sine(440, 44100, frames), {TimePitchNode::make(c.rate, 0)}, {44100, 2}, 4410);
+        auto out = channel(rig.render(int64_t(frames * c.length) + 44100, 1234), 2, 0);
+        EXPECT_NEAR(double(soundingLength(out)) / frames, c.length, 0.04 * c.length) << c.rate;
+        EXPECT_NEAR(onset(out, 1e-3f), 4410, 600) << "starts where the source is scheduled";
+        const int64_t mid = 4410 + int64_t(frames * c.length / 2);
+        EXPECT_NEAR(frequency(out, 44100, mid - 5000, mid + 5000), 440, 440 * 0.01) << c.rate;
+    }
+}
+
+TEST(TimePitch, PlusTwelveHundredCentsDoublesTheFrequency)
+{
+    for (auto [cents, hz] : {std::pair{1200.0f, 880.0}, std::pair{-1200.0f, 220.0}}) {
+        ChainRig rig(sine(440, 44100, 44100), {TimePitchNode::make(1, cents)});
+        auto out = channel(rig.render(44100), 2, 0);
+        EXPECT_NEAR(frequency(out, 44100, 10000, 40000), hz, hz * 0.01) << cents;
+        EXPECT_NEAR(double(soundingLength(out)) / 44100, 1.0, 0.05) << "length unchanged";
+    }
+}
+
+TEST(TimePitch, ExtremeRatesFinishAndClampToTheirRange)
+{
+    for (float rate : {1.0f / 32, 32.0f}) {
+        ChainRig rig(sine(440, 44100, 8192), {TimePitchNode::make(rate, 0)});
+        auto out = rig.render(44100, 4096);
+        ASSERT_EQ(out.size(), 44100u * 2);
+        for (float v : out) ASSERT_TRUE(std::isfinite(v));
+    }
+    auto t = TimePitchNode::make(100, 5000);
+    EXPECT_EQ(t->rate(), 32.0f);
+    EXPECT_EQ(t->pitch(), 2400.0f);
+    t->setRate(0);
+    EXPECT_EQ(t->rate(), 1.0f / 32);
+}

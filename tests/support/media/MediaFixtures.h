@@ -2,6 +2,7 @@
 
 // Media files made at test time with the ffmpeg program (lavfi sources).
 
+#include <cstdio>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -57,10 +58,17 @@ inline bool video(const std::string& path, double seconds = 2, bool withSound = 
     if (withSound) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=duration=" + d});
     args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
     if (withSound) args.insert(args.end(), {"-c:a", "aac"});
-    if (rotation != 0)
-        args.insert(args.end(), {"-metadata:s:v:0", "rotate=" + std::to_string(rotation)});
-    args.push_back(path);
-    return ffmpeg(args);
+    if (rotation == 0) {
+        args.push_back(path);
+        return ffmpeg(args);
+    }
+    // The rotation tag becomes a display matrix only when the streams are copied.
+    const std::string plain = path + ".plain.mp4";
+    args.push_back(plain);
+    const bool ok = ffmpeg(args) && ffmpeg({"-i", plain, "-c", "copy", "-metadata:s:v:0",
+                                            "rotate=" + std::to_string(rotation), path});
+    std::remove(plain.c_str());
+    return ok;
 }
 
 } // namespace fixtures

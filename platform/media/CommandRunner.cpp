@@ -1,0 +1,66 @@
+#include "media/CommandRunner.h"
+
+#include "foundation/Paths.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace media {
+
+fnd::Result<int> runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::string& logPath)
+{
+    using R = fnd::Result<int>;
+    std::vector<std::string> args;
+    args.reserve(arguments.size() + 1);
+    args.push_back(program);
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const char* log = logPath.empty() ? "/dev/null" : logPath.c_str();
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log, O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return R::failure("cannot start " + program + ": " + std::strerror(rc));
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return R::failure("lost track of " + program + ": " + std::strerror(errno));
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return R::failure(program + " ended by signal " + std::to_string(WTERMSIG(status)));
+    return R::failure(program + " ended abnormally");
+}
+
+std::string ffmpegLogPath()
+{
+    return (fnd::Paths::caches() / "ffmpeg.log").string();
+}
+
+fnd::Result<int> runFfmpeg(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> args = {"-nostdin", "-hide_banner"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    return runProgram("ffmpeg", args, ffmpegLogPath());
+}
+
+} // namespace media

@@ -200,6 +200,12 @@ struct AudioFileReader::State
 fnd::Result<std::unique_ptr<AudioFileReader>> AudioFileReader::open(const std::string& path,
                                                                     PcmFormat format)
 {
+    return open(path, format, -1);
+}
+
+fnd::Result<std::unique_ptr<AudioFileReader>>
+AudioFileReader::open(const std::string& path, PcmFormat format, int64_t knownFileFrames)
+{
     using R = fnd::Result<std::unique_ptr<AudioFileReader>>;
     auto s = std::make_unique<State>();
     s->path = path;
@@ -225,7 +231,8 @@ fnd::Result<std::unique_ptr<AudioFileReader>> AudioFileReader::open(const std::s
     else
         av_channel_layout_default(&s->outLayout, s->outChannels);
     s->startTime = s->stream->start_time == AV_NOPTS_VALUE ? 0 : s->stream->start_time;
-    s->inTotal = ff::exactSampleCount(path, s->fmt.get(), s->stream);
+    s->inTotal = knownFileFrames >= 0 ? knownFileFrames
+                                      : ff::exactSampleCount(path, s->fmt.get(), s->stream);
     s->outTotal = s->resampling() ? av_rescale(s->inTotal, s->outRate, s->inRate) : s->inTotal;
     return std::unique_ptr<AudioFileReader>(new AudioFileReader(std::move(s)));
 }

@@ -23,6 +23,10 @@ class AudioFileReader
 public:
     static fnd::Result<std::unique_ptr<AudioFileReader>> open(const std::string& path,
                                                               PcmFormat output = {});
+    // The same, for a file whose exact length (at its own rate) another reader has measured:
+    // saves reading a compressed file through once more.
+    static fnd::Result<std::unique_ptr<AudioFileReader>>
+    open(const std::string& path, PcmFormat output, int64_t knownFileFrames);
     ~AudioFileReader();
 
     int sampleRate() const; // of what read() gives
@@ -31,6 +35,7 @@ public:
 
     int fileSampleRate() const;
     int fileChannels() const;
+    int64_t fileFrames() const; // exact length at fileSampleRate()
     const std::string& codecName() const;
 
     // Moves to a frame (clamped to the length); the next read starts exactly there.

@@ -45,9 +45,16 @@ fnd::Result<ProbeInfo> probe(const std::string& path)
         }
         info.streams.push_back(s);
     }
+    auto addTags = [&](const AVDictionary* dict) {
+        const AVDictionaryEntry* e = nullptr;
+        while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX)))
+            info.tags.emplace(e->key, e->value);
+    };
+    addTags(fmt->metadata);
     const int audio = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (audio >= 0) {
         const AVStream* st = fmt->streams[audio];
+        addTags(st->metadata);
         if (st->codecpar->sample_rate > 0)
             info.audioDuration =
                 double(ff::exactSampleCount(path, fmt.get(), st)) / st->codecpar->sample_rate;

@@ -3,6 +3,7 @@
 #include "foundation/Result.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct ProbeInfo
     int64_t size = 0;           // bytes
     double audioDuration = 0;   // exact length of the first audio stream, 0 without one
     std::vector<StreamInfo> streams;
+    std::map<std::string, std::string>
+        tags; // the file's, then its first audio stream's ("title", "artist")
 
     const StreamInfo* firstAudio() const;
     const StreamInfo* firstVideo() const; // moving video, not a cover picture

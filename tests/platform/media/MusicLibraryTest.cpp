@@ -1,0 +1,75 @@
+#include "media/MusicLibrary.h"
+
+#include "support/TempHome.h"
+#include "support/media/MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points HOME and XDG_CONFIG_HOME into the test's home for its lifetime.
+struct FakeUser
+{
+    explicit FakeUser(const fs::path& root)
+    {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
+            saved.emplace_back(name, std::getenv(name)
+                                         ? std::optional<std::string>(std::getenv(name))
+                                         : std::nullopt);
+        setenv("HOME", root.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    }
+    ~FakeUser()
+    {
+        for (auto& [name, value] : saved)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+} // namespace
+
+TEST(MusicLibrary, FindsTheXdgMusicFolder)
+{
+    TempHome home;
+    FakeUser user(home.path);
+    EXPECT_EQ(media::musicFolder(), home.path / "Music");
+    fs::create_directories(home.path / "config");
+    std::ofstream(home.path / "config" / "user-dirs.dirs")
+        << "# made by hand\nXDG_MUSIC_DIR=\"$HOME/Songs\"\n";
+    EXPECT_EQ(media::musicFolder(), home.path / "Songs");
+    std::ofstream(home.path / "config" / "user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/\"\n";
+    EXPECT_EQ(media::musicFolder(), fs::path());
+    EXPECT_TRUE(media::querySongs().empty());
+}
+
+TEST(MusicLibrary, ListsSongsWithTagsAndLengthsAndSkipsTheRest)
+{
+    TempHome home;
+    FakeUser user(home.path);
+    const fs::path music = home.path / "Music";
+    fs::create_directories(music / "Album");
+    fs::create_directories(music / ".hidden");
+    ASSERT_TRUE(fixtures::ffmpeg({"-f", "lavfi", "-i", "sine=duration=9.7", "-c:a", "libmp3lame",
+                                  "-metadata", "title=Blue Tone", "-metadata", "artist=Sine Band",
+                                  (music / "Album" / "01.mp3").string()}));
+    ASSERT_TRUE(fixtures::tone((music / "b side #1.wav").string(), 2));
+    ASSERT_TRUE(fixtures::tone((music / ".hidden" / "x.wav").string(), 1));
+    ASSERT_TRUE(fixtures::video((music / "film.mp4").string(), 1));
+    std::ofstream(music / "notes.txt") << "not music";
+
+    const std::vector<media::MusicItem> songs = media::querySongs();
+    ASSERT_EQ(songs.size(), 2u);
+    EXPECT_EQ(songs[0].title, "Blue Tone");
+    EXPECT_EQ(songs[0].artist, "Sine Band");
+    EXPECT_NEAR(songs[0].playbackDuration, 9.7, 0.01);
+    EXPECT_EQ(songs[1].title, "b side #1");
+    EXPECT_FALSE(songs[1].artist);
+    EXPECT_EQ(songs[1].assetUrl, "file://" + music.string() + "/b%20side%20%231.wav");
+}

@@ -1,6 +1,7 @@
 #include "foundation/KeyedUnarchiver.h"
 
 #include "foundation/CodingRegistry.h"
+#include "foundation/PropertyList.h"
 
 #include <plist/plist.h>
 
@@ -13,112 +14,6 @@ namespace fnd {
 namespace {
 
 constexpr int maxObjectDepth = 100;            // records and arrays inside each other
-constexpr std::uint64_t maxPlistDepth = 64;    // containers inside each other in the plist
-constexpr std::uint64_t maxPlistNodes = 16u << 20; // nodes once shared references are expanded
-
-std::uint64_t readBigEndian(const std::uint8_t* p, unsigned n)
-{
-    std::uint64_t v = 0;
-    for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
-    return v;
-}
-
-// Checks the structure of a binary property list before libplist parses it: libplist recurses
-// once per nesting level and copies shared references, so deep nesting overflows its stack and
-// shared references can expand exponentially. Iterative, linear in the file.
-Status checkBinaryPlist(const Data& b)
-{
-    const auto bad = [](const char* why) { return Status::failure(std::string("damaged property list: ") + why); };
-    if (b.size() < 8 + 32 || std::memcmp(b.data(), "bplist00", 8) != 0) {
-        return Status::failure("not a binary property list");
-    }
-    const std::uint8_t* t = b.data() + b.size() - 32;
-    const unsigned offsetSize = t[6], refSize = t[7];
-    const std::uint64_t numObjects = readBigEndian(t + 8, 8);
-    const std::uint64_t topObject = readBigEndian(t + 16, 8);
-    const std::uint64_t tableOffset = readBigEndian(t + 24, 8);
-    const std::uint64_t dataEnd = b.size() - 32;
-    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8) return bad("bad trailer");
-    if (numObjects == 0 || topObject >= numObjects) return bad("bad trailer");
-    if (tableOffset < 8 || tableOffset > dataEnd || numObjects > (dataEnd - tableOffset) / offsetSize) {
-        return bad("bad offset table");
-    }
-
-    // Children of object i as (first reference position, number of references).
-    const auto children = [&](std::uint64_t i, std::uint64_t& first, std::uint64_t& n) -> bool {
-        const std::uint64_t off = readBigEndian(b.data() + tableOffset + i * offsetSize, offsetSize);
-        if (off < 8 || off >= tableOffset) return false;
-        const std::uint8_t marker = b[off];
-        const unsigned type = marker >> 4;
-        n = 0;
-        first = off + 1;
-        if (type != 0xA && type != 0xB && type != 0xC && type != 0xD) return true;
-        std::uint64_t c = marker & 0xF;
-        if (c == 0xF) {
-            if (first >= tableOffset) return false;
-            const std::uint8_t im = b[first];
-            if ((im >> 4) != 0x1 || (im & 0xF) > 3) return false;
-            const unsigned len = 1u << (im & 0xF);
-            if (first + 1 + len > tableOffset) return false;
-            c = readBigEndian(b.data() + first + 1, len);
-            first += 1 + len;
-        }
-        const std::uint64_t refs = type == 0xD ? c * 2 : c;
-        if (c > tableOffset || refs > (tableOffset - first) / refSize) return false;
-        n = refs;
-        return true;
-    };
-
-    std::vector<std::uint8_t> colour(numObjects, 0); // 0 new, 1 on the path, 2 done
-    std::vector<std::uint64_t> depth(numObjects, 0), nodes(numObjects, 0);
-    struct Frame
-    {
-        std::uint64_t object, first, n, next;
-    };
-    std::vector<Frame> path;
-    const auto enter = [&](std::uint64_t i) -> bool {
-        Frame f{i, 0, 0, 0};
-        if (!children(i, f.first, f.n)) return false;
-        colour[i] = 1;
-        depth[i] = 1;
-        nodes[i] = 1;
-        path.push_back(f);
-        return true;
-    };
-    if (!enter(topObject)) return bad("bad object");
-    while (!path.empty()) {
-        Frame& f = path.back();
-        if (f.next == f.n) {
-            colour[f.object] = 2;
-            const std::uint64_t done = f.object;
-            path.pop_back();
-            if (!path.empty()) {
-                const std::uint64_t parent = path.back().object;
-                depth[parent] = std::max(depth[parent], depth[done] + 1);
-                nodes[parent] = std::min(nodes[parent] + nodes[done], maxPlistNodes + 1);
-                if (depth[parent] > maxPlistDepth) return bad("nested too deeply");
-                if (nodes[parent] > maxPlistNodes) return bad("too many objects");
-            }
-            continue;
-        }
-        const std::uint64_t child = readBigEndian(b.data() + f.first + f.next * refSize, refSize);
-        ++f.next;
-        if (child >= numObjects) return bad("reference out of range");
-        if (colour[child] == 1) return bad("an object contains itself");
-        if (colour[child] == 2) {
-            const std::uint64_t parent = f.object;
-            depth[parent] = std::max(depth[parent], depth[child] + 1);
-            nodes[parent] = std::min(nodes[parent] + nodes[child], maxPlistNodes + 1);
-            if (depth[parent] > maxPlistDepth) return bad("nested too deeply");
-            if (nodes[parent] > maxPlistNodes) return bad("too many objects");
-            continue;
-        }
-        if (path.size() >= maxPlistDepth) return bad("nested too deeply");
-        if (!enter(child)) return bad("bad object");
-    }
-    return Status::success();
-}
-
 bool isString(plist_t node, const char* text)
 {
     if (!node || plist_get_node_type(node) != PLIST_STRING) return false;
@@ -184,7 +79,7 @@ Result<ArchiveValue> KeyedUnarchiver::unarchive(const Data& bytes, const std::ve
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
         return Result<ArchiveValue>::failure("cannot read archive: too large");
     }
-    if (Status s = checkBinaryPlist(bytes); !s) return Result<ArchiveValue>::failure("cannot read archive: " + s.message());
+    if (Status s = detail::checkBinaryPlist(bytes); !s) return Result<ArchiveValue>::failure("cannot read archive: " + s.message());
 
     KeyedUnarchiver u;
     plist_t root = nullptr;

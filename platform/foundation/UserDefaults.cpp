@@ -1,0 +1,168 @@
+#include "foundation/UserDefaults.h"
+
+#include "foundation/FileManager.h"
+#include "foundation/Log.h"
+#include "foundation/Paths.h"
+#include "foundation/PropertyList.h"
+
+#include <cmath>
+
+namespace fnd {
+
+UserDefaults& UserDefaults::standard()
+{
+    static auto* defaults = [] {
+        auto* d = new UserDefaults();
+        d->followsHome = true;
+        return d;
+    }();
+    return *defaults;
+}
+
+UserDefaults::UserDefaults(std::filesystem::path f) : file(std::move(f))
+{
+    std::lock_guard lock(mutex);
+    load();
+}
+
+void UserDefaults::followHome()
+{
+    if (!followsHome) return;
+    const auto current = Paths::preferences() / "defaults.plist";
+    if (current == file) return;
+    file = current;
+    values.clear();
+    dirty = false;
+    load();
+}
+
+void UserDefaults::load()
+{
+    values.clear();
+    if (!FileManager::exists(file)) return;
+    auto bytes = FileManager::readFile(file);
+    if (!bytes) {
+        log("UserDefaults: " + bytes.message());
+        return;
+    }
+    auto value = detail::valueFromPropertyList(*bytes);
+    if (value && value->asDictionary()) {
+        values = *value->asDictionary();
+        return;
+    }
+    // Keep the damaged file for inspection instead of overwriting it.
+    const auto aside = file.string() + ".damaged";
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    log("UserDefaults: " + file.string() + " cannot be read (" +
+        (value ? std::string("not a dictionary") : value.message()) + "); kept as " + aside);
+}
+
+Status UserDefaults::save()
+{
+    auto bytes = detail::binaryPropertyList(Value(values));
+    Status s = bytes ? FileManager::writeFileAtomically(file, *bytes) : bytes.status();
+    dirty = !s.ok();
+    if (!s) log("UserDefaults: " + s.message());
+    return s;
+}
+
+void UserDefaults::set(std::string_view key, Value value)
+{
+    if (value.isNull()) {
+        removeObject(key);
+        return;
+    }
+    std::lock_guard lock(mutex);
+    followHome();
+    auto it = values.find(key);
+    if (it != values.end()) {
+        if (it->second == value) return;
+        it->second = std::move(value);
+    } else {
+        values.emplace(std::string(key), std::move(value));
+    }
+    save();
+}
+
+void UserDefaults::removeObject(std::string_view key)
+{
+    std::lock_guard lock(mutex);
+    followHome();
+    auto it = values.find(key);
+    if (it == values.end()) return;
+    values.erase(it);
+    save();
+}
+
+std::optional<Value> UserDefaults::object(std::string_view key)
+{
+    std::lock_guard lock(mutex);
+    followHome();
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+}
+
+std::int64_t UserDefaults::integer(std::string_view key)
+{
+    const auto v = object(key);
+    if (!v) return 0;
+    if (auto i = v->asInteger()) return *i;
+    if (auto d = v->asReal()) return std::isfinite(*d) && std::abs(*d) < 9.2e18 ? static_cast<std::int64_t>(*d) : 0;
+    if (auto b = v->asBool()) return *b ? 1 : 0;
+    return 0;
+}
+
+double UserDefaults::doubleValue(std::string_view key)
+{
+    const auto v = object(key);
+    if (!v) return 0;
+    if (auto d = v->asNumber()) return *d;
+    if (auto b = v->asBool()) return *b ? 1 : 0;
+    return 0;
+}
+
+bool UserDefaults::boolValue(std::string_view key)
+{
+    const auto v = object(key);
+    if (!v) return false;
+    if (auto b = v->asBool()) return *b;
+    if (auto d = v->asNumber()) return *d != 0;
+    return false;
+}
+
+std::optional<std::string> UserDefaults::string(std::string_view key)
+{
+    const auto v = object(key);
+    return v ? v->asString() : std::nullopt;
+}
+
+std::optional<Data> UserDefaults::data(std::string_view key)
+{
+    const auto v = object(key);
+    return v ? v->asData() : std::nullopt;
+}
+
+std::optional<Value::Array> UserDefaults::array(std::string_view key)
+{
+    const auto v = object(key);
+    if (!v || !v->asArray()) return std::nullopt;
+    return *v->asArray();
+}
+
+std::optional<Value::Dictionary> UserDefaults::dictionary(std::string_view key)
+{
+    const auto v = object(key);
+    if (!v || !v->asDictionary()) return std::nullopt;
+    return *v->asDictionary();
+}
+
+bool UserDefaults::synchronize()
+{
+    std::lock_guard lock(mutex);
+    followHome();
+    return dirty ? save().ok() : true;
+}
+
+} // namespace fnd

@@ -1,0 +1,85 @@
+#include "foundation/FileManager.h"
+#include "foundation/Paths.h"
+#include "foundation/UserDefaults.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using fnd::UserDefaults;
+using fnd::Value;
+
+TEST(UserDefaults, EveryKindSurvivesAReopenAndStaysDistinct)
+{
+    TempHome home;
+    const auto file = home.path / "prefs.plist";
+    {
+        UserDefaults d(file);
+        d.setInteger("openAppTimes", 3);
+        d.setInteger("negative", -5);
+        d.setDouble("appInstallTime", 1700000000.25);
+        d.setBool("haveShowEditGuide", true);
+        d.setString("uuid", "0f8e2f8a-7c1b-4c39-9d3e-1a2b3c4d5e6f");
+        d.setString("one", "1");
+        d.setData("blob", fnd::Data{0, 1, 255});
+        d.setArray("list", {Value(1), Value("two"), Value(Value::Array{Value(false)})});
+        d.setDictionary("dict", {{"a", Value(1.5)}, {"b", Value(fnd::Timestamp{1700000000.5})}});
+    }
+    UserDefaults d(file);
+    EXPECT_EQ(d.integer("openAppTimes"), 3);
+    EXPECT_EQ(d.object("openAppTimes")->kind(), Value::Kind::Integer);
+    EXPECT_EQ(d.integer("negative"), -5);
+    EXPECT_EQ(d.doubleValue("appInstallTime"), 1700000000.25);
+    EXPECT_EQ(d.object("haveShowEditGuide"), Value(true));
+    EXPECT_EQ(d.string("uuid"), "0f8e2f8a-7c1b-4c39-9d3e-1a2b3c4d5e6f");
+    EXPECT_EQ(d.object("one"), Value("1"));
+    EXPECT_FALSE(d.string("openAppTimes")); // an integer is no text
+    EXPECT_EQ(d.integer("one"), 0);          // nor a text an integer
+    EXPECT_EQ(d.data("blob"), (fnd::Data{0, 1, 255}));
+    EXPECT_EQ(d.object("list"), Value(Value::Array{Value(1), Value("two"), Value(Value::Array{Value(false)})}));
+    const auto dict = d.dictionary("dict");
+    ASSERT_TRUE(dict);
+    EXPECT_EQ(dict->at("a"), Value(1.5));
+    EXPECT_EQ(dict->at("b").asDate()->secondsSince1970, 1700000000.5);
+}
+
+TEST(UserDefaults, AbsentKeysReadAsNothingOrZero)
+{
+    TempHome home;
+    UserDefaults d(home.path / "p.plist");
+    EXPECT_FALSE(d.object("missing"));
+    EXPECT_EQ(d.integer("missing"), 0);
+    EXPECT_EQ(d.doubleValue("missing"), 0);
+    EXPECT_FALSE(d.boolValue("missing"));
+    d.setBool("flag", false);
+    EXPECT_TRUE(d.object("flag")); // present, though false
+    d.removeObject("flag");
+    EXPECT_FALSE(d.object("flag"));
+    d.set("gone", Value());
+    EXPECT_FALSE(d.object("gone"));
+    EXPECT_TRUE(d.synchronize());
+}
+
+TEST(UserDefaults, StandardLivesInPreferencesOfTheCurrentHome)
+{
+    {
+        TempHome home;
+        UserDefaults::standard().setInteger("allImportTimes", 2);
+        EXPECT_TRUE(fnd::FileManager::exists(fnd::Paths::preferences() / "defaults.plist"));
+        EXPECT_EQ(UserDefaults(fnd::Paths::preferences() / "defaults.plist").integer("allImportTimes"), 2);
+    }
+    TempHome fresh;
+    EXPECT_FALSE(UserDefaults::standard().object("allImportTimes"));
+}
+
+TEST(UserDefaults, DamagedFileIsKeptAsideAndSettingsStartEmpty)
+{
+    TempHome home;
+    const auto file = home.path / "p.plist";
+    const fnd::Data junk = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3};
+    ASSERT_TRUE(fnd::FileManager::writeFile(file, junk));
+    UserDefaults d(file);
+    EXPECT_FALSE(d.object("anything"));
+    EXPECT_EQ(*fnd::FileManager::readFile(home.path / "p.plist.damaged"), junk);
+    d.setInteger("k", 1);
+    EXPECT_EQ(UserDefaults(file).integer("k"), 1);
+}

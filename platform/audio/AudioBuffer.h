@@ -36,7 +36,8 @@ public:
     void clear() { clear(0, count); }
     void clear(int from, int n)
     {
-        for (int c = 0; c < chans; ++c) std::memset(channel(c) + from, 0, sizeof(float) * n);
+        for (int c = 0; c < chans; ++c)
+            std::memset(channel(c) + from, 0, sizeof(float) * n);
     }
     // Copies the first frames() frames of `src`, mapping its channels onto ours.
     void copyFrom(const AudioBuffer& src)
@@ -50,7 +51,8 @@ public:
     void interleave(float* out, int n) const
     {
         for (int i = 0; i < n; ++i)
-            for (int c = 0; c < chans; ++c) out[i * chans + c] = channel(c)[i];
+            for (int c = 0; c < chans; ++c)
+                out[i * chans + c] = channel(c)[i];
     }
 
 private:

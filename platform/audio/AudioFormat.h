@@ -17,7 +17,11 @@ struct AudioFormat
     double sampleRate = 44100;
     int channels = 2;
 
-    bool valid() const { return sampleRate >= 1000 && sampleRate <= 768000 && channels >= 1 && channels <= kMaxChannels; }
+    bool valid() const
+    {
+        return sampleRate >= 1000 && sampleRate <= 768000 && channels >= 1 &&
+               channels <= kMaxChannels;
+    }
     bool operator==(const AudioFormat&) const = default;
 };
 

@@ -64,7 +64,8 @@ fnd::Status Engine::connect(const std::shared_ptr<Node>& src, const std::shared_
         if (c.src == src.get() && c.dst == dst.get())
             return fnd::Status::failure("connect: already connected");
     int inputs = 0;
-    for (const auto& c : connections) inputs += c.dst == dst.get();
+    for (const auto& c : connections)
+        inputs += c.dst == dst.get();
     if (inputs >= dst->maxInputs()) return fnd::Status::failure("connect: no free input");
     // Refuse loops: dst must not already feed src.
     std::function<bool(Node*)> feeds = [&](Node* n) {
@@ -103,7 +104,8 @@ void Engine::refreshFormats()
         }
         if (!changed) break;
     }
-    for (auto& n : snapshotNodes()) publishInputs(*n);
+    for (auto& n : snapshotNodes())
+        publishInputs(*n);
 }
 
 void Engine::publishInputs(Node& dst)
@@ -119,7 +121,8 @@ void Engine::publishInputs(Node& dst)
                 for (size_t i = 0; i < dst.inputsOwned->nodes.size(); ++i)
                     if (dst.inputsOwned->nodes[i] == src && dst.inputsOwned->converters[i])
                         conv = dst.inputsOwned->converters[i];
-            if (!conv) conv = std::make_shared<InputConverter>(src->format(), dst.format().sampleRate);
+            if (!conv)
+                conv = std::make_shared<InputConverter>(src->format(), dst.format().sampleRate);
             if (!conv->valid()) conv.reset();
         }
         fresh->nodes.push_back(std::move(src));
@@ -138,15 +141,20 @@ void Engine::detach(const std::shared_ptr<Node>& node)
     std::vector<Node*> doomed{node.get()};
     for (size_t i = 0; i < doomed.size(); ++i)
         for (const auto& c : connections)
-            if (c.dst == doomed[i] && std::find(doomed.begin(), doomed.end(), c.src) == doomed.end())
+            if (c.dst == doomed[i] &&
+                std::find(doomed.begin(), doomed.end(), c.src) == doomed.end())
                 doomed.push_back(c.src);
-    auto isDoomed = [&](Node* n) { return std::find(doomed.begin(), doomed.end(), n) != doomed.end(); };
+    auto isDoomed = [&](Node* n) {
+        return std::find(doomed.begin(), doomed.end(), n) != doomed.end();
+    };
 
     std::vector<Node*> touched;
     for (const auto& c : connections)
         if (isDoomed(c.src) && !isDoomed(c.dst)) touched.push_back(c.dst);
-    std::erase_if(connections, [&](const Connection& c) { return isDoomed(c.src) || isDoomed(c.dst); });
-    for (Node* t : touched) publishInputs(*t);
+    std::erase_if(connections,
+                  [&](const Connection& c) { return isDoomed(c.src) || isDoomed(c.dst); });
+    for (Node* t : touched)
+        publishInputs(*t);
 
     if (output && isDoomed(output.get())) {
         renderOutput.store(nullptr, std::memory_order_seq_cst);
@@ -232,7 +240,8 @@ void Engine::stop()
 void Engine::reset()
 {
     if (running.load()) return;
-    for (auto& n : snapshotNodes()) n->setFormat(n->format());
+    for (auto& n : snapshotNodes())
+        n->setFormat(n->format());
     refreshFormats();
 }
 
@@ -266,7 +275,8 @@ fnd::Status Engine::renderOffline(int frames, AudioBuffer& out)
     if (!running.load()) return fnd::Status::failure("render: engine not started");
     if (frames < 0 || frames > manualMaxFrames || frames > out.capacity())
         return fnd::Status::failure("render: too many frames for one call");
-    if (out.channels() != fmt.channels) return fnd::Status::failure("render: channel count differs");
+    if (out.channels() != fmt.channels)
+        return fnd::Status::failure("render: channel count differs");
     RenderContext ctx;
     ctx.offline = true;
     rendersBegun.fetch_add(1);
@@ -382,7 +392,8 @@ AudioTime Engine::timeAtHostTime(double host) const
         }
         break;
     }
-    t.sampleTime = baseSample + static_cast<int64_t>(std::llround((host - baseHost) * fmt.sampleRate));
+    t.sampleTime =
+        baseSample + static_cast<int64_t>(std::llround((host - baseHost) * fmt.sampleRate));
     return t;
 }
 

@@ -30,8 +30,7 @@ fnd::Result<std::shared_ptr<SampleSource>> openFileSource(const std::string& pat
     auto reader = media::AudioFileReader::open(path);
     if (!reader) return R::failure(reader.message());
     auto src = std::make_shared<FileSource>(std::move(reader.value()));
-    if (!src->format().valid())
-        return R::failure("unsupported audio format in " + path);
+    if (!src->format().valid()) return R::failure("unsupported audio format in " + path);
     return R(std::shared_ptr<SampleSource>(std::move(src)));
 }
 

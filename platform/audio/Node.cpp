@@ -23,7 +23,8 @@ int64_t Node::firstActiveFrame(int64_t time, int frames)
     const Inputs* in = inputs();
     if (!in) return kNever;
     int64_t first = kNever;
-    for (const auto& n : in->nodes) first = std::min(first, n->firstActiveFrame(time, frames));
+    for (const auto& n : in->nodes)
+        first = std::min(first, n->firstActiveFrame(time, frames));
     return first;
 }
 

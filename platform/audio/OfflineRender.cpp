@@ -14,7 +14,8 @@ fnd::Result<std::unique_ptr<RenderFile>> RenderFile::create(const std::string& p
 {
     using R = fnd::Result<std::unique_ptr<RenderFile>>;
     if (!format.valid()) return R::failure("render file: unusable format");
-    auto w = media::AudioFileWriter::create(path, static_cast<int>(format.sampleRate), format.channels);
+    auto w =
+        media::AudioFileWriter::create(path, static_cast<int>(format.sampleRate), format.channels);
     if (!w) return R::failure("render file: " + w.message());
     std::unique_ptr<RenderFile> f(new RenderFile());
     f->writer = std::move(w.value());
@@ -25,12 +26,14 @@ fnd::Result<std::unique_ptr<RenderFile>> RenderFile::create(const std::string& p
 
 fnd::Status RenderFile::write(const AudioBuffer& buffer, int frames)
 {
-    if (buffer.channels() != fmt.channels) return fnd::Status::failure("render file: channel count differs");
+    if (buffer.channels() != fmt.channels)
+        return fnd::Status::failure("render file: channel count differs");
     for (int done = 0; done < frames;) {
         int n = std::min(kMaxFrames, frames - done);
         for (int i = 0; i < n; ++i)
             for (int c = 0; c < fmt.channels; ++c)
-                interleaved[static_cast<size_t>(i) * fmt.channels + c] = buffer.channel(c)[done + i];
+                interleaved[static_cast<size_t>(i) * fmt.channels + c] =
+                    buffer.channel(c)[done + i];
         if (fnd::Status s = writer->write(interleaved.data(), n); !s) return s;
         done += n;
         written += n;
@@ -38,14 +41,18 @@ fnd::Status RenderFile::write(const AudioBuffer& buffer, int frames)
     return fnd::Status::success();
 }
 
-fnd::Status RenderFile::finish() { return writer->finish(); }
+fnd::Status RenderFile::finish()
+{
+    return writer->finish();
+}
 
 fnd::Status renderToFile(Engine& engine, RenderFile& file, double seconds, int maxFrames,
                          const OfflineRenderSteps& steps)
 {
     const AudioFormat fmt = file.format();
     const double exact = seconds * fmt.sampleRate;
-    if (!(exact >= 1.0) || !std::isfinite(exact)) return fnd::Status::failure("nothing to render: length 0");
+    if (!(exact >= 1.0) || !std::isfinite(exact))
+        return fnd::Status::failure("nothing to render: length 0");
     const int64_t total = static_cast<int64_t>(exact);
 
     engine.stop();

@@ -44,7 +44,8 @@ public:
     int64_t read(float* out, int64_t n) override
     {
         int64_t take = std::max<int64_t>(0, std::min(n, frames() - pos));
-        std::copy(samples.begin() + pos * fmt.channels, samples.begin() + (pos + take) * fmt.channels, out);
+        std::copy(samples.begin() + pos * fmt.channels,
+                  samples.begin() + (pos + take) * fmt.channels, out);
         pos += take;
         return take;
     }

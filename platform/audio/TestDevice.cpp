@@ -10,11 +10,15 @@ TestDevice::TestDevice(Options options) : opts(options)
     opts.blockFrames = std::clamp(opts.blockFrames, 1, 4096);
 }
 
-TestDevice::~TestDevice() { stop(); }
+TestDevice::~TestDevice()
+{
+    stop();
+}
 
 double TestDevice::hostTime() const
 {
-    return baseHost + static_cast<double>(pulled.load(std::memory_order_acquire)) / opts.format.sampleRate;
+    return baseHost +
+           static_cast<double>(pulled.load(std::memory_order_acquire)) / opts.format.sampleRate;
 }
 
 void TestDevice::renderOne(std::vector<float>& buf, int frames)
@@ -41,8 +45,9 @@ fnd::Status TestDevice::start(RenderSource& source)
             while (!stopping.load()) {
                 renderOne(buf, opts.blockFrames);
                 if (opts.realTime) {
-                    auto due = t0 + std::chrono::duration<double>(
-                                        static_cast<double>(pulled.load() - f0) / opts.format.sampleRate);
+                    auto due =
+                        t0 + std::chrono::duration<double>(static_cast<double>(pulled.load() - f0) /
+                                                           opts.format.sampleRate);
                     std::this_thread::sleep_until(due);
                 }
             }

@@ -18,8 +18,8 @@ class TestDevice : public OutputDevice
 public:
     enum class Pull
     {
-        ByCaller,   // pull() renders on the calling thread
-        OwnThread,  // a thread renders from start() to stop()
+        ByCaller,  // pull() renders on the calling thread
+        OwnThread, // a thread renders from start() to stop()
     };
     struct Options
     {

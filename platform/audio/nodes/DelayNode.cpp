@@ -32,9 +32,8 @@ int64_t DelayNode::tailFrames() const
 
 void DelayNode::process(const RenderContext&, int64_t, AudioBuffer& io)
 {
-    const int64_t d = std::clamp<int64_t>(std::llround(timeParam.load(std::memory_order_relaxed) *
-                                                       format().sampleRate),
-                                          1, size - 1);
+    const int64_t d = std::clamp<int64_t>(
+        std::llround(timeParam.load(std::memory_order_relaxed) * format().sampleRate), 1, size - 1);
     const float fb = feedbackParam.load(std::memory_order_relaxed) / 100.0f;
     const float wet = mixParam.load(std::memory_order_relaxed) / 100.0f;
     const float dry = 1.0f - wet;

@@ -17,7 +17,10 @@ public:
     static std::shared_ptr<DelayNode> make();
 
     // Any thread; values are clamped to their ranges.
-    void setDelayTime(float seconds) { timeParam.store(std::clamp(seconds, 0.0f, float(kMaxTime))); }
+    void setDelayTime(float seconds)
+    {
+        timeParam.store(std::clamp(seconds, 0.0f, float(kMaxTime)));
+    }
     void setFeedback(float percent) { feedbackParam.store(std::clamp(percent, -100.0f, 100.0f)); }
     void setWetDryMix(float percent) { mixParam.store(std::clamp(percent, 0.0f, 100.0f)); }
     float delayTime() const { return timeParam.load(); }

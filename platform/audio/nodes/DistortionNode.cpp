@@ -16,17 +16,17 @@ enum class Shape
 
 struct PresetDesign
 {
-    int hold;          // decimator: each sample is held for this many frames
-    int bits;          // decimator: word length, 0 = off
-    float ringHz;      // ring modulator carrier
-    float ringMix;     // 0 ... 1
-    float drive;       // waveshaper, 0 = off
+    int hold;      // decimator: each sample is held for this many frames
+    int bits;      // decimator: word length, 0 = off
+    float ringHz;  // ring modulator carrier
+    float ringMix; // 0 ... 1
+    float drive;   // waveshaper, 0 = off
     Shape shape;
-    float lowPassHz;   // 0 = off
-    float highPassHz;  // 0 = off
-    float delayMs;     // 0 = off
+    float lowPassHz;     // 0 = off
+    float highPassHz;    // 0 = off
+    float delayMs;       // 0 = off
     float delayFeedback; // 0 ... 0.9
-    float delayMix;    // 0 ... 1
+    float delayMix;      // 0 ... 1
     float outDb;
 };
 
@@ -48,7 +48,8 @@ constexpr PresetDesign kPresets[DistortionNode::PresetCount] = {
     /* MultiEcho2 */ {1, 0, 0, 0, 0.1f, Shape::Soft, 7000, 0, 500, 0.55f, 0.45f, 0},
     /* MultiEchoTight1 */ {1, 0, 0, 0, 0.1f, Shape::Soft, 0, 0, 60, 0.3f, 0.4f, 0},
     /* MultiEchoTight2 */ {1, 0, 0, 0, 0.2f, Shape::Soft, 0, 0, 90, 0.5f, 0.4f, -1},
-    /* MultiEverythingIsBroken */ {6, 5, 120, 0.5f, 0.8f, Shape::Hard, 5000, 150, 30, 0.5f, 0.3f, -8},
+    /* MultiEverythingIsBroken */
+    {6, 5, 120, 0.5f, 0.8f, Shape::Hard, 5000, 150, 30, 0.5f, 0.3f, -8},
     /* SpeechAlienChatter */ {1, 0, 400, 1.0f, 0, Shape::Soft, 0, 0, 15, 0.6f, 0.3f, 0},
     /* SpeechCosmicInterference */ {2, 8, 1200, 0.6f, 0, Shape::Soft, 0, 0, 120, 0.45f, 0.35f, -1},
     /* SpeechGoldenPi */ {1, 0, 314.159f, 0.7f, 0.2f, Shape::Soft, 0, 0, 0, 0, 0, 0},
@@ -63,12 +64,14 @@ float shape(float x, float drive, Shape s)
     if (drive <= 0) return x;
     const float k = 1.0f + drive * 20.0f;
     switch (s) {
-    case Shape::Soft: return std::tanh(k * x) / std::tanh(k);
+    case Shape::Soft:
+        return std::tanh(k * x) / std::tanh(k);
     case Shape::Cubic: {
         float v = std::clamp(x * k / 3.0f, -1.0f, 1.0f);
         return 1.5f * (v - v * v * v / 3.0f);
     }
-    case Shape::Hard: return std::clamp(k * x, -1.0f, 1.0f);
+    case Shape::Hard:
+        return std::clamp(k * x, -1.0f, 1.0f);
     }
     return x;
 }
@@ -105,7 +108,8 @@ void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
     if (preset != current) {
         current = preset;
         std::fill(line.begin(), line.end(), 0.0f);
-        for (auto& c : chan) c = {};
+        for (auto& c : chan)
+            c = {};
         holdCount = 0;
     }
     const double fs = format().sampleRate;
@@ -114,8 +118,13 @@ void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
     const float pre = std::pow(10.0f, preGainParam.load(std::memory_order_relaxed) / 20.0f);
     const float out = std::pow(10.0f, p.outDb / 20.0f);
     const float q = p.bits > 0 ? std::pow(2.0f, static_cast<float>(p.bits - 1)) : 0.0f;
-    const float lpK = p.lowPassHz > 0 ? static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * p.lowPassHz / fs)) : 1.0f;
-    const float hpR = p.highPassHz > 0 ? static_cast<float>(std::exp(-2.0 * std::numbers::pi * p.highPassHz / fs)) : 0.0f;
+    const float lpK =
+        p.lowPassHz > 0
+            ? static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * p.lowPassHz / fs))
+            : 1.0f;
+    const float hpR =
+        p.highPassHz > 0 ? static_cast<float>(std::exp(-2.0 * std::numbers::pi * p.highPassHz / fs))
+                         : 0.0f;
     const double ringStep = 2.0 * std::numbers::pi * p.ringHz / fs;
     const int64_t delay = std::max<int64_t>(1, static_cast<int64_t>(p.delayMs / 1000.0 * fs));
     const int chans = std::min(io.channels(), format().channels);

@@ -74,14 +74,16 @@ void FaderNode::process(const RenderContext&, int64_t time, AudioBuffer& io)
         if (g == 1.0f) return;
         for (int ch = 0; ch < io.channels(); ++ch) {
             float* d = io.channel(ch);
-            for (int i = 0; i < n; ++i) d[i] *= g;
+            for (int i = 0; i < n; ++i)
+                d[i] *= g;
         }
         return;
     }
     float g = 1;
     for (int i = 0; i < n; ++i) {
         g = c->at(time + i);
-        for (int ch = 0; ch < io.channels(); ++ch) io.channel(ch)[i] *= g;
+        for (int ch = 0; ch < io.channels(); ++ch)
+            io.channel(ch)[i] *= g;
     }
     lastGain.store(g, std::memory_order_relaxed);
 }

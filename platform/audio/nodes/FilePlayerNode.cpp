@@ -66,7 +66,8 @@ void FilePlayerNode::fill(Stream& s)
         }
         for (int64_t i = 0; i < got; ++i) {
             int64_t at = (w + i) % s.cap;
-            for (int c = 0; c < ch; ++c) s.chan(c)[at] = s.scratch[i * ch + c];
+            for (int c = 0; c < ch; ++c)
+                s.chan(c)[at] = s.scratch[i * ch + c];
         }
         s.nextFileFrame += got;
         s.written.store(w + got, std::memory_order_release);
@@ -190,8 +191,10 @@ void FilePlayerNode::render(const RenderContext& ctx, int64_t time, int frames, 
         for (int ch = 0; ch < s->channels; ++ch) {
             const float* ring = s->chan(ch);
             float* d = out.channel(ch) + offset;
-            for (int64_t i = 0; i < first; ++i) d[i] = ring[at + i] * v;
-            for (int64_t i = first; i < n; ++i) d[i] = ring[i - first] * v;
+            for (int64_t i = 0; i < first; ++i)
+                d[i] = ring[at + i] * v;
+            for (int64_t i = first; i < n; ++i)
+                d[i] = ring[i - first] * v;
         }
         c += n;
     }

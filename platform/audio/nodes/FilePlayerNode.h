@@ -39,8 +39,8 @@ public:
     // Main thread. Replaces what was scheduled with `frameCount` frames from `startFrame`
     // (clipped to the file), sounding at `when` (or at once when play() is called without a
     // time). `done` runs off the render thread once the last frame has been rendered.
-    fnd::Status scheduleSegment(int64_t startFrame, int64_t frameCount, std::optional<AudioTime> when,
-                                Completion done = {});
+    fnd::Status scheduleSegment(int64_t startFrame, int64_t frameCount,
+                                std::optional<AudioTime> when, Completion done = {});
     void play() { playing.store(true); }
     void stop();
     bool isPlaying() const { return playing.load(); }

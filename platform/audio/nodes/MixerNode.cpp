@@ -25,7 +25,10 @@ InputConverter::InputConverter(const AudioFormat& in, double outRateHz)
     result.allocate(in.channels, kMaxFrames);
 }
 
-InputConverter::~InputConverter() { swr_free(&swr); }
+InputConverter::~InputConverter()
+{
+    swr_free(&swr);
+}
 
 int64_t InputConverter::inputTime(int64_t outTime) const
 {
@@ -52,7 +55,8 @@ const AudioBuffer& InputConverter::pull(const RenderContext& ctx, Node& src, int
     const int chans = fifo.channels();
     for (int guard = 0; fifoFrames < frames && guard < 16; ++guard) {
         int need = frames - fifoFrames;
-        int inFrames = std::min(kMaxFrames, static_cast<int>(std::ceil(need * inRate / outRate)) + 8);
+        int inFrames =
+            std::min(kMaxFrames, static_cast<int>(std::ceil(need * inRate / outRate)) + 8);
         const AudioBuffer& in = src.pull(ctx, inTime, inFrames);
         inTime += inFrames;
         const uint8_t* inPtrs[kMaxChannels];
@@ -110,20 +114,23 @@ void addMapped(AudioBuffer& dst, const AudioBuffer& src, int frames)
         for (int c = 0; c < dc; ++c) {
             const float* s = src.channel(sc == 1 ? 0 : c);
             float* d = dst.channel(c);
-            for (int i = 0; i < frames; ++i) d[i] += s[i];
+            for (int i = 0; i < frames; ++i)
+                d[i] += s[i];
         }
     } else if (dc == 1) {
         const float k = 1.0f / static_cast<float>(sc);
         float* d = dst.channel(0);
         for (int c = 0; c < sc; ++c) {
             const float* s = src.channel(c);
-            for (int i = 0; i < frames; ++i) d[i] += s[i] * k;
+            for (int i = 0; i < frames; ++i)
+                d[i] += s[i] * k;
         }
     } else {
         for (int c = 0; c < std::min(sc, dc); ++c) {
             const float* s = src.channel(c);
             float* d = dst.channel(c);
-            for (int i = 0; i < frames; ++i) d[i] += s[i];
+            for (int i = 0; i < frames; ++i)
+                d[i] += s[i];
         }
     }
 }
@@ -149,7 +156,8 @@ void MixerNode::render(const RenderContext& ctx, int64_t time, int frames, Audio
     if (v == 1.0f) return;
     for (int c = 0; c < out.channels(); ++c) {
         float* d = out.channel(c);
-        for (int i = 0; i < frames; ++i) d[i] *= v;
+        for (int i = 0; i < frames; ++i)
+            d[i] *= v;
     }
 }
 

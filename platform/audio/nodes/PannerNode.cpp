@@ -16,7 +16,8 @@ void PannerNode::process(const RenderContext&, int64_t, AudioBuffer& io)
     // Balance: the side away from the pan loses level linearly.
     float* side = io.channel(p < 0 ? 1 : 0);
     const float g = 1.0f - std::abs(p);
-    for (int i = 0; i < io.frames(); ++i) side[i] *= g;
+    for (int i = 0; i < io.frames(); ++i)
+        side[i] *= g;
 }
 
 } // namespace audio

@@ -40,7 +40,10 @@ constexpr RoomDesign kRooms[ReverbNode::PresetCount] = {
     /* LargeHall2 */ {0.90f, 0.45f, 1.40f, 30, 1.0f, 0.8f},
 };
 
-void resize(std::vector<float>& buf, int frames) { buf.assign(static_cast<size_t>(frames) + 1, 0.0f); }
+void resize(std::vector<float>& buf, int frames)
+{
+    buf.assign(static_cast<size_t>(frames) + 1, 0.0f);
+}
 
 } // namespace
 
@@ -58,7 +61,8 @@ void ReverbNode::prepare(const AudioFormat& f)
         for (int i = 0; i < kCombs; ++i)
             resize(sides[s].combs[i].buf, static_cast<int>((kCombTuning[i] + kSpread) * scale) + 1);
         for (int i = 0; i < kAllPasses; ++i)
-            resize(sides[s].allPasses[i].buf, static_cast<int>((kAllPassTuning[i] + kSpread) * scale) + 1);
+            resize(sides[s].allPasses[i].buf,
+                   static_cast<int>((kAllPassTuning[i] + kSpread) * scale) + 1);
     }
     preDelaySize = static_cast<int>(kMaxPreDelay * f.sampleRate) + 2;
     resize(preDelay, preDelaySize);
@@ -91,7 +95,8 @@ void ReverbNode::configure(int preset)
             std::fill(l.buf.begin(), l.buf.end(), 0.0f);
         }
     }
-    preDelayLen = std::clamp(static_cast<int>(r.preDelayMs / 1000.0 * format().sampleRate), 1, preDelaySize - 1);
+    preDelayLen = std::clamp(static_cast<int>(r.preDelayMs / 1000.0 * format().sampleRate), 1,
+                             preDelaySize - 1);
     preDelayPos = 0;
     std::fill(preDelay.begin(), preDelay.end(), 0.0f);
     feedback = r.room * 0.28f + 0.7f;

@@ -50,7 +50,8 @@ void TimePitchNode::begin(float rate, float pitch)
     // Prime so that output lines up with input.
     size_t pad = stretcher->getPreferredStartPad();
     const float* z[kMaxChannels];
-    for (int c = 0; c < format().channels; ++c) z[c] = zeros.channel(c);
+    for (int c = 0; c < format().channels; ++c)
+        z[c] = zeros.channel(c);
     while (pad > 0) {
         size_t n = std::min<size_t>(pad, kMaxFrames);
         stretcher->process(z, n, false);
@@ -99,14 +100,16 @@ void TimePitchNode::render(const RenderContext& ctx, int64_t time, int frames, A
             if (toDrop > 0) {
                 int n = static_cast<int>(std::min<int64_t>({toDrop, avail, kMaxFrames}));
                 float* d[kMaxChannels];
-                for (int c = 0; c < chans; ++c) d[c] = scratch.channel(c);
+                for (int c = 0; c < chans; ++c)
+                    d[c] = scratch.channel(c);
                 stretcher->retrieve(d, n);
                 toDrop -= n;
                 continue;
             }
             int n = std::min(avail, frames - produced);
             float* d[kMaxChannels];
-            for (int c = 0; c < chans; ++c) d[c] = out.channel(c) + produced;
+            for (int c = 0; c < chans; ++c)
+                d[c] = out.channel(c) + produced;
             produced += static_cast<int>(stretcher->retrieve(d, n));
             continue;
         }
@@ -115,11 +118,13 @@ void TimePitchNode::render(const RenderContext& ctx, int64_t time, int frames, A
         const float* s[kMaxChannels];
         if (in->firstActiveFrame(inTime, n) >= inTime + n) {
             idleInput += n;
-            for (int c = 0; c < chans; ++c) s[c] = zeros.channel(c);
+            for (int c = 0; c < chans; ++c)
+                s[c] = zeros.channel(c);
         } else {
             idleInput = 0;
             const AudioBuffer& b = in->pull(ctx, inTime, n);
-            for (int c = 0; c < chans; ++c) s[c] = b.channel(c % b.channels());
+            for (int c = 0; c < chans; ++c)
+                s[c] = b.channel(c % b.channels());
         }
         inTime += n;
         stretcher->process(s, n, false);

@@ -12,7 +12,10 @@ using namespace audio;
 using namespace audiotest;
 
 namespace {
-std::vector<float> ones(int64_t frames, int channels = 2) { return std::vector<float>(frames * channels, 1.0f); }
+std::vector<float> ones(int64_t frames, int channels = 2)
+{
+    return std::vector<float>(frames * channels, 1.0f);
+}
 } // namespace
 
 TEST(Fader, RampsFollowTheScheduleAndStopKeepsTheGainReached)
@@ -96,7 +99,8 @@ TEST(Delay, ZeroTimeAndFullFeedbackStayBounded)
         d->setWetDryMix(100);
         ChainRig rig(sine(100, 44100, 44100), {d});
         auto out = rig.render(44100);
-        for (float v : out) ASSERT_TRUE(std::isfinite(v) && std::abs(v) < 100.0f) << fb;
+        for (float v : out)
+            ASSERT_TRUE(std::isfinite(v) && std::abs(v) < 100.0f) << fb;
     }
     auto d = DelayNode::make();
     d->setDelayTime(5);
@@ -129,7 +133,8 @@ TEST(Reverb, LargerSpacesRingLonger)
         r->loadFactoryPreset(preset);
         ChainRig rig(std::vector<float>(4410 * 2, 0.5f), {r});
         auto out = channel(rig.render(44100 * 3), 2, 0);
-        for (float v : out) EXPECT_TRUE(std::isfinite(v));
+        for (float v : out)
+            EXPECT_TRUE(std::isfinite(v));
         return rms(out, 44100, 44100 * 2); // energy between 1 s and 2 s
     };
     const double small = tail(ReverbNode::SmallRoom);

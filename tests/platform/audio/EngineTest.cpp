@@ -34,7 +34,8 @@ TEST(Engine, FanOutFeedsEveryDestinationTheSameBlock)
     auto p = player(staircase(10000));
     auto left = MixerNode::make();
     auto right = MixerNode::make(0.5f);
-    for (auto n : std::vector<std::shared_ptr<Node>>{p, left, right}) e->attach(n);
+    for (auto n : std::vector<std::shared_ptr<Node>>{p, left, right})
+        e->attach(n);
     ASSERT_TRUE(e->connect(p, left));
     ASSERT_TRUE(e->connect(p, right));
     ASSERT_TRUE(e->connect(left, e->mainMixer()));
@@ -43,7 +44,8 @@ TEST(Engine, FanOutFeedsEveryDestinationTheSameBlock)
     p->play();
     auto out = renderAll(*e, 10000, 1234);
     auto in = staircase(10000);
-    for (size_t i = 0; i < out.size(); i += 997) ASSERT_FLOAT_EQ(out[i], in[i] * 1.5f) << i;
+    for (size_t i = 0; i < out.size(); i += 997)
+        ASSERT_FLOAT_EQ(out[i], in[i] * 1.5f) << i;
 }
 
 TEST(Engine, DetachRemovesTheNodeAndEverythingFeedingIt)
@@ -52,7 +54,8 @@ TEST(Engine, DetachRemovesTheNodeAndEverythingFeedingIt)
     auto p = player(staircase(10000));
     auto eq = EqBandNode::make(1000, 100, 3);
     auto sub = MixerNode::make();
-    for (auto n : std::vector<std::shared_ptr<Node>>{p, eq, sub}) e->attach(n);
+    for (auto n : std::vector<std::shared_ptr<Node>>{p, eq, sub})
+        e->attach(n);
     ASSERT_TRUE(e->connect(p, eq));
     ASSERT_TRUE(e->connect(eq, sub));
     ASSERT_TRUE(e->connect(sub, e->mainMixer()));
@@ -98,7 +101,9 @@ TEST(Engine, MixerScalesClampsAndConvertsChannelsAndRate)
     };
     for (const Case& c : cases) {
         auto e = manualEngine({44100, 2});
-        auto p = player(sine(1000, c.source.sampleRate, int64_t(c.source.sampleRate), c.source.channels), c.source);
+        auto p =
+            player(sine(1000, c.source.sampleRate, int64_t(c.source.sampleRate), c.source.channels),
+                   c.source);
         e->attach(p);
         ASSERT_TRUE(e->connect(p, e->mainMixer()));
         e->mainMixer()->setVolume(c.volume);
@@ -107,8 +112,11 @@ TEST(Engine, MixerScalesClampsAndConvertsChannelsAndRate)
         auto out = renderAll(*e, 44100);
         for (int ch = 0; ch < 2; ++ch) {
             auto side = channel(out, 2, ch);
-            EXPECT_NEAR(rms(side, 4410, 40000), 0.5 / std::sqrt(2.0) * c.gain, 0.01) << c.source.sampleRate;
-            if (c.gain > 0) EXPECT_NEAR(frequency(side, 44100, 4410, 40000), 1000, 2);
+            EXPECT_NEAR(rms(side, 4410, 40000), 0.5 / std::sqrt(2.0) * c.gain, 0.01)
+                << c.source.sampleRate;
+            if (c.gain > 0) {
+                EXPECT_NEAR(frequency(side, 44100, 4410, 40000), 1000, 2);
+            }
         }
     }
 }

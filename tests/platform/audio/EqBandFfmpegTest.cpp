@@ -20,7 +20,8 @@ int run(std::vector<std::string> args)
     pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
@@ -41,7 +42,8 @@ TEST(EqBand, BoostedBandMatchesFfmpegEqualizer)
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> dist(-0.25f, 0.25f);
     std::vector<float> noise(44100);
-    for (float& v : noise) v = dist(rng);
+    for (float& v : noise)
+        v = dist(rng);
     {
         auto w = media::AudioFileWriter::create(in, 44100, 1);
         ASSERT_TRUE(w) << w.message();
@@ -66,9 +68,11 @@ TEST(EqBand, BoostedBandMatchesFfmpegEqualizer)
         ChainRig rig(noise, {EqBandNode::make(b.freq, b.width, b.gain)}, {44100, 1});
         auto out = rig.render(44100, 1234);
         std::vector<float> diff(out.size());
-        for (size_t i = 0; i < out.size(); ++i) diff[i] = out[i] - expected[i];
+        for (size_t i = 0; i < out.size(); ++i)
+            diff[i] = out[i] - expected[i];
         EXPECT_LT(20 * std::log10(rms(diff) / rms(expected)), -60) << b.freq;
-        for (size_t i = 0; i < out.size(); ++i) diff[i] = out[i] - noise[i];
+        for (size_t i = 0; i < out.size(); ++i)
+            diff[i] = out[i] - noise[i];
         EXPECT_GT(20 * std::log10(rms(diff) / rms(noise)), -30) << "the band changed the sound";
     }
 }

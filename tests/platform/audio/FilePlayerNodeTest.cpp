@@ -1,5 +1,5 @@
-#include "audio/TestDevice.h"
 #include "audio/nodes/FilePlayerNode.h"
+#include "audio/TestDevice.h"
 #include "support/audio/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,8 @@ struct Rig
 {
     std::unique_ptr<Engine> engine = manualEngine();
     std::shared_ptr<FilePlayerNode> node;
-    explicit Rig(std::vector<float> samples, AudioFormat f = {44100, 2}) : node(player(std::move(samples), f))
+    explicit Rig(std::vector<float> samples, AudioFormat f = {44100, 2})
+        : node(player(std::move(samples), f))
     {
         engine->attach(node);
         (void)engine->connect(node, engine->mainMixer());
@@ -31,14 +32,16 @@ TEST(FilePlayer, PlaysARangeFromAFrameAtAnExactTime)
         int64_t start, count, at;
         int block;
     };
-    const Case cases[] = {{0, 5000, 0, 4096}, {1000, 3000, 2500, 1234}, {123, 1, 4095, 4096}, {0, 200000, 3, 4096}};
+    const Case cases[] = {
+        {0, 5000, 0, 4096}, {1000, 3000, 2500, 1234}, {123, 1, 4095, 4096}, {0, 200000, 3, 4096}};
     for (const Case& c : cases) {
         Rig r(staircase(200000));
         ASSERT_TRUE(r.node->scheduleSegment(c.start, c.count, AudioTime{c.at, 44100}));
         r.node->play();
         auto out = channel(renderAll(*r.engine, c.at + c.count + 500, c.block), 2, 1);
         EXPECT_EQ(onset(out), c.at);
-        for (int64_t i = 0; i < c.count; i += 331) ASSERT_FLOAT_EQ(out[c.at + i], (c.start + i + 1) * kStep) << i;
+        for (int64_t i = 0; i < c.count; i += 331)
+            ASSERT_FLOAT_EQ(out[c.at + i], (c.start + i + 1) * kStep) << i;
         EXPECT_FLOAT_EQ(out[c.at + c.count - 1], (c.start + c.count) * kStep);
         EXPECT_EQ(rms(out, c.at + c.count), 0) << "silent after the range";
     }
@@ -101,7 +104,8 @@ TEST(FilePlayer, StreamsLongRangesLiveThroughItsRing)
     ASSERT_TRUE(p->scheduleSegment(5, 299995, std::nullopt));
     p->play();
     auto out = channel(device->pull(300000), 2, 0);
-    for (int64_t i = 0; i < 299995; i += 7) ASSERT_FLOAT_EQ(out[i], (i + 6) * kStep) << i;
+    for (int64_t i = 0; i < 299995; i += 7)
+        ASSERT_FLOAT_EQ(out[i], (i + 6) * kStep) << i;
     EXPECT_EQ(out[299995], 0.0f);
     e.stop();
 }

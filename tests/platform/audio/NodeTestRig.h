@@ -25,5 +25,8 @@ struct ChainRig
         (void)source->scheduleSegment(0, source->fileFrames(), audio::AudioTime{at, f.sampleRate});
         source->play();
     }
-    std::vector<float> render(int64_t frames, int block = 4096) { return audiotest::renderAll(*engine, frames, block); }
+    std::vector<float> render(int64_t frames, int block = 4096)
+    {
+        return audiotest::renderAll(*engine, frames, block);
+    }
 };

@@ -1,5 +1,5 @@
-#include "NodeTestRig.h"
 #include "audio/OfflineRender.h"
+#include "NodeTestRig.h"
 #include "media/AudioFileReader.h"
 #include "media/MediaProbe.h"
 #include "support/TempHome.h"
@@ -38,8 +38,11 @@ TEST(OfflineRender, WritesExactlyTheLengthInChunksWithProgressUpToOne)
         std::vector<float> back(22050 * 2);
         ASSERT_EQ((*r)->read(back.data(), 22050), 22050);
         auto expected = staircase(22050, 2, 1 << 16);
-        for (size_t i = 0; i < back.size(); i += 101) ASSERT_NEAR(back[i], expected[i], 1e-5) << ext << i;
-        if (std::string(ext) == ".m4a") EXPECT_EQ((*r)->codecName(), "alac");
+        for (size_t i = 0; i < back.size(); i += 101)
+            ASSERT_NEAR(back[i], expected[i], 1e-5) << ext << i;
+        if (std::string(ext) == ".m4a") {
+            EXPECT_EQ((*r)->codecName(), "alac");
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-#include "NodeTestRig.h"
 #include "audio/nodes/TimePitchNode.h"
+#include "NodeTestRig.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@ namespace {
 int64_t soundingLength(const std::vector<float>& v)
 {
     float peak = 0;
-    for (float x : v) peak = std::max(peak, std::abs(x));
+    for (float x : v)
+        peak = std::max(peak, std::abs(x));
     int64_t first = -1, last = -1;
     for (size_t i = 0; i < v.size(); ++i)
         if (std::abs(v[i]) > peak * 0.01f) {
@@ -65,7 +66,8 @@ TEST(TimePitch, ExtremeRatesFinishAndClampToTheirRange)
         ChainRig rig(sine(440, 44100, 8192), {TimePitchNode::make(rate, 0)});
         auto out = rig.render(44100, 4096);
         ASSERT_EQ(out.size(), 44100u * 2);
-        for (float v : out) ASSERT_TRUE(std::isfinite(v));
+        for (float v : out)
+            ASSERT_TRUE(std::isfinite(v));
     }
     auto t = TimePitchNode::make(100, 5000);
     EXPECT_EQ(t->rate(), 32.0f);

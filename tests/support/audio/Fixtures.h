@@ -19,16 +19,19 @@ inline std::vector<float> staircase(int64_t frames, int channels = 2, float scal
 {
     std::vector<float> v(static_cast<size_t>(frames) * channels);
     for (int64_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c) v[i * channels + c] = static_cast<float>(i + 1) / scale;
+        for (int c = 0; c < channels; ++c)
+            v[i * channels + c] = static_cast<float>(i + 1) / scale;
     return v;
 }
 
-inline std::vector<float> sine(double hz, double rate, int64_t frames, int channels = 2, float amp = 0.5f)
+inline std::vector<float> sine(double hz, double rate, int64_t frames, int channels = 2,
+                               float amp = 0.5f)
 {
     std::vector<float> v(static_cast<size_t>(frames) * channels);
     for (int64_t i = 0; i < frames; ++i) {
         float s = amp * static_cast<float>(std::sin(2.0 * std::numbers::pi * hz * i / rate));
-        for (int c = 0; c < channels; ++c) v[i * channels + c] = s;
+        for (int c = 0; c < channels; ++c)
+            v[i * channels + c] = s;
     }
     return v;
 }
@@ -38,17 +41,21 @@ inline std::vector<float> clicks(int64_t frames, int64_t period, int channels = 
 {
     std::vector<float> v(static_cast<size_t>(frames) * channels, 0.0f);
     for (int64_t i = 0; i < frames; i += period)
-        for (int c = 0; c < channels; ++c) v[i * channels + c] = 0.5f;
+        for (int c = 0; c < channels; ++c)
+            v[i * channels + c] = 0.5f;
     return v;
 }
 
-inline std::shared_ptr<audio::FilePlayerNode> player(std::vector<float> samples, audio::AudioFormat f = {44100, 2})
+inline std::shared_ptr<audio::FilePlayerNode> player(std::vector<float> samples,
+                                                     audio::AudioFormat f = {44100, 2})
 {
-    return audio::FilePlayerNode::make(std::make_shared<audio::MemorySource>(f, std::move(samples)));
+    return audio::FilePlayerNode::make(
+        std::make_shared<audio::MemorySource>(f, std::move(samples)));
 }
 
 // An engine rendering manually at `f`, started.
-inline std::unique_ptr<audio::Engine> manualEngine(audio::AudioFormat f = {44100, 2}, int maxFrames = 4096)
+inline std::unique_ptr<audio::Engine> manualEngine(audio::AudioFormat f = {44100, 2},
+                                                   int maxFrames = 4096)
 {
     auto e = std::make_unique<audio::Engine>();
     (void)e->enableManualRendering(f, maxFrames);
@@ -67,7 +74,8 @@ inline std::vector<float> renderAll(audio::Engine& e, int64_t frames, int block 
         int n = static_cast<int>(std::min<int64_t>(block, frames - done));
         if (!e.renderOffline(n, buf)) return out;
         for (int i = 0; i < n; ++i)
-            for (int c = 0; c < ch; ++c) out.push_back(buf.channel(c)[i]);
+            for (int c = 0; c < ch; ++c)
+                out.push_back(buf.channel(c)[i]);
         done += n;
     }
     return out;
@@ -77,7 +85,8 @@ inline std::vector<float> renderAll(audio::Engine& e, int64_t frames, int block 
 inline std::vector<float> channel(const std::vector<float>& v, int channels, int c)
 {
     std::vector<float> out(v.size() / channels);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = v[i * channels + c];
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = v[i * channels + c];
     return out;
 }
 
@@ -85,7 +94,8 @@ inline double rms(const std::vector<float>& v, size_t from = 0, size_t to = SIZE
 {
     to = std::min(to, v.size());
     double s = 0;
-    for (size_t i = from; i < to; ++i) s += double(v[i]) * v[i];
+    for (size_t i = from; i < to; ++i)
+        s += double(v[i]) * v[i];
     return to > from ? std::sqrt(s / double(to - from)) : 0.0;
 }
 

@@ -1,0 +1,512 @@
+#include "Engine/VxAudioGraphCtrl.h"
+
+#include "audio/Engine.h"
+#include "audio/OfflineRender.h"
+#include "audio/TestDevice.h"
+#include "audio/nodes/DelayNode.h"
+#include "audio/nodes/DistortionNode.h"
+#include "audio/nodes/EqBandNode.h"
+#include "audio/nodes/FaderNode.h"
+#include "audio/nodes/FilePlayerNode.h"
+#include "audio/nodes/MixerNode.h"
+#include "audio/nodes/PannerNode.h"
+#include "audio/nodes/ReverbNode.h"
+#include "audio/nodes/TimePitchNode.h"
+#include "foundation/Log.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+struct Band
+{
+    float frequency, bandwidth;
+};
+constexpr Band kBands[10] = {{32, 16},    {64, 16},    {125, 32},   {250, 64},    {500, 128},
+                             {1000, 128}, {2000, 200}, {4000, 500}, {8000, 1000}, {16000, 4000}};
+
+constexpr int64_t kNoScene = 11;
+
+// Shortest text that reads back as the same double; whole numbers keep one decimal ("3.0").
+std::string numberText(double v)
+{
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    std::string s(buf, ec == std::errc() ? end : buf);
+    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+    return s;
+}
+
+const char* boolText(bool b)
+{
+    return b ? "true" : "false";
+}
+
+int reverbPresetForScene(int64_t scene)
+{
+    return scene == kNoScene ? 0 : static_cast<int>(scene);
+}
+
+float reverbPercent(double dryWet)
+{
+    return static_cast<float>(std::clamp(dryWet, 0.0, 1.0) * 100.0);
+}
+
+// Diagnostic lines for the server log.
+// FIXME: goes to VxDebugToServerLog::postLog once the server client provides it; dropped until
+// then.
+void postRemoteLog(const std::string&) {}
+
+template <typename T> bool holds(const std::shared_ptr<void>& field, const std::shared_ptr<T>& node)
+{
+    return node && field.get() == static_cast<void*>(node.get());
+}
+
+} // namespace
+
+VxAudioGraphCtrl::VxAudioGraphCtrl(std::shared_ptr<audio::OutputDevice> dev)
+    : device(dev ? std::move(dev) : audio::makeDefaultOutputDevice())
+{
+    engine = std::make_unique<audio::Engine>();
+    engine->setOutputDevice(device);
+    mixer = engine->mainMixer();
+}
+
+VxAudioGraphCtrl::~VxAudioGraphCtrl()
+{
+    stop();
+    clearAllClipNodes();
+    trackDataArray.reset();
+}
+
+template <typename Fn> void VxAudioGraphCtrl::forEachClip(Fn&& fn)
+{
+    if (!trackDataArray) return;
+    for (auto& track : *trackDataArray)
+        for (auto& clip : track)
+            if (clip) fn(*clip);
+}
+
+const VxAudioGraphCtrl::ClipNodes* VxAudioGraphCtrl::nodesFor(const VxFileModel& clip) const
+{
+    auto it = clipNodes.find(&clip);
+    return it == clipNodes.end() ? nullptr : &it->second;
+}
+
+void VxAudioGraphCtrl::clearClipNodes(VxFileModel& clip)
+{
+    auto it = clipNodes.find(&clip);
+    if (it == clipNodes.end()) return;
+    const ClipNodes& n = it->second;
+    // Clear only what this engine put there: another engine may have built the clip since.
+    if (holds(clip.graphSubMixer, n.subMixer)) clip.graphSubMixer.reset();
+    if (holds(clip.graphPlayer, n.player)) clip.graphPlayer.reset();
+    if (holds(clip.graphPanner, n.panner)) clip.graphPanner.reset();
+    if (holds(clip.graphDistortion, n.distortion)) clip.graphDistortion.reset();
+    if (holds(clip.graphReverb, n.reverb)) clip.graphReverb.reset();
+    if (holds(clip.graphTimePitch, n.timePitch)) clip.graphTimePitch.reset();
+    if (holds(clip.graphDelay, n.delay)) clip.graphDelay.reset();
+    if (holds(clip.graphFader, n.fader)) clip.graphFader.reset();
+    if (clip.graphEqualizer && !n.equalizer.empty() && !clip.graphEqualizer->empty() &&
+        holds(clip.graphEqualizer->front(), n.equalizer.front()))
+        clip.graphEqualizer.reset();
+    clipNodes.erase(it);
+}
+
+void VxAudioGraphCtrl::clearAllClipNodes()
+{
+    forEachClip([&](VxFileModel& clip) { clearClipNodes(clip); });
+    clipNodes.clear();
+}
+
+bool VxAudioGraphCtrl::buildGraph(bool offline)
+{
+    if (!trackDataArray) return true;
+    for (auto& track : *trackDataArray) {
+        for (auto& clipPtr : track) {
+            if (!clipPtr) return false;
+            VxFileModel& clip = *clipPtr;
+            if (!clip.filePath) return false;
+            std::error_code ec;
+            if (!std::filesystem::exists(*clip.filePath, ec)) return false;
+            auto opened = audio::FilePlayerNode::open(*clip.filePath);
+            if (!opened) {
+                fnd::log("buildGraph: " + opened.message());
+                return false;
+            }
+            clearClipNodes(clip);
+            ClipNodes n;
+            n.player = opened.value();
+            n.subMixer = audio::MixerNode::make(1.0f);
+            engine->attach(n.player);
+            engine->attach(n.subMixer);
+            std::shared_ptr<audio::Node> end = n.player;
+            auto append = [&](const std::shared_ptr<audio::Node>& node) {
+                engine->attach(node);
+                (void)engine->connect(end, node);
+                end = node;
+            };
+
+            if (clip.fadeInEffectItem->duration > 0 || clip.fadeOutEffectItem->duration > 0) {
+                n.fader = audio::FaderNode::make(1.0f);
+                n.fader->setGain(0); // silent until the fade automation raises it
+                append(n.fader);
+                fnd::log("createFaderNode...");
+            }
+            const double rate = clip.rateEffectItem->rate;
+            if (clip.commonFlag != 0 || rate != 1.0 || realTimeUpdateSpeed) {
+                n.timePitch = audio::TimePitchNode::make(1.0f, 0.0f, 8.0f);
+                if (clip.commonFlag == 1) n.timePitch->setPitch(static_cast<float>(clip.pitch));
+                if (rate != 1.0)
+                    n.timePitch->setRate(static_cast<float>(rate));
+                else if (clip.commonFlag == 1)
+                    n.timePitch->setRate(static_cast<float>(clip.pitchRate));
+                append(n.timePitch);
+                fnd::log("createTimePitchNode...");
+            }
+            if (clip.delayFlag == 1) {
+                n.delay = audio::DelayNode::make();
+                n.delay->setDelayTime(clip.delayTime);
+                n.delay->setFeedback(clip.delayFeedback);
+                n.delay->setWetDryMix(clip.delayDryWetMix);
+                append(n.delay);
+                fnd::log("createDelayNode...");
+            }
+            const std::vector<float> flat(10, 0.0f);
+            const std::vector<float>& gains = clip.equalizerFlag == 1 ? clip.equalizerValues : flat;
+            for (size_t i = 0; i < gains.size() && i < 10; ++i) {
+                auto band =
+                    audio::EqBandNode::make(kBands[i].frequency, kBands[i].bandwidth, gains[i]);
+                append(band);
+                n.equalizer.push_back(band);
+            }
+            n.panner = audio::PannerNode::make(static_cast<float>(clip.pan));
+            append(n.panner);
+            fnd::log("createPannerNode...");
+            if (clip.distortionFlag == 1) {
+                n.distortion = audio::DistortionNode::make(50.0f, -6.0f);
+                n.distortion->setWetDryMix(static_cast<float>(clip.distortionDryWetMix));
+                n.distortion->loadFactoryPreset(static_cast<int>(clip.distortion));
+                append(n.distortion);
+            }
+            if (!offline || clip.reverbFlag == 1) {
+                n.reverb = audio::ReverbNode::make(50.0f);
+                if (offline) {
+                    n.reverb->loadFactoryPreset(reverbPresetForScene(clip.scene));
+                    n.reverb->setWetDryMix(reverbPercent(clip.reverbsDryWetMix));
+                }
+                append(n.reverb);
+                fnd::log("createReverbNode...");
+            }
+            (void)engine->connect(end, n.subMixer);
+            (void)engine->connect(n.subMixer, mixer);
+
+            clip.graphPlayer = n.player;
+            clip.graphSubMixer = n.subMixer;
+            clip.graphFader = n.fader;
+            clip.graphTimePitch = n.timePitch;
+            clip.graphDelay = n.delay;
+            clip.graphEqualizer.emplace(n.equalizer.begin(), n.equalizer.end());
+            clip.graphPanner = n.panner;
+            clip.graphDistortion = n.distortion;
+            clip.graphReverb = n.reverb;
+            clipNodes[&clip] = std::move(n);
+        }
+    }
+    return true;
+}
+
+bool VxAudioGraphCtrl::mixPlay(VxProjectModelPtr project, const VxTrackList& tracks, bool reverse,
+                               bool updateSpeed, double audioStartTime)
+{
+    realTimeUpdateSpeed = updateSpeed;
+    trackDataArray = tracks;
+    projectModel = std::move(project);
+    // FIXME: silence the shared platform audio player and activate the audio session for
+    // playback once those holders exist.
+    resetEngine();
+    inProgressing = true;
+    fnd::log("mixPlay inProgressing = true");
+
+    if (!buildGraph(false)) {
+        inProgressing = false;
+        return false;
+    }
+    if (!engine->start()) {
+        fnd::log("mixPlay session active failed");
+        inProgressing = false;
+        return false;
+    }
+    const double t0 = engine->hostTime() + 0.03;
+    for (auto& track : *trackDataArray) {
+        for (auto& clipPtr : track) {
+            VxFileModel& clip = *clipPtr;
+            ClipNodes& n = clipNodes[&clip];
+            const float volume =
+                clip.mute == 1 ? 0.0f : static_cast<float>(clip.volumeEffectItem->volume);
+            n.player->setVolume(volume);
+            n.subMixer->setVolume(volume);
+
+            const double x = audioStartTime;
+            const double p = clip.posOnTrack.value_or(0);
+            const double r = clip.rateEffectItem->rate;
+            const double start = clip.startTime.value_or(0);
+            const double end = clip.endTime.value_or(static_cast<double>(n.player->fileFrames()) /
+                                                     n.player->fileFormat().sampleRate);
+            const double s = x <= p ? start : start + (x - p) * r;
+            const double wait = std::max(0.0, p - x);
+            const double at = wait > 0.09 ? t0 + wait : t0;
+            n.player->setReverse(reverse);
+            if (!engine->isRunning()) return false;
+            fnd::log("mixPlay audioStartTime=" + numberText(s) + ", endTime=" + numberText(end) +
+                     ", posTime=" + numberText(at));
+            const double sr = n.player->fileFormat().sampleRate;
+            const int64_t first = std::llround(s * sr);
+            const audio::AudioTime when = engine->timeAtHostTime(at);
+            (void)n.player->scheduleSegment(first, std::llround(end * sr) - first, when);
+            n.player->play();
+
+            const double fadeIn = clip.fadeInEffectItem->duration;
+            const double fadeOut = clip.fadeOutEffectItem->duration;
+            if (n.fader && (fadeIn > 0 || fadeOut > 0)) {
+                n.fader->scheduleAutomation({{1, 0, fadeIn}, {0, end - fadeOut - s, fadeOut}},
+                                            when);
+                n.fader->start();
+            }
+            if (n.timePitch) n.timePitch->start();
+            if (n.reverb) {
+                if (clip.reverbFlag == 1) {
+                    n.reverb->loadFactoryPreset(reverbPresetForScene(clip.scene));
+                    n.reverb->setWetDryMix(reverbPercent(clip.reverbsDryWetMix));
+                    n.reverb->start();
+                } else {
+                    n.reverb->setBypass(true);
+                }
+            }
+            n.subMixer->start();
+            fnd::log("mixer play...");
+        }
+    }
+    return true;
+}
+
+void VxAudioGraphCtrl::stop()
+{
+    if (engine->isRunning()) {
+        forEachClip([&](VxFileModel& clip) {
+            auto it = clipNodes.find(&clip);
+            if (it == clipNodes.end()) return;
+            ClipNodes& n = it->second;
+            if (n.reverb) {
+                n.reverb->setBypass(true);
+                engine->detach(n.reverb);
+            }
+            if (n.fader) {
+                n.fader->stopAutomation();
+                n.fader->setBypass(true);
+            }
+            clearClipNodes(clip);
+        });
+    }
+    if (inProgressing) {
+        engine->detach(mixer);
+        engine->stop();
+        inProgressing = false;
+    }
+    fnd::log(std::string("stop inProgressing = ") + boolText(inProgressing));
+}
+
+void VxAudioGraphCtrl::resetEngine()
+{
+    stop();
+    clearAllClipNodes();
+    engine = std::make_unique<audio::Engine>();
+    engine->setOutputDevice(device);
+    mixer = engine->mainMixer();
+}
+
+bool VxAudioGraphCtrl::getInProgressing()
+{
+    fnd::log(std::string("inProgressing = ") + boolText(inProgressing));
+    return inProgressing;
+}
+
+std::string VxAudioGraphCtrl::tracksDescription() const
+{
+    std::string out;
+    if (!trackDataArray) return out;
+    for (const auto& track : *trackDataArray) {
+        for (const auto& clip : track) {
+            if (!clip) continue;
+            if (!out.empty()) out += ";";
+            out += clip->filePath ? std::filesystem::path(*clip->filePath).filename().string() : "";
+            out += "," + numberText(clip->startTime.value_or(0)) + "-" +
+                   numberText(clip->endTime.value_or(0)) + "/" + numberText(clip->totalTime);
+        }
+    }
+    return out;
+}
+
+void VxAudioGraphCtrl::setTrackVolume(int64_t track, double volume)
+{
+    if (!trackDataArray || track < -1 || track >= static_cast<int64_t>(trackDataArray->size()))
+        return;
+    for (size_t t = 0; t < trackDataArray->size(); ++t) {
+        if (track != -1 && static_cast<int64_t>(t) != track) continue;
+        for (auto& clip : (*trackDataArray)[t]) {
+            if (!clip || clip->mute != 0) continue;
+            auto it = clipNodes.find(clip.get());
+            if (it == clipNodes.end()) continue;
+            it->second.player->setVolume(static_cast<float>(volume));
+            it->second.subMixer->setVolume(static_cast<float>(volume));
+        }
+    }
+}
+
+void VxAudioGraphCtrl::setTrackPan(int64_t track, double pan)
+{
+    if (!trackDataArray || track < 0 || track >= static_cast<int64_t>(trackDataArray->size()))
+        return;
+    for (auto& clip : (*trackDataArray)[track]) {
+        if (!clip) continue;
+        clip->pan = pan;
+        auto it = clipNodes.find(clip.get());
+        if (it != clipNodes.end() && it->second.panner)
+            it->second.panner->setPan(static_cast<float>(pan));
+    }
+}
+
+void VxAudioGraphCtrl::setTrackPitchRate(int64_t track, double rate)
+{
+    if (!trackDataArray || track < 0 || track >= static_cast<int64_t>(trackDataArray->size()))
+        return;
+    for (auto& clip : (*trackDataArray)[track]) {
+        if (!clip) continue;
+        auto it = clipNodes.find(clip.get());
+        if (it == clipNodes.end() || !it->second.timePitch) continue;
+        clip->pitchRate = rate;
+        it->second.timePitch->setRate(static_cast<float>(rate));
+    }
+}
+
+void VxAudioGraphCtrl::mixSave(const std::string& path, const VxTrackList& tracks,
+                               std::function<void(double)> progress, bool reverse, bool updateSpeed)
+{
+    // Every report goes through here: after a failure nothing more reaches the caller.
+    bool failed = false;
+    auto report = [&](double value) {
+        if (failed) return;
+        if (value < 0) failed = true;
+        if (progress) progress(value);
+    };
+
+    if (tracks.empty() || tracks.front().empty()) {
+        fnd::log("mixSave exit 1");
+        report(-1);
+        return;
+    }
+    realTimeUpdateSpeed = updateSpeed;
+    trackDataArray = tracks;
+    resetEngine();
+    const std::string logId = std::to_string(static_cast<long long>(std::time(nullptr)));
+
+    if (!buildGraph(true)) {
+        fnd::log("mixSave exit 2");
+        report(-1);
+        return;
+    }
+    auto fail = [&](const std::string& error) {
+        fnd::log("mixPlay session active failed, error :" + error);
+        fnd::log("mixSave exit 5");
+        report(-1);
+        postRemoteLog("exception: logId=" + logId + ". in progress");
+    };
+
+    const auto& firstClip = tracks.front().front();
+    auto source =
+        audio::openFileSource(firstClip && firstClip->filePath ? *firstClip->filePath : "");
+    if (!source) return fail(source.message());
+    const audio::AudioFormat format = source.value()->format();
+    source.value().reset();
+    if (!format.valid()) {
+        fnd::log("mixSave exit 3");
+        report(-1);
+        return;
+    }
+    auto file = audio::RenderFile::create(path, format);
+    if (!file) return fail(file.message());
+
+    double length = 0;
+    forEachClip([&](VxFileModel& clip) {
+        double rate = clip.rateEffectItem->rate;
+        if (rate == 0) {
+            rate = 0.1;
+            clip.rateEffectItem->rate = 0.1;
+        }
+        const double span = clip.endTime.value_or(0) - clip.startTime.value_or(0);
+        length = std::max(length, clip.posOnTrack.value_or(0) + span / rate);
+    });
+    // FIXME: the start line also carries the app version, build, device type and system
+    // version once the server log lands.
+    postRemoteLog("start: logId=" + logId + ";allTracksMaxSecond=" + numberText(length) +
+                  ";data:" + tracksDescription());
+
+    bool prepareFailed = false;
+    audio::OfflineRenderSteps steps;
+    steps.prepare = [&]() -> fnd::Status {
+        fnd::log("prerender...");
+        for (auto& track : *trackDataArray) {
+            for (auto& clipPtr : track) {
+                VxFileModel& clip = *clipPtr;
+                ClipNodes& n = clipNodes[&clip];
+                const float volume =
+                    clip.mute == 1 ? 0.0f : static_cast<float>(clip.volumeEffectItem->volume);
+                n.player->setVolume(volume);
+                n.subMixer->setVolume(volume);
+                const double sr = n.player->fileFormat().sampleRate;
+                const std::optional<audio::AudioTime> last = n.player->lastRenderTime();
+                if (!last) {
+                    fnd::log("mixSave: the clip player has no last render time");
+                    fnd::log("mixSave exit 4");
+                    report(-1);
+                    postRemoteLog("error: logId=" + logId + ". in prerender");
+                    prepareFailed = true;
+                    return fnd::Status::failure("no render time");
+                }
+                const audio::AudioTime when{
+                    last->sampleTime + static_cast<int64_t>(clip.posOnTrack.value_or(0) * sr), sr};
+                const double start = clip.startTime.value_or(0);
+                const double end = clip.endTime.value_or(0);
+                const int64_t first = std::llround(start * sr);
+                n.player->setReverse(reverse);
+                (void)n.player->scheduleSegment(first, std::llround(end * sr) - first, when);
+                n.player->play();
+                const double fadeIn = clip.fadeInEffectItem->duration;
+                const double fadeOut = clip.fadeOutEffectItem->duration;
+                if (n.fader) {
+                    n.fader->scheduleAutomation(
+                        {{1, 0, fadeIn}, {0, (end - start) - fadeOut, fadeOut}}, when);
+                    n.fader->start();
+                }
+                if (n.timePitch) n.timePitch->start();
+                if (n.reverb) n.reverb->start();
+                n.subMixer->start();
+            }
+        }
+        return fnd::Status::success();
+    };
+    steps.progress = [&](double value) {
+        fnd::log("progress progress=" + numberText(value));
+        if (value == 1.0) {
+            stop();
+            postRemoteLog("complete: logId=" + logId + ". in progress");
+        }
+        report(value);
+    };
+    fnd::Status rendered = audio::renderToFile(*engine, **file, length, 4096, steps);
+    if (!rendered && !prepareFailed) fail(rendered.message());
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Model/VxFileModel.h"
+#include "Model/VxProjectModel.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace audio {
+class DelayNode;
+class DistortionNode;
+class Engine;
+class EqBandNode;
+class FaderNode;
+class FilePlayerNode;
+class MixerNode;
+class OutputDevice;
+class PannerNode;
+class ReverbNode;
+class TimePitchNode;
+} // namespace audio
+
+using VxTrackList = std::vector<VxFileModelList>;
+
+// The project engine: one chain of nodes per clip (player, fader, time-pitch, delay, ten
+// equaliser bands, panner, distortion, reverb, clip mixer) into a main mixer; plays the tracks
+// from a timeline position, changes volume, pan and tempo live, and renders the mix offline.
+// Every screen owns its own. Main thread only; the engine renders on its device's thread.
+class VxAudioGraphCtrl
+{
+public:
+    // Plays to `device`, or to the default output when none is given.
+    explicit VxAudioGraphCtrl(std::shared_ptr<audio::OutputDevice> device = nullptr);
+    ~VxAudioGraphCtrl();
+    VxAudioGraphCtrl(const VxAudioGraphCtrl&) = delete;
+    VxAudioGraphCtrl& operator=(const VxAudioGraphCtrl&) = delete;
+
+    // Builds the graph for `tracks` and starts every clip so that the timeline sounds from
+    // `audioStartTime` seconds; true when playback started.
+    bool mixPlay(VxProjectModelPtr project, const VxTrackList& tracks, bool reverse,
+                 bool realTimeUpdateSpeed, double audioStartTime);
+    void stop();
+    void resetEngine();
+    bool getInProgressing();
+    // "name,start-end/total;..." for every clip, tracks in order.
+    std::string tracksDescription() const;
+
+    // Live changes; track -1 means every track (volume only).
+    void setTrackVolume(int64_t track, double volume);
+    void setTrackPan(int64_t track, double pan);
+    void setTrackPitchRate(int64_t track, double rate);
+
+    // Renders `tracks` into a 32-bit float file at `path`, synchronously. `progress` hears
+    // fractions up to exactly 1 when the file is complete, or -1 once on failure.
+    void mixSave(const std::string& path, const VxTrackList& tracks,
+                 std::function<void(double)> progress, bool reverse, bool realTimeUpdateSpeed);
+
+    // The nodes this engine built for a clip; kept per engine, so that two engines over the
+    // same clips never clear each other's nodes. The clip's own graph fields mirror them.
+    struct ClipNodes
+    {
+        std::shared_ptr<audio::MixerNode> subMixer;
+        std::shared_ptr<audio::FilePlayerNode> player;
+        std::shared_ptr<audio::FaderNode> fader;
+        std::shared_ptr<audio::TimePitchNode> timePitch;
+        std::shared_ptr<audio::DelayNode> delay;
+        std::vector<std::shared_ptr<audio::EqBandNode>> equalizer;
+        std::shared_ptr<audio::PannerNode> panner;
+        std::shared_ptr<audio::DistortionNode> distortion;
+        std::shared_ptr<audio::ReverbNode> reverb;
+    };
+    const ClipNodes* nodesFor(const VxFileModel& clip) const;
+
+    // The node graph itself; an output device pulls from it (see audio::Engine).
+    audio::Engine& audioEngine() { return *engine; }
+
+    bool inProgressing = false;
+    std::unique_ptr<audio::Engine> engine;
+    std::shared_ptr<audio::MixerNode> mixer;
+    VxProjectModelPtr projectModel;
+    std::optional<VxTrackList> trackDataArray;
+    bool realTimeUpdateSpeed = false;
+
+private:
+    bool buildGraph(bool offline);
+    void clearClipNodes(VxFileModel& clip);
+    void clearAllClipNodes();
+    template <typename Fn> void forEachClip(Fn&& fn);
+
+    std::shared_ptr<audio::OutputDevice> device;
+    std::unordered_map<const VxFileModel*, ClipNodes> clipNodes;
+};

@@ -1,0 +1,238 @@
+#include "Engine/VxAudioGraphCtrl.h"
+#include "audio/Engine.h"
+#include "audio/TestDevice.h"
+#include "audio/nodes/FilePlayerNode.h"
+#include "audio/nodes/ReverbNode.h"
+#include "audio/nodes/TimePitchNode.h"
+#include "media/AudioFileReader.h"
+#include "media/AudioFileWriter.h"
+#include "support/TempHome.h"
+#include "support/audio/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace audiotest;
+
+namespace {
+
+constexpr float kScale = 1 << 20;
+
+std::string writeSound(const std::filesystem::path& path, const std::vector<float>& samples,
+                       int rate, int channels)
+{
+    auto w = media::AudioFileWriter::create(path.string(), rate, channels);
+    EXPECT_TRUE(w) << w.message();
+    if (!w) return path.string();
+    EXPECT_TRUE((*w)->write(samples.data(), int64_t(samples.size()) / channels));
+    EXPECT_TRUE((*w)->finish());
+    return path.string();
+}
+
+VxFileModelPtr clip(const std::string& path, double pos, double start, double end)
+{
+    auto c =
+        VxFileModel::make("clip", path, std::nullopt, std::nullopt, std::nullopt, {}, false, false);
+    c->posOnTrack = pos;
+    c->startTime = start;
+    c->endTime = end;
+    return c;
+}
+
+struct Rendered
+{
+    std::vector<double> progress;
+    std::vector<float> samples; // interleaved, as read back
+    int channels = 0;
+    int64_t frames = 0;
+};
+
+Rendered render(VxAudioGraphCtrl& ctrl, const std::string& out, const VxTrackList& tracks,
+                bool reverse = false)
+{
+    Rendered r;
+    ctrl.mixSave(
+        out, tracks, [&](double p) { r.progress.push_back(p); }, reverse, false);
+    if (r.progress.empty() || r.progress.back() != 1.0) return r;
+    auto reader = media::AudioFileReader::open(out);
+    EXPECT_TRUE(reader) << reader.message();
+    if (!reader) return r;
+    r.channels = (*reader)->channels();
+    r.frames = (*reader)->frames();
+    r.samples.resize(size_t(r.frames) * r.channels);
+    (*reader)->read(r.samples.data(), r.frames);
+    return r;
+}
+
+class MixSave : public ::testing::Test
+{
+protected:
+    TempHome home;
+    VxAudioGraphCtrl ctrl{std::make_shared<audio::TestDevice>()};
+    // 2 s of a stereo staircase at 8 kHz: frame i holds (i + 1) / 2^20.
+    std::string stairs = writeSound(home.path / "stairs.wav", staircase(16000, 2, kScale), 8000, 2);
+    std::string out = (home.path / "mix.caf").string();
+};
+
+} // namespace
+
+TEST_F(MixSave, AClipPlacedAtThreeSecondsStartsAtExactlyThreeSecondsTimesTheRate)
+{
+    auto r = render(ctrl, out, {{clip(stairs, 3, 0.5, 2)}});
+    ASSERT_EQ(r.progress.back(), 1.0);
+    ASSERT_EQ(r.frames, 8000 * 3 + 12000) << "3 s of silence, then 1.5 s of the clip";
+    auto left = channel(r.samples, 2, 0);
+    EXPECT_EQ(onset(left), 24000);
+    for (int64_t i = 0; i < 12000; i += 97)
+        ASSERT_FLOAT_EQ(left[24000 + i], (4000 + i + 1) / kScale) << i;
+}
+
+TEST_F(MixSave, VolumeMultipliesOnPlayerAndClipMixerAndMuteIsSilence)
+{
+    struct Case
+    {
+        double volume;
+        int64_t mute;
+        float gain;
+    };
+    for (Case c : {Case{0.5, 0, 0.25f}, Case{2.0, 0, 4.0f}, Case{1.0, 1, 0.0f}}) {
+        auto a = clip(stairs, 0, 0, 1);
+        a->volumeEffectItem->volume = c.volume;
+        a->mute = c.mute;
+        auto r = render(ctrl, out, {{a}});
+        ASSERT_EQ(r.frames, 8000);
+        auto left = channel(r.samples, 2, 0);
+        for (int64_t i = 0; i < 8000; i += 101)
+            ASSERT_FLOAT_EQ(left[i], (i + 1) / kScale * c.gain) << c.volume;
+    }
+}
+
+TEST_F(MixSave, TracksSumAndTheLengthIsTheLatestClipEnd)
+{
+    auto a = clip(stairs, 0, 0, 1);
+    auto b = clip(stairs, 0.5, 0, 0.8);
+    b->rateEffectItem->rate = 2; // 0.4 s on the timeline
+    auto zero = clip(stairs, 0, 0, 0.5);
+    zero->rateEffectItem->rate = 0; // counts as 0.1: 5 s
+    auto r = render(ctrl, out, {{a}, {b}});
+    EXPECT_EQ(r.frames, 8000);
+    r = render(ctrl, out, {{a}, {zero}});
+    EXPECT_EQ(r.frames, 5 * 8000);
+    EXPECT_DOUBLE_EQ(zero->rateEffectItem->rate, 0.1) << "the record keeps 0.1";
+
+    auto c = clip(stairs, 0.25, 0, 0.5);
+    r = render(ctrl, out, {{a}, {c}});
+    auto left = channel(r.samples, 2, 0);
+    EXPECT_FLOAT_EQ(left[1000], 1001 / kScale);
+    EXPECT_FLOAT_EQ(left[2000], (2001 + 1) / kScale) << "both clips";
+    EXPECT_FLOAT_EQ(left[6500], 6501 / kScale);
+}
+
+TEST_F(MixSave, AFadeOutReachesSilenceAtTheRangeEndAndAFadeInStartsSilent)
+{
+    auto ones = writeSound(home.path / "ones.wav", std::vector<float>(8000 * 4 * 2, 0.5f), 8000, 2);
+    auto a = clip(ones, 0, 1, 3); // range 1 s ... 3 s
+    a->fadeInEffectItem->duration = 0.5;
+    a->fadeOutEffectItem->duration = 1;
+    auto r = render(ctrl, out, {{a}});
+    ASSERT_EQ(r.frames, 16000);
+    auto left = channel(r.samples, 2, 0);
+    EXPECT_EQ(left[0], 0.0f);
+    EXPECT_NEAR(left[2000], 0.25f, 1e-3) << "half way up";
+    EXPECT_NEAR(left[6000], 0.5f, 1e-6);
+    EXPECT_NEAR(left[12000], 0.25f, 1e-3) << "half way down";
+    EXPECT_LT(std::abs(left[15999]), 1e-3f) << "silent at the end of the range";
+}
+
+TEST_F(MixSave, ReverseGivesTheSameLengthReversed)
+{
+    auto forward = render(ctrl, out, {{clip(stairs, 0.5, 0, 1)}}, false);
+    auto reversed = render(ctrl, out, {{clip(stairs, 0.5, 0, 1)}}, true);
+    ASSERT_EQ(forward.frames, reversed.frames);
+    auto left = channel(reversed.samples, 2, 0);
+    EXPECT_EQ(onset(left), 4000);
+    EXPECT_FLOAT_EQ(left[4000], 8000 / kScale);
+    EXPECT_FLOAT_EQ(left[11999], 1 / kScale);
+}
+
+TEST_F(MixSave, RateTwoHalvesTheLengthAndPitchUpAnOctaveDoublesTheFrequency)
+{
+    auto samples = sine(440, 44100, 44100 * 2, 2);
+    std::fill(samples.begin() + 44100 * 2, samples.end(),
+              0.0f); // one second of tone, one of silence
+    auto half = writeSound(home.path / "half.wav", samples, 44100, 2);
+    auto tone = writeSound(home.path / "tone.wav", sine(440, 44100, 44100 * 2, 2), 44100, 2);
+    auto fast = clip(half, 0, 0, 2);
+    fast->rateEffectItem->rate = 2;
+    auto r = render(ctrl, out, {{fast}});
+    EXPECT_EQ(r.frames, 44100);
+    auto left = channel(r.samples, 2, 0);
+    EXPECT_NEAR(frequency(left, 44100, 2000, 20000), 440, 5);
+    EXPECT_GT(rms(left, 2000, 20000), 0.3);
+    EXPECT_LT(rms(left, 24500), 0.01) << "the tone's second lasts half a second";
+
+    auto up = clip(tone, 0, 0, 2);
+    up->commonFlag = 1;
+    up->pitch = 1200;
+    r = render(ctrl, out, {{up}});
+    EXPECT_EQ(r.frames, 88200);
+    EXPECT_NEAR(frequency(channel(r.samples, 2, 0), 44100, 10000, 80000), 880, 9);
+}
+
+TEST_F(MixSave, EveryFailureReportsMinusOneOnceAndNeverSuccess)
+{
+    auto garbage = home.path / "garbage.wav";
+    std::ofstream(garbage) << "not a sound file";
+    const std::string badOut = (home.path / "missing" / "mix.caf").string();
+    struct Case
+    {
+        const char* what;
+        VxTrackList tracks;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"no tracks", {}, out},
+        {"empty first track", {{}, {clip(stairs, 0, 0, 1)}}, out},
+        {"clip without a file", {{clip((home.path / "gone.wav").string(), 0, 0, 1)}}, out},
+        {"unreadable file", {{clip(garbage.string(), 0, 0, 1)}}, out},
+        {"output cannot be created", {{clip(stairs, 0, 0, 1)}}, badOut},
+        {"output type unknown", {{clip(stairs, 0, 0, 1)}}, (home.path / "mix.xyz").string()},
+        {"length 0", {{clip(stairs, 0, 1, 1)}}, out},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> reports;
+        ctrl.mixSave(
+            c.path, c.tracks, [&](double p) { reports.push_back(p); }, false, false);
+        EXPECT_EQ(reports, std::vector<double>{-1}) << c.what;
+    }
+    auto noPath = clip(stairs, 0, 0, 1);
+    noPath->filePath.reset();
+    std::vector<double> reports;
+    ctrl.mixSave(
+        out, {{noPath}}, [&](double p) { reports.push_back(p); }, false, false);
+    EXPECT_EQ(reports, std::vector<double>{-1});
+    EXPECT_FALSE(std::filesystem::exists(out)) << "no file left behind";
+}
+
+TEST_F(MixSave, AnM4aPathHoldsAlac)
+{
+    const std::string m4a = (home.path / "mix.m4a").string();
+    auto r = render(ctrl, m4a, {{clip(stairs, 0, 0, 1)}});
+    ASSERT_EQ(r.frames, 8000);
+    auto reader = media::AudioFileReader::open(m4a);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ((*reader)->codecName(), "alac");
+}
+
+TEST(VxAudioGraphCtrl, TracksDescriptionNamesEveryClipWithItsTimes)
+{
+    VxAudioGraphCtrl ctrl{std::make_shared<audio::TestDevice>()};
+    EXPECT_EQ(ctrl.tracksDescription(), "");
+    auto a = clip("/music/a.wav", 0, 0, 3);
+    auto b = clip("/x/b b.m4a", 0, 1.5, 2.25);
+    b->totalTime = 10.125;
+    b->startTime.reset();
+    ctrl.trackDataArray = VxTrackList{{a}, {b}};
+    EXPECT_EQ(ctrl.tracksDescription(), "a.wav,0.0-3.0/1.0;b b.m4a,0.0-2.25/10.125");
+}

@@ -1,0 +1,249 @@
+#include "ui/sdl/SdlHost.h"
+
+#include "ui/Animation.h"
+
+#include <SDL.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+namespace {
+
+constexpr int kPinchFingerA = 1000, kPinchFingerB = 1001;
+
+int fingerId(SDL_FingerID id)
+{
+    return 1 + int(std::abs(id) % 900);
+}
+
+unsigned modifiers(Uint16 mod)
+{
+    unsigned m = 0;
+    if (mod & KMOD_SHIFT) m |= ModShift;
+    if (mod & KMOD_CTRL) m |= ModControl;
+    if (mod & KMOD_ALT) m |= ModAlt;
+    if (mod & KMOD_GUI) m |= ModSuper;
+    return m;
+}
+
+Key keyOf(SDL_Keycode k)
+{
+    switch (k) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    default: return k >= 32 && k < 127 ? Key::Character : Key::Other;
+    }
+}
+
+} // namespace
+
+fnd::Result<std::unique_ptr<SdlHost>> SdlHost::open(Window& w, const std::string& title)
+{
+    using R = fnd::Result<std::unique_ptr<SdlHost>>;
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return R::failure(std::string("Cannot start the window system: ") + SDL_GetError());
+    std::unique_ptr<SdlHost> host(new SdlHost(w));
+    Rect b = w.bounds();
+    host->sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       int(b.width()), int(b.height()),
+                                       SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+    if (!host->sdlWindow)
+        return R::failure(std::string("Cannot open a window: ") + SDL_GetError());
+    host->renderer = SDL_CreateRenderer(host->sdlWindow, -1, 0);
+    if (!host->renderer)
+        host->renderer = SDL_CreateRenderer(host->sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (!host->renderer)
+        return R::failure(std::string("Cannot draw into the window: ") + SDL_GetError());
+    int pw = 0, ph = 0;
+    SDL_GetRendererOutputSize(host->renderer, &pw, &ph);
+    if (b.width() > 0 && pw > 0) w.setScale(pw / b.width());
+    SDL_StopTextInput();
+    w.markNeedsRender();
+    return R(std::move(host));
+}
+
+SdlHost::~SdlHost()
+{
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (sdlWindow) SDL_DestroyWindow(sdlWindow);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlHost::updateTextInput()
+{
+    bool wanted = window.wantsTextInput();
+    if (wanted && window.firstResponder()) {
+        View* r = window.firstResponder();
+        Rect box = r->convertRectTo(r->textInputRect(), nullptr);
+        SDL_Rect rect{int(box.x()), int(box.y()), int(box.width()), int(box.height())};
+        SDL_SetTextInputRect(&rect);
+    }
+    if (wanted == textInputOn) return;
+    textInputOn = wanted;
+    if (wanted) SDL_StartTextInput();
+    else SDL_StopTextInput();
+}
+
+void SdlHost::endPinch()
+{
+    if (!pinching) return;
+    pinching = false;
+    double d = pinchDistance / 2;
+    window.touchUp(kPinchFingerA, {pinchCentre.x - d, pinchCentre.y});
+    window.touchUp(kPinchFingerB, {pinchCentre.x + d, pinchCentre.y});
+}
+
+void SdlHost::handle(const SDL_Event& e)
+{
+    Rect b = window.bounds();
+    switch (e.type) {
+    case SDL_QUIT: open_ = false; break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            window.markNeedsRender();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) window.cancelAllTouches();
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        mouseDown = true;
+        window.touchDown(0, {double(e.button.x), double(e.button.y)});
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        wheelPoint = {double(e.motion.x), double(e.motion.y)};
+        if (mouseDown) window.touchMove(0, wheelPoint);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        if (mouseDown) window.touchUp(0, {double(e.button.x), double(e.button.y)});
+        mouseDown = false;
+        break;
+    case SDL_FINGERDOWN:
+        window.touchDown(fingerId(e.tfinger.fingerId),
+                         {e.tfinger.x * b.width(), e.tfinger.y * b.height()});
+        break;
+    case SDL_FINGERMOTION:
+        window.touchMove(fingerId(e.tfinger.fingerId),
+                         {e.tfinger.x * b.width(), e.tfinger.y * b.height()});
+        break;
+    case SDL_FINGERUP:
+        window.touchUp(fingerId(e.tfinger.fingerId),
+                       {e.tfinger.x * b.width(), e.tfinger.y * b.height()});
+        break;
+    case SDL_MOUSEWHEEL: {
+        double dx = e.wheel.preciseX, dy = e.wheel.preciseY;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+        if (SDL_GetModState() & KMOD_CTRL) {
+            // Two fingers about the pointer, spreading (wheel up) or closing (wheel down).
+            if (!pinching) {
+                pinching = true;
+                pinchCentre = wheelPoint;
+                pinchDistance = 200;
+                window.touchDown(kPinchFingerA, {pinchCentre.x - 100, pinchCentre.y});
+                window.touchDown(kPinchFingerB, {pinchCentre.x + 100, pinchCentre.y});
+            }
+            pinchDistance = std::clamp(pinchDistance * std::pow(1.1, dy), 20.0, 4000.0);
+            double d = pinchDistance / 2;
+            window.touchMove(kPinchFingerA, {pinchCentre.x - d, pinchCentre.y});
+            window.touchMove(kPinchFingerB, {pinchCentre.x + d, pinchCentre.y});
+            lastPinch = currentTime();
+            break;
+        }
+        // Wheel up shows what is above: the content moves down, its offset decreases.
+        window.wheel(wheelPoint, -dx * kWheelStep, -dy * kWheelStep);
+        lastWheel = currentTime();
+        break;
+    }
+    case SDL_KEYUP:
+        if (e.key.keysym.sym == SDLK_LCTRL || e.key.keysym.sym == SDLK_RCTRL) endPinch();
+        break;
+    case SDL_KEYDOWN: {
+        KeyEvent k;
+        k.key = keyOf(e.key.keysym.sym);
+        k.modifiers = modifiers(e.key.keysym.mod);
+        if (k.key == Key::Character) {
+            // Printable keys arrive as text input; only shortcuts go as keys.
+            if (!(k.modifiers & (ModControl | ModSuper))) break;
+            k.text = std::string(1, char(e.key.keysym.sym));
+        }
+        window.key(k);
+        break;
+    }
+    case SDL_TEXTINPUT: window.text(e.text.text); break;
+    case SDL_TEXTEDITING: window.composition(e.edit.text, e.edit.start); break;
+    default: break;
+    }
+}
+
+bool SdlHost::pumpEvents(double waitSeconds)
+{
+    SDL_Event e;
+    int ms = int(std::max(0.0, waitSeconds) * 1000);
+    if (SDL_WaitEventTimeout(&e, ms)) {
+        handle(e);
+        while (SDL_PollEvent(&e)) handle(e);
+    }
+    double now = currentTime();
+    if (lastWheel >= 0 && now - lastWheel > kWheelBurstEnd) {
+        lastWheel = -1;
+        window.wheel(wheelPoint, 0, 0, WheelPhase::Ended);
+    }
+    if (pinching && now - lastPinch > kWheelBurstEnd * 2) endPinch();
+    updateTextInput();
+    return open_;
+}
+
+void SdlHost::presentIfNeeded()
+{
+    if (!window.needsRender()) return;
+    cairo_surface_t* s = window.render();
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    if (!texture || w != textureW || h != textureH) {
+        if (texture) SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, w, h);
+        textureW = w, textureH = h;
+    }
+    if (texture) {
+        SDL_UpdateTexture(texture, nullptr, cairo_image_surface_get_data(s),
+                          cairo_image_surface_get_stride(s));
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+    }
+    cairo_surface_destroy(s);
+}
+
+void SdlHost::run(const std::function<void()>& eachTurn)
+{
+    while (open_) {
+        // Short waits while something moves, longer ones when idle.
+        double wait = window.needsRender() || Animator::runningCount() ? 0.004 : 0.016;
+        if (!pumpEvents(wait)) break;
+        if (eachTurn) eachTurn();
+        presentIfNeeded();
+    }
+}
+
+} // namespace ui

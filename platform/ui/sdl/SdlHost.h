@@ -1,0 +1,59 @@
+#pragma once
+
+#include "foundation/Result.h"
+#include "ui/Window.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace ui {
+
+// Shows a Window in an SDL2 window of its size in points (HiDPI aware): draws it when it
+// changed, and turns mouse, touch screens, the wheel (Ctrl+wheel: a two-finger pinch), keys
+// and text input (with IME composition) into its input. Main thread only.
+class SdlHost
+{
+public:
+    static fnd::Result<std::unique_ptr<SdlHost>> open(Window& window, const std::string& title);
+    ~SdlHost();
+
+    // Handles events, waiting up to waitSeconds for the first; false once the user closed it.
+    bool pumpEvents(double waitSeconds);
+    // Draws the window if something changed.
+    void presentIfNeeded();
+    // Until the window is closed: events, eachTurn (the run loop), drawing.
+    void run(const std::function<void()>& eachTurn = {});
+
+    // Points of wheel travel per notch.
+    static constexpr double kWheelStep = 40;
+    // A wheel burst (or a Ctrl+wheel pinch) ends after this long without a notch.
+    static constexpr double kWheelBurstEnd = 0.15;
+
+private:
+    SdlHost(Window& w) : window(w) {}
+    void handle(const SDL_Event& e);
+    void endPinch();
+    void updateTextInput();
+    Window& window;
+    SDL_Window* sdlWindow = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureW = 0, textureH = 0;
+    bool open_ = true;
+    bool mouseDown = false;
+    bool textInputOn = false;
+    double lastWheel = -1;
+    Point wheelPoint;
+    bool pinching = false;
+    double pinchDistance = 0;
+    Point pinchCentre;
+    double lastPinch = -1;
+};
+
+} // namespace ui

@@ -1,0 +1,148 @@
+#include "support/TempHome.h"
+#include "ui/Image.h"
+#include "ui/ImageView.h"
+#include "ui/Render.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <fstream>
+
+using namespace ui;
+
+namespace {
+
+// A 1 x 1 GIF of two frames shown 0.1 s and 0.25 s.
+std::vector<uint8_t> twoFrameGif()
+{
+    std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,
+                              0xff, 0, 0, 0, 0, 0xff};
+    for (uint8_t cs : {10, 25}) {
+        uint8_t colour = cs == 10 ? 0x00 : 0x01;
+        std::vector<uint8_t> frame = {0x21, 0xF9, 4, 0, cs, 0, 0, 0,
+                                      0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                                      2, 2, uint8_t(0x44 | colour), 0x01, 0};
+        g.insert(g.end(), frame.begin(), frame.end());
+    }
+    g.push_back(0x3B);
+    return g;
+}
+
+bool hasInk(Image& im)
+{
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 32, 32);
+    cairo_t* cr = cairo_create(s);
+    im.draw(cr, Rect(0, 0, 32, 32));
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    bool ink = false;
+    for (int i = 0; i < 32 * 32 * 4; i += 4) ink = ink || d[i + 3] > 0;
+    cairo_surface_destroy(s);
+    return ink;
+}
+
+} // namespace
+
+TEST(ImageLookup, NamedPicturesResolveToSomethingVisible)
+{
+    Image::clearCache();
+    // Our own SVG, and theme icons through the name map at their listed size.
+    auto own = Image::named("no_data");
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->isVector());
+    EXPECT_EQ(own->size(), (Size{120, 90}));
+    EXPECT_TRUE(hasInk(*own));
+    auto themed = Image::named("close_white");
+    ASSERT_TRUE(themed);
+    EXPECT_EQ(themed->size(), (Size{24, 24}));
+    EXPECT_TRUE(hasInk(*themed));
+    EXPECT_EQ(Image::named("close_white"), themed); // cached
+    // Names cannot leave the images folder.
+    EXPECT_FALSE(Image::named("../images/no_data"));
+    EXPECT_FALSE(Image::named("no_such_picture"));
+}
+
+TEST(ImageLookup, PrefersTheSharpestRasterAndReadsAnimatedGifs)
+{
+    TempHome home;
+    auto dir = home.path / "images";
+    std::filesystem::create_directories(dir);
+    auto write = [&](const char* name, int px) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
+        cairo_surface_write_to_png(s, (dir / name).c_str());
+        cairo_surface_destroy(s);
+    };
+    write("dot.png", 10);
+    write("dot@2x.png", 20);
+    write("dot@3x.png", 30);
+    auto gif = twoFrameGif();
+    std::ofstream(dir / "spin.gif", std::ios::binary).write((const char*)gif.data(), gif.size());
+    Image::setImagesDirectory(dir);
+    auto dot = Image::named("dot");
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->scale(), 3);
+    EXPECT_EQ(dot->size(), (Size{10, 10}));
+    auto spin = Image::named("spin");
+    ASSERT_TRUE(spin);
+    ASSERT_EQ(spin->frames().size(), 2u);
+    EXPECT_EQ(spin->frameDelays(), (std::vector<double>{0.1, 0.25}));
+    EXPECT_NEAR(spin->duration(), 0.35, 1e-9);
+    Image::clearCache();
+}
+
+TEST(ImageLookup, BadDataGivesNoImage)
+{
+    const uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_FALSE(Image::fromData(junk, sizeof junk));
+    EXPECT_FALSE(Image::fromData(nullptr, 0));
+    auto gif = twoFrameGif();
+    gif.resize(gif.size() / 2); // truncated
+    auto im = Image::fromData(gif);
+    if (im) EXPECT_LE(im->frames().size(), 2u);
+    EXPECT_FALSE(Image::fromFile("/nonexistent/picture.png"));
+}
+
+TEST(ContentMode, PlacesTheImageInTheBounds)
+{
+    Rect b(0, 0, 100, 50);
+    Size im{20, 10};
+    struct Case
+    {
+        ContentMode mode;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {ContentMode::ScaleToFill, Rect(0, 0, 100, 50)},
+        {ContentMode::ScaleAspectFit, Rect(0, 0, 100, 50)},
+        {ContentMode::Center, Rect(40, 20, 20, 10)},
+        {ContentMode::TopLeft, Rect(0, 0, 20, 10)},
+        {ContentMode::BottomRight, Rect(80, 40, 20, 10)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(imageRect(c.mode, im, b), c.expected) << int(c.mode);
+    EXPECT_EQ(imageRect(ContentMode::ScaleAspectFit, {10, 10}, b), Rect(25, 0, 50, 50));
+    EXPECT_EQ(imageRect(ContentMode::ScaleAspectFill, {10, 10}, b), Rect(0, -25, 100, 100));
+}
+
+TEST(ImageView, FrameAnimationEndsOnItsPicture)
+{
+    auto frame = [](int px) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px, px);
+        auto im = Image::fromSurface(s);
+        cairo_surface_destroy(s);
+        return im;
+    };
+    ImageView v(Rect(0, 0, 10, 10));
+    auto still = frame(4);
+    v.setImage(still);
+    v.animationImages = {frame(1), frame(2)};
+    v.animationDuration = 0.2;
+    v.animationRepeatCount = 1;
+    v.startAnimating();
+    EXPECT_TRUE(v.isAnimating());
+    EXPECT_EQ(v.shownImage(), v.animationImages[0]);
+    v.stopAnimating();
+    EXPECT_EQ(v.shownImage(), still);
+    EXPECT_EQ(v.intrinsicContentSize(), (Size{4, 4}));
+}

@@ -1,0 +1,124 @@
+#include "support/ui/UiHarness.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/Strings.h"
+#include "ui/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <pango/pangocairo.h>
+
+using namespace ui;
+
+TEST(Fonts, PlatformNamesMapOntoInstalledFamilies)
+{
+    struct Case
+    {
+        const char* name;
+        FontWeight weight;
+        const char* family;
+    };
+    const Case cases[] = {
+        {"PingFangSC-Regular", FontWeight::Regular, "Noto Sans CJK SC"},
+        {"PingFangSC-Medium", FontWeight::Medium, "Noto Sans CJK SC"},
+        {"PingFangSC-Semibold", FontWeight::Semibold, "Noto Sans CJK SC"},
+        {"PingFangSC-Heavy", FontWeight::Heavy, "Noto Sans CJK SC"},
+        {"PingFang SC", FontWeight::Regular, "Noto Sans CJK SC"},
+        {"Helvetica-Bold", FontWeight::Bold, "Helvetica,Noto Sans CJK SC"},
+    };
+    for (const auto& c : cases) {
+        Font f = Font::named(c.name, 15);
+        EXPECT_EQ(f.weight(), c.weight) << c.name;
+        EXPECT_EQ(f.family(), c.family) << c.name;
+        EXPECT_EQ(f.size(), 15) << c.name;
+    }
+    EXPECT_EQ(Font::system(12).family(), "Noto Sans CJK SC");
+    EXPECT_EQ(Font::boldSystem(12).weight(), FontWeight::Bold);
+
+    // The Chinese sample is drawn entirely from installed glyphs.
+    PangoLayout* layout = makeTextLayout(nullptr, "全部显示暂无数据", TextStyle{Font::named("PingFangSC-Regular", 15)});
+    EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0);
+    g_object_unref(layout);
+}
+
+TEST(TextMeasure, LatinAndChineseSizesInPoints)
+{
+    Font f = Font::named("PingFangSC-Regular", 15);
+    Size cjk = measureText("全部显示", f);
+    // Ideographs are one em wide: sizes are points, not 96-dpi Pango points.
+    EXPECT_NEAR(cjk.width, 60, 1);
+    EXPECT_NEAR(cjk.height, f.lineHeight(), 1);
+    EXPECT_GT(cjk.height, 15);
+    EXPECT_LT(cjk.height, 25);
+    Size latin = measureText("Hello", f);
+    Size longer = measureText("Hello, world", f);
+    EXPECT_GT(latin.width, 20);
+    EXPECT_LT(latin.width, 50);
+    EXPECT_GT(longer.width, latin.width * 1.8);
+    EXPECT_EQ(latin.height, cjk.height);
+    EXPECT_NEAR(measureText("全部显示", f.withSize(30)).width, 120, 2);
+    EXPECT_EQ(measureText("", f), (Size{0, 0}));
+}
+
+TEST(TextMeasure, WrapsInAWidthAndLimitsLines)
+{
+    Font f = Font::system(15);
+    double line = measureText("x", f).height;
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        double width;
+        int lines;
+        double expectHeightInLines;
+    };
+    const Case cases[] = {
+        {"latin fits", "short", 200, 0, 1},
+        {"latin wraps at words", "one two three four five six seven eight", 100, 0, 3},
+        {"chinese wraps between ideographs", "一二三四五六七八九十", 75, 0, 2},
+        {"line limit", "one two three four five six seven eight", 100, 2, 2},
+        {"newline without width", "a\nb\nc", INFINITY, 0, 3},
+    };
+    for (const auto& c : cases) {
+        TextStyle s{f, c.width, c.lines};
+        Size sz = measureText(c.text, s);
+        EXPECT_NEAR(sz.height / line, c.expectHeightInLines, 0.35) << c.what;
+        if (std::isfinite(c.width)) EXPECT_LE(sz.width, c.width) << c.what;
+    }
+}
+
+TEST(Label, ShowsTextFromTheStringTable)
+{
+    setStringLookup([](std::string_view key) {
+        return key == "noData" ? std::string("暂无数据") : std::string(key);
+    });
+    auto label = std::make_shared<Label>(Rect(0, 0, 200, 30));
+    label->setText("noData");
+    EXPECT_EQ(label->text(), "noData");
+    EXPECT_EQ(test::UiHarness::labelText(*label), "暂无数据");
+    auto b = std::make_shared<Button>(Rect(0, 0, 100, 40));
+    b->setTitle("noData");
+    EXPECT_EQ(b->titleLabel().shownText(), "暂无数据");
+    EXPECT_EQ(b->currentTitle(), "noData");
+    setStringLookup(nullptr);
+    label->setText("noData");
+    EXPECT_EQ(label->shownText(), "noData");
+}
+
+TEST(Label, ShrinksToFitAndDrawsWhatItShows)
+{
+    auto label = std::make_shared<Label>(Rect(0, 0, 60, 30));
+    label->setFont(Font::system(20));
+    label->setText("A long title");
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->minimumScaleFactor = 0.3;
+    Font fitted = label->fittedFont();
+    EXPECT_LT(fitted.size(), 20);
+    EXPECT_LE(measureText("A long title", fitted).width, 60);
+    auto drawn = test::UiHarness().recordDrawing(*label);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].kind, DrawingRecord::Kind::Text);
+    EXPECT_EQ(drawn[0].text, "A long title");
+    EXPECT_EQ(drawn[0].font.size(), fitted.size());
+    EXPECT_EQ(label->intrinsicContentSize().height, measureText("A", Font::system(20)).height);
+}

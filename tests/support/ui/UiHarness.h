@@ -1,0 +1,87 @@
+#pragma once
+
+#include "foundation/Result.h"
+#include "ui/Events.h"
+#include "ui/GraphicsContext.h"
+#include "ui/Label.h"
+#include "ui/View.h"
+#include "ui/Window.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace ui::test {
+
+// A headless window (phone size, scale 1) and input that goes the way real input goes:
+// through hit-testing, gesture arbitration and the views' touch handling.
+//
+// Drags: drag(from, to, steps) puts a finger down at `from`, moves it in `steps` equal moves
+// to `to`, and lifts it there. The first move that takes the finger more than kTouchSlop
+// (10 points) from `from` is where taps fail and pans begin; a pan's translation counts from
+// the touch-down point, so at the end it is exactly to - from.
+class UiHarness
+{
+public:
+    UiHarness();
+    ~UiHarness();
+
+    Window& window() { return *win; }
+    // Adds a view to the window (laid out at once).
+    void show(const std::shared_ptr<View>& v);
+
+    void tap(Point windowPoint);
+    // Taps the centre of the part of the view inside the window.
+    void tap(const View& v);
+    void drag(Point from, Point to, int steps = 10);
+    // Two fingers about a centre, from one distance apart to another (horizontal).
+    void pinch(Point centre, double fromDistance, double toDistance, int steps = 10);
+    void touchDown(Point p, int finger = 0) { win->touchDown(finger, p); }
+    void touchMove(Point p, int finger = 0) { win->touchMove(finger, p); }
+    void touchUp(Point p, int finger = 0) { win->touchUp(finger, p); }
+    void wheel(Point p, double dx, double dy) { win->wheel(p, dx, dy); }
+    // Text to the first responder, as typed (one insert per character).
+    void type(const std::string& utf8);
+    void key(Key k, unsigned modifiers = 0);
+    Point centerOf(const View& v) const;
+
+    View* findByTag(long tag) { return win->viewWithTag(tag); }
+    template <typename T>
+    T* find(View* root = nullptr)
+    {
+        auto all = findAll<T>(root);
+        return all.empty() ? nullptr : all.front();
+    }
+    template <typename T>
+    std::vector<T*> findAll(View* root = nullptr)
+    {
+        std::vector<T*> out;
+        collect(root ? root : win.get(), [&](View* v) {
+            if (auto* t = dynamic_cast<T*>(v)) out.push_back(t);
+        });
+        return out;
+    }
+    // The text a label shows (after the string table).
+    static std::string labelText(const View& v);
+
+    std::vector<DrawingRecord> recordDrawing(View& v);
+    // Advances the clock animations and frame animations run on, finishing what is due.
+    void runClock(double seconds);
+    // Renders the window (or one view) and writes a PNG.
+    fnd::Status savePng(const std::filesystem::path& path, View* v = nullptr);
+
+private:
+    static void collect(View* v, const std::function<void(View*)>& fn);
+    std::shared_ptr<Window> win;
+};
+
+// Compares a rendering with a reference PNG: the share of pixels whose colour differs by more
+// than `tolerance` (0...255) in any channel. With TEMBRIX_UPDATE_GOLDENS=1 it writes the
+// reference instead and returns 0. A missing reference returns 1.
+double goldenMismatch(cairo_surface_t* rendering, const std::filesystem::path& reference,
+                      int tolerance = 16);
+
+} // namespace ui::test

@@ -1,5 +1,6 @@
 #include "foundation/Dispatch.h"
 
+#include "foundation/Guarded.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 
@@ -24,17 +25,6 @@ std::thread::id& mainThreadId()
 }
 std::mutex mainThreadMutex;
 const bool mainThreadNoted = (mainThreadId(), true);
-
-void runGuarded(const std::function<void()>& block)
-{
-    try {
-        block();
-    } catch (const std::exception& e) {
-        log(std::string("dispatch: a block threw: ") + e.what());
-    } catch (...) {
-        log("dispatch: a block threw");
-    }
-}
 
 class MainQueue final : public DispatchQueue
 {
@@ -83,7 +73,7 @@ private:
                 block = std::move(queue.front());
                 queue.pop_front();
             }
-            runGuarded(block);
+            detail::runGuarded("dispatch", block);
             block = nullptr;
             RunLoop::main().backgroundWorkEnded();
         }
@@ -146,7 +136,7 @@ struct SerialQueue::State
                 block = std::move(queue.front());
                 queue.pop_front();
             }
-            runGuarded(block);
+            detail::runGuarded("dispatch", block);
             block = nullptr;
             RunLoop::main().backgroundWorkEnded();
         }
@@ -206,7 +196,7 @@ void SerialQueue::sync(const std::function<void()>& block)
     std::condition_variable doneCv;
     bool done = false;
     state->push([&] {
-        runGuarded(block);
+        detail::runGuarded("dispatch", block);
         std::lock_guard lock(doneMutex);
         done = true;
         doneCv.notify_one();
@@ -255,7 +245,7 @@ void DispatchGroup::async(DispatchQueue& queue, std::function<void()> block)
 {
     enter();
     queue.async([group = *this, b = std::move(block)]() mutable {
-        runGuarded(b);
+        detail::runGuarded("dispatch", b);
         group.leave();
     });
 }

@@ -1,6 +1,6 @@
 #include "foundation/NotificationCenter.h"
 
-#include "foundation/Log.h"
+#include "foundation/Guarded.h"
 
 #include <algorithm>
 #include <atomic>
@@ -102,13 +102,7 @@ void NotificationCenter::post(std::string_view name, std::any object, Value::Dic
             keep = o->owner.lock();
             if (!keep) continue;
         }
-        try {
-            o->callback(n);
-        } catch (const std::exception& e) {
-            log("notification " + n.name + ": an observer threw: " + e.what());
-        } catch (...) {
-            log("notification " + n.name + ": an observer threw");
-        }
+        detail::runGuarded("notification", [&] { o->callback(n); });
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
+#include "foundation/Guarded.h"
 #include "foundation/Log.h"
 #include "foundation/Timer.h"
 
@@ -15,17 +16,6 @@ namespace fnd {
 namespace {
 
 constexpr double never = std::numeric_limits<double>::infinity();
-
-void runGuarded(const std::function<void()>& block)
-{
-    try {
-        block();
-    } catch (const std::exception& e) {
-        log(std::string("run loop: a block threw: ") + e.what());
-    } catch (...) {
-        log("run loop: a block threw");
-    }
-}
 
 std::chrono::steady_clock::time_point steadyAt(double seconds)
 {
@@ -81,7 +71,7 @@ int RunLoop::pump()
         seqLimit = nextSeq;
     }
     for (auto& block : ready) {
-        runGuarded(block);
+        detail::runGuarded("run loop", block);
         ++ran;
     }
     ready.clear();
@@ -109,9 +99,9 @@ int RunLoop::pump()
             }
         }
         if (timer) {
-            runGuarded([&] { timer->fireFromLoop(); });
+            detail::runGuarded("run loop", [&] { timer->fireFromLoop(); });
         } else {
-            runGuarded(block);
+            detail::runGuarded("run loop", block);
         }
         ++ran;
     }

@@ -126,12 +126,19 @@ TEST(RunLoop, BlockPostedFromAnotherThreadWakesTheLoop)
 
 TEST(RunLoop, StopFromAnotherThreadEndsRun)
 {
-    bool ran = false;
+    std::atomic<bool> ran{false};
     fnd::mainQueue().async([&] { ran = true; });
-    std::thread stopper([] { RunLoop::main().stop(); });
+    std::thread stopper([&] {
+        while (!ran) std::this_thread::yield();
+        RunLoop::main().stop();
+    });
     RunLoop::main().run();
     stopper.join();
     EXPECT_TRUE(ran);
+
+    // A stop that comes first ends the next run at once.
+    RunLoop::main().stop();
+    RunLoop::main().run();
 }
 
 TEST(RunLoop, VirtualClockWaitsForBackgroundWorkBeforeJumping)

@@ -1,23 +1,25 @@
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
+#include "ui/Screen.h"
+#include "ui/Window.h"
+#include "ui/sample/SampleScreen.h"
+#include "ui/sdl/SdlHost.h"
 
-#include <csignal>
-#include <thread>
+#include <algorithm>
 
-// Process entry: runs the main run loop until SIGINT or SIGTERM.
+// Process entry: shows the sample screen in a window and runs the main run loop until the
+// window closes (Ctrl+C in the terminal closes it too).
 int main()
 {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr); // every thread started from here inherits it
-    std::thread([set] {
-        int sig = 0;
-        sigwait(&set, &sig);
-        fnd::RunLoop::main().stop();
-    }).detach();
-    fnd::log("Tembrix running; Ctrl+C quits.");
-    fnd::RunLoop::main().run();
+    auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+    window->makeKeyAndVisible();
+    window->addSubview(ui::makeSampleScreen(window->bounds()));
+    auto host = ui::SdlHost::open(*window, "Tembrix");
+    if (!host) {
+        fnd::log(host.message());
+        return 1;
+    }
+    auto& loop = fnd::RunLoop::main();
+    (*host)->run([&loop] { loop.pump(); });
     return 0;
 }

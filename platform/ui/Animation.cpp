@@ -2,8 +2,10 @@
 
 #include "ui/View.h"
 
+#include "foundation/Clock.h"
+#include "foundation/Timer.h"
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -13,8 +15,7 @@ namespace ui {
 
 double currentTime()
 {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    return fnd::now();
 }
 
 namespace {
@@ -51,12 +52,22 @@ struct State
     std::vector<Block> blocks;
     int suppressed = 0;
     std::vector<std::shared_ptr<Group>> due; // groups with no tracks: complete on the next tick
+    std::shared_ptr<fnd::Timer> driver;
 };
 
 State& state()
 {
     static State s;
     return s;
+}
+
+// Ticks at the display rate while anything animates, in every run-loop mode.
+void keepTicking()
+{
+    auto& s = state();
+    if (s.driver && s.driver->isValid()) return;
+    s.driver = fnd::Timer::scheduled(1.0 / 60, fnd::Repeats::Yes, [](fnd::Timer&) { Animator::tick(); },
+                                     fnd::RunLoopMode::Common);
 }
 
 double ease(AnimationCurve c, double t)
@@ -152,6 +163,7 @@ void add(Track track)
     ++track.view->animationCount;
     ++track.group->remaining;
     s.tracks.push_back(std::move(track));
+    keepTicking();
     complete(done);
 }
 
@@ -173,7 +185,10 @@ void animate(double duration, const std::function<void()>& changes,
     s.blocks.push_back(Block{std::max(0.0, duration), std::max(0.0, delay), curve, group});
     if (changes) changes();
     s.blocks.pop_back();
-    if (group->remaining == 0 && group->completion) s.due.push_back(group);
+    if (group->remaining == 0 && group->completion) {
+        s.due.push_back(group);
+        keepTicking();
+    }
 }
 
 void performWithoutAnimation(const std::function<void()>& fn)
@@ -228,6 +243,10 @@ void Animator::tick()
             ++i;
         }
     }
+    if (s.tracks.empty() && s.due.empty() && s.driver) {
+        s.driver->invalidate();
+        s.driver.reset();
+    }
     complete(done);
 }
 
@@ -281,6 +300,7 @@ void Animator::viewDestroyed(View& v)
     }
     // Completions run later: the view is being destroyed now.
     for (auto& g : done) s.due.push_back(g);
+    if (!done.empty()) keepTicking();
 }
 
 Point Animator::presentedCenter(const View& v)

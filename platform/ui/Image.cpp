@@ -1,5 +1,6 @@
 #include "ui/Image.h"
 
+#include "foundation/Bundle.h"
 #include "foundation/Log.h"
 
 #include <cairo.h>
@@ -200,10 +201,7 @@ fs::path Image::imagesDirectory()
 {
     auto& c = cache();
     std::lock_guard g(c.lock);
-    if (c.dir.empty()) {
-        const char* src = std::getenv("TEMBRIX_SOURCE_DIR");
-        c.dir = fs::path(src && *src ? src : TEMBRIX_SOURCE_DIR) / "resources" / "images";
-    }
+    if (c.dir.empty()) c.dir = fnd::Bundle::main().resourcesPath() / "images";
     return c.dir;
 }
 
@@ -296,8 +294,8 @@ std::shared_ptr<Image> Image::fromPixbufFile(const fs::path& path, double scale)
 std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double scale)
 {
     if (!bytes || size == 0) return nullptr;
-    if (size > 5 && std::string_view(reinterpret_cast<const char*>(bytes), 5) == "<?xml" ||
-        (size > 4 && std::string_view(reinterpret_cast<const char*>(bytes), 4) == "<svg")) {
+    std::string_view head(reinterpret_cast<const char*>(bytes), std::min<size_t>(size, 5));
+    if (head.starts_with("<?xml") || head.starts_with("<svg")) {
         GError* err = nullptr;
         RsvgHandle* h = rsvg_handle_new_from_data(bytes, size, &err);
         if (!h) {

@@ -43,8 +43,7 @@ public:
     // An animated image of these frames, shown for duration seconds in all.
     static std::shared_ptr<Image> animated(std::vector<std::shared_ptr<Image>> frames,
                                            double duration);
-    // Where named images are looked up; default: $TEMBRIX_SOURCE_DIR/resources/images, else
-    // the build's source tree.
+    // Where named images are looked up; default: the images folder of the main bundle.
     static void setImagesDirectory(std::filesystem::path dir);
     static std::filesystem::path imagesDirectory();
     // Drops the cache of named images (tests that change the folder).

@@ -3,6 +3,8 @@
 #include "ui/Animation.h"
 #include "ui/GraphicsContext.h"
 
+#include "foundation/Timer.h"
+
 #include <cmath>
 
 namespace ui {
@@ -24,7 +26,10 @@ ImageView::ImageView(std::shared_ptr<Image> im)
     if (picture) setFrame(Rect({0, 0}, picture->size()));
 }
 
-ImageView::~ImageView() = default;
+ImageView::~ImageView()
+{
+    if (endTimer) endTimer->invalidate();
+}
 
 void ImageView::setImage(std::shared_ptr<Image> im)
 {
@@ -77,7 +82,8 @@ void ImageView::stopAnimating()
 {
     if (!animating) return;
     animating = false;
-    frameTimer.reset();
+    if (endTimer) endTimer->invalidate();
+    endTimer.reset();
     setNeedsDisplay();
 }
 
@@ -139,8 +145,20 @@ void ImageView::didMoveToWindow()
 
 void ImageView::scheduleFrames()
 {
-    // Drawing an animating view asks for the next frame; nothing else to schedule.
+    // Drawing an animating view asks for the next frame; a counted animation also stops itself.
     setNeedsDisplay();
+    if (endTimer) endTimer->invalidate();
+    endTimer.reset();
+    if (!animating || animationRepeatCount <= 0) return;
+    double per = animationDuration > 0 ? animationDuration : animationImages.size() / 30.0;
+    double remaining = animationStart + per * animationRepeatCount - currentTime();
+    std::weak_ptr<View> weak = weak_from_this();
+    endTimer = fnd::Timer::scheduled(std::max(remaining, 0.0001), fnd::Repeats::No,
+                                     [weak](fnd::Timer&) {
+                                         if (auto v = weak.lock())
+                                             static_cast<ImageView&>(*v).stopAnimating();
+                                     },
+                                     fnd::RunLoopMode::Common);
 }
 
 } // namespace ui

@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+namespace fnd {
+class Timer;
+}
+
 namespace ui {
 
 // Shows an image in its bounds by its content mode (scale to fill by default), or runs a
@@ -53,7 +57,7 @@ private:
     std::optional<Color> tint;
     bool animating = false;
     double animationStart = 0;
-    std::shared_ptr<void> frameTimer;
+    std::shared_ptr<fnd::Timer> endTimer;
 };
 
 } // namespace ui

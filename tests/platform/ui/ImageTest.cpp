@@ -1,4 +1,5 @@
 #include "support/TempHome.h"
+#include "support/ui/UiHarness.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Render.h"
@@ -100,7 +101,9 @@ TEST(ImageLookup, BadDataGivesNoImage)
     auto gif = twoFrameGif();
     gif.resize(gif.size() / 2); // truncated
     auto im = Image::fromData(gif);
-    if (im) EXPECT_LE(im->frames().size(), 2u);
+    if (im) {
+        EXPECT_LE(im->frames().size(), 2u);
+    }
     EXPECT_FALSE(Image::fromFile("/nonexistent/picture.png"));
 }
 
@@ -145,4 +148,23 @@ TEST(ImageView, FrameAnimationEndsOnItsPicture)
     v.stopAnimating();
     EXPECT_EQ(v.shownImage(), still);
     EXPECT_EQ(v.intrinsicContentSize(), (Size{4, 4}));
+}
+
+TEST(ImageView, CountedAnimationStopsByItself)
+{
+    test::UiHarness h;
+    auto v = std::make_shared<ImageView>(Rect(0, 0, 10, 10));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
+    auto a = Image::fromSurface(s), b = Image::fromSurface(s);
+    cairo_surface_destroy(s);
+    v->animationImages = {a, b};
+    v->animationDuration = 0.2;
+    v->animationRepeatCount = 2;
+    h.show(v);
+    v->startAnimating();
+    h.runClock(0.15);
+    EXPECT_EQ(v->shownImage(), b);
+    EXPECT_TRUE(v->isAnimating());
+    h.runClock(0.3);
+    EXPECT_FALSE(v->isAnimating());
 }

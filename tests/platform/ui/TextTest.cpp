@@ -83,7 +83,9 @@ TEST(TextMeasure, WrapsInAWidthAndLimitsLines)
         TextStyle s{f, c.width, c.lines};
         Size sz = measureText(c.text, s);
         EXPECT_NEAR(sz.height / line, c.expectHeightInLines, 0.35) << c.what;
-        if (std::isfinite(c.width)) EXPECT_LE(sz.width, c.width) << c.what;
+        if (std::isfinite(c.width)) {
+            EXPECT_LE(sz.width, c.width) << c.what;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "support/ui/UiHarness.h"
 #include "ui/Animation.h"
+#include "ui/Deferred.h"
 #include "ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -241,4 +242,36 @@ TEST(Animation, ReplacedAnimationCompletesUnfinished)
     animate(1, [] {}, [&](bool f) { none.push_back(f); }); // nothing changed: still completes
     Animator::finishAll();
     EXPECT_EQ(none, (std::vector<bool>{true}));
+}
+
+TEST(Animation, StepsOnTheVirtualClockAndCompletesAtTheEnd)
+{
+    test::UiHarness h;
+    auto v = std::make_shared<View>(Rect(0, 0, 10, 10));
+    h.show(v);
+    std::vector<bool> done;
+    animate(1.0, [&] { v->setCenter({105, 5}); }, [&](bool f) { done.push_back(f); },
+            AnimationCurve::Linear);
+    h.runClock(0.5);
+    EXPECT_NEAR(v->presentationCenter().x, 55, 2);
+    EXPECT_TRUE(done.empty());
+    h.runClock(0.6);
+    EXPECT_EQ(v->presentationCenter().x, 105);
+    EXPECT_EQ(done, (std::vector<bool>{true}));
+}
+
+TEST(Deferred, BlocksDoNothingOnceTheirViewIsGone)
+{
+    test::UiHarness h;
+    int ran = 0;
+    auto kept = std::make_shared<View>();
+    auto dropped = std::make_shared<View>();
+    runLater<View>(kept, [&](View&) { ++ran; });
+    runLater<View>(dropped, [&](View&) { ran += 10; });
+    runAfter<View>(2, kept, [&](View&) { ran += 100; });
+    dropped.reset();
+    h.runClock(1);
+    EXPECT_EQ(ran, 1);
+    h.runClock(1.5);
+    EXPECT_EQ(ran, 101);
 }

@@ -1,5 +1,7 @@
 #include "support/ui/UiHarness.h"
 
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
 #include "ui/Animation.h"
 #include "ui/Render.h"
 
@@ -12,6 +14,7 @@ namespace ui::test {
 
 UiHarness::UiHarness() : win(std::make_shared<Window>(Rect(0, 0, 375, 812)))
 {
+    fnd::VirtualClock::enable();
     win->setScale(1);
     win->makeKeyAndVisible();
 }
@@ -20,6 +23,8 @@ UiHarness::~UiHarness()
 {
     win->cancelAllTouches();
     Animator::finishAll();
+    fnd::RunLoop::main().pump();
+    fnd::VirtualClock::disable();
 }
 
 void UiHarness::show(const std::shared_ptr<View>& v)
@@ -108,8 +113,12 @@ std::vector<DrawingRecord> UiHarness::recordDrawing(View& v)
 
 void UiHarness::runClock(double seconds)
 {
-    (void)seconds;
-    Animator::finishAll();
+    double end = fnd::now() + std::max(0.0, seconds);
+    auto& loop = fnd::RunLoop::main();
+    loop.runUntil([&] { return fnd::now() >= end; }, seconds);
+    fnd::VirtualClock::advanceTo(end);
+    loop.pump();
+    Animator::tick();
 }
 
 fnd::Status UiHarness::savePng(const std::filesystem::path& path, View* v)

@@ -16,7 +16,8 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace ui::test {
 
-// A headless window (phone size, scale 1) and input that goes the way real input goes:
+// A headless window (phone size, scale 1) on the virtual clock (on while the harness lives), and
+// input that goes the way real input goes:
 // through hit-testing, gesture arbitration and the views' touch handling.
 //
 // Drags: drag(from, to, steps) puts a finger down at `from`, moves it in `steps` equal moves
@@ -68,7 +69,8 @@ public:
     static std::string labelText(const View& v);
 
     std::vector<DrawingRecord> recordDrawing(View& v);
-    // Advances the clock animations and frame animations run on, finishing what is due.
+    // Advances the virtual clock, running the main run loop's timers and blocks as they come
+    // due (animations step on their timer; what ends within the time completes).
     void runClock(double seconds);
     // Renders the window (or one view) and writes a PNG.
     fnd::Status savePng(const std::filesystem::path& path, View* v = nullptr);

@@ -2,6 +2,9 @@
 
 #include "Network/EnvelopeCodec.h"
 
+#include <chrono>
+#include <cmath>
+
 namespace VxAESUtils {
 
 std::optional<Bytes> decryptJavaServerAes(std::string_view text, std::string_view key)
@@ -31,5 +34,16 @@ std::optional<Bytes> aes128Decrypt(const Bytes& data, std::string_view key, std:
 }
 
 int char2Int(char c) { return EnvelopeCodec::char2Int(c); }
+
+std::string getNowTimeStamp()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return timeStampText(std::chrono::duration<double>(now).count());
+}
+
+std::string timeStampText(double secondsSince1970)
+{
+    return std::to_string(static_cast<long long>(std::floor(secondsSince1970)));
+}
 
 } // namespace VxAESUtils

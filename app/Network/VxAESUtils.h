@@ -23,4 +23,9 @@ std::optional<Bytes> aes128Operation(CCOperation op, const Bytes& data, std::str
 std::optional<Bytes> aes128Decrypt(const Bytes& data, std::string_view key, std::string_view iv);
 int char2Int(char c);
 
+// The current Unix time in whole seconds, fraction dropped, as decimal text.
+std::string getNowTimeStamp();
+// The same for a given moment: 1700000000.9 gives "1700000000".
+std::string timeStampText(double secondsSince1970);
+
 } // namespace VxAESUtils

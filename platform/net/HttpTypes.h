@@ -92,6 +92,13 @@ struct SessionConfiguration
     std::uint64_t maxDownloadBytes = 8ull << 30;
     // When not empty, a reply of another MIME type is a failure.
     std::vector<std::string> acceptableContentTypes;
+
+    static SessionConfiguration withRequestTimeout(double seconds)
+    {
+        SessionConfiguration c;
+        c.requestTimeout = seconds;
+        return c;
+    }
 };
 
 } // namespace net

@@ -35,7 +35,6 @@ struct Active
     std::string tempPath;
     std::int64_t reportedNow = -1;
     std::int64_t reportedTotal = -2;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Active()
     {
@@ -151,7 +150,8 @@ std::string describe(CURLcode code, const Active& a)
     default:
         break;
     }
-    return a.errorBuffer[0] ? std::string(a.errorBuffer) : std::string(curl_easy_strerror(code));
+    // libcurl's own error buffer names hosts and ports: keep addresses out of messages.
+    return curl_easy_strerror(code);
 }
 
 // Only absolute http and https addresses with a host; libcurl would otherwise guess a scheme
@@ -199,7 +199,6 @@ std::string prepare(Active& a)
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Tembrix");
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, a.errorBuffer);
 
     const double idle = r.timeout.value_or(c.requestTimeout);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(idle));

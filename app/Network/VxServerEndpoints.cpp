@@ -1,0 +1,94 @@
+#include "Network/VxServerEndpoints.h"
+
+#include "Network/QltSecurity.h"
+#include "Network/VxAESUtils.h"
+#include "Network/VxServerExchange.h"
+#include "Network/VxServerSettings.h"
+
+#include "Common/VxTools.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// FIXME: until the bundle's preferred localizations are available.
+std::string preferredLocalization() { return "en"; }
+
+bool useChinaVariant()
+{
+    if (auto region = VxTools::getCountryCode()) {
+        std::transform(region->begin(), region->end(), region->begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (*region == "CN") return true;
+    }
+    return VxTools::currentLanguage(preferredLocalization()) == "cn";
+}
+
+// The envelope of a compact JSON text, ready for a query value.
+std::string envelopeParam(const VxJson& object)
+{
+    const auto envelope =
+        QltSecurity::encryptJavaServerAes(object.dump(), VxServerSettings::envelopeKey());
+    return envelope ? std::string(envelope->begin(), envelope->end()) : std::string();
+}
+
+} // namespace
+
+std::string storedEndpoint(std::string_view role)
+{
+    return VxServerSettings::storedEndpoint(role).value_or("");
+}
+
+std::string decryptEndpointUrl(std::string_view envelope)
+{
+    const auto plain = VxAESUtils::decryptJavaServerAes(envelope, VxServerSettings::envelopeKey());
+    if (!plain) return {};
+    return std::string(plain->begin(), plain->end());
+}
+
+std::string endpointUrl(std::string_view role)
+{
+    const std::string stored = storedEndpoint(role);
+    return stored.empty() ? std::string() : decryptEndpointUrl(stored);
+}
+
+std::string taskQueryUrl(const std::string& taskId, std::string_view taskEndpoint)
+{
+    const std::string endpoint = decryptEndpointUrl(taskEndpoint);
+    if (endpoint.empty()) return {};
+    return endpoint + "&vxParam=" + envelopeParam(VxJson{{"taskId", taskId}});
+}
+
+std::string queryExtractTaskUrl(const std::string& taskId)
+{
+    return taskQueryUrl(taskId, storedEndpoint(VxEndpointRole::extractTaskQuery));
+}
+
+std::string savedExtractTaskUrl(const std::string& taskId)
+{
+    return taskQueryUrl(taskId, storedEndpoint(VxEndpointRole::extractSavedTask));
+}
+
+std::string musicTagsUrl(std::int64_t tagType)
+{
+    const bool china = useChinaVariant();
+    const std::string endpoint =
+        endpointUrl(china ? VxEndpointRole::musicTagsChina : VxEndpointRole::musicTags);
+    if (endpoint.empty()) return {};
+    VxJson param = VxJson::object();
+    param["regionalLanguage"] = VxTools::currentLanguage(preferredLocalization());
+    return endpoint + "&tagType=" + std::to_string(tagType) + "&vxParam=" + envelopeParam(param);
+}
+
+std::string musicSourceListUrl(std::int64_t tagId, std::int64_t page, std::int64_t size)
+{
+    const std::string endpoint = endpointUrl(useChinaVariant() ? VxEndpointRole::musicSourcesChina
+                                                               : VxEndpointRole::musicSources);
+    if (endpoint.empty()) return {};
+    VxJson param = VxJson::object();
+    param["tagsId"] = std::to_string(tagId);
+    param["page"] = std::to_string(page);
+    param["size"] = std::to_string(size);
+    return endpoint + "&vxParam=" + envelopeParam(param);
+}

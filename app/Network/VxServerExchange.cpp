@@ -1,0 +1,81 @@
+#include "Network/VxServerExchange.h"
+
+#include "Network/QltSecurity.h"
+#include "Network/VxAESUtils.h"
+#include "Network/VxCommonParams.h"
+#include "Network/VxServerSettings.h"
+
+#include "foundation/Dispatch.h"
+#include "net/HttpSession.h"
+
+namespace VxServerExchange {
+namespace {
+
+const char* const notJsonText = "The data couldn’t be read because it isn’t in the correct format.";
+
+} // namespace
+
+std::string prettyJson(const VxJson& value)
+{
+    return value.dump(2, ' ', false, VxJson::error_handler_t::replace);
+}
+
+void postEnveloped(const std::string& address, VxJson fields, const VxHeaders& headers,
+                   std::function<void(fnd::Result<std::string>)> onReply)
+{
+    if (address.empty()) {
+        fnd::mainQueue().async(
+            [onReply] { onReply(fnd::Result<std::string>::failure(kNoAddressText)); });
+        return;
+    }
+    const std::string json = prettyJson(addCommonParams(std::move(fields)));
+    const auto body = QltSecurity::encryptJavaServerAes(json, VxServerSettings::envelopeKey());
+    net::HttpRequest request;
+    request.url = address;
+    request.method = "POST";
+    for (const auto& [name, value] : headers) request.setHeader(name, value);
+    request.setHeader("Content-Type", "text/plain");
+    request.body = body ? std::string(body->begin(), body->end()) : std::string();
+    request.setHeader("Content-Length", std::to_string(request.body.size()));
+    net::HttpSession::shared()->send(std::move(request), [onReply](fnd::Result<net::HttpResponse> r) {
+        if (!r) return onReply(fnd::Result<std::string>::failure(r.message()));
+        auto text = r->text();
+        if (!text) return onReply(fnd::Result<std::string>::failure(kNotTextText));
+        onReply(std::move(*text));
+    });
+}
+
+VxServerReply readReply(const fnd::Result<std::string>& replyText)
+{
+    VxServerReply reply;
+    if (!replyText) {
+        reply.kind = VxServerReply::Kind::TransportError;
+        reply.failureText = replyText.message();
+        return reply;
+    }
+    const auto plain = VxAESUtils::decryptJavaServerAes(*replyText, VxServerSettings::envelopeKey())
+                           .value_or(net::Bytes{});
+    const VxJson object = VxJson::parse(plain.begin(), plain.end(), nullptr, false);
+    if (object.is_discarded()) {
+        reply.kind = VxServerReply::Kind::ParseError;
+        reply.failureText = notJsonText;
+        return reply;
+    }
+    const auto code = object.is_object() ? object.find("code") : object.end();
+    if (object.empty() || code == object.end() || !code->is_number_integer()) {
+        reply.failureText = kServerFailureText;
+        return reply;
+    }
+    if (*code == 200) {
+        reply.kind = VxServerReply::Kind::Success;
+        const auto data = object.find("data");
+        if (data != object.end() && !data->is_null()) reply.data = *data;
+        return reply;
+    }
+    const auto msg = object.find("msg");
+    reply.failureText =
+        msg != object.end() && msg->is_string() ? msg->get<std::string>() : kServerFailureText;
+    return reply;
+}
+
+} // namespace VxServerExchange

@@ -1,0 +1,170 @@
+#include "NetworkTestSupport.h"
+
+#include "Network/VxAESUtils.h"
+#include "Network/VxCommonParams.h"
+#include "Network/VxDebugToServerLog.h"
+#include "Network/VxHostDescription.h"
+#include "Network/VxServerEndpoints.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using fake::Reply;
+
+namespace {
+
+// Splits "endpoint&vxParam=envelope" and opens the envelope independently.
+std::pair<std::string, std::optional<std::string>> splitParam(const std::string& url)
+{
+    const auto at = url.find("&vxParam=");
+    if (at == std::string::npos) return {url, std::nullopt};
+    return {url.substr(0, at), fake::envelopeDecrypt(url.substr(at + 9))};
+}
+
+} // namespace
+
+TEST(Endpoints, OpenFromTheSettingsFileAndUnsetOnesAreEmpty)
+{
+    TempHome home;
+    EXPECT_EQ(endpointUrl(VxEndpointRole::feedback), "");
+    EXPECT_EQ(queryExtractTaskUrl("T1"), "");
+    EXPECT_EQ(musicTagsUrl(2), "");
+    writeEndpoints({{"feedback", "https://api.example.invalid/feedback?v=1"}});
+    EXPECT_EQ(endpointUrl(VxEndpointRole::feedback), "https://api.example.invalid/feedback?v=1");
+    EXPECT_EQ(decryptEndpointUrl("not an envelope"), "");
+    EXPECT_EQ(decryptEndpointUrl(fake::envelopeEncrypt("http://h/x")), "http://h/x");
+}
+
+TEST(Endpoints, QueryAddressesCarryTheEnvelopeOfTheirJson)
+{
+    TempHome home;
+    ScopedLocale locale("en_US.UTF-8");
+    writeEndpoints({{"extractTaskQuery", "http://h/task?a=1"},
+                    {"extractSavedTask", "http://h/saved?a=1"},
+                    {"musicTags", "http://h/tags?a=1"},
+                    {"musicTagsChina", "http://cn/tags?a=1"},
+                    {"musicSources", "http://h/sources?a=1"},
+                    {"musicSourcesChina", "http://cn/sources?a=1"}});
+    EXPECT_EQ(queryExtractTaskUrl("T1"), "http://h/task?a=1&vxParam=89YNwdpMGwoWjuZcyvWXEA%3D%3D");
+    EXPECT_EQ(splitParam(savedExtractTaskUrl("T2")),
+              std::pair(std::string("http://h/saved?a=1"),
+                        std::optional<std::string>(R"({"taskId":"T2"})")));
+    const std::string tags = musicTagsUrl(2);
+    EXPECT_TRUE(tags.starts_with("http://h/tags?a=1&tagType=2&vxParam=")) << tags;
+    EXPECT_EQ(fake::envelopeDecrypt(tags.substr(tags.find("&vxParam=") + 9)),
+              R"({"regionalLanguage":"en"})");
+    const std::string sources = musicSourceListUrl(7, 1, 100);
+    EXPECT_EQ(splitParam(sources).first, "http://h/sources?a=1");
+    EXPECT_EQ(splitParam(sources).second, R"({"tagsId":"7","page":"1","size":"100"})");
+    EXPECT_EQ(sources.substr(sources.find("&vxParam=") + 9).find_first_of("+/="), std::string::npos);
+
+    for (const char* region : {"zh_CN.UTF-8", "en_cn.UTF-8"}) {
+        ScopedLocale china(region);
+        EXPECT_TRUE(musicTagsUrl(2).starts_with("http://cn/tags?a=1&tagType=2")) << region;
+        EXPECT_TRUE(musicSourceListUrl(7, 1, 100).starts_with("http://cn/sources")) << region;
+    }
+}
+
+TEST(CommonParams, ReplaceCallerEntriesAndFollowTheRegion)
+{
+    TempHome home;
+    VxJson fields = VxJson::object();
+    fields["lastFeedbackId"] = 12;
+    fields["appCode"] = "other";
+    fields["countryCode"] = "XX";
+    {
+        ScopedLocale locale("en_US.UTF-8");
+        const VxJson request = addCommonParams(fields);
+        EXPECT_EQ(request.size(), 10u);
+        EXPECT_EQ(request["appCode"], "Tembrix");
+        EXPECT_EQ(request["countryCode"], "US");
+        EXPECT_EQ(request["lastFeedbackId"], 12);
+        EXPECT_EQ(request.begin().key(), "lastFeedbackId") << "the caller's entries come first";
+        for (const char* key : {"appCode", "versionType", "version", "platform", "timestamp",
+                                "deviceId", "countryCode", "osVersion", "phoneType"}) {
+            ASSERT_TRUE(request.contains(key)) << key;
+            EXPECT_TRUE(request[key].is_string()) << key;
+        }
+        EXPECT_EQ(request["osVersion"], VxHostDescription::osVersion());
+        EXPECT_EQ(request["phoneType"], VxHostDescription::machineName());
+        const VxJson log = addLogParams(fields);
+        EXPECT_FALSE(log.contains("osVersion"));
+        EXPECT_FALSE(log.contains("phoneType"));
+        EXPECT_TRUE(log.contains("timestamp"));
+    }
+    ScopedLocale none("C");
+    EXPECT_FALSE(addCommonParams(fields).contains("countryCode"));
+    EXPECT_EQ(addCommonParams(fields).size(), 9u);
+    EXPECT_FALSE(addLogParams(fields).contains("countryCode"));
+    EXPECT_EQ(VxAESUtils::timeStampText(1700000000.9), "1700000000");
+}
+
+TEST(CommonParams, DescribeThisMachineFromItsFiles)
+{
+    TempHome home;
+    const auto file = home.path / "os-release";
+    struct Case
+    {
+        std::string content, expected;
+    };
+    const Case cases[] = {
+        {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
+         "VERSION_ID=\"12\"\n",
+         "Debian GNU/Linux 12"},
+        {"NAME=Arch Linux\nID=arch\n", "Arch Linux"},
+        {"NAME='Fedora Linux'\nVERSION_ID=39\n", "Fedora Linux 39"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(file) << c.content;
+        EXPECT_EQ(VxHostDescription::osVersionFrom(file), c.expected);
+    }
+    std::ofstream(home.path / "model") << std::string("Raspberry Pi 4 Model B\0", 23);
+    EXPECT_EQ(VxHostDescription::machineNameFrom(home.path / "absent", home.path / "model"),
+              "Raspberry Pi 4 Model B");
+    EXPECT_FALSE(VxHostDescription::osVersion().empty());
+    EXPECT_FALSE(VxHostDescription::machineName().empty());
+}
+
+TEST(DebugLog, PostsPlainJsonAndNeverLogsTheEndpoint)
+{
+    TempHome home;
+    fake::Server server;
+    server.respond("/log", Reply::text(200, R"({"code":500,"msg":"ignored"})", "application/json"));
+    writeEndpoints({{"debugLog", server.url("/log")}});
+    testing::internal::CaptureStderr();
+    VxDebugToServerLog::postLog("render", "done in 3 s");
+    VxDebugToServerLog::postJson(server.url("/log"), "GET", VxJson{{"tag", "t"}});
+    ASSERT_TRUE(pumpUntil([&] { return server.requests().size() == 2; }));
+    pumpBriefly();
+    const std::string console = testing::internal::GetCapturedStderr();
+    for (const auto& r : server.requests()) {
+        EXPECT_EQ(r.method, "POST");
+        EXPECT_EQ(r.header("Content-Type"), "application/json");
+        EXPECT_FALSE(r.envelopeBody);
+        const auto sent = nlohmann::json::parse(r.body);
+        EXPECT_EQ(sent["appCode"], "Tembrix");
+        EXPECT_TRUE(sent.contains("timestamp"));
+        EXPECT_FALSE(sent.contains("osVersion"));
+        EXPECT_FALSE(sent.contains("phoneType"));
+    }
+    const auto first = nlohmann::json::parse(server.requests()[0].body);
+    EXPECT_EQ(first["tag"], "render");
+    EXPECT_EQ(first["log_info"], "done in 3 s");
+    EXPECT_NE(console.find(R"(value == {"code":500,"msg":"ignored"})"), std::string::npos)
+        << console;
+    EXPECT_EQ(console.find(std::to_string(server.port())), std::string::npos) << console;
+    EXPECT_EQ(console.find("Q#KWM"), std::string::npos);
+}
+
+TEST(DebugLog, UnsetEndpointSendsNothing)
+{
+    TempHome home;
+    fake::Server server;
+    testing::internal::CaptureStderr();
+    VxDebugToServerLog::postLog("tag", "text");
+    pumpBriefly();
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_NE(console.find("\"debugLog\" is not set"), std::string::npos) << console;
+    EXPECT_TRUE(server.requests().empty());
+}

@@ -142,15 +142,21 @@ TEST(DebugLog, PostsPlainJsonAndNeverLogsTheEndpoint)
         EXPECT_EQ(r.method, "POST");
         EXPECT_EQ(r.header("Content-Type"), "application/json");
         EXPECT_FALSE(r.envelopeBody);
-        const auto sent = nlohmann::json::parse(r.body);
+        auto sent = nlohmann::json::parse(r.body);
         EXPECT_EQ(sent["appCode"], "Tembrix");
         EXPECT_TRUE(sent.contains("timestamp"));
         EXPECT_FALSE(sent.contains("osVersion"));
         EXPECT_FALSE(sent.contains("phoneType"));
     }
-    const auto first = nlohmann::json::parse(server.requests()[0].body);
-    EXPECT_EQ(first["tag"], "render");
-    EXPECT_EQ(first["log_info"], "done in 3 s");
+    // The two records travel independently, in any order.
+    std::vector<nlohmann::json> records;
+    for (const auto& r : server.requests()) records.push_back(nlohmann::json::parse(r.body));
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [&](const nlohmann::json& j) {
+                                return j.value("tag", "") == "render" &&
+                                       j.value("log_info", "") == "done in 3 s";
+                            }),
+              1);
     EXPECT_NE(console.find(R"(value == {"code":500,"msg":"ignored"})"), std::string::npos)
         << console;
     EXPECT_EQ(console.find(std::to_string(server.port())), std::string::npos) << console;

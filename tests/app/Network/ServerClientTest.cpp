@@ -165,7 +165,7 @@ TEST(ServerClients, SendTheEnvelopeOfFieldsAndCommonParameters)
                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
         ASSERT_TRUE(r.envelopeBody) << r.body;
         EXPECT_NE(r.envelopeBody->find('\n'), std::string::npos) << "pretty-printed";
-        const auto sent = nlohmann::json::parse(*r.envelopeBody);
+        auto sent = nlohmann::json::parse(*r.envelopeBody);
         EXPECT_EQ(sent["content"], "你好，世界");
         EXPECT_EQ(sent["appCode"], "Tembrix");
         EXPECT_EQ(sent["countryCode"], "CN");

@@ -3,41 +3,32 @@
 #include "Common/UtilityTools.h"
 #include "Engine/VxAESUtilsDuration.h"
 #include "Model/VxFileModel.h"
+#include "foundation/Bundle.h"
+#include "foundation/Date.h"
+#include "foundation/Locale.h"
 #include "foundation/Log.h"
+#include "foundation/NumberText.h"
 #include "foundation/Paths.h"
+#include "ui/Screen.h"
 
 #include <algorithm>
-#include <charconv>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <unordered_map>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string localTimeText(const char* pattern)
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    const size_t n = std::strftime(buf, sizeof buf, pattern, &tm);
-    return std::string(buf, n);
-}
-
-// The localized text of "Tracks".
 std::string tracksText()
 {
-    return "Tracks";
+    return fnd::Bundle::main().localizedString("Tracks");
 }
 
 std::mutex documentsMutex;
@@ -52,15 +43,12 @@ std::string VxTools::makeTimestampName()
 
 std::string VxTools::makeDatedTitle(const std::string& prefix)
 {
-    return prefix + "-" + localTimeText("%m%d-%H%M%S");
+    return prefix + "-" + fnd::formatDate(fnd::nowSeconds(), "MMdd-HHmmss");
 }
 
 std::string VxTools::fractionText(int n, double number)
 {
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, number);
-    std::string text = ec == std::errc() ? std::string(buf, end) : std::string();
-    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+    const std::string text = fnd::shortestText(number);
     const size_t dot = text.rfind('.');
     const std::string last = dot == std::string::npos ? text : text.substr(dot + 1);
     if (n < 0 || last.empty() || last.size() < size_t(n)) return "Invalid input";
@@ -69,19 +57,17 @@ std::string VxTools::fractionText(int n, double number)
 
 int64_t VxTools::nowSeconds()
 {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    return fnd::nowMillis() / 1000;
 }
 
 int64_t VxTools::nowMillis()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return fnd::nowMillis();
 }
 
 std::string VxTools::dateText()
 {
-    return localTimeText("%Y-%m-%d");
+    return fnd::formatDate(fnd::nowSeconds(), "yyyy-MM-dd");
 }
 
 void VxTools::deleteFile(const std::optional<std::string>& path)
@@ -208,7 +194,7 @@ std::string UtilityTools::documentsPath()
 
 namespace {
 
-// Identifiers of the app's device profiles.
+// Identifiers that match the screens of the device profiles (375 x 812 and 810 x 1080 points).
 constexpr const char* phoneIdentifier = "iPhone12,3";
 constexpr const char* tabletIdentifier = "iPad12,1";
 
@@ -216,18 +202,15 @@ constexpr const char* tabletIdentifier = "iPad12,1";
 
 std::optional<std::string> VxTools::getCountryCode()
 {
-    std::optional<std::string> region;
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = std::getenv(var);
-        if (!v || !*v) continue;
-        std::string locale = v;
-        locale = locale.substr(0, locale.find_first_of(".@"));
-        const size_t sep = locale.find_first_of("_-");
-        if (sep != std::string::npos && sep + 1 < locale.size()) region = locale.substr(sep + 1);
-        break;
-    }
+    const std::optional<std::string> region = fnd::Locale::regionCode();
     fnd::log("getCountryCode result=" + (region ? "Optional(\"" + *region + "\")" : "nil"));
     return region;
+}
+
+std::string VxTools::currentLanguage()
+{
+    const auto localizations = fnd::Bundle::main().preferredLocalizations();
+    return currentLanguage(localizations.empty() ? std::string("en") : localizations.front());
 }
 
 std::string VxTools::currentLanguage(const std::string& localization)
@@ -241,9 +224,8 @@ std::string VxTools::currentLanguage(const std::string& localization)
 
 std::string VxTools::deviceModelIdentifier()
 {
-    const char* kind = std::getenv("TEMBRIX_DEVICE");
     const std::string identifier =
-        kind && std::string(kind) == "tablet" ? tabletIdentifier : phoneIdentifier;
+        ui::Screen::main().isTablet() ? tabletIdentifier : phoneIdentifier;
     fnd::log("手机型号：" + identifier);
     return identifier;
 }

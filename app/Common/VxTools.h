@@ -55,6 +55,7 @@ public:
     // Region of the current locale (US, CN), or nothing.
     static std::optional<std::string> getCountryCode();
     // "cn" or "en" by the app's preferred localization.
+    static std::string currentLanguage();
     static std::string currentLanguage(const std::string& localization);
     // The device model identifier of the app's device profile (phone unless it says tablet).
     static std::string deviceModelIdentifier();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Coding.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -11,10 +13,12 @@ enum class Track_Height : int32_t
 };
 
 // The user's lasting settings, archived whole in "VxSystemSettingPath.archive".
-class SystemSettingModel
+class SystemSettingModel : public fnd::Codable
 {
 public:
-    virtual ~SystemSettingModel() = default;
+    static std::shared_ptr<SystemSettingModel> decode(fnd::KeyedUnarchiver& coder);
+    std::string codingClassName() const override { return "SystemSettingModel"; }
+    void encode(fnd::KeyedArchiver& coder) const override;
 
     bool showSideBar = true;
     Track_Height trackHeight = Track_Height::Standard_Track_Height;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/VxFileModel.h"
+#include "foundation/Coding.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,10 +38,12 @@ class VxEditCmd;
 using VxEditCmdPtr = std::shared_ptr<VxEditCmd>;
 
 // One undoable edit of the multitrack editor.
-class VxEditCmd
+class VxEditCmd : public fnd::Codable
 {
 public:
-    virtual ~VxEditCmd() = default;
+    static VxEditCmdPtr decode(fnd::KeyedUnarchiver& coder);
+    std::string codingClassName() const override { return "VxEditCmd"; }
+    void encode(fnd::KeyedArchiver& coder) const override;
 
     static VxEditCmdPtr make(EditCmdType type, VxFileModelPtr fileModel)
     {

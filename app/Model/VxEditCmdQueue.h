@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Model/VxEditCmd.h"
+#include "foundation/Coding.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,10 +9,13 @@
 
 // A project's undo history: commands oldest first and the position of the last one in effect.
 // Invariant: -1 <= curIndex <= count - 1.
-class VxEditCmdQueue
+class VxEditCmdQueue : public fnd::Codable
 {
 public:
-    virtual ~VxEditCmdQueue() = default;
+    // A missing position reads as -1; a stored one is clamped to the commands.
+    static std::shared_ptr<VxEditCmdQueue> decode(fnd::KeyedUnarchiver& coder);
+    std::string codingClassName() const override { return "VxEditCmdQueue"; }
+    void encode(fnd::KeyedArchiver& coder) const override;
 
     // The next command to redo (curIndex moves onto it), or nullptr at the end of the history.
     virtual VxEditCmdPtr redoCmd()

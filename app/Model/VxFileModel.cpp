@@ -2,6 +2,7 @@
 
 #include "Common/VxTools.h"
 #include "Engine/VxAESUtilsDuration.h"
+#include "Model/ModelCoding.h"
 #include "foundation/Log.h"
 
 IdGenerater& IdGenerater::shared()
@@ -129,4 +130,109 @@ VxFileModelPtr VxFileModel::deepCopy() const
     c->videoFilePath = videoFilePath;
     c->newFlag = newFlag;
     return c;
+}
+
+void VxFileModel::encode(fnd::KeyedArchiver& coder) const
+{
+    coder.encodeObject("name", title);
+    coder.encodeObject("artist", artist);
+    coder.encodeObject("filePath", filePath);
+    coder.encodeObject("videoFilePath", videoFilePath);
+    coder.encodeObject("duration", duration);
+    coder.encodeObject("size", size);
+    coder.encodeObject("image", coding::imageObject(image));
+    coder.encodeObject("createTime", createTime);
+    coder.encodeObject("index", index);
+    coder.encodeObject("startTime", startTime);
+    coder.encodeObject("endTime", endTime);
+    coder.encodeObject("initStartTime", initStartTime);
+    coder.encodeObject("initEndTime", initEndTime);
+    coder.encodeObject("initPosOnTrack", initPosOnTrack);
+    coder.encodeObject("posOnTrack", posOnTrack);
+    if (videoUrl) coder.encodeObject("videoUrl", fnd::ArchiveValue::url(*videoUrl));
+    coder.encodeDouble("fadeEffect", fadeInEffectItem->duration);
+    coder.encodeDouble("fadeOutEffect", fadeOutEffectItem->duration);
+    coder.encodeDouble("rateEffect", rateEffectItem->rate);
+    coder.encodeDouble("volumeEffect", volumeEffectItem->volume);
+    coder.encodeInteger("solo", solo);
+    coder.encodeInteger("mute", mute);
+    coder.encodeObject("pan", pan);
+    coder.encodeInteger("scene", scene);
+    coder.encodeDouble("pitch", pitch);
+    coder.encodeDouble("pitchRate", pitchRate);
+    coder.encodeDouble("reverbsDryWetMix", reverbsDryWetMix);
+    coder.encodeInteger("distortion", distortion);
+    coder.encodeDouble("distortionDryWetMix", distortionDryWetMix);
+    coder.encodeFloat("delayTime", delayTime);
+    coder.encodeFloat("delayFeedback", delayFeedback);
+    coder.encodeFloat("delayDryWetMix", delayDryWetMix);
+    coder.encodeObject("equalizerValues", equalizerValues);
+    coder.encodeInteger("equalizerType", int64_t(equalizerType));
+    coder.encodeInteger("commonFlag", commonFlag);
+    coder.encodeInteger("reverbFlag", reverbFlag);
+    coder.encodeInteger("distortionFlag", distortionFlag);
+    coder.encodeInteger("delayFlag", delayFlag);
+    coder.encodeInteger("equalizerFlag", equalizerFlag);
+    coder.encodeInteger("dataSource", int64_t(dataSource));
+    coder.encodeObject("fileSource", fileSource);
+    coder.encodeInteger("trackNum", trackNum);
+    coder.encodeInteger("newFlag", newFlag);
+}
+
+VxFileModelPtr VxFileModel::decode(fnd::KeyedUnarchiver& coder)
+{
+    using namespace coding;
+    auto m = make();
+    const VxFileModel defaults;
+    m->title = textOrEmpty(coder, "name");
+    m->artist = textOrEmpty(coder, "artist");
+    m->filePath = textOrEmpty(coder, "filePath");
+    m->videoFilePath = textOrEmpty(coder, "videoFilePath");
+    m->createTime = textOrEmpty(coder, "createTime");
+    m->duration = textOrEmpty(coder, "duration");
+    m->size = textOrEmpty(coder, "size");
+    m->image = imageOr(coder, "image", "product_music_icon");
+    m->index = coder.decodeObject("index").asInteger().value_or(0);
+    m->startTime = numberOrZero(coder, "startTime");
+    m->endTime = numberOrZero(coder, "endTime");
+    m->initStartTime = numberOrZero(coder, "initStartTime");
+    m->initEndTime = numberOrZero(coder, "initEndTime");
+    m->initPosOnTrack = numberOrZero(coder, "initPosOnTrack");
+    m->posOnTrack = numberOrZero(coder, "posOnTrack");
+    m->videoUrl = coder.decodeObject("videoUrl").asUrl();
+    m->fadeInEffectItem->duration = coder.decodeDouble("fadeEffect");
+    m->fadeOutEffectItem->duration = coder.decodeDouble("fadeOutEffect");
+    m->rateEffectItem->rate = doubleOr(coder, "rateEffect", defaults.rateEffectItem->rate);
+    m->volumeEffectItem->volume =
+        doubleOr(coder, "volumeEffect", defaults.volumeEffectItem->volume);
+    m->solo = coder.decodeInteger("solo");
+    m->mute = coder.decodeInteger("mute");
+    m->pan = numberOrZero(coder, "pan");
+    m->scene = integerOr(coder, "scene", defaults.scene);
+    m->pitch = coder.decodeDouble("pitch");
+    m->pitchRate = doubleOr(coder, "pitchRate", defaults.pitchRate);
+    m->reverbsDryWetMix = doubleOr(coder, "reverbsDryWetMix", defaults.reverbsDryWetMix);
+    m->distortion = coder.decodeInt32("distortion");
+    m->distortionDryWetMix = doubleOr(coder, "distortionDryWetMix", defaults.distortionDryWetMix);
+    m->delayTime = floatOr(coder, "delayTime", defaults.delayTime);
+    m->delayFeedback = floatOr(coder, "delayFeedback", defaults.delayFeedback);
+    m->delayDryWetMix = floatOr(coder, "delayDryWetMix", defaults.delayDryWetMix);
+    m->equalizerType =
+        equalizerTypeFromRaw(coder.decodeInt32("equalizerType")).value_or(EqualizerType::None);
+    m->commonFlag = coder.decodeInteger("commonFlag");
+    m->reverbFlag = coder.decodeInteger("reverbFlag");
+    m->distortionFlag = coder.decodeInteger("distortionFlag");
+    m->delayFlag = coder.decodeInteger("delayFlag");
+    m->equalizerFlag = coder.decodeInteger("equalizerFlag");
+    m->dataSource =
+        dataSourceFromRaw(coder.decodeInt32("dataSource")).value_or(VxDataSource::dsImport);
+    m->fileSource = textOrEmpty(coder, "fileSource");
+    m->trackNum = integerOr(coder, "trackNum", defaults.trackNum);
+    m->newFlag = coder.decodeInteger("newFlag");
+    if (auto gains = coder.decodeObject("equalizerValues").asNumbers()) {
+        // The engine has ten bands: a stored list of another length is cut or padded.
+        gains->resize(defaults.equalizerValues.size(), 0.0);
+        m->equalizerValues.assign(gains->begin(), gains->end());
+    }
+    return m;
 }

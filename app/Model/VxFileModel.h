@@ -6,6 +6,7 @@
 #include "Model/EqualizerType.h"
 #include "Model/VxDataSource.h"
 #include "Model/VxImage.h"
+#include "foundation/Coding.h"
 
 #include <atomic>
 #include <cstdint>
@@ -32,7 +33,7 @@ private:
 
 // One piece of sound: a library item, a works or playlist entry, a clip on a track, a stem,
 // a recording, a download. Its lasting identity is `index`; `id` lives for one run only.
-class VxFileModel : public VxBaseCellModel
+class VxFileModel : public VxBaseCellModel, public fnd::Codable
 {
 public:
     // Every field at its default, with a new id.
@@ -51,6 +52,16 @@ public:
     // A complete item for an existing sound file, or nullptr when the file measures 0 seconds.
     static VxFileModelPtr makeFromFile(const std::string& path, const std::string& title,
                                        VxDataSource source);
+
+    // The item read from an archive. Missing keys give the construction defaults where a 0
+    // would silence or stop the clip.
+    static VxFileModelPtr decode(fnd::KeyedUnarchiver& coder);
+    std::string codingClassName() const override { return "VxFileModel"; }
+    std::vector<std::string> codingClassChain() const override
+    {
+        return {"VxFileModel", "VxBaseCellModel", "NSObject"};
+    }
+    void encode(fnd::KeyedArchiver& coder) const override;
 
     // Measures the item's file and resets its times.
     virtual void initTimeParams();

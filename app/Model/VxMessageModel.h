@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Coding.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,9 +18,13 @@ class VxMessageModel;
 using VxMessageModelPtr = std::shared_ptr<VxMessageModel>;
 
 // One message of the message centre, stored in "VxMessagePath.archive".
-class VxMessageModel
+class VxMessageModel : public fnd::Codable
 {
 public:
+    static VxMessageModelPtr decode(fnd::KeyedUnarchiver& coder);
+    std::string codingClassName() const override { return "VxMessageModel"; }
+    void encode(fnd::KeyedArchiver& coder) const override;
+
     // A new record: id = now in milliseconds since 1970.
     VxMessageModel();
 

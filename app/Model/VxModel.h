@@ -1,15 +1,20 @@
 #pragma once
 
 #include "Model/BtnData.h"
+#include "foundation/Coding.h"
+
+#include <memory>
 
 #include <optional>
 #include <string>
 
 // A generic list-row record.
-class VxModel
+class VxModel : public fnd::Codable
 {
 public:
-    virtual ~VxModel() = default;
+    static std::shared_ptr<VxModel> decode(fnd::KeyedUnarchiver& coder);
+    std::string codingClassName() const override { return "VxModel"; }
+    void encode(fnd::KeyedArchiver& coder) const override;
 
     std::optional<std::string> title;
     std::optional<std::string> subTitle;

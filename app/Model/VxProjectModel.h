@@ -5,6 +5,7 @@
 #include "Model/VxEditCmdQueue.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxImage.h"
+#include "foundation/Coding.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,9 +33,17 @@ class VxProjectModel;
 using VxProjectModelPtr = std::shared_ptr<VxProjectModel>;
 
 // A multitrack project: its tracks of clips and its edit history.
-class VxProjectModel : public VxBaseCellModel
+class VxProjectModel : public VxBaseCellModel, public fnd::Codable
 {
 public:
+    static VxProjectModelPtr decode(fnd::KeyedUnarchiver& coder);
+    std::string codingClassName() const override { return "VxProjectModel"; }
+    std::vector<std::string> codingClassChain() const override
+    {
+        return {"VxProjectModel", "VxBaseCellModel", "NSObject"};
+    }
+    void encode(fnd::KeyedArchiver& coder) const override;
+
     static VxProjectModelPtr make() { return std::make_shared<VxProjectModel>(); }
     static VxProjectModelPtr make(ProjectType type, std::optional<std::string> name)
     {

@@ -1,3 +1,5 @@
+#include "foundation/Bundle.h"
+
 #include <gtest/gtest.h>
 
 #include <minizip/unzip.h>
@@ -6,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -83,6 +86,67 @@ TEST(StringTables, EveryKeyHasAnEnglishAndAChineseText)
     for (const char* key :
          {"Home", "媒体库", "更多", "取消", "确定", "noData", "Tracks", "Continue"})
         EXPECT_TRUE(seen.count(key)) << key;
+}
+
+// Sets the user's language for one scope.
+class Language
+{
+public:
+    explicit Language(const char* posixLocale)
+    {
+        for (const char* name : names) {
+            const char* v = std::getenv(name);
+            saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            unsetenv(name);
+        }
+        setenv("LC_ALL", posixLocale, 1);
+    }
+    ~Language()
+    {
+        for (const auto& [name, value] : saved)
+            value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    }
+
+private:
+    static constexpr const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+};
+
+TEST(StringTables, ParseWithTheBundleAndAnswerInTheUsersLanguage)
+{
+    for (const char* lang : {"en", "zh-Hans"}) {
+        SCOPED_TRACE(lang);
+        const auto file = resources() / (std::string(lang) + ".lproj") / "Localizable.strings";
+        auto parsed = fnd::Bundle::parseStrings(readText(file));
+        ASSERT_TRUE(parsed);
+        auto entries = tableEntries(file);
+        EXPECT_EQ(parsed->size(), entries.size());
+        for (const auto& [key, text] : entries)
+            EXPECT_EQ(parsed->count(key) ? parsed->find(key)->second : "<missing>", text) << key;
+    }
+
+    struct Case
+    {
+        const char* locale;
+        const char* key;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", "Home", "Home"},
+        {"en_US.UTF-8", "取消", "Cancel"},
+        {"en_US.UTF-8", "noData", "No data"},
+        {"zh_CN.UTF-8", "Home", "首页"},
+        {"zh_CN.UTF-8", "取消", "取消"},
+        {"zh_CN.UTF-8", "Cancel", "取消"},
+        {"zh_CN.UTF-8", "no such key", "no such key"},
+        {"de_DE.UTF-8", "媒体库", "Library"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.key);
+        Language language(c.locale);
+        fnd::Bundle bundle(resources());
+        EXPECT_EQ(bundle.localizedString(c.key), c.shown);
+    }
 }
 
 TEST(WebRoot, ArchiveHoldsExactlyTheSourcePages)

@@ -202,5 +202,5 @@ TEST(RingtoneTemplate, ProvidesAMediaFolderWithoutTheRingtone)
     const fs::path band = resources() / "bandfolder.band";
     EXPECT_TRUE(fs::is_directory(band / "Media"));
     EXPECT_FALSE(fs::exists(band / "Media" / "ringtone.aiff"));
-    EXPECT_NE(readText(band / "Info.plist").find("Media/ringtone.aiff"), std::string::npos);
+    EXPECT_NE(readText(band / "ProjectInfo.plist").find("Media/ringtone.aiff"), std::string::npos);
 }

@@ -5,6 +5,10 @@
 
 #include "Common/VxTools.h"
 
+#include "foundation/Bundle.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/Uuid.h"
+
 namespace {
 
 enum class ParamSet
@@ -13,9 +17,25 @@ enum class ParamSet
     Log
 };
 
-// FIXME: placeholders until the bundle version and the stored device id are available.
-std::string appVersion() { return "1.0"; }
-std::string deviceUuid() { return "00000000-0000-0000-0000-000000000000"; }
+// The app's short version from its bundle, read once; the project's version when the bundle
+// has no Info values.
+const std::string& appVersion()
+{
+    static const std::string version =
+        fnd::Bundle::main().infoString("CFBundleShortVersionString").value_or("1.0.0");
+    return version;
+}
+
+// The installation's identifier under "uuid" in the user defaults, made on first use.
+std::string deviceUuid()
+{
+    auto& defaults = fnd::UserDefaults::standard();
+    if (auto stored = defaults.string("uuid"); stored && !stored->empty()) return *stored;
+    std::string id = fnd::makeUuid();
+    defaults.setString("uuid", id);
+    defaults.synchronize();
+    return id;
+}
 
 VxJson withParams(VxJson fields, ParamSet set)
 {

@@ -7,13 +7,18 @@
 
 #include "Common/VxTools.h"
 
+#include "foundation/Bundle.h"
+
 #include <algorithm>
 #include <cctype>
 
 namespace {
 
-// FIXME: until the bundle's preferred localizations are available.
-std::string preferredLocalization() { return "en"; }
+std::string preferredLocalization()
+{
+    const auto all = fnd::Bundle::main().preferredLocalizations();
+    return all.empty() ? std::string("en") : all.front();
+}
 
 bool useChinaVariant()
 {

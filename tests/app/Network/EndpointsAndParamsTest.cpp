@@ -7,6 +7,8 @@
 #include "Network/VxServerEndpoints.h"
 #include "support/TempHome.h"
 
+#include "foundation/UserDefaults.h"
+
 #include <gtest/gtest.h>
 
 using fake::Reply;
@@ -63,6 +65,12 @@ TEST(Endpoints, QueryAddressesCarryTheEnvelopeOfTheirJson)
         EXPECT_TRUE(musicTagsUrl(2).starts_with("http://cn/tags?a=1&tagType=2")) << region;
         EXPECT_TRUE(musicSourceListUrl(7, 1, 100).starts_with("http://cn/sources")) << region;
     }
+    // Region US with the Chinese localization: the China endpoints and language "cn".
+    ScopedLocale chinese("zh_CN:en", "LANGUAGE");
+    const std::string cnTags = musicTagsUrl(2);
+    EXPECT_TRUE(cnTags.starts_with("http://cn/tags?a=1&tagType=2")) << cnTags;
+    EXPECT_EQ(fake::envelopeDecrypt(cnTags.substr(cnTags.find("&vxParam=") + 9)),
+              R"({"regionalLanguage":"cn"})");
 }
 
 TEST(CommonParams, ReplaceCallerEntriesAndFollowTheRegion)
@@ -97,6 +105,13 @@ TEST(CommonParams, ReplaceCallerEntriesAndFollowTheRegion)
     EXPECT_EQ(addCommonParams(fields).size(), 9u);
     EXPECT_FALSE(addLogParams(fields).contains("countryCode"));
     EXPECT_EQ(VxAESUtils::timeStampText(1700000000.9), "1700000000");
+
+    // The device id is made once and kept under "uuid".
+    const std::string id = addCommonParams(VxJson::object())["deviceId"];
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(fnd::UserDefaults::standard().string("uuid"), id);
+    EXPECT_EQ(addLogParams(VxJson::object())["deviceId"], id);
+    EXPECT_TRUE(std::none_of(id.begin(), id.end(), [](char c) { return std::isupper(c); }));
 }
 
 TEST(CommonParams, DescribeThisMachineFromItsFiles)

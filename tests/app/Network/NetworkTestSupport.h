@@ -33,23 +33,25 @@ inline void writeEndpoints(const std::map<std::string, std::string>& endpoints)
     std::ofstream(VxServerSettings::path()) << settings.dump();
 }
 
-// Sets the locale the region code is read from, for the length of a test.
+// Sets an environment variable for the length of a test: LC_ALL by default, from which the
+// region code and the preferred localization are read.
 class ScopedLocale
 {
 public:
-    explicit ScopedLocale(const char* locale)
+    explicit ScopedLocale(const char* value, const char* variable = "LC_ALL") : name(variable)
     {
-        if (const char* v = std::getenv("LC_ALL")) saved = v;
-        setenv("LC_ALL", locale, 1);
+        if (const char* v = std::getenv(variable)) saved = v;
+        setenv(variable, value, 1);
     }
     ~ScopedLocale()
     {
         if (saved)
-            setenv("LC_ALL", saved->c_str(), 1);
+            setenv(name.c_str(), saved->c_str(), 1);
         else
-            unsetenv("LC_ALL");
+            unsetenv(name.c_str());
     }
 
 private:
+    std::string name;
     std::optional<std::string> saved;
 };

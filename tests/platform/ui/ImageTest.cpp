@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <fstream>
+#include <sstream>
 
 using namespace ui;
 
@@ -167,4 +168,24 @@ TEST(ImageView, CountedAnimationStopsByItself)
     EXPECT_TRUE(v->isAnimating());
     h.runClock(0.3);
     EXPECT_FALSE(v->isAnimating());
+}
+
+TEST(ImageLookup, EveryMappedNameDrawsAtItsListedSize)
+{
+    Image::clearCache();
+    std::ifstream map(Image::imagesDirectory() / "icons.map");
+    std::string line;
+    int checked = 0;
+    while (std::getline(map, line)) {
+        std::istringstream fields(line);
+        std::string name, file, size;
+        if (!(fields >> name >> file >> size) || name.starts_with("#")) continue;
+        auto im = Image::named(name);
+        ASSERT_TRUE(im) << name;
+        auto x = size.find('x');
+        EXPECT_EQ(im->size(), (Size{std::stod(size), std::stod(size.substr(x + 1))})) << name;
+        EXPECT_TRUE(hasInk(*im)) << name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
 }

@@ -89,13 +89,4 @@ std::vector<float> TestDevice::captured() const
     return capture;
 }
 
-std::shared_ptr<OutputDevice> makeDefaultOutputDevice()
-{
-    TestDevice::Options o;
-    o.pull = TestDevice::Pull::OwnThread;
-    o.realTime = true;
-    o.capture = false;
-    return std::make_shared<TestDevice>(o);
-}
-
 } // namespace audio

@@ -59,8 +59,7 @@ private:
     std::atomic<bool> stopping{false};
 };
 
-// The output the app plays to until a sound-card device exists: a real-time-paced device that
-// renders and discards.
+// The output the app plays to: a way into the shared output bus (audio/device/OutputBus.h).
 std::shared_ptr<OutputDevice> makeDefaultOutputDevice();
 
 } // namespace audio

@@ -1,6 +1,7 @@
 #include "audio/nodes/FilePlayerNode.h"
 
 #include "audio/Engine.h"
+#include "audio/device/Underruns.h"
 
 #include <algorithm>
 
@@ -198,6 +199,7 @@ void FilePlayerNode::render(const RenderContext& ctx, int64_t time, int frames, 
         }
         c += n;
     }
+    if (want > 0 && c < segFrame + want && !ctx.offline) countStreamUnderrun();
     s->consumed.store(c, std::memory_order_release);
     if (c >= total || segFrame + want >= total) s->finished.store(true, std::memory_order_release);
 }

@@ -14,10 +14,10 @@ extern char** environ;
 
 namespace media {
 
-fnd::Result<int> runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                            const std::string& logPath)
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& logPath)
 {
-    using R = fnd::Result<int>;
+    ProgramRun run;
     std::vector<std::string> args;
     args.reserve(arguments.size() + 1);
     args.push_back(program);
@@ -38,17 +38,26 @@ fnd::Result<int> runProgram(const std::string& program, const std::vector<std::s
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return R::failure("cannot start " + program + ": " + std::strerror(rc));
+    if (rc != 0) {
+        run.message = "cannot start " + program + ": " + std::strerror(rc);
+        return run;
+    }
+    run.started = true;
 
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return R::failure("lost track of " + program + ": " + std::strerror(errno));
+        if (errno != EINTR) {
+            run.message = "lost track of " + program + ": " + std::strerror(errno);
+            return run;
+        }
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return R::failure(program + " ended by signal " + std::to_string(WTERMSIG(status)));
-    return R::failure(program + " ended abnormally");
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.message = program + " ended by signal " + std::to_string(WTERMSIG(status));
+    else
+        run.message = program + " ended abnormally";
+    return run;
 }
 
 std::string ffmpegLogPath()
@@ -56,7 +65,7 @@ std::string ffmpegLogPath()
     return (fnd::Paths::caches() / "ffmpeg.log").string();
 }
 
-fnd::Result<int> runFfmpeg(const std::vector<std::string>& arguments)
+ProgramRun runFfmpeg(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> args = {"-nostdin", "-hide_banner"};
     args.insert(args.end(), arguments.begin(), arguments.end());

@@ -70,8 +70,7 @@ TEST(CommandRunner, RunsFfmpegWithAwkwardPathsAndReportsExitCodes)
          CommandPiece::text("192"), CommandPiece::text("2"), CommandPiece::path("-out put.mp3")});
     auto rc = media::runFfmpeg(cmd.arguments);
     std::filesystem::current_path(home.path);
-    ASSERT_TRUE(rc) << rc.message();
-    EXPECT_EQ(*rc, 0);
+    ASSERT_TRUE(rc.succeeded()) << rc.message;
     auto info = media::probe((dir / "-out put.mp3").string());
     ASSERT_TRUE(info);
     EXPECT_EQ(info->firstAudio()->codecName, "mp3");
@@ -81,9 +80,10 @@ TEST(CommandRunner, RunsFfmpegWithAwkwardPathsAndReportsExitCodes)
     std::ofstream(dir / "junk.wav") << "junk";
     auto bad = media::runFfmpeg(
         {"-i", "file:" + (dir / "junk.wav").string(), "file:" + (dir / "x.wav").string()});
-    ASSERT_TRUE(bad);
-    EXPECT_NE(*bad, 0);
+    ASSERT_TRUE(bad.started && bad.exitCode);
+    EXPECT_NE(*bad.exitCode, 0);
     auto missing = media::runProgram("tembrix-no-such-program", {"-h"}, "");
-    EXPECT_FALSE(missing);
-    EXPECT_NE(missing.message().find("cannot start"), std::string::npos);
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(missing.succeeded());
+    EXPECT_NE(missing.message.find("cannot start"), std::string::npos);
 }

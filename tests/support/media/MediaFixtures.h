@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -69,6 +70,47 @@ inline bool video(const std::string& path, double seconds = 2, bool withSound = 
                                             "rotate=" + std::to_string(rotation), path});
     std::remove(plain.c_str());
     return ok;
+}
+
+// What ffprobe (the program, independent of our reader) says of a file: the format name, then
+// per stream "codec_type,codec_name,sample_rate,channels", one line each.
+inline std::string ffprobe(const std::string& path)
+{
+    std::vector<std::string> args = {
+        "ffprobe",
+        "-v",
+        "error",
+        "-show_entries",
+        "format=format_name:stream=codec_type,codec_name,sample_rate,channels",
+        "-of",
+        "csv=p=0",
+        path};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    const bool started =
+        posix_spawnp(&pid, "ffprobe", &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while (started && (n = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    if (started)
+        while (waitpid(pid, &status, 0) < 0) {
+        }
+    return text;
 }
 
 } // namespace fixtures

@@ -1,0 +1,176 @@
+#include "Engine/VxFfmpegUtils.h"
+
+#include "foundation/Clock.h"
+#include "foundation/Log.h"
+#include "media/CommandRunner.h"
+#include "media/MediaProbe.h"
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+
+using media::CommandPiece;
+using media::FfmpegCommand;
+
+std::function<void(const std::string& hint)> VxFfmpegUtils::showFailureHint;
+
+namespace {
+
+// The local path of a file:// address (escapes decoded); other texts are paths already.
+std::string pathOfUrl(const std::string& url)
+{
+    if (url.rfind("file://", 0) != 0) return url;
+    std::string path;
+    for (size_t i = 7; i < url.size(); ++i) {
+        if (url[i] == '%' && i + 2 < url.size() && std::isxdigit((unsigned char)url[i + 1]) &&
+            std::isxdigit((unsigned char)url[i + 2])) {
+            path += char(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += url[i];
+        }
+    }
+    return path;
+}
+
+struct Lines
+{
+    const char* cmd;
+    const char* sessionNil;
+    const char* returnCodeNil;
+};
+
+bool run(const FfmpegCommand& cmd, const Lines& lines)
+{
+    fnd::log(std::string(lines.cmd) + cmd.text);
+    const media::ProgramRun r = media::runFfmpeg(cmd.arguments);
+    if (!r.started) {
+        fnd::log(std::string(lines.sessionNil) + cmd.text);
+        return false;
+    }
+    if (!r.exitCode) {
+        fnd::log(std::string(lines.returnCodeNil) + cmd.text);
+        return false;
+    }
+    return r.succeeded();
+}
+
+const std::map<std::string, std::map<std::string, std::string>>& formatTable()
+{
+    static const std::map<std::string, std::map<std::string, std::string>> table = {
+        {"mp3", {{"encode", "mp3"}, {"sample", "44100"}, {"bitrate", "192"}, {"channel", "2"}}},
+    };
+    return table;
+}
+
+} // namespace
+
+bool VxFfmpegUtils::runCmd(const std::string& cmd)
+{
+    return runCmd(FfmpegCommand::fromText(cmd));
+}
+
+bool VxFfmpegUtils::runCmd(const FfmpegCommand& cmd)
+{
+    return run(cmd, {"runCmd cmd:", "runCmd session nil in runCmd:",
+                     "runCmd getReturnCode nil in runCmd:"});
+}
+
+FfmpegCommand VxFfmpegUtils::reduceNoiseCommand(const std::string& input, const std::string& output,
+                                                int highpass, int lowpass)
+{
+    return FfmpegCommand::fromTemplate(
+        "-y -i %@ -af \"highpass=f=%d, lowpass=f=%d, volume=1.5\" %@",
+        {CommandPiece::path(input), CommandPiece::number(highpass), CommandPiece::number(lowpass),
+         CommandPiece::path(output)});
+}
+
+bool VxFfmpegUtils::reduceNoise(const std::string& inputUrl, const std::string& outputUrl,
+                                int highpass, int lowpass)
+{
+    return run(reduceNoiseCommand(pathOfUrl(inputUrl), pathOfUrl(outputUrl), highpass, lowpass),
+               {"reduceNoise cmd:", "reduceNoise session nil in reduceNoise:",
+                "reduceNoise getReturnCode nil in reduceNoise:"});
+}
+
+std::optional<FfmpegCommand> VxFfmpegUtils::audioFormatConvertCommand(const std::string& input,
+                                                                      const std::string& output,
+                                                                      const std::string& format)
+{
+    const auto entry = formatTable().find(format);
+    if (entry == formatTable().end()) return std::nullopt;
+    const auto& s = entry->second;
+    return FfmpegCommand::fromTemplate(
+        "-y -i %@ -c:a %@ -ar %@ -ab %@k -ac %@ %@",
+        {CommandPiece::path(input), CommandPiece::text(s.at("encode")),
+         CommandPiece::text(s.at("sample")), CommandPiece::text(s.at("bitrate")),
+         CommandPiece::text(s.at("channel")), CommandPiece::path(output)});
+}
+
+bool VxFfmpegUtils::audioFormatConvert(const std::string& input, const std::string& output,
+                                       const std::string& format)
+{
+    const auto cmd = audioFormatConvertCommand(input, output, format);
+    if (!cmd) {
+        fnd::log("audioFormatConvert format not support:" + format);
+        return false;
+    }
+    return run(*cmd, {"audioFormatConvert cmd:", "session nil in audioFormatConvert:",
+                      "getReturnCode nil in audioFormatConvert:"});
+}
+
+FfmpegCommand VxFfmpegUtils::convertMusicToWaveFileCommand(const std::string& input,
+                                                           const std::string& output)
+{
+    return FfmpegCommand::fromTemplate("-i %@ -acodec pcm_s16le -ac 2 -ar 44100 %@",
+                                       {CommandPiece::path(input), CommandPiece::path(output)});
+}
+
+void VxFfmpegUtils::convertMusicToWaveFile(
+    const std::string& input, const std::string& output,
+    const std::function<void(bool, const std::string&)>& completion)
+{
+    const FfmpegCommand cmd = convertMusicToWaveFileCommand(input, output);
+    const media::ProgramRun r = media::runFfmpeg(cmd.arguments);
+    if (r.succeeded()) {
+        if (completion) completion(true, "ok");
+        return;
+    }
+    std::string hint;
+    if (!r.started) {
+        fnd::log("runCmd session nil in convertMusicToWaveFile:" + cmd.text);
+        hint = "FFmpegKit.execute session is nil";
+    } else if (!r.exitCode) {
+        fnd::log("runCmd getReturnCode nil in convertMusicToWaveFile:" + cmd.text);
+        hint = "FFmpegKit.execute returnCode is nil";
+    } else {
+        hint = "FFmpegKit.execute returnCode is false";
+    }
+    fnd::log(hint);
+    if (showFailureHint) showFailureHint(hint);
+}
+
+std::optional<VxMediaInformation> VxFfmpegUtils::getMediaInfo(const std::string& path)
+{
+    const double started = fnd::now();
+    auto probed = media::probe(path);
+    fnd::log("getMediaInfo probe time: " + std::to_string(fnd::now() - started) + " s");
+    fnd::log("getMediaInfo path: " + path);
+    if (!probed) {
+        fnd::log("getMediaInfo duration: (none)");
+        fnd::log("getMediaInfo format: (none)");
+        fnd::log("getMediaInfo longFormat: (none)");
+        return std::nullopt;
+    }
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, "%f", probed->duration);
+    VxMediaInformation info;
+    info.duration = seconds;
+    info.format = probed->formatName;
+    info.longFormat = probed->formatLongName;
+    info.size = std::to_string(probed->size);
+    fnd::log("getMediaInfo duration: " + *info.duration);
+    fnd::log("getMediaInfo format: " + *info.format);
+    fnd::log("getMediaInfo longFormat: " + *info.longFormat);
+    return info;
+}

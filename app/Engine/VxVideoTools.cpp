@@ -1,0 +1,307 @@
+#include "Engine/VxVideoTools.h"
+
+#include "Common/VxTools.h"
+#include "Engine/VxEditAudioTool.h"
+#include "Engine/VxFfmpegUtils.h"
+#include "Storage/VxFilePathManager.h"
+#include "foundation/Log.h"
+#include "media/AudioComposition.h"
+#include "media/FfmpegCommand.h"
+
+#include <cctype>
+#include <filesystem>
+
+// The list text of a file's duration (defined with the duration helpers).
+namespace VxAESUtils {
+std::string audioDurationFromUrl(const std::string& pathOrUrl, double rate);
+}
+
+namespace fs = std::filesystem;
+using media::CommandPiece;
+using media::FfmpegCommand;
+
+namespace {
+
+// A file:// text as a path; a path stays as it is.
+std::string pathOf(const std::string& text)
+{
+    if (text.rfind("file://", 0) != 0) return text;
+    std::string path;
+    for (size_t i = 7; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit((unsigned char)text[i + 1]) &&
+            std::isxdigit((unsigned char)text[i + 2])) {
+            path += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += text[i];
+        }
+    }
+    return path;
+}
+
+// The result's extension: letters and digits only.
+std::string plainExtension(const std::optional<std::string>& format)
+{
+    std::string ext;
+    for (char c : format.value_or(""))
+        if (std::isalnum((unsigned char)c)) ext += c;
+    return ext.empty() ? "mp4" : ext;
+}
+
+std::string plainTitle(const std::optional<std::string>& title)
+{
+    const std::string name = plainFileName(title.value_or(""));
+    return name.empty() ? "video" : name;
+}
+
+VxFileModelPtr itemFor(const VxFileModelPtr& film, const std::string& path)
+{
+    return VxFileModel::make(film ? film->title : std::nullopt, path,
+                             VxAESUtils::audioDurationFromUrl(path, 1.0),
+                             VxTools::fileSizeText(path), VxTools::dateText(), {}, false, false);
+}
+
+} // namespace
+
+std::string VxVideoTools::documentPath(const std::string& prefix, const std::string& suffix)
+{
+    const fs::path documents = VxFilePathManager::documentsDir();
+    std::string path = (documents / (prefix + VxTools::makeTimestampName() + suffix)).string();
+    // Two steps in the same millisecond must not meet: the commands never overwrite.
+    for (int n = 1; fs::exists(path); ++n)
+        path =
+            (documents / (prefix + VxTools::makeTimestampName() + "-" + std::to_string(n) + suffix))
+                .string();
+    return path;
+}
+
+void VxVideoTools::report(int code, const std::string& text, VxFileModelPtr item)
+{
+    if (reported) return;
+    reported = true;
+    if (progress) progress(code, text, std::move(item));
+}
+
+void VxVideoTools::composeVideo(VxFileModelPtr film, const VxFileModelList& audios,
+                                std::optional<std::string> coverPath,
+                                std::optional<std::string> title, std::optional<std::string> format,
+                                Progress progressCallback)
+{
+    mixAudioFilePath.reset();
+    removeAudioFilePath.reset();
+    combineVideoAudioFilePath.reset();
+    addCoverVideoFilePath.reset();
+    ffmpegType = ffmpeg_Type::remove_audio;
+    audioFilePathFromVideo.reset();
+    removeAudioRes = true;
+    mixAudioRes = true;
+    ++composition;
+    reported = false;
+
+    progress = std::move(progressCallback);
+    initVideoFileModel = std::move(film);
+    initAudioDataArray = audios;
+    coverFilePath = coverPath ? std::optional<std::string>(pathOf(*coverPath)) : std::nullopt;
+    inputTitle = std::move(title);
+    inputFormat = std::move(format);
+
+    group = std::make_shared<fnd::DispatchGroup>();
+    const double filmVolume = initVideoFileModel && initVideoFileModel->volumeEffectItem
+                                  ? initVideoFileModel->volumeEffectItem->volume
+                                  : 0;
+    if (filmVolume > 0)
+        extractVideoAudio(initVideoFileModel);
+    else if (!initAudioDataArray.empty())
+        mixAudios(initAudioDataArray, nullptr);
+    else
+        mixAudioRes = true;
+
+    removeAudio(initVideoFileModel);
+
+    const uint64_t run = composition;
+    std::weak_ptr<VxVideoTools> weak = weak_from_this();
+    group->notify(fnd::mainQueue(), [weak, run] {
+        auto self = weak.lock();
+        if (!self || !self->current(run)) return;
+        if (self->removeAudioRes && self->mixAudioRes) self->combineVideoAudio();
+    });
+}
+
+void VxVideoTools::extractVideoAudio(VxFileModelPtr film)
+{
+    auto g = group;
+    g->enter();
+    const std::string path = documentPath("va", ".wav");
+    const uint64_t run = composition;
+    auto self = shared_from_this();
+    const std::string video = film && film->videoFilePath ? *film->videoFilePath : std::string();
+    VxEditAudioTool::fetchVideoBackgroundAudioWithVideoUrl(
+        video, path,
+        [self, g, film, run](const std::string& newPath) {
+            if (self->current(run)) {
+                self->audioFilePathFromVideo = newPath;
+                auto item = itemFor(film, newPath);
+                item->initTimeParams();
+                self->mixAudios(self->initAudioDataArray, item);
+            }
+            g->leave();
+        },
+        [self, g, run] {
+            // The film's sound could not be taken out: the composition ends here.
+            if (self->current(run)) {
+                self->mixAudioRes = false;
+                self->report(-4, "extract audio failed", nullptr);
+            }
+            g->leave();
+        });
+}
+
+void VxVideoTools::mixAudios(const VxFileModelList& audios, VxFileModelPtr extra)
+{
+    auto g = group;
+    g->enter();
+    const std::string rendered = documentPath("ma_", ".m4a");
+    const uint64_t run = composition;
+
+    media::AudioComposition c;
+    auto addTrack = [&](const VxFileModelPtr& item) {
+        if (!item || !item->filePath) return;
+        const double start = item->startTime.value_or(0);
+        const double end = item->endTime.value_or(-1);
+        const double volume = item->volumeEffectItem ? item->volumeEffectItem->volume : 1.0;
+        c.tracks.push_back({{{pathOf(*item->filePath), start, end > start ? end - start : -1,
+                              item->posOnTrack.value_or(0)}},
+                            media::VolumeRamp{volume, volume, 0, 0}});
+    };
+    if (extra) addTrack(extra);
+    for (const VxFileModelPtr& item : audios)
+        addTrack(item);
+
+    const fnd::Status rendering =
+        media::renderComposition(c, rendered, *media::formatForPath(rendered));
+    if (!rendering) {
+        fnd::log("mixSaveAndBand failed: " + rendering.message());
+        mixAudioRes = false;
+        report(-1, "mix save failed", nullptr);
+        g->leave();
+        return;
+    }
+    fnd::log("mixSaveAndBand progressValue = 1");
+    auto self = shared_from_this();
+    fnd::mainQueue().asyncAfter(0.1, [self, g, rendered, extra, run] {
+        if (self->current(run)) self->convertMix(rendered, extra, run);
+        g->leave();
+    });
+}
+
+void VxVideoTools::convertMix(const std::string& renderedPath, VxFileModelPtr extra, uint64_t)
+{
+    const std::string aac = documentPath("a_", ".aac");
+    const bool converted = VxFfmpegUtils::audioFormatConvert(renderedPath, aac, "aac") ||
+                           VxEditAudioTool::convertAudioFromFile(renderedPath, aac, "aac");
+    if (!converted) {
+        fnd::log("mixAudio convert failed");
+        mixAudioRes = false;
+        report(-1, "audio convert failed", nullptr);
+        return;
+    }
+    fnd::log("mixAudio convert ok");
+    std::error_code ec;
+    if (fs::remove(renderedPath, ec) && extra && extra->filePath) fs::remove(*extra->filePath, ec);
+    mixAudioFilePath = aac;
+    mixAudioRes = true;
+}
+
+void VxVideoTools::removeAudio(VxFileModelPtr film)
+{
+    group->enter();
+    ffmpegType = ffmpeg_Type::remove_audio;
+    removeAudioFilePath = documentPath("rv_", ".mp4");
+    const std::string video = film && film->videoFilePath ? *film->videoFilePath : std::string();
+    const FfmpegCommand cmd = FfmpegCommand::fromTemplate(
+        "-i \"%@\" -vcodec copy -an  \"%@\"",
+        {CommandPiece::path(video), CommandPiece::path(*removeAudioFilePath)});
+    if (!video.empty() && VxFfmpegUtils::runCmd(cmd)) {
+        fnd::log("ffmpeg executeCallback remove_audio");
+    } else {
+        removeAudioRes = false;
+        report(-2, "remove audio failed", nullptr);
+    }
+    group->leave();
+}
+
+void VxVideoTools::combineVideoAudio()
+{
+    ffmpegType = ffmpeg_Type::combine_video_audio;
+    combineVideoAudioFilePath =
+        documentPath(plainTitle(inputTitle) + "_", "." + plainExtension(inputFormat));
+    const FfmpegCommand cmd =
+        mixAudioFilePath
+            ? FfmpegCommand::fromTemplate("-i \"%@\" -i \"%@\" -vcodec copy -acodec copy \"%@\"",
+                                          {CommandPiece::path(*removeAudioFilePath),
+                                           CommandPiece::path(*mixAudioFilePath),
+                                           CommandPiece::path(*combineVideoAudioFilePath)})
+            : FfmpegCommand::fromTemplate("-i \"%@\" -vcodec copy -acodec copy \"%@\"",
+                                          {CommandPiece::path(*removeAudioFilePath),
+                                           CommandPiece::path(*combineVideoAudioFilePath)});
+    if (!VxFfmpegUtils::runCmd(cmd)) {
+        report(-5, "combine video audio failed", nullptr);
+        return;
+    }
+    fnd::log("ffmpeg executeCallback combine_video_audio");
+    if (coverFilePath) {
+        ffmpegType = ffmpeg_Type::add_cover;
+        addCover();
+    } else {
+        finishCombine();
+    }
+}
+
+void VxVideoTools::addCover()
+{
+    ffmpegType = ffmpeg_Type::add_cover;
+    addCoverVideoFilePath =
+        documentPath(plainTitle(inputTitle) + "_", "." + plainExtension(inputFormat));
+    const FfmpegCommand cmd = FfmpegCommand::fromTemplate(
+        "-i \"%@\" -i \"%@\" -map 0 -map 1 -c copy -c:v:1 png -disposition:v:1 attached_pic \"%@\"",
+        {CommandPiece::path(*combineVideoAudioFilePath), CommandPiece::path(*coverFilePath),
+         CommandPiece::path(*addCoverVideoFilePath)});
+    if (!VxFfmpegUtils::runCmd(cmd)) {
+        report(-3, "add cover failed", nullptr);
+        return;
+    }
+    fnd::log("ffmpeg executeCallback add_cover");
+    finishAddCover();
+}
+
+void VxVideoTools::finishCombine()
+{
+    finish(*combineVideoAudioFilePath, true, composition);
+}
+
+void VxVideoTools::finishAddCover()
+{
+    finish(*addCoverVideoFilePath, false, composition);
+}
+
+void VxVideoTools::finish(const std::string& resultPath, bool withFrame, uint64_t run)
+{
+    auto self = shared_from_this();
+    fnd::mainQueue().asyncAfter(0.2, [self, resultPath, withFrame, run] {
+        if (!self->current(run)) return;
+        auto item = itemFor(self->initVideoFileModel, resultPath);
+        item->videoFilePath = resultPath;
+        item->filePath = self->mixAudioFilePath;
+        item->title = self->inputTitle;
+        if (withFrame && !item->image) {
+            item->image = VxEditAudioTool::getScreenShotImageFromVideoPath(resultPath);
+            if (!item->image) fnd::log("setVideoModelImage image is null");
+        }
+        std::error_code ec;
+        const bool removed =
+            self->removeAudioFilePath && fs::remove(*self->removeAudioFilePath, ec);
+        if (!withFrame && removed && self->combineVideoAudioFilePath)
+            fs::remove(*self->combineVideoAudioFilePath, ec);
+        self->report(200, "success", item);
+    });
+}

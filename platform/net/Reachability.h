@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+
+namespace net {
+
+enum class NetworkStatus
+{
+    Undetermined, // the interface list cannot be read
+    NotReachable, // no interface but loopback is up
+    Wireless,     // a wireless interface is up
+    Wired,        // another interface is up, none of them wireless or mobile
+    Cellular,     // only a mobile broadband interface is up
+};
+
+// Whether and how the machine is connected, from the kernel's interface list (/sys/class/net).
+// Read afresh on every call; any thread.
+class Reachability
+{
+public:
+    static Reachability& shared();
+    explicit Reachability(std::filesystem::path interfaces = "/sys/class/net");
+
+    NetworkStatus currentStatus() const;
+
+private:
+    std::filesystem::path root;
+};
+
+} // namespace net

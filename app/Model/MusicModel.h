@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/RawValue.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,8 +19,7 @@ enum class MusicDownloadStatus : int32_t
 
 inline std::optional<MusicDownloadStatus> musicDownloadStatusFromRaw(int64_t raw)
 {
-    if (raw < 0 || raw > 4) return std::nullopt;
-    return static_cast<MusicDownloadStatus>(raw);
+    return caseFromRaw(raw, MusicDownloadStatus::Canceled);
 }
 
 class MusicModel;

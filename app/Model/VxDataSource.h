@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/RawValue.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +18,5 @@ enum class VxDataSource : int32_t
 
 inline std::optional<VxDataSource> dataSourceFromRaw(int64_t raw)
 {
-    if (raw < 0 || raw > 5) return std::nullopt;
-    return static_cast<VxDataSource>(raw);
+    return caseFromRaw(raw, VxDataSource::FileSelector);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/RawValue.h"
+
 #include "Model/VxFileModel.h"
 #include "foundation/Coding.h"
 
@@ -30,8 +32,7 @@ enum class EditCmdType : int32_t
 
 inline std::optional<EditCmdType> editCmdTypeFromRaw(int64_t raw)
 {
-    if (raw < 0 || raw > 14) return std::nullopt;
-    return static_cast<EditCmdType>(raw);
+    return caseFromRaw(raw, EditCmdType::initState);
 }
 
 class VxEditCmd;

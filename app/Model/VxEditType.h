@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/RawValue.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -37,6 +39,5 @@ enum class VxEditType : int32_t
 
 inline std::optional<VxEditType> editTypeFromRaw(int64_t raw)
 {
-    if (raw < 0 || raw > 26) return std::nullopt;
-    return static_cast<VxEditType>(raw);
+    return caseFromRaw(raw, VxEditType::fx);
 }

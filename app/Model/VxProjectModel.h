@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/RawValue.h"
+
 #include "Common/VxBaseCellModel.h"
 #include "Model/BtnData.h"
 #include "Model/VxEditCmdQueue.h"
@@ -25,8 +27,7 @@ enum class ProjectType : int32_t
 
 inline std::optional<ProjectType> projectTypeFromRaw(int64_t raw)
 {
-    if (raw < 0 || raw > 4) return std::nullopt;
-    return static_cast<ProjectType>(raw);
+    return caseFromRaw(raw, ProjectType::separator);
 }
 
 class VxProjectModel;

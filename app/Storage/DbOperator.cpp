@@ -5,6 +5,8 @@
 #include "Storage/VxFilePathManager.h"
 #include "foundation/Log.h"
 
+#include <functional>
+
 namespace {
 
 // NULL and the texts "null" and "NULL" read as the empty text.
@@ -28,6 +30,28 @@ SqlValue optionalInt(const std::optional<int64_t>& v)
 SqlValue optionalText(const std::optional<std::string>& v)
 {
     return v ? SqlValue(*v) : SqlValue(nullptr);
+}
+
+// Opens, runs the query and turns every row into a record; an empty list when the database
+// cannot be opened or the query cannot be run (then with the failure line).
+template <typename Record>
+std::vector<Record> selectRows(SqliteDatabase& db, const std::string& sql,
+                               const std::string& failureLine,
+                               const std::function<Record(const SqliteResultSet&)>& fromRow)
+{
+    auto lock = db.serialise();
+    std::vector<Record> list;
+    if (!db.open()) return list;
+    auto rows = db.executeQuery(sql);
+    if (!rows) {
+        fnd::log(failureLine + db.lastErrorMessage());
+    } else {
+        while (rows->next())
+            list.push_back(fromRow(*rows));
+        rows.reset();
+    }
+    db.close();
+    return list;
 }
 
 } // namespace
@@ -161,28 +185,18 @@ bool DbOperator::updateLocalFilePathModel(SqliteDatabase& db, const std::string&
 
 std::vector<VxFolderModelPtr> DbOperator::selectAllFolderModel(SqliteDatabase& db)
 {
-    auto lock = db.serialise();
-    std::vector<VxFolderModelPtr> list;
-    if (!db.open()) return list;
-    auto rows = db.executeQuery("SELECT * from " + Tab_Folder);
-    if (!rows) {
-        fnd::log("selectAllFolderModel error = " + db.lastErrorMessage());
-        db.close();
-        return list;
-    }
-    while (rows->next()) {
-        auto m = std::make_shared<VxFolderModel>();
-        m->id = rows->longLongIntForColumn("id");
-        m->name = textColumn(*rows, "name");
-        m->path = textColumn(*rows, "path");
-        m->localFilePath = rootedDocumentPath(textColumn(*rows, "localFilePath"));
-        const int64_t size = rows->longLongIntForColumn("size");
-        m->size = size < 0 ? 0 : uint64_t(size);
-        list.push_back(m);
-    }
-    rows.reset();
-    db.close();
-    return list;
+    return selectRows<VxFolderModelPtr>(
+        db, "SELECT * from " + Tab_Folder,
+        "selectAllFolderModel error = ", [](const SqliteResultSet& row) {
+            auto m = std::make_shared<VxFolderModel>();
+            m->id = row.longLongIntForColumn("id");
+            m->name = textColumn(row, "name");
+            m->path = textColumn(row, "path");
+            m->localFilePath = rootedDocumentPath(textColumn(row, "localFilePath"));
+            const int64_t size = row.longLongIntForColumn("size");
+            m->size = size < 0 ? 0 : uint64_t(size);
+            return m;
+        });
 }
 
 void DbOperator::createMusicTagTable(SqliteDatabase& db)
@@ -245,26 +259,16 @@ bool DbOperator::insertTags(SqliteDatabase& db, const std::vector<MusicTagModelP
 
 std::vector<MusicTagModelPtr> DbOperator::selectAllMusicTag(SqliteDatabase& db)
 {
-    auto lock = db.serialise();
-    std::vector<MusicTagModelPtr> list;
-    if (!db.open()) return list;
-    auto rows = db.executeQuery("SELECT * from " + TableName_Music_Tag);
-    if (!rows) {
-        fnd::log("selectAllMusicTag error = " + db.lastErrorMessage());
-        db.close();
-        return list;
-    }
-    while (rows->next()) {
-        auto tag = MusicTagModel::make();
-        tag->id = rows->longLongIntForColumn("id");
-        tag->tagName = textColumn(*rows, "tagName");
-        tag->coverImageName = textColumn(*rows, "coverImageName");
-        tag->itemCount = rows->intForColumn("itemCount");
-        list.push_back(tag);
-    }
-    rows.reset();
-    db.close();
-    return list;
+    return selectRows<MusicTagModelPtr>(
+        db, "SELECT * from " + TableName_Music_Tag,
+        "selectAllMusicTag error = ", [](const SqliteResultSet& row) {
+            auto tag = MusicTagModel::make();
+            tag->id = row.longLongIntForColumn("id");
+            tag->tagName = textColumn(row, "tagName");
+            tag->coverImageName = textColumn(row, "coverImageName");
+            tag->itemCount = row.intForColumn("itemCount");
+            return tag;
+        });
 }
 
 bool DbOperator::insertMusicSource(SqliteDatabase& db, const std::vector<MusicModelPtr>& sources)
@@ -303,37 +307,27 @@ bool DbOperator::deleteOneTagAllSource(SqliteDatabase& db, int64_t tagId)
 
 std::vector<MusicModelPtr> DbOperator::selectMusicSourceByTagId(SqliteDatabase& db, int64_t tagId)
 {
-    auto lock = db.serialise();
-    std::vector<MusicModelPtr> list;
-    if (!db.open()) return list;
-    auto rows = db.executeQuery("SELECT * from " + TableName_Music_source +
-                                " WHERE tagId = " + std::to_string(tagId));
-    if (!rows) {
-        fnd::log("selectMusicSourceByTagId error = " + db.lastErrorMessage());
-        db.close();
-        return list;
-    }
-    while (rows->next()) {
-        auto m = MusicModel::make();
-        m->id = rows->longLongIntForColumn("id");
-        m->sourceName = textColumn(*rows, "sourceName");
-        m->coverUrl = textColumn(*rows, "coverUrl");
-        m->author = textColumn(*rows, "author");
-        m->sourceFrom = textColumn(*rows, "sourceFrom");
-        m->musicSourceUrl = textColumn(*rows, "musicSourceUrl");
-        m->haveDownloaded = rows->intForColumn("haveDownloaded") == 1;
-        m->localFilePath = textColumn(*rows, "localFilePath");
-        m->fileSize = textColumn(*rows, "fileSize");
-        m->duration = textColumn(*rows, "duration");
-        m->status = musicDownloadStatusFromRaw(rows->longLongIntForColumn("status"))
-                        .value_or(MusicDownloadStatus::Init);
-        m->createTime = textColumn(*rows, "createTime");
-        m->tagId = rows->longLongIntForColumn("tagId");
-        m->tagName = textColumn(*rows, "tagName");
-        if (!m->localFilePath->empty()) m->localFilePath = rootedDocumentPath(*m->localFilePath);
-        list.push_back(m);
-    }
-    rows.reset();
-    db.close();
-    return list;
+    return selectRows<MusicModelPtr>(
+        db, "SELECT * from " + TableName_Music_source + " WHERE tagId = " + std::to_string(tagId),
+        "selectMusicSourceByTagId error = ", [](const SqliteResultSet& row) {
+            auto m = MusicModel::make();
+            m->id = row.longLongIntForColumn("id");
+            m->sourceName = textColumn(row, "sourceName");
+            m->coverUrl = textColumn(row, "coverUrl");
+            m->author = textColumn(row, "author");
+            m->sourceFrom = textColumn(row, "sourceFrom");
+            m->musicSourceUrl = textColumn(row, "musicSourceUrl");
+            m->haveDownloaded = row.intForColumn("haveDownloaded") == 1;
+            m->localFilePath = textColumn(row, "localFilePath");
+            m->fileSize = textColumn(row, "fileSize");
+            m->duration = textColumn(row, "duration");
+            m->status = musicDownloadStatusFromRaw(row.longLongIntForColumn("status"))
+                            .value_or(MusicDownloadStatus::Init);
+            m->createTime = textColumn(row, "createTime");
+            m->tagId = row.longLongIntForColumn("tagId");
+            m->tagName = textColumn(row, "tagName");
+            if (!m->localFilePath->empty())
+                m->localFilePath = rootedDocumentPath(*m->localFilePath);
+            return m;
+        });
 }

@@ -103,6 +103,19 @@ template <typename T> bool sameRecord(const std::shared_ptr<T>& a, const std::sh
     return a->index == b->index;
 }
 
+// Puts the record in the place of the first stored one that `same` matches, else at the front.
+template <typename T, typename Same>
+void insertOrReplaceFirst(std::vector<std::shared_ptr<T>>& list, const std::shared_ptr<T>& record,
+                          Same same)
+{
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const std::shared_ptr<T>& stored) { return same(stored, record); });
+    if (it != list.end())
+        *it = record;
+    else
+        list.insert(list.begin(), record);
+}
+
 void rebuildClipPaths(VxProjectModel& project)
 {
     for (auto& track : project.trackDataArray)
@@ -179,12 +192,7 @@ void VxCacheManager::saveItem(const VxFileModelPtr& item, const std::string& pat
         startOver(VxFileModelList{item}, path);
         return;
     }
-    auto same = std::find_if(items->begin(), items->end(),
-                             [&](const VxFileModelPtr& m) { return sameRecord(m, item); });
-    if (same != items->end())
-        *same = item;
-    else
-        items->insert(items->begin(), item);
+    insertOrReplaceFirst(*items, item, sameRecord<VxFileModel>);
     writeRoot(*items, path);
 }
 
@@ -269,12 +277,7 @@ void VxCacheManager::savePlayList(const VxPlayListModelPtr& playList)
         startOver(VxPlayListModelList{playList}, playListArchivePath());
         return;
     }
-    auto same = std::find_if(lists->begin(), lists->end(),
-                             [&](const VxPlayListModelPtr& p) { return sameRecord(p, playList); });
-    if (same != lists->end())
-        *same = playList;
-    else
-        lists->insert(lists->begin(), playList);
+    insertOrReplaceFirst(*lists, playList, sameRecord<VxPlayListModel>);
     writeRoot(*lists, playListArchivePath());
 }
 
@@ -293,12 +296,9 @@ void VxCacheManager::saveMessage(const VxMessageModelPtr& message)
         startOver(VxMessageModelList{message}, messageArchivePath());
         return;
     }
-    auto same = std::find_if(messages->begin(), messages->end(),
-                             [&](const VxMessageModelPtr& m) { return m->id == message->id; });
-    if (same != messages->end())
-        *same = message;
-    else
-        messages->insert(messages->begin(), message);
+    insertOrReplaceFirst(
+        *messages, message,
+        [](const VxMessageModelPtr& a, const VxMessageModelPtr& b) { return a->id == b->id; });
     writeRoot(*messages, messageArchivePath());
 }
 

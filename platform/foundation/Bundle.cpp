@@ -193,7 +193,10 @@ std::optional<fs::path> Bundle::pathForResource(std::string_view name, std::stri
     if (!type.empty() && type.front() == '.') type.remove_prefix(1);
     if (type.find('/') != std::string_view::npos) return std::nullopt;
     std::string file(name);
-    if (!type.empty()) file += "." + std::string(type);
+    if (!type.empty()) {
+        file += '.';
+        file += type;
+    }
     if (file == "." || file == "..") return std::nullopt;
 
     std::error_code ec;

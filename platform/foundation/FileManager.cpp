@@ -78,8 +78,11 @@ Status writeFile(const fs::path& path, const Data& bytes)
 Status writeFileAtomically(const fs::path& path, const Data& bytes)
 {
     std::random_device rd;
-    const fs::path temp = path.parent_path() /
-                          ("." + path.filename().string() + ".tmp-" + std::to_string(rd()));
+    std::string tempName = ".";
+    tempName += path.filename().string();
+    tempName += ".tmp-";
+    tempName += std::to_string(rd());
+    const fs::path temp = path.parent_path() / tempName;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return Status::failure(failure("cannot write", path, errno));
     Status s = writeAll(fd, bytes, path);

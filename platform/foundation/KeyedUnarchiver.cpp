@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -14,6 +15,23 @@ namespace fnd {
 namespace {
 
 constexpr int maxObjectDepth = 100;            // records and arrays inside each other
+// The elements of a plist array in one pass (indexing one by one walks the list each time).
+std::vector<void*> items(plist_t array)
+{
+    std::vector<void*> out;
+    out.reserve(plist_array_get_size(array));
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(array, &it);
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, it, &item);
+        if (!item) break;
+        out.push_back(item);
+    }
+    free(it);
+    return out;
+}
+
 bool isString(plist_t node, const char* text)
 {
     if (!node || plist_get_node_type(node) != PLIST_STRING) return false;
@@ -96,8 +114,8 @@ Result<ArchiveValue> KeyedUnarchiver::unarchive(const Data& bytes, const std::ve
     std::uint64_t rootUid = 0;
     if (!uidOf(plist_dict_get_item(top, "root"), rootUid)) return fault("no root object");
 
-    u.objects = objs;
-    u.count = plist_array_get_size(objs);
+    u.objects = items(objs);
+    u.count = u.objects.size();
     u.state.assign(u.count, 0);
     u.cache.resize(u.count);
     u.allowed.insert(allowedClasses.begin(), allowedClasses.end());
@@ -129,7 +147,7 @@ ArchiveValue KeyedUnarchiver::object(std::uint64_t uid)
     }
     state[uid] = 1;
     ++depth;
-    plist_t node = plist_array_get_item(objects, static_cast<std::uint32_t>(uid));
+    plist_t node = objects[uid];
     ArchiveValue value = (uid == 0 && isString(node, "$null")) ? ArchiveValue() : objectFrom(node);
     --depth;
     state[uid] = 2;
@@ -163,7 +181,7 @@ ArchiveValue KeyedUnarchiver::decodeDictionaryObject(void* node)
         fail("an object has no class");
         return {};
     }
-    plist_t cls = plist_array_get_item(objects, static_cast<std::uint32_t>(classUid));
+    plist_t cls = objects[classUid];
     plist_t nameNode = cls && plist_get_node_type(cls) == PLIST_DICT ? plist_dict_get_item(cls, "$classname") : nullptr;
     if (!nameNode || plist_get_node_type(nameNode) != PLIST_STRING) {
         fail("an object has no class name");
@@ -186,18 +204,19 @@ ArchiveValue KeyedUnarchiver::decodeDictionaryObject(void* node)
             fail("an array has no elements list");
             return {};
         }
-        ArchiveValue::Array items;
-        const std::uint32_t n = plist_array_get_size(list);
-        items.reserve(n);
-        for (std::uint32_t i = 0; i < n && error.empty(); ++i) {
+        const std::vector<void*> elements = items(list);
+        ArchiveValue::Array values;
+        values.reserve(elements.size());
+        for (void* element : elements) {
             std::uint64_t uid = 0;
-            if (!uidOf(plist_array_get_item(list, i), uid)) {
+            if (!uidOf(element, uid)) {
                 fail("an array element is not a reference");
                 return {};
             }
-            items.push_back(object(uid));
+            values.push_back(object(uid));
+            if (!error.empty()) return {};
         }
-        return ArchiveValue(std::move(items));
+        return ArchiveValue(std::move(values));
     }
     if (name == "NSString" || name == "NSMutableString") {
         if (plist_t s = field("NS.string", PLIST_STRING)) return ArchiveValue(stringOf(s));

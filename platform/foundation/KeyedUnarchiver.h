@@ -48,7 +48,7 @@ private:
     std::optional<double> number(std::string_view key);
 
     void* root = nullptr;
-    void* objects = nullptr;
+    std::vector<void*> objects; // the object table, indexed by UID
     std::uint64_t count = 0;
     void* current = nullptr;
     int depth = 0;

@@ -273,11 +273,11 @@ Result<Value> valueFromPropertyList(const Data& bytes)
         plist_from_xml(p, n, &root);
     }
     if (!root) return Result<Value>::failure("damaged property list");
-    Value v;
-    const bool ok = toValue(root, v, 0);
+    Result<Value> out{Value()};
+    const bool ok = toValue(root, *out, 0);
     plist_free(root);
     if (!ok) return Result<Value>::failure("damaged property list: unsupported or too deeply nested value");
-    return v;
+    return out;
 }
 
 Result<Data> binaryPropertyList(const Value& value)

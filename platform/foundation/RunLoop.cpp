@@ -56,7 +56,7 @@ void RunLoop::stop()
         std::lock_guard lock(mutex);
         stopRequested = true;
     }
-    wakeup.notify_all();
+    notifyWaiters();
 }
 
 int RunLoop::pump()
@@ -203,7 +203,7 @@ void RunLoop::pushMode(RunLoopMode mode)
         std::lock_guard lock(mutex);
         modes.push_back(mode);
     }
-    wakeup.notify_all();
+    notifyWaiters();
 }
 
 void RunLoop::popMode()
@@ -212,7 +212,7 @@ void RunLoop::popMode()
         std::lock_guard lock(mutex);
         if (!modes.empty()) modes.pop_back();
     }
-    wakeup.notify_all();
+    notifyWaiters();
 }
 
 void RunLoop::post(std::function<void()> block)
@@ -221,7 +221,7 @@ void RunLoop::post(std::function<void()> block)
         std::lock_guard lock(mutex);
         blocks.push_back(std::move(block));
     }
-    wakeup.notify_all();
+    notifyWaiters();
 }
 
 void RunLoop::postAfter(double seconds, std::function<void()> block)
@@ -231,7 +231,7 @@ void RunLoop::postAfter(double seconds, std::function<void()> block)
         std::lock_guard lock(mutex);
         scheduled.push_back({due, nextSeq++, RunLoopMode::Common, std::move(block), nullptr});
     }
-    wakeup.notify_all();
+    notifyWaiters();
 }
 
 std::optional<double> RunLoop::secondsUntilNextWork() const
@@ -247,7 +247,24 @@ void RunLoop::wake()
 {
     // Taking the lock orders this wake-up after a waiter's last check.
     { std::lock_guard lock(mutex); }
+    notifyWaiters();
+}
+
+void RunLoop::setWakeHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(mutex);
+    wakeHandler = handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
+}
+
+void RunLoop::notifyWaiters()
+{
     wakeup.notify_all();
+    std::shared_ptr<const std::function<void()>> handler;
+    {
+        std::lock_guard lock(mutex);
+        handler = wakeHandler;
+    }
+    if (handler) (*handler)();
 }
 
 void RunLoop::backgroundWorkBegan()
@@ -262,7 +279,7 @@ void RunLoop::backgroundWorkEnded()
         std::lock_guard lock(mutex);
         --backgroundWork;
     }
-    wakeup.notify_all();
+    notifyWaiters();
 }
 
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, double due, RunLoopMode mode)
@@ -271,7 +288,7 @@ void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, double due, RunLoopM
         std::lock_guard lock(mutex);
         scheduled.push_back({due, nextSeq++, mode, {}, timer});
     }
-    wakeup.notify_all();
+    notifyWaiters();
 }
 
 void RunLoop::removeTimer(const Timer* timer)

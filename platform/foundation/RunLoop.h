@@ -59,6 +59,9 @@ public:
 
     // Wakes a waiting loop (any thread).
     void wake();
+    // Also called (on the waking thread) whenever work arrives, so that an outside event loop
+    // that waits instead of run() can wake up and pump. Empty to remove.
+    void setWakeHandler(std::function<void()> handler);
 
     // Used by the dispatch queues: background work in flight keeps the virtual clock still.
     void backgroundWorkBegan();
@@ -85,6 +88,7 @@ private:
     int earliestDue(double time, std::uint64_t seqLimit) const;
     double nextDueLocked() const;
     bool runsNow(RunLoopMode mode) const;
+    void notifyWaiters();
 
     mutable std::mutex mutex;
     std::condition_variable wakeup;
@@ -92,6 +96,7 @@ private:
     std::vector<Scheduled> scheduled;
     std::vector<RunLoopMode> modes;
     std::uint64_t nextSeq = 0;
+    std::shared_ptr<const std::function<void()>> wakeHandler; // guarded by mutex
     int backgroundWork = 0;
     bool stopRequested = false;
 };

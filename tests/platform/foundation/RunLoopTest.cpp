@@ -114,14 +114,16 @@ TEST(RunLoop, DefaultModeTimersWaitWhileTracking)
 TEST(RunLoop, BlockPostedFromAnotherThreadWakesTheLoop)
 {
     std::vector<int> order;
-    std::atomic<bool> posted{false};
+    std::atomic<int> wakes{0};
+    RunLoop::main().setWakeHandler([&] { ++wakes; }); // as an outside event loop would
     std::thread other([&] {
         for (int i = 0; i < 3; ++i) fnd::mainQueue().async([&order, i] { order.push_back(i); });
-        posted = true;
     });
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return order.size() == 3; }, 60));
     other.join();
+    RunLoop::main().setWakeHandler(nullptr);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_GE(wakes.load(), 3);
 }
 
 TEST(RunLoop, StopFromAnotherThreadEndsRun)

@@ -98,6 +98,16 @@ void Layer::setZPosition(double v)
     changed();
 }
 
+Transform Layer::affineTransform() const
+{
+    return view.transform();
+}
+
+void Layer::setAffineTransform(const Transform& t)
+{
+    view.setTransform(t);
+}
+
 Path Layer::boundsOutline() const
 {
     Rect b = view.bounds();

@@ -57,6 +57,10 @@ public:
     double zPosition() const { return z; }
     void setZPosition(double v);
 
+    // The view's transform (rotation about its centre), as set on the layer.
+    Transform affineTransform() const;
+    void setAffineTransform(const Transform& t);
+
     // Outline of the bounds with the rounded corners this layer has.
     Path boundsOutline() const;
 

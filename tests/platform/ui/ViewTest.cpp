@@ -1,5 +1,6 @@
 #include "support/ui/UiHarness.h"
 #include "ui/Animation.h"
+#include "ui/Clipboard.h"
 #include "ui/Deferred.h"
 #include "ui/Window.h"
 
@@ -274,4 +275,13 @@ TEST(Deferred, BlocksDoNothingOnceTheirViewIsGone)
     EXPECT_EQ(ran, 1);
     h.runClock(1.5);
     EXPECT_EQ(ran, 101);
+}
+
+TEST(Clipboard, KeepsTextWithoutAWindowSystem)
+{
+    Clipboard::setText("粘贴 paste");
+    EXPECT_TRUE(Clipboard::hasText());
+    EXPECT_EQ(Clipboard::text(), "粘贴 paste");
+    Clipboard::setText("");
+    EXPECT_FALSE(Clipboard::hasText());
 }

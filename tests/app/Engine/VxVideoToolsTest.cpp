@@ -1,0 +1,179 @@
+#include "Engine/VxVideoTools.h"
+
+#include "Storage/VxFilePathManager.h"
+#include "foundation/RunLoop.h"
+#include "media/MediaProbe.h"
+#include "support/TempHome.h"
+#include "support/media/MediaFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome
+{
+    int calls = 0;
+    int code = 0;
+    std::string text;
+    VxFileModelPtr item;
+};
+
+// Runs one composition to its end (or a minute) and gathers what `progress` received.
+Outcome compose(VxVideoTools& tools, const std::string& filmPath, double volume,
+                const VxFileModelList& audios, std::optional<std::string> cover = std::nullopt,
+                std::string format = "mp4", std::string title = "My film")
+{
+    auto film = VxFileModel::make();
+    film->title = "film";
+    film->videoFilePath = filmPath;
+    film->volumeEffectItem->volume = volume;
+    Outcome out;
+    tools.composeVideo(film, audios, cover, title, format,
+                       [&](int code, const std::string& text, VxFileModelPtr item) {
+                           ++out.calls;
+                           out.code = code;
+                           out.text = text;
+                           out.item = std::move(item);
+                       });
+    fnd::RunLoop::main().runUntil([&] { return out.calls > 0; }, 60);
+    // Anything still queued must not report a second time.
+    fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
+    return out;
+}
+
+VxFileModelPtr clip(const std::string& path)
+{
+    auto item = VxFileModel::make();
+    item->filePath = path;
+    item->initTimeParams();
+    return item;
+}
+
+std::vector<std::string> documents()
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(VxFilePathManager::documentsDir()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(VxVideoTools, NewSoundGivesTheStreamsAndFilesExpected)
+{
+    TempHome home;
+    const std::string film = (home.path / "film.mp4").string();
+    const std::string a = (home.path / "a.wav").string();
+    const std::string b = (home.path / "b.mp3").string();
+    ASSERT_TRUE(fixtures::video(film, 2));
+    ASSERT_TRUE(fixtures::tone(a, 1));
+    ASSERT_TRUE(fixtures::tone(b, 3, 44100, 2, {"-c:a", "libmp3lame"}));
+    auto tools = std::make_shared<VxVideoTools>();
+
+    // No sound at all: the film without a sound track.
+    Outcome o = compose(*tools, film, 0, {});
+    ASSERT_EQ(o.calls, 1);
+    ASSERT_EQ(o.code, 200) << o.text;
+    EXPECT_EQ(o.text, "success");
+    ASSERT_TRUE(o.item && o.item->videoFilePath);
+    EXPECT_FALSE(o.item->filePath);
+    EXPECT_EQ(o.item->title, "My film");
+    EXPECT_TRUE(o.item->image);
+    auto info = media::probe(*o.item->videoFilePath);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->firstVideo());
+    EXPECT_FALSE(info->firstAudio());
+    EXPECT_EQ(documents(),
+              std::vector<std::string>{fs::path(*o.item->videoFilePath).filename().string()});
+    fs::remove(*o.item->videoFilePath);
+
+    // The film's own sound: one AAC track; the intermediate files are gone.
+    o = compose(*tools, film, 1, {});
+    ASSERT_EQ(o.code, 200) << o.text;
+    ASSERT_TRUE(o.item->filePath);
+    info = media::probe(*o.item->videoFilePath);
+    ASSERT_TRUE(info && info->firstAudio());
+    EXPECT_EQ(info->firstAudio()->codecName, "aac");
+    EXPECT_NEAR(info->audioDuration, 2.0, 0.05);
+    EXPECT_EQ(fs::path(*o.item->filePath).extension(), ".aac");
+    EXPECT_EQ(documents().size(), 2u); // the result and its a_ sound
+    fs::remove(*o.item->videoFilePath);
+    fs::remove(*o.item->filePath);
+
+    // Two added clips and a cover: the covered result only, its sound as long as the longest clip.
+    const std::string cover = (home.path / "cover.png").string();
+    ASSERT_TRUE(fixtures::ffmpeg(
+        {"-f", "lavfi", "-i", "testsrc=size=64x64:duration=0.04", "-frames:v", "1", cover}));
+    o = compose(*tools, film, 0, {clip(a), clip(b)}, "file://" + cover);
+    ASSERT_EQ(o.code, 200) << o.text;
+    info = media::probe(*o.item->videoFilePath);
+    ASSERT_TRUE(info && info->firstAudio());
+    EXPECT_NEAR(info->audioDuration, 3.0, 0.05);
+    bool hasCover = false;
+    for (const auto& s : info->streams)
+        hasCover = hasCover || s.attachedPicture;
+    EXPECT_TRUE(hasCover);
+    EXPECT_FALSE(o.item->image);
+    EXPECT_EQ(documents().size(), 2u);
+}
+
+TEST(VxVideoTools, EachFailureReportsOnceWithItsCode)
+{
+    TempHome home;
+    const std::string silent = (home.path / "silent.mp4").string();
+    const std::string film = (home.path / "film.mp4").string();
+    ASSERT_TRUE(fixtures::video(silent, 1, false));
+    ASSERT_TRUE(fixtures::video(film, 1));
+    auto tools = std::make_shared<VxVideoTools>();
+    struct Case
+    {
+        std::string film;
+        double volume;
+        VxFileModelList audios;
+        std::string format;
+        int code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {(home.path / "none.mp4").string(), 0, {}, "mp4", -2, "remove audio failed"},
+        {(home.path / "none.mp4").string(), 1, {}, "mp4", -2, "remove audio failed"},
+        {silent, 1, {}, "mp4", -4, "extract audio failed"},
+        {film, 0, {clip((home.path / "missing.wav").string())}, "mp4", -1, "mix save failed"},
+        {film, 0, {}, "wav", -5, "combine video audio failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + " " + c.format);
+        const Outcome o = compose(*tools, c.film, c.volume, c.audios, std::nullopt, c.format);
+        EXPECT_EQ(o.calls, 1);
+        EXPECT_EQ(o.code, c.code);
+        EXPECT_EQ(o.text, c.text);
+        EXPECT_FALSE(o.item);
+    }
+}
+
+TEST(VxVideoTools, TitleAndFormatStayOneNameInDocuments)
+{
+    TempHome home;
+    const std::string film = (home.path / "film.mp4").string();
+    ASSERT_TRUE(fixtures::video(film, 1));
+    auto tools = std::make_shared<VxVideoTools>();
+    const Outcome o = compose(*tools, film, 0, {}, std::nullopt, "mp4", "../../escape -y");
+    ASSERT_EQ(o.code, 200) << o.text;
+    const fs::path result = *o.item->videoFilePath;
+    EXPECT_EQ(result.parent_path(), fs::path(VxFilePathManager::documentsDir()));
+    EXPECT_TRUE(fs::exists(result));
+    // A format that is not an extension fails the mux and writes nothing outside Documents.
+    const Outcome bad = compose(*tools, film, 0, {}, std::nullopt, "/../../x", "t");
+    EXPECT_EQ(bad.code, -5);
+    for (const fs::path& dir : {home.path, home.path.parent_path()})
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_EQ(name.find("escape"), std::string::npos) << e.path();
+            EXPECT_NE(e.path().extension(), ".x") << e.path();
+        }
+}

@@ -1,16 +1,31 @@
 #include "foundation/Log.h"
-#include "foundation/RunLoop.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
 #include "ui/sample/SampleScreen.h"
 #include "ui/sdl/SdlHost.h"
 
-#include <algorithm>
+#include <SDL.h>
+
+#include <csignal>
+#include <thread>
 
 // Process entry: shows the sample screen in a window and runs the main run loop until the
-// window closes (Ctrl+C in the terminal closes it too).
+// window closes, or SIGINT / SIGTERM arrives.
 int main()
 {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr); // every thread started from here inherits it
+    std::thread([set] {
+        int sig = 0;
+        sigwait(&set, &sig);
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }).detach();
+
     auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window->makeKeyAndVisible();
     window->addSubview(ui::makeSampleScreen(window->bounds()));
@@ -19,7 +34,6 @@ int main()
         fnd::log(host.message());
         return 1;
     }
-    auto& loop = fnd::RunLoop::main();
-    (*host)->run([&loop] { loop.pump(); });
+    (*host)->run();
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "ui/Animation.h"
 
+#include "foundation/RunLoop.h"
+
 #include <SDL.h>
 
 #include <cairo.h>
@@ -235,15 +237,25 @@ void SdlHost::presentIfNeeded()
     cairo_surface_destroy(s);
 }
 
-void SdlHost::run(const std::function<void()>& eachTurn)
+void SdlHost::run()
 {
+    auto& loop = fnd::RunLoop::main();
+    // Work posted from other threads wakes the event wait.
+    Uint32 wakeEvent = SDL_RegisterEvents(1);
+    loop.setWakeHandler([wakeEvent] {
+        SDL_Event e{};
+        e.type = wakeEvent;
+        SDL_PushEvent(&e);
+    });
     while (open_) {
-        // Short waits while something moves, longer ones when idle.
-        double wait = window.needsRender() || Animator::runningCount() ? 0.004 : 0.016;
+        // Wait for input until the run loop has work due, and at most a frame.
+        double wait = window.needsRender() ? 0.004 : 1.0 / 60;
+        if (auto next = loop.secondsUntilNextWork()) wait = std::min(wait, *next);
         if (!pumpEvents(wait)) break;
-        if (eachTurn) eachTurn();
+        loop.pump();
         presentIfNeeded();
     }
+    loop.setWakeHandler({});
 }
 
 } // namespace ui

@@ -27,8 +27,8 @@ public:
     bool pumpEvents(double waitSeconds);
     // Draws the window if something changed.
     void presentIfNeeded();
-    // Until the window is closed: events, eachTurn (the run loop), drawing.
-    void run(const std::function<void()>& eachTurn = {});
+    // Until the window is closed: events, the main run loop's work, drawing.
+    void run();
 
     // Points of wheel travel per notch.
     static constexpr double kWheelStep = 40;

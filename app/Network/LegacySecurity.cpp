@@ -1,5 +1,11 @@
 #include "Network/LegacySecurity.h"
 
+#include "foundation/KeyedArchiver.h"
+#include "foundation/KeyedUnarchiver.h"
+#include "foundation/Log.h"
+#include "net/Keychain.h"
+#include "net/Reachability.h"
+
 #include <algorithm>
 
 namespace LegacySecurity {
@@ -41,6 +47,51 @@ std::optional<Bytes> des(net::CipherOperation op, const Bytes& data, std::string
 std::optional<Bytes> aes256(net::CipherOperation op, const Bytes& data, std::string_view key)
 {
     return net::aes256Ecb(op, data, zeroFilled<32>(key));
+}
+
+KeychainQuery keychainQuery(const std::string& name) { return KeychainQuery{name, name}; }
+
+void keychainSave(const std::string& name, const fnd::ArchiveValue& object)
+{
+    const KeychainQuery q = keychainQuery(name);
+    auto& keychain = net::Keychain::shared();
+    keychain.remove(q.service, q.account);
+    const auto archive = fnd::KeyedArchiver::archive(object);
+    if (!archive) {
+        fnd::log("keychainSave: the object cannot be archived");
+        return;
+    }
+    if (const auto saved = keychain.save(q.service, q.account, *archive); !saved)
+        fnd::log("keychainSave: " + saved.message());
+}
+
+std::optional<fnd::ArchiveValue> keychainLoad(const std::string& name,
+                                              const std::vector<std::string>& allowedClasses)
+{
+    const KeychainQuery q = keychainQuery(name);
+    const auto bytes = net::Keychain::shared().load(q.service, q.account);
+    if (!bytes) return std::nullopt;
+    auto object = fnd::KeyedUnarchiver::unarchive(*bytes, allowedClasses);
+    if (!object) return std::nullopt;
+    return std::move(*object);
+}
+
+void keychainDelete(const std::string& name)
+{
+    const KeychainQuery q = keychainQuery(name);
+    net::Keychain::shared().remove(q.service, q.account);
+}
+
+int netWorkStatus()
+{
+    switch (net::Reachability::shared().currentStatus()) {
+    case net::NetworkStatus::Undetermined: return 0;
+    case net::NetworkStatus::Wireless:
+    case net::NetworkStatus::Wired: return 1;
+    case net::NetworkStatus::NotReachable: return 2;
+    case net::NetworkStatus::Cellular: return 3;
+    }
+    return 0;
 }
 
 } // namespace LegacySecurity

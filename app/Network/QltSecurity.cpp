@@ -1,6 +1,7 @@
 #include "Network/QltSecurity.h"
 
 #include "Network/EnvelopeCodec.h"
+#include "Network/LegacySecurity.h"
 #include "Network/SecurityCore.h"
 
 namespace QltSecurity {
@@ -78,5 +79,22 @@ std::optional<Bytes> aes256Decrypt(const Bytes& data, std::string_view key)
 {
     return SecurityCore::aes256Decrypt(data, key);
 }
+
+KeychainQuery keychainQuery(const std::string& name) { return SecurityCore::keychainQuery(name); }
+
+void keychainSave(const std::string& name, const fnd::ArchiveValue& object)
+{
+    SecurityCore::keychainSave(name, object);
+}
+
+std::optional<fnd::ArchiveValue> keychainLoad(const std::string& name,
+                                              const std::vector<std::string>& allowedClasses)
+{
+    return SecurityCore::keychainLoad(name, allowedClasses);
+}
+
+void keychainDelete(const std::string& name) { SecurityCore::keychainDelete(name); }
+
+int netWorkStatus() { return LegacySecurity::netWorkStatus(); }
 
 } // namespace QltSecurity

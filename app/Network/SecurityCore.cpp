@@ -69,4 +69,19 @@ std::optional<Bytes> aes256Decrypt(const Bytes& data, std::string_view key)
     return LegacySecurity::aes256(CCOperation::Decrypt, data, key);
 }
 
+KeychainQuery keychainQuery(const std::string& name) { return LegacySecurity::keychainQuery(name); }
+
+void keychainSave(const std::string& name, const fnd::ArchiveValue& object)
+{
+    LegacySecurity::keychainSave(name, object);
+}
+
+std::optional<fnd::ArchiveValue> keychainLoad(const std::string& name,
+                                              const std::vector<std::string>& allowedClasses)
+{
+    return LegacySecurity::keychainLoad(name, allowedClasses);
+}
+
+void keychainDelete(const std::string& name) { LegacySecurity::keychainDelete(name); }
+
 } // namespace SecurityCore

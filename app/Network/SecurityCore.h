@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Network/LegacySecurity.h"
+
 #include "net/Crypto.h"
 
 #include <optional>
@@ -30,5 +32,12 @@ std::optional<Bytes> desEncrypt(const Bytes& data, std::string_view key);
 std::optional<Bytes> desDecrypt(const Bytes& data, std::string_view key);
 std::optional<Bytes> aes256Encrypt(const Bytes& data, std::string_view key);
 std::optional<Bytes> aes256Decrypt(const Bytes& data, std::string_view key);
+
+using KeychainQuery = LegacySecurity::KeychainQuery;
+KeychainQuery keychainQuery(const std::string& name);
+void keychainSave(const std::string& name, const fnd::ArchiveValue& object);
+std::optional<fnd::ArchiveValue> keychainLoad(const std::string& name,
+                                              const std::vector<std::string>& allowedClasses = {});
+void keychainDelete(const std::string& name);
 
 } // namespace SecurityCore

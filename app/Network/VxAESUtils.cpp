@@ -2,7 +2,8 @@
 
 #include "Network/EnvelopeCodec.h"
 
-#include <chrono>
+#include "foundation/Date.h"
+
 #include <cmath>
 
 namespace VxAESUtils {
@@ -35,11 +36,29 @@ std::optional<Bytes> aes128Decrypt(const Bytes& data, std::string_view key, std:
 
 int char2Int(char c) { return EnvelopeCodec::char2Int(c); }
 
-std::string getNowTimeStamp()
+std::string stringFromDate(fnd::Timestamp date) { return stringWithDate(date, "yyyy-MM-dd"); }
+
+std::string stringFromDateTime(fnd::Timestamp date)
 {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    return timeStampText(std::chrono::duration<double>(now).count());
+    return stringWithDate(date, "yyyy-MM-dd HH:mm:ss");
 }
+
+std::string stringWithDate(fnd::Timestamp date, std::string_view format)
+{
+    return fnd::formatDate(date.secondsSince1970, format);
+}
+
+bool isSameDayWithOneDate(fnd::Timestamp one, fnd::Timestamp another)
+{
+    return stringFromDate(one) == stringFromDate(another);
+}
+
+bool dateEarlier(fnd::Timestamp one, fnd::Timestamp another)
+{
+    return one.secondsSince1970 < another.secondsSince1970;
+}
+
+std::string getNowTimeStamp() { return timeStampText(fnd::nowSeconds()); }
 
 std::string timeStampText(double secondsSince1970)
 {

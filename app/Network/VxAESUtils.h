@@ -2,6 +2,8 @@
 
 #include "net/Crypto.h"
 
+#include "foundation/Value.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,15 @@ std::optional<Bytes> aes128Operation(CCOperation op, const Bytes& data, std::str
                                      std::string_view iv);
 std::optional<Bytes> aes128Decrypt(const Bytes& data, std::string_view key, std::string_view iv);
 int char2Int(char c);
+
+// Date texts in the local time zone.
+std::string stringFromDate(fnd::Timestamp date);     // "yyyy-MM-dd"
+std::string stringFromDateTime(fnd::Timestamp date); // "yyyy-MM-dd HH:mm:ss"
+std::string stringWithDate(fnd::Timestamp date, std::string_view format);
+// Whether year, month and day agree in the local calendar.
+bool isSameDayWithOneDate(fnd::Timestamp one, fnd::Timestamp another);
+// Whether the first is strictly earlier.
+bool dateEarlier(fnd::Timestamp one, fnd::Timestamp another);
 
 // The current Unix time in whole seconds, fraction dropped, as decimal text.
 std::string getNowTimeStamp();

@@ -252,9 +252,14 @@ fnd::Status renderToPng(View& v, const std::filesystem::path& path, double scale
 
 std::vector<DrawingRecord> recordDrawing(View& v)
 {
+    return recordDrawing(v, v.bounds());
+}
+
+std::vector<DrawingRecord> recordDrawing(View& v, const Rect& part)
+{
     v.layoutIfNeeded();
     std::vector<DrawingRecord> out;
-    Rect b = v.bounds();
+    Rect b = part.intersection(v.bounds());
     cairo_rectangle_t extents{b.x(), b.y(), std::max(1.0, b.width()), std::max(1.0, b.height())};
     cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
     cairo_t* cr = cairo_create(s);

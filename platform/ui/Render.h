@@ -25,7 +25,9 @@ cairo_surface_t* renderView(View& v, double scale = 1);
 fnd::Status writePng(cairo_surface_t* surface, const std::filesystem::path& path);
 fnd::Status renderToPng(View& v, const std::filesystem::path& path, double scale = 1);
 
-// What the view's own draw override drew (not its subviews), for tests.
+// What the view's own draw override draws (not its subviews) for its bounds or a part of
+// them, for tests.
 std::vector<DrawingRecord> recordDrawing(View& v);
+std::vector<DrawingRecord> recordDrawing(View& v, const Rect& part);
 
 } // namespace ui

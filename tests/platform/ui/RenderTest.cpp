@@ -164,4 +164,10 @@ TEST(Render, RecordsWhatACustomViewDraws)
     EXPECT_EQ(drawn[1].kind, DrawingRecord::Kind::Fill);
     EXPECT_EQ(drawn[1].path.bounds(), Rect(10, 10, 5, 20));
     EXPECT_EQ(drawn[1].color, Color::black());
+
+    Strip wide(Rect(0, 0, 72000, 40));
+    auto part = test::UiHarness().recordDrawing(wide, Rect(36000, 0, 100, 40));
+    ASSERT_EQ(part.size(), 10u);
+    EXPECT_EQ(part.front().path.bounds().x(), 36000);
+    EXPECT_EQ(part.back().path.bounds().x(), 36090);
 }

@@ -62,6 +62,19 @@ void UiHarness::drag(Point from, Point to, int steps)
     win->touchUp(0, to);
 }
 
+void UiHarness::drag(const View& v, Point delta, int steps)
+{
+    win->layoutIfNeeded();
+    Point from = centerOf(v);
+    drag(from, from + delta, steps);
+}
+
+void UiHarness::pinch(const View& v, double d0, double d1, int steps)
+{
+    win->layoutIfNeeded();
+    pinch(centerOf(v), d0, d1, steps);
+}
+
 void UiHarness::pinch(Point c, double d0, double d1, int steps)
 {
     steps = std::max(1, steps);
@@ -109,6 +122,11 @@ std::string UiHarness::labelText(const View& v)
 std::vector<DrawingRecord> UiHarness::recordDrawing(View& v)
 {
     return ui::recordDrawing(v);
+}
+
+std::vector<DrawingRecord> UiHarness::recordDrawing(View& v, const Rect& part)
+{
+    return ui::recordDrawing(v, part);
 }
 
 void UiHarness::runClock(double seconds)

@@ -38,8 +38,11 @@ public:
     // Taps the centre of the part of the view inside the window.
     void tap(const View& v);
     void drag(Point from, Point to, int steps = 10);
+    // From the centre of the view's visible part, by delta.
+    void drag(const View& v, Point delta, int steps = 10);
     // Two fingers about a centre, from one distance apart to another (horizontal).
     void pinch(Point centre, double fromDistance, double toDistance, int steps = 10);
+    void pinch(const View& v, double fromDistance, double toDistance, int steps = 10);
     void touchDown(Point p, int finger = 0) { win->touchDown(finger, p); }
     void touchMove(Point p, int finger = 0) { win->touchMove(finger, p); }
     void touchUp(Point p, int finger = 0) { win->touchUp(finger, p); }
@@ -68,7 +71,9 @@ public:
     // The text a label shows (after the string table).
     static std::string labelText(const View& v);
 
+    // What the view's draw override draws for its bounds, or for a part of them.
     std::vector<DrawingRecord> recordDrawing(View& v);
+    std::vector<DrawingRecord> recordDrawing(View& v, const Rect& part);
     // Advances the virtual clock, running the main run loop's timers and blocks as they come
     // due (animations step on their timer; what ends within the time completes).
     void runClock(double seconds);

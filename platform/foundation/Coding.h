@@ -33,7 +33,8 @@ public:
 // an image, an array of objects, or a record. Null stands for no object.
 //
 // Images are stored as PNG bytes: an object of class "UIImage" whose key "UIImagePNGData"
-// holds the bytes. Decoding or encoding pixels is the caller's business.
+// holds the bytes. An image object without that key reads as null. Decoding or encoding
+// pixels is the caller's business.
 class ArchiveValue
 {
 public:

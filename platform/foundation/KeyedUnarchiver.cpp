@@ -242,8 +242,8 @@ ArchiveValue KeyedUnarchiver::decodeDictionaryObject(void* node)
         return ArchiveValue::url(*rel);
     }
     if (name == "UIImage") {
+        // An image stored some other way reads as no image; the rest of the archive stays good.
         if (plist_t d = field("UIImagePNGData", PLIST_DATA)) return ArchiveValue::image(dataOf(d));
-        fail("an image has no PNG bytes");
         return {};
     }
 

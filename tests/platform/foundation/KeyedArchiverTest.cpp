@@ -318,7 +318,7 @@ print(get(first["index"]), get(first["image"])["UIImagePNGData"][:4])
 TEST(KeyedArchive, HandBuiltArchiveDecodes)
 {
     // The layout as another archiver writes it: mutable containers, NS.string texts, a URL
-    // with a base, numbers as objects, class entries shared between objects.
+    // with a base, numbers as objects, class entries shared between objects, images.
     plist_t objects = plist_new_array();
     auto add = [&](plist_t node) { plist_array_append_item(objects, node); };
     auto cls = [](const char* name) {
@@ -347,6 +347,7 @@ TEST(KeyedArchive, HandBuiltArchiveDecodes)
         plist_dict_set_item(clip, "pitch", plist_new_real(0.5 * i));
         plist_dict_set_item(clip, "index", plist_new_uid(7));
         plist_dict_set_item(clip, "videoUrl", plist_new_uid(9));
+        plist_dict_set_item(clip, "image", plist_new_uid(14 + i)); // stored another way; PNG bytes
         add(clip);
     }
     add(cls("TestClip")); // 5
@@ -369,6 +370,15 @@ TEST(KeyedArchive, HandBuiltArchiveDecodes)
     add(plist_new_string("b.mp4")); // 11
     add(cls("NSURL")); // 12
     add(plist_new_string("file:///media/")); // 13
+    plist_t foreignImage = plist_new_dict(); // 14: an image without PNG bytes
+    plist_dict_set_item(foreignImage, "UIImageData", plist_new_data("xyz", 3));
+    plist_dict_set_item(foreignImage, "$class", plist_new_uid(16));
+    add(foreignImage);
+    plist_t pngImage = plist_new_dict(); // 15
+    plist_dict_set_item(pngImage, "UIImagePNGData", plist_new_data("\x89PNG", 4));
+    plist_dict_set_item(pngImage, "$class", plist_new_uid(16));
+    add(pngImage);
+    add(cls("UIImage")); // 16
 
     plist_t archive = plist_new_dict();
     plist_dict_set_item(archive, "$version", plist_new_uint(100000));
@@ -390,6 +400,8 @@ TEST(KeyedArchive, HandBuiltArchiveDecodes)
     EXPECT_EQ((*clips)[1]->index, 42);
     EXPECT_EQ((*clips)[0]->videoUrl, "file:///media/b.mp4");
     EXPECT_EQ((*clips)[0]->equalizer.size(), 0u);
+    EXPECT_FALSE((*clips)[0]->image);
+    EXPECT_EQ((*clips)[1]->image, (fnd::Data{0x89, 'P', 'N', 'G'}));
 }
 
 namespace {

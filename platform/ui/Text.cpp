@@ -50,6 +50,15 @@ PangoLayout* makeTextLayout(cairo_t* cr, std::string_view text, const TextStyle&
     pango_layout_set_text(layout, text.data(), int(text.size()));
 
     bool finiteWidth = std::isfinite(style.width) && style.width >= 0;
+    bool truncates = style.lineBreak == LineBreakMode::TruncateHead ||
+                     style.lineBreak == LineBreakMode::TruncateTail ||
+                     style.lineBreak == LineBreakMode::TruncateMiddle;
+    if (finiteWidth && style.lines == 1 && !truncates) {
+        // One line that does not truncate never wraps: too wide, it runs on and is clipped.
+        int w = 0;
+        pango_layout_get_size(layout, &w, nullptr);
+        if (w > style.width * PANGO_SCALE) finiteWidth = false;
+    }
     if (finiteWidth) pango_layout_set_width(layout, int(std::floor(style.width * PANGO_SCALE)));
     pango_layout_set_wrap(layout, style.lineBreak == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR
                                                                               : PANGO_WRAP_WORD_CHAR);

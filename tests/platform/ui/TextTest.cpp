@@ -78,14 +78,18 @@ TEST(TextMeasure, WrapsInAWidthAndLimitsLines)
         {"chinese wraps between ideographs", "一二三四五六七八九十", 75, 0, 2},
         {"line limit", "one two three four five six seven eight", 100, 2, 2},
         {"newline without width", "a\nb\nc", INFINITY, 0, 3},
+        {"one clipped line does not wrap", "one two three four five six seven eight", 100, 1, 1},
     };
     for (const auto& c : cases) {
-        TextStyle s{f, c.width, c.lines};
+        TextStyle s{f, c.width, c.lines, LineBreakMode::Clip};
         Size sz = measureText(c.text, s);
         EXPECT_NEAR(sz.height / line, c.expectHeightInLines, 0.35) << c.what;
         if (std::isfinite(c.width)) {
             EXPECT_LE(sz.width, c.width) << c.what;
         }
+        // Truncation gives the same height.
+        s.lineBreak = LineBreakMode::TruncateTail;
+        EXPECT_EQ(measureText(c.text, s).height, sz.height) << c.what;
     }
 }
 

@@ -219,3 +219,17 @@ TEST(ServerClients, UploadFormHasFileThenDataParts)
     EXPECT_TRUE(std::all_of(fractions.begin(), fractions.end(),
                             [](double f) { return f >= 0 && f <= 1; }));
 }
+
+TEST(ServerClients, MakingAnInstancePutsAnHourLongSessionInPlace)
+{
+    const auto upload = NqeHttpClient::sessionManager();
+    const auto download = VxHttpClient::sessionManager();
+    NqeHttpClient nqe;
+    VxHttpClient vx;
+    EXPECT_NE(NqeHttpClient::sessionManager(), upload);
+    EXPECT_NE(VxHttpClient::sessionManager(), download);
+    EXPECT_EQ(NqeHttpClient::sessionManager()->configuration().requestTimeout, 3600);
+    EXPECT_EQ(VxHttpClient::sessionManager()->configuration().requestTimeout, 3600);
+    EXPECT_TRUE(nqe.headerDic.empty());
+    EXPECT_TRUE(vx.headerDic.empty());
+}

@@ -9,6 +9,13 @@
 #include <future>
 #include <mutex>
 
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using fake::Reply;
 
@@ -258,4 +265,85 @@ TEST(TransferEngine, AcceptsOnlyListedContentTypesWhenAsked)
         job.configuration.acceptableContentTypes = {"application/json", "text/plain"};
         EXPECT_EQ(run(std::move(job)).outcome.ok(), ok) << path;
     }
+}
+
+namespace {
+
+// A TLS server with a self-signed certificate: `openssl s_server` on 127.0.0.1, ended by its
+// process id when the test ends.
+class SelfSignedServer
+{
+public:
+    explicit SelfSignedServer(const fs::path& folder)
+    {
+        const std::string key = (folder / "key.pem").string(), cert = (folder / "cert.pem").string();
+        const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "
+                                 "/CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+                                 key + " -out " + cert + " 2>/dev/null";
+        if (std::system(make.c_str()) != 0) return;
+        port = freePort();
+        const std::string accept = "127.0.0.1:" + std::to_string(port);
+        std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-accept", accept,
+                                         "-cert", cert, "-key", key, "-www"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::execvp("openssl", argv.data());
+            ::_exit(127);
+        }
+        for (int i = 0; i < 100 && !listening(); ++i) ::usleep(50000);
+    }
+    ~SelfSignedServer()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    bool ready() const { return pid > 0 && listening(); }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port) + "/"; }
+
+private:
+    static int freePort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        ::close(fd);
+        return ntohs(a.sin_port);
+    }
+    bool listening() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        return ok;
+    }
+    pid_t pid = -1;
+    int port = 0;
+};
+
+} // namespace
+
+TEST(TransferEngine, RefusesAServerWhoseCertificateIsNotTrusted)
+{
+    TempHome home;
+    SelfSignedServer server(home.path);
+    ASSERT_TRUE(server.ready());
+    auto job = request(server.url());
+    job.configuration.requestTimeout = 5;
+    const auto done = run(std::move(job));
+    ASSERT_FALSE(done.outcome);
+    EXPECT_EQ(done.outcome.message(),
+              "An SSL error has occurred and a secure connection to the server cannot be made.");
 }

@@ -80,6 +80,13 @@ void Label::setAdjustsFontSizeToFitWidth(bool on)
     setNeedsDisplay();
 }
 
+void Label::setUnderlined(bool u)
+{
+    if (u == underlined) return;
+    underlined = u;
+    setNeedsDisplay();
+}
+
 void Label::setEnabled(bool e)
 {
     if (e == enabled) return;
@@ -95,6 +102,7 @@ TextStyle Label::style(double width) const
     s.lines = lines;
     s.lineBreak = lineBreak;
     s.alignment = alignment;
+    s.underline = underlined;
     return s;
 }
 

@@ -39,6 +39,9 @@ public:
     void setAdjustsFontSizeToFitWidth(bool on);
     // Wrapping width for the natural size of a multi-line label (0: none).
     double preferredMaxLayoutWidth = 0;
+    // A single underline under the whole text.
+    bool isUnderlined() const { return underlined; }
+    void setUnderlined(bool u);
     bool isEnabled() const { return enabled; }
     void setEnabled(bool e);
 
@@ -59,6 +62,7 @@ private:
     int lines = 1;
     LineBreakMode lineBreak = LineBreakMode::TruncateTail;
     bool enabled = true;
+    bool underlined = false;
 };
 
 } // namespace ui

@@ -48,6 +48,12 @@ PangoLayout* makeTextLayout(cairo_t* cr, std::string_view text, const TextStyle&
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
     pango_layout_set_text(layout, text.data(), int(text.size()));
+    if (style.underline) {
+        PangoAttrList* attrs = pango_attr_list_new();
+        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        pango_layout_set_attributes(layout, attrs);
+        pango_attr_list_unref(attrs);
+    }
 
     bool finiteWidth = std::isfinite(style.width) && style.width >= 0;
     bool truncates = style.lineBreak == LineBreakMode::TruncateHead ||

@@ -23,6 +23,7 @@ struct TextStyle
     int lines = 0;
     LineBreakMode lineBreak = LineBreakMode::WordWrap;
     TextAlignment alignment = TextAlignment::Left;
+    bool underline = false;
 };
 
 // Size in points of text set in this style (width: the widest line, rounded up like the

@@ -2,6 +2,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Strings.h"
+#include "ui/Render.h"
 #include "ui/Text.h"
 
 #include <gtest/gtest.h>
@@ -127,4 +128,27 @@ TEST(Label, ShrinksToFitAndDrawsWhatItShows)
     EXPECT_EQ(drawn[0].text, "A long title");
     EXPECT_EQ(drawn[0].font.size(), fitted.size());
     EXPECT_EQ(label->intrinsicContentSize().height, measureText("A", Font::system(20)).height);
+}
+
+TEST(Label, UnderlineDrawsALineUnderTheText)
+{
+    auto inkRows = [](bool underline) {
+        auto label = std::make_shared<Label>(Rect(0, 0, 120, 30));
+        label->setText("Filing 12345");
+        label->setFont(Font::named("PingFangSC-Medium", 12));
+        label->setUnderlined(underline);
+        cairo_surface_t* s = renderView(*label);
+        int rows = 0;
+        const unsigned char* d = cairo_image_surface_get_data(s);
+        int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < 30; ++y) {
+            int ink = 0;
+            for (int x = 0; x < 120; ++x) ink += d[y * stride + x * 4 + 3] > 128;
+            rows += ink > 40; // a row mostly covered: only an underline does that
+        }
+        cairo_surface_destroy(s);
+        return rows;
+    };
+    EXPECT_EQ(inkRows(false), 0);
+    EXPECT_GE(inkRows(true), 1);
 }

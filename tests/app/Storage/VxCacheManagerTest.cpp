@@ -82,6 +82,66 @@ print(p["$archiver"], cls["$classname"], name, first["rateEffect"], first["index
               "'fadeEffect', 'trackNum', 'volumeEffect']");
 }
 
+TEST(Archives, EveryArchiveCarriesTheKeysOfItsRecords)
+{
+    TempHome home;
+    auto clip = item("c", 1);
+    auto project = VxProjectModel::make(ProjectType::draft, "P");
+    project->trackDataArray = {{clip}};
+    auto cmd = VxEditCmd::make(EditCmdType::fade, clip);
+    cmd->initFileModel = clip->deepCopy();
+    cmd->appendFileModel(*clip);
+    cmd->parentIndex = 0;
+    project->cmdQueue->pushCmd(cmd);
+    project->image = VxImage::withData({1, 2, 3});
+    project->index = 5;
+    cache().saveTempProject(project);
+    auto message = VxMessageModel::make("t", "c", true);
+    cache().saveMessage(message);
+    auto list = VxPlayListModel::make();
+    list->name = "n";
+    list->desc = "d";
+    list->index = 3;
+    cache().savePlayList(list);
+    cache().saveSystemSetting(SystemSettingModel());
+
+    // Prints the class and sorted keys of the archive's root (or of its first element), and of
+    // the first command of a project's queue.
+    const char* script = R"PY(
+import plistlib, sys
+p = plistlib.load(open(sys.argv[1], "rb"))
+o = p["$objects"]
+def obj(u): return o[u.data]
+def keys(d): return sorted(k for k in d if k != "$class")
+root = obj(p["$top"]["root"])
+if "NS.objects" in root: root = obj(root["NS.objects"][0])
+out = [obj(root["$class"])["$classname"]] + keys(root)
+if "cmdQueue" in root:
+    q = obj(root["cmdQueue"])
+    c = obj(obj(q["cmdArray"])["NS.objects"][0])
+    out += ["|"] + keys(q) + ["|"] + keys(c) + ["|", obj(obj(root["image"])["$class"])["$classname"]]
+print(" ".join(out))
+)PY";
+    struct Case
+    {
+        std::string path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {VxCacheManager::tempProjectArchivePath(),
+         "VxProjectModel cmdQueue image index name projectType sampleRate trackDataArray | "
+         "cmdArray curIndex | cmdType delParent fileModel fileModelArray initFileModel muteList "
+         "newParent parentIndex soloList | UIImage"},
+        {VxCacheManager::messageArchivePath(),
+         "VxMessageModel content direction id insertTime isReaded serverId title"},
+        {VxCacheManager::playListArchivePath(), "VxPlayListModel desc index name songCount"},
+        {VxCacheManager::systemSettingArchivePath(),
+         "SystemSettingModel haveSepSuccess showSideBar stopAfterPlayMinutes trackHeight"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runPython(script, c.path), c.expected) << c.path;
+}
+
 TEST(Archives, SaveItemInsertsOrReplacesTheSameRecord)
 {
     TempHome home;

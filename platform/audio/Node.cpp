@@ -9,13 +9,16 @@ Node::~Node() = default;
 const AudioBuffer& Node::pull(const RenderContext& ctx, int64_t time, int frames)
 {
     frames = std::clamp(frames, 0, out.capacity());
-    if (ctx.cycle == cachedCycle && time == cachedTime && frames == cachedFrames) return out;
+    // A block passed on from an input is not kept: the input may have rendered another since.
+    if (ctx.cycle == cachedCycle && time == cachedTime && frames == cachedFrames &&
+        cachedResult == &out)
+        return out;
     out.setFrames(frames);
-    render(ctx, time, frames, out);
+    cachedResult = &render(ctx, time, frames, out);
     cachedCycle = ctx.cycle;
     cachedTime = time;
     cachedFrames = frames;
-    return out;
+    return *cachedResult;
 }
 
 int64_t Node::firstActiveFrame(int64_t time, int frames)
@@ -47,17 +50,22 @@ int64_t EffectNode::firstActiveFrame(int64_t time, int frames)
     return Node::firstActiveFrame(time, frames);
 }
 
-void EffectNode::render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out)
+const AudioBuffer& EffectNode::render(const RenderContext& ctx, int64_t time, int frames,
+                                      AudioBuffer& out)
 {
     Node* in = firstInput();
+    const bool unchanged = isBypassed() || passesThrough();
     if (in && in->firstActiveFrame(time, frames) < time + frames) {
-        out.copyFrom(in->pull(ctx, time, frames));
+        const AudioBuffer& block = in->pull(ctx, time, frames);
+        if (unchanged && block.channels() == out.channels()) return block;
+        out.copyFrom(block);
         out.setFrames(frames);
         if (int64_t tail = tailFrames(); tail > 0) activeUntil = time + frames + tail;
     } else {
         out.clear();
     }
-    if (!isBypassed()) process(ctx, time, out);
+    if (!unchanged) process(ctx, time, out);
+    return out;
 }
 
 } // namespace audio

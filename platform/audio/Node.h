@@ -53,7 +53,9 @@ protected:
     Node() = default;
     // Main thread: (re)allocate for a format, before the node is rendered.
     virtual void prepare(const AudioFormat&) {}
-    virtual void render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out) = 0;
+    // Returns the buffer that holds the result: `out`, or an input's buffer passed on as it is.
+    virtual const AudioBuffer& render(const RenderContext& ctx, int64_t time, int frames,
+                                      AudioBuffer& out) = 0;
     // The output format for an input format (effects follow their input).
     virtual AudioFormat formatForInput(const AudioFormat& in) const { return in; }
     // Mixers keep their own format and convert their inputs.
@@ -83,6 +85,7 @@ private:
     std::shared_ptr<Inputs> inputsOwned; // main thread
     std::atomic<const Inputs*> published{nullptr};
     AudioBuffer out;
+    const AudioBuffer* cachedResult = nullptr;
     uint64_t cachedCycle = ~uint64_t{0};
     int64_t cachedTime = 0;
     int cachedFrames = -1;
@@ -99,7 +102,11 @@ protected:
     virtual void process(const RenderContext& ctx, int64_t time, AudioBuffer& io) = 0;
     // How long the node keeps sounding after its input went silent (0: it stops at once).
     virtual int64_t tailFrames() const { return 0; }
-    void render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out) override;
+    // Render thread: true when the current parameters leave the signal unchanged, so the
+    // input's block is passed on without a copy.
+    virtual bool passesThrough() { return false; }
+    const AudioBuffer& render(const RenderContext& ctx, int64_t time, int frames,
+                              AudioBuffer& out) override;
 
 private:
     int64_t activeUntil = 0; // render thread: end of the current tail

@@ -58,6 +58,7 @@ protected:
     DistortionNode() = default;
     void prepare(const AudioFormat& f) override;
     void process(const RenderContext& ctx, int64_t time, AudioBuffer& io) override;
+    bool passesThrough() override { return mixParam.load(std::memory_order_relaxed) == 0.0f; }
     int64_t tailFrames() const override;
 
 private:

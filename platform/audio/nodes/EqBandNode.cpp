@@ -20,6 +20,14 @@ void EqBandNode::prepare(const AudioFormat&)
     cf = cw = cg = -1;
 }
 
+bool EqBandNode::passesThrough()
+{
+    const float g = gainDb.load(std::memory_order_relaxed);
+    if (g != 0.0f && freq.load(std::memory_order_relaxed) < 0.5 * format().sampleRate) return false;
+    state = {}; // a band switched back on starts clean
+    return true;
+}
+
 void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
 {
     const float f = freq.load(std::memory_order_relaxed);
@@ -48,7 +56,26 @@ void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
         state = {};
         return;
     }
-    for (int c = 0; c < io.channels(); ++c) {
+    // Two channels per pass: their recursions run side by side.
+    int c = 0;
+    for (; c + 1 < io.channels(); c += 2) {
+        float* l = io.channel(c);
+        float* r = io.channel(c + 1);
+        double l1 = state[c][0], l2 = state[c][1], r1 = state[c + 1][0], r2 = state[c + 1][1];
+        for (int i = 0; i < io.frames(); ++i) {
+            const double xl = l[i], xr = r[i];
+            const double yl = b0 * xl + l1, yr = b0 * xr + r1;
+            l1 = b1 * xl - a1 * yl + l2;
+            r1 = b1 * xr - a1 * yr + r2;
+            l2 = b2 * xl - a2 * yl;
+            r2 = b2 * xr - a2 * yr;
+            l[i] = static_cast<float>(yl);
+            r[i] = static_cast<float>(yr);
+        }
+        state[c] = {l1, l2};
+        state[c + 1] = {r1, r2};
+    }
+    for (; c < io.channels(); ++c) {
         float* d = io.channel(c);
         double z1 = state[c][0], z2 = state[c][1];
         for (int i = 0; i < io.frames(); ++i) {
@@ -58,11 +85,12 @@ void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
             z2 = b2 * x - a2 * y;
             d[i] = static_cast<float>(y);
         }
-        // Keep denormals out of the state once the signal has died away.
-        if (std::abs(z1) < 1e-30) z1 = 0;
-        if (std::abs(z2) < 1e-30) z2 = 0;
         state[c] = {z1, z2};
     }
+    // Keep denormals out of the state once the signal has died away.
+    for (auto& st : state)
+        for (double& z : st)
+            if (std::abs(z) < 1e-30) z = 0;
 }
 
 } // namespace audio

@@ -28,6 +28,7 @@ protected:
     EqBandNode() = default;
     void prepare(const AudioFormat& f) override;
     void process(const RenderContext& ctx, int64_t time, AudioBuffer& io) override;
+    bool passesThrough() override;
 
 private:
     std::atomic<float> freq{1000.0f};

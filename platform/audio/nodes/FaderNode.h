@@ -37,6 +37,13 @@ public:
 protected:
     FaderNode() = default;
     void process(const RenderContext& ctx, int64_t time, AudioBuffer& io) override;
+    bool passesThrough() override
+    {
+        if (activeCurve.load(std::memory_order_acquire)) return false;
+        const float g = gainParam.load(std::memory_order_relaxed);
+        lastGain.store(g, std::memory_order_relaxed);
+        return g == 1.0f;
+    }
 
 private:
     struct Segment

@@ -65,10 +65,15 @@ void FilePlayerNode::fill(Stream& s)
             s.total.store(w, std::memory_order_release); // the file ended early
             return;
         }
-        for (int64_t i = 0; i < got; ++i) {
-            int64_t at = (w + i) % s.cap;
-            for (int c = 0; c < ch; ++c)
-                s.chan(c)[at] = s.scratch[i * ch + c];
+        const int64_t at = w % s.cap;
+        const int64_t first = std::min(got, s.cap - at);
+        for (int c = 0; c < ch; ++c) {
+            float* ring = s.chan(c);
+            const float* in = s.scratch.data() + c;
+            for (int64_t i = 0; i < first; ++i)
+                ring[at + i] = in[i * ch];
+            for (int64_t i = first; i < got; ++i)
+                ring[i - first] = in[i * ch];
         }
         s.nextFileFrame += got;
         s.written.store(w + got, std::memory_order_release);
@@ -166,14 +171,15 @@ int64_t FilePlayerNode::firstActiveFrame(int64_t time, int)
     return std::max(begin, time);
 }
 
-void FilePlayerNode::render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out)
+const AudioBuffer& FilePlayerNode::render(const RenderContext& ctx, int64_t time, int frames,
+                                          AudioBuffer& out)
 {
     out.clear();
     Stream* s = active.load(std::memory_order_acquire);
-    if (!s || !playing.load(std::memory_order_relaxed)) return;
+    if (!s || !playing.load(std::memory_order_relaxed)) return out;
     if (s->begin < 0) s->begin = s->startTime >= 0 ? s->startTime : time;
     const int64_t offset = std::max<int64_t>(0, s->begin - time);
-    if (offset >= frames) return;
+    if (offset >= frames) return out;
     if (ctx.offline) {
         std::lock_guard lock(sourceLock); // manual rendering: the calling thread reads itself
         fill(*s);
@@ -202,6 +208,7 @@ void FilePlayerNode::render(const RenderContext& ctx, int64_t time, int frames, 
     if (want > 0 && c < segFrame + want && !ctx.offline) countStreamUnderrun();
     s->consumed.store(c, std::memory_order_release);
     if (c >= total || segFrame + want >= total) s->finished.store(true, std::memory_order_release);
+    return out;
 }
 
 } // namespace audio

@@ -53,7 +53,8 @@ public:
     void service(bool offline);
 
 protected:
-    void render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out) override;
+    const AudioBuffer& render(const RenderContext& ctx, int64_t time, int frames,
+                              AudioBuffer& out) override;
 
 private:
     struct Stream;

@@ -137,11 +137,18 @@ void addMapped(AudioBuffer& dst, const AudioBuffer& src, int frames)
 
 } // namespace
 
-void MixerNode::render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out)
+const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int frames,
+                                     AudioBuffer& out)
 {
-    out.clear();
     const Inputs* in = inputs();
-    if (!in) return;
+    const float v = vol.load(std::memory_order_relaxed);
+    if (in && in->nodes.size() == 1 && !in->converters[0] && v == 1.0f &&
+        in->nodes[0]->format().channels == out.channels()) {
+        Node& src = *in->nodes[0];
+        if (src.firstActiveFrame(time, frames) < time + frames) return src.pull(ctx, time, frames);
+    }
+    out.clear();
+    if (!in) return out;
     for (size_t i = 0; i < in->nodes.size(); ++i) {
         Node& src = *in->nodes[i];
         if (InputConverter* conv = in->converters[i].get()) {
@@ -152,13 +159,13 @@ void MixerNode::render(const RenderContext& ctx, int64_t time, int frames, Audio
             addMapped(out, src.pull(ctx, time, frames), frames);
         }
     }
-    const float v = vol.load(std::memory_order_relaxed);
-    if (v == 1.0f) return;
+    if (v == 1.0f) return out;
     for (int c = 0; c < out.channels(); ++c) {
         float* d = out.channel(c);
         for (int i = 0; i < frames; ++i)
             d[i] *= v;
     }
+    return out;
 }
 
 } // namespace audio

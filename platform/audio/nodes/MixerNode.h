@@ -53,7 +53,8 @@ public:
 protected:
     MixerNode() = default;
     bool convertsInputs() const override { return true; }
-    void render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out) override;
+    const AudioBuffer& render(const RenderContext& ctx, int64_t time, int frames,
+                              AudioBuffer& out) override;
 
 private:
     std::atomic<float> vol{1.0f};

@@ -24,6 +24,7 @@ protected:
         return {in.sampleRate, in.channels == 1 ? 2 : in.channels};
     }
     void process(const RenderContext& ctx, int64_t time, AudioBuffer& io) override;
+    bool passesThrough() override { return panParam.load(std::memory_order_relaxed) == 0.0f; }
 
 private:
     std::atomic<float> panParam{0.0f};

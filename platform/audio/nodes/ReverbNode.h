@@ -49,6 +49,12 @@ protected:
     ReverbNode() = default;
     void prepare(const AudioFormat& f) override;
     void process(const RenderContext& ctx, int64_t time, AudioBuffer& io) override;
+    bool passesThrough() override
+    {
+        if (mixParam.load(std::memory_order_relaxed) != 0.0f && !isBypassed()) return false;
+        wasSilent = true; // fully dry: the tail starts afresh when the mix comes back
+        return true;
+    }
     int64_t tailFrames() const override;
 
 private:

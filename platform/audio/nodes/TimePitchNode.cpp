@@ -24,7 +24,7 @@ void TimePitchNode::prepare(const AudioFormat& f)
     stretcher = std::make_unique<RubberBandStretcher>(
         static_cast<size_t>(f.sampleRate), static_cast<size_t>(f.channels),
         RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFaster |
-            RubberBandStretcher::OptionPitchHighConsistency,
+            RubberBandStretcher::OptionPitchHighSpeed,
         1.0, 1.0);
     stretcher->setMaxProcessSize(kMaxFrames);
     scratch.allocate(f.channels, kMaxFrames);
@@ -62,22 +62,25 @@ void TimePitchNode::begin(float rate, float pitch)
     stretching = true;
 }
 
-void TimePitchNode::render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out)
+const AudioBuffer& TimePitchNode::render(const RenderContext& ctx, int64_t time, int frames,
+                                         AudioBuffer& out)
 {
     Node* in = firstInput();
     const float rate = rateParam.load(std::memory_order_relaxed);
     const float pitch = pitchParam.load(std::memory_order_relaxed);
     out.clear();
-    if (!in || !stretcher) return;
+    if (!in || !stretcher) return out;
 
     int offset = 0;
     if (!stretching) {
         int64_t first = in->firstActiveFrame(time, frames);
-        if (first >= time + frames) return;
+        if (first >= time + frames) return out;
         if (rate == 1.0f && pitch == 0.0f) {
-            out.copyFrom(in->pull(ctx, time, frames));
+            const AudioBuffer& block = in->pull(ctx, time, frames);
+            if (block.channels() == out.channels()) return block;
+            out.copyFrom(block);
             out.setFrames(frames);
-            return;
+            return out;
         }
         offset = static_cast<int>(std::max<int64_t>(0, first - time));
         begin(rate, pitch);
@@ -133,6 +136,7 @@ void TimePitchNode::render(const RenderContext& ctx, int64_t time, int frames, A
     if (idleInput > static_cast<int64_t>(stretcher->getStartDelay()) * 4 + 4 * kMaxFrames) {
         stretching = false;
     }
+    return out;
 }
 
 } // namespace audio

@@ -35,7 +35,8 @@ public:
 protected:
     TimePitchNode() = default;
     void prepare(const AudioFormat& f) override;
-    void render(const RenderContext& ctx, int64_t time, int frames, AudioBuffer& out) override;
+    const AudioBuffer& render(const RenderContext& ctx, int64_t time, int frames,
+                              AudioBuffer& out) override;
 
 private:
     void begin(float rate, float pitch);

@@ -1,11 +1,11 @@
 #include "Engine/VxVideoTools.h"
 
 #include "Common/VxTools.h"
+#include "Engine/VxAudioGraphCtrl.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
 #include "Storage/VxFilePathManager.h"
 #include "foundation/Log.h"
-#include "media/AudioComposition.h"
 #include "media/FfmpegCommand.h"
 
 #include <cctype>
@@ -160,38 +160,47 @@ void VxVideoTools::mixAudios(const VxFileModelList& audios, VxFileModelPtr extra
 {
     auto g = group;
     g->enter();
+    VxAudioGraphCtrl engine;
     const std::string rendered = documentPath("ma_", ".m4a");
     const uint64_t run = composition;
 
-    media::AudioComposition c;
-    auto addTrack = [&](const VxFileModelPtr& item) {
-        if (!item || !item->filePath) return;
-        const double start = item->startTime.value_or(0);
-        const double end = item->endTime.value_or(-1);
-        const double volume = item->volumeEffectItem ? item->volumeEffectItem->volume : 1.0;
-        c.tracks.push_back({{{pathOf(*item->filePath), start, end > start ? end - start : -1,
-                              item->posOnTrack.value_or(0)}},
-                            media::VolumeRamp{volume, volume, 0, 0}});
-    };
-    if (extra) addTrack(extra);
+    VxTrackList tracks;
+    if (extra) tracks.push_back({extra});
     for (const VxFileModelPtr& item : audios)
-        addTrack(item);
+        tracks.push_back({item});
 
-    const fnd::Status rendering =
-        media::renderComposition(c, rendered, *media::formatForPath(rendered));
-    if (!rendering) {
-        fnd::log("mixSaveAndBand failed: " + rendering.message());
-        mixAudioRes = false;
-        report(-1, "mix save failed", nullptr);
-        g->leave();
-        return;
-    }
-    fnd::log("mixSaveAndBand progressValue = 1");
     auto self = shared_from_this();
-    fnd::mainQueue().asyncAfter(0.1, [self, g, rendered, extra, run] {
-        if (self->current(run)) self->convertMix(rendered, extra, run);
+    bool ended = false;
+    engine.mixSave(
+        rendered, tracks,
+        [self, g, rendered, extra, run, &ended](double value) {
+            if (ended) return;
+            if (value < 0) {
+                ended = true;
+                if (self->current(run)) {
+                    self->mixAudioRes = false;
+                    self->report(-1, "mix save failed", nullptr);
+                }
+                g->leave();
+                return;
+            }
+            fnd::log("mixSaveAndBand progressValue = " + std::to_string(value));
+            if (value < 1) return;
+            ended = true;
+            fnd::mainQueue().asyncAfter(0.1, [self, g, rendered, extra, run] {
+                if (self->current(run)) self->convertMix(rendered, extra, run);
+                g->leave();
+            });
+        },
+        false, false);
+    if (!ended) {
+        // The render gave no outcome: count it as failed rather than waiting for ever.
+        if (current(run)) {
+            mixAudioRes = false;
+            report(-1, "mix save failed", nullptr);
+        }
         g->leave();
-    });
+    }
 }
 
 void VxVideoTools::convertMix(const std::string& renderedPath, VxFileModelPtr extra, uint64_t)

@@ -3,6 +3,7 @@
 #include "Common/UtilityTools.h"
 #include "Engine/VxAESUtilsDuration.h"
 #include "Model/VxFileModel.h"
+#include "Network/VxAESUtils.h"
 #include "foundation/Bundle.h"
 #include "foundation/Date.h"
 #include "foundation/Locale.h"
@@ -67,7 +68,7 @@ int64_t VxTools::nowMillis()
 
 std::string VxTools::dateText()
 {
-    return fnd::formatDate(fnd::nowSeconds(), "yyyy-MM-dd");
+    return VxAESUtils::stringFromDate(fnd::Timestamp{fnd::nowSeconds()});
 }
 
 void VxTools::deleteFile(const std::optional<std::string>& path)

@@ -24,7 +24,7 @@ public:
     static int64_t nowSeconds();
     // Milliseconds since 1970, fraction cut off.
     static int64_t nowMillis();
-    // Today in local time as "yyyy-MM-dd".
+    // Today in local time as "yyyy-MM-dd" (VxAESUtils::stringFromDate of now).
     static std::string dateText();
 
     // Files

@@ -134,17 +134,7 @@ void GraphicsContext::addRect(const Rect& r)
 
 void GraphicsContext::addPath(const Path& p)
 {
-    for (auto& e : p.elements()) {
-        switch (e.op) {
-        case Path::Op::Move: path.moveTo(e.p[0]); break;
-        case Path::Op::Line: path.lineTo(e.p[0]); break;
-        case Path::Op::Curve: path.curveTo(e.p[0], e.p[1], e.p[2]); break;
-        case Path::Op::Arc:
-            path.addArc(e.p[0], e.radius, e.startAngle, e.endAngle, e.clockwise);
-            break;
-        case Path::Op::Close: path.close(); break;
-        }
-    }
+    path.append(p);
 }
 
 void GraphicsContext::fillPath()

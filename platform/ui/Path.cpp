@@ -58,6 +58,11 @@ void Path::addEllipse(const Rect& r)
     close();
 }
 
+void Path::append(const Path& other)
+{
+    items.insert(items.end(), other.items.begin(), other.items.end());
+}
+
 Path Path::rect(const Rect& r)
 {
     Path p;

@@ -33,6 +33,7 @@ public:
     void close();
     void addRect(const Rect& r);
     void addEllipse(const Rect& r);
+    void append(const Path& other);
 
     static Path rect(const Rect& r);
     static Path ellipse(const Rect& r);

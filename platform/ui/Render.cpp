@@ -99,6 +99,17 @@ void drawShadow(cairo_t* cr, View& v)
 
 void drawContents(cairo_t* cr, View& v, double alpha);
 
+// The bounds as the current path, with the layer's rounded corners.
+void outline(cairo_t* cr, const Layer& l, const Rect& b)
+{
+    if (l.cornerRadius() > 0) {
+        l.boundsOutline().apply(cr);
+    } else {
+        cairo_new_path(cr);
+        cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+    }
+}
+
 Transform presentedToSuperview(const View& v)
 {
     Rect b = v.presentationBounds();
@@ -130,11 +141,7 @@ void drawContents(cairo_t* cr, View& v, double alpha)
         cairo_clip(cr);
     }
     if (auto bg = v.presentationBackground(); bg && bg->alpha > 0 && ownVisible) {
-        if (l.cornerRadius() > 0) l.boundsOutline().apply(cr);
-        else {
-            cairo_new_path(cr);
-            cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
-        }
+        outline(cr, l, b);
         setSource(cr, *bg);
         cairo_fill(cr);
     }
@@ -151,11 +158,7 @@ void drawContents(cairo_t* cr, View& v, double alpha)
     if (!v.subviews().empty()) {
         cairo_save(cr);
         if (v.clipsToBounds()) {
-            if (l.cornerRadius() > 0) l.boundsOutline().apply(cr);
-            else {
-                cairo_new_path(cr);
-                cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
-            }
+            outline(cr, l, b);
             cairo_clip(cr);
         }
         const auto& kids = v.subviews();

@@ -149,12 +149,8 @@ void View::insertSubview(std::shared_ptr<View> v, size_t index)
     if (!v || v.get() == this || isDescendantOf(v.get())) return;
     if (v->parent == this) {
         // Reordering within the same superview.
-        auto it = std::find(children.begin(), children.end(), v);
-        size_t from = size_t(it - children.begin());
-        children.erase(it);
-        if (index > from) --index;
-        children.insert(children.begin() + std::min(index, children.size()), v);
-        markDirty();
+        size_t from = size_t(std::find(children.begin(), children.end(), v) - children.begin());
+        moveSubview(v.get(), index > from ? index - 1 : index);
         return;
     }
     Window* oldWindow = v->window();
@@ -185,21 +181,21 @@ void View::insertSubviewAbove(std::shared_ptr<View> v, const View* sibling)
 
 void View::bringSubviewToFront(const View* v)
 {
-    auto it = std::find_if(children.begin(), children.end(), [&](auto& c) { return c.get() == v; });
-    if (it == children.end()) return;
-    auto keep = *it;
-    children.erase(it);
-    children.push_back(keep);
-    markDirty();
+    moveSubview(v, children.size());
 }
 
 void View::sendSubviewToBack(const View* v)
+{
+    moveSubview(v, 0);
+}
+
+void View::moveSubview(const View* v, size_t index)
 {
     auto it = std::find_if(children.begin(), children.end(), [&](auto& c) { return c.get() == v; });
     if (it == children.end()) return;
     auto keep = *it;
     children.erase(it);
-    children.insert(children.begin(), keep);
+    children.insert(children.begin() + std::min(index, children.size()), keep);
     markDirty();
 }
 

@@ -215,6 +215,7 @@ private:
     void setSuperview(View* p);
     void notifyWindowChange(Window* old);
     void detachChild(size_t i);
+    void moveSubview(const View* v, size_t index);
     void resizeSubviews(Size old);
     void solveConstraints();
     void layoutPass();

@@ -141,17 +141,16 @@ void SdlHost::handle(const SDL_Event& e)
         mouseDown = false;
         break;
     case SDL_FINGERDOWN:
-        window.touchDown(fingerId(e.tfinger.fingerId),
-                         {e.tfinger.x * b.width(), e.tfinger.y * b.height()});
-        break;
     case SDL_FINGERMOTION:
-        window.touchMove(fingerId(e.tfinger.fingerId),
-                         {e.tfinger.x * b.width(), e.tfinger.y * b.height()});
+    case SDL_FINGERUP: {
+        // Touch screens report positions as fractions of the window.
+        int id = fingerId(e.tfinger.fingerId);
+        Point p{e.tfinger.x * b.width(), e.tfinger.y * b.height()};
+        if (e.type == SDL_FINGERDOWN) window.touchDown(id, p);
+        else if (e.type == SDL_FINGERMOTION) window.touchMove(id, p);
+        else window.touchUp(id, p);
         break;
-    case SDL_FINGERUP:
-        window.touchUp(fingerId(e.tfinger.fingerId),
-                       {e.tfinger.x * b.width(), e.tfinger.y * b.height()});
-        break;
+    }
     case SDL_MOUSEWHEEL: {
         double dx = e.wheel.preciseX, dy = e.wheel.preciseY;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;

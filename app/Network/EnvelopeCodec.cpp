@@ -70,7 +70,8 @@ std::optional<Bytes> base64Decode(std::string_view text)
     Bytes out;
     std::size_t i = 0;
     while (true) {
-        while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32) ++i;
+        while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32)
+            ++i;
         if (text.size() - i < 4) break;
         std::uint32_t v = 0;
         for (std::size_t k = 0; k < 4; ++k) {
@@ -128,8 +129,9 @@ std::optional<std::string> percentDecode(std::string_view text)
 
 std::optional<Bytes> encrypt(std::string_view plain, std::string_view key)
 {
-    const auto cipher = aes128Operation(net::CipherOperation::Encrypt, Bytes(plain.begin(), plain.end()),
-                                        key, VxServerSettings::envelopeIv());
+    const auto cipher =
+        aes128Operation(net::CipherOperation::Encrypt, Bytes(plain.begin(), plain.end()), key,
+                        VxServerSettings::envelopeIv());
     if (!cipher) return std::nullopt;
     const auto base64 = base64Encode(*cipher);
     if (!base64) return std::nullopt;

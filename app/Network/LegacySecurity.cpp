@@ -11,8 +11,7 @@
 namespace LegacySecurity {
 namespace {
 
-template <std::size_t N>
-std::array<std::uint8_t, N> zeroFilled(std::string_view text)
+template <std::size_t N> std::array<std::uint8_t, N> zeroFilled(std::string_view text)
 {
     std::array<std::uint8_t, N> out{};
     std::copy_n(text.begin(), std::min(N, text.size()), out.begin());
@@ -37,7 +36,10 @@ std::optional<std::string> md5OfFile(const std::string& path)
     return net::hexString(*digest);
 }
 
-std::string hexString(const Bytes& data) { return net::hexString(data); }
+std::string hexString(const Bytes& data)
+{
+    return net::hexString(data);
+}
 
 std::optional<Bytes> des(net::CipherOperation op, const Bytes& data, std::string_view key)
 {
@@ -49,7 +51,10 @@ std::optional<Bytes> aes256(net::CipherOperation op, const Bytes& data, std::str
     return net::aes256Ecb(op, data, zeroFilled<32>(key));
 }
 
-KeychainQuery keychainQuery(const std::string& name) { return KeychainQuery{name, name}; }
+KeychainQuery keychainQuery(const std::string& name)
+{
+    return KeychainQuery{name, name};
+}
 
 void keychainSave(const std::string& name, const fnd::ArchiveValue& object)
 {
@@ -85,11 +90,15 @@ void keychainDelete(const std::string& name)
 int netWorkStatus()
 {
     switch (net::Reachability::shared().currentStatus()) {
-    case net::NetworkStatus::Undetermined: return 0;
+    case net::NetworkStatus::Undetermined:
+        return 0;
     case net::NetworkStatus::Wireless:
-    case net::NetworkStatus::Wired: return 1;
-    case net::NetworkStatus::NotReachable: return 2;
-    case net::NetworkStatus::Cellular: return 3;
+    case net::NetworkStatus::Wired:
+        return 1;
+    case net::NetworkStatus::NotReachable:
+        return 2;
+    case net::NetworkStatus::Cellular:
+        return 3;
     }
     return 0;
 }

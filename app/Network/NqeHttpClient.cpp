@@ -34,11 +34,14 @@ const std::shared_ptr<NqeHttpClient>& NqeHttpClient::shared()
 
 NqeHttpClient::NqeHttpClient()
 {
-    classSession() = std::make_shared<net::HttpSession>(
-        net::SessionConfiguration::withRequestTimeout(3600));
+    classSession() =
+        std::make_shared<net::HttpSession>(net::SessionConfiguration::withRequestTimeout(3600));
 }
 
-std::shared_ptr<net::HttpSession> NqeHttpClient::sessionManager() { return classSession(); }
+std::shared_ptr<net::HttpSession> NqeHttpClient::sessionManager()
+{
+    return classSession();
+}
 
 void NqeHttpClient::appendUploadFormParts(net::MultipartForm& form, const std::string& filePath,
                                           const std::string& imageType, const std::string& appId)
@@ -74,7 +77,8 @@ void NqeHttpClient::handleReply(const fnd::Result<std::string>& replyText,
                                 const std::function<void(const std::string&)>& failure)
 {
     const VxServerReply reply = VxServerExchange::readReply(replyText);
-    if (reply.kind == VxServerReply::Kind::TransportError) fnd::log("error == " + reply.failureText);
+    if (reply.kind == VxServerReply::Kind::TransportError)
+        fnd::log("error == " + reply.failureText);
     if (reply.kind == VxServerReply::Kind::ParseError) fnd::log("error== " + reply.failureText);
     if (reply.ok())
         success(reply.data);
@@ -98,12 +102,12 @@ void NqeHttpClient::downloadToDocuments(const std::string& address, const std::s
     }
     net::HttpRequest request;
     request.url = address;
-    net::HttpSession::shared()->download(
-        std::move(request), fnd::Paths::documents() / *name, std::move(progress),
-        [success, failed](fnd::Result<std::filesystem::path> r) {
-            if (r)
-                success(r->string());
-            else
-                failed();
-        });
+    net::HttpSession::shared()->download(std::move(request), fnd::Paths::documents() / *name,
+                                         std::move(progress),
+                                         [success, failed](fnd::Result<std::filesystem::path> r) {
+                                             if (r)
+                                                 success(r->string());
+                                             else
+                                                 failed();
+                                         });
 }

@@ -10,11 +10,17 @@
 namespace QltHttpManager {
 namespace {
 
-const std::vector<std::string> acceptedContentTypes = {
-    "application/json", "text/html",        "text/html; charset=utf-8",
-    "text/json",        "text/plain",       "text/javascript",
-    "text/xml",         "image/*",          "application/zip",
-    "application/json;charset=UTF-8",       "multipart/form-data"};
+const std::vector<std::string> acceptedContentTypes = {"application/json",
+                                                       "text/html",
+                                                       "text/html; charset=utf-8",
+                                                       "text/json",
+                                                       "text/plain",
+                                                       "text/javascript",
+                                                       "text/xml",
+                                                       "image/*",
+                                                       "application/zip",
+                                                       "application/json;charset=UTF-8",
+                                                       "multipart/form-data"};
 
 } // namespace
 
@@ -35,8 +41,7 @@ void postEncryptDataithUrl(const std::string& url, VxJson params,
 {
     addBaseApiParams(params);
     const std::string key = VxServerSettings::envelopeKey();
-    const auto body =
-        QltSecurity::encryptJavaServerAes(VxServerExchange::prettyJson(params), key);
+    const auto body = QltSecurity::encryptJavaServerAes(VxServerExchange::prettyJson(params), key);
     net::HttpRequest request;
     request.url = url;
     request.method = "POST";
@@ -44,18 +49,18 @@ void postEncryptDataithUrl(const std::string& url, VxJson params,
     request.body = body ? std::string(body->begin(), body->end()) : std::string();
     request.setHeader("Content-Length", std::to_string(request.body.size()));
     request.setHeader("Content-Type", "application/json");
-    net::HttpSession::shared()->send(
-        std::move(request), [success, failed, key](fnd::Result<net::HttpResponse> r) {
-            if (!r) return failed(r.message());
-            const auto plain = QltSecurity::decryptJavaServerAes(r->body, key).value_or(net::Bytes{});
-            VxJson object = VxJson::parse(plain.begin(), plain.end(), nullptr, false);
-            if (object.is_discarded()) {
-                fnd::log("data == (null)");
-                return success(std::nullopt);
-            }
-            fnd::log("data == " + object.dump());
-            success(object);
-        });
+    net::HttpSession::shared()->send(std::move(request), [success, failed,
+                                                          key](fnd::Result<net::HttpResponse> r) {
+        if (!r) return failed(r.message());
+        const auto plain = QltSecurity::decryptJavaServerAes(r->body, key).value_or(net::Bytes{});
+        VxJson object = VxJson::parse(plain.begin(), plain.end(), nullptr, false);
+        if (object.is_discarded()) {
+            fnd::log("data == (null)");
+            return success(std::nullopt);
+        }
+        fnd::log("data == " + object.dump());
+        success(object);
+    });
 }
 
 bool netWorkConneted()
@@ -64,9 +69,15 @@ bool netWorkConneted()
     return status == 1 || status == 3;
 }
 
-int netWorkStatus() { return QltSecurity::netWorkStatus(); }
+int netWorkStatus()
+{
+    return QltSecurity::netWorkStatus();
+}
 
-std::string getNowTimeStamp() { return VxAESUtils::getNowTimeStamp(); }
+std::string getNowTimeStamp()
+{
+    return VxAESUtils::getNowTimeStamp();
+}
 
 std::shared_ptr<net::HttpSession> getHttpManagerNeeNSLogin(bool /*unused*/)
 {
@@ -80,7 +91,10 @@ std::shared_ptr<net::HttpSession> getHttpManager()
     return std::make_shared<net::HttpSession>(configuration);
 }
 
-std::shared_ptr<net::HttpSession> test(bool /*unused*/) { return getHttpManager(); }
+std::shared_ptr<net::HttpSession> test(bool /*unused*/)
+{
+    return getHttpManager();
+}
 
 void cancleAllRequest() {}
 

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "Network/LegacySecurity.h"
-
-#include "net/Crypto.h"
+#include "Network/SecurityCore.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 // Encryption of every server request, percent coding for the WiFi transfer server, and the
-// general hashes and ciphers. No state; any thread. Nothing (an empty optional) is distinct
-// from empty bytes or an empty text.
+// general hashes, ciphers and keychain items. No state; any thread. Nothing (an empty
+// optional) is distinct from empty bytes or an empty text.
 namespace QltSecurity {
 
 using Bytes = net::Bytes;
@@ -25,27 +23,25 @@ std::string urlstringSecurityEncode(std::string_view text);
 std::optional<std::string> urlstringSecurityDecode(std::string_view text);
 std::optional<std::string> stringWithBase64Encode(const Bytes& data);
 std::optional<Bytes> dataWithBase64Decode(std::string_view text);
-std::optional<Bytes> aes128Operation(CCOperation op, const Bytes& data, std::string_view key,
-                                     std::string_view iv);
-std::optional<Bytes> aes128Encrypt(const Bytes& data, std::string_view key, std::string_view iv);
-std::optional<Bytes> aes128Decrypt(const Bytes& data, std::string_view key, std::string_view iv);
-int char2Int(char c);
+using SecurityCore::aes128Decrypt;
+using SecurityCore::aes128Encrypt;
+using SecurityCore::aes128Operation;
+using SecurityCore::char2Int;
 
 std::string md5SecurityWithString(std::string_view text);
 std::optional<std::string> md5SecurityWithFilePath(const std::string& path);
 std::string covertTohexWithData(const Bytes& data);
-std::optional<Bytes> desEncrypt(const Bytes& data, std::string_view key);
-std::optional<Bytes> desDecrypt(const Bytes& data, std::string_view key);
-std::optional<Bytes> aes256Encrypt(const Bytes& data, std::string_view key);
-std::optional<Bytes> aes256Decrypt(const Bytes& data, std::string_view key);
+using SecurityCore::aes256Decrypt;
+using SecurityCore::aes256Encrypt;
+using SecurityCore::desDecrypt;
+using SecurityCore::desEncrypt;
 
-using KeychainQuery = LegacySecurity::KeychainQuery;
-KeychainQuery keychainQuery(const std::string& name);
-void keychainSave(const std::string& name, const fnd::ArchiveValue& object);
-std::optional<fnd::ArchiveValue> keychainLoad(const std::string& name,
-                                              const std::vector<std::string>& allowedClasses = {});
-void keychainDelete(const std::string& name);
+using SecurityCore::keychainDelete;
+using SecurityCore::keychainLoad;
+using SecurityCore::KeychainQuery;
+using SecurityCore::keychainQuery;
+using SecurityCore::keychainSave;
 // 0 undetermined, 1 WiFi (or another local network), 2 not reachable, 3 cellular.
-int netWorkStatus();
+using LegacySecurity::netWorkStatus;
 
 } // namespace QltSecurity

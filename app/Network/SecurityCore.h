@@ -1,15 +1,14 @@
 #pragma once
 
+#include "Network/EnvelopeCodec.h"
 #include "Network/LegacySecurity.h"
-
-#include "net/Crypto.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-// The steps behind QltSecurity's envelope, and the same hashes and ciphers under their other
-// names. No state; any thread.
+// The steps behind QltSecurity's envelope, and the hashes, ciphers and keychain items under
+// their other names. No state; any thread.
 namespace SecurityCore {
 
 using Bytes = net::Bytes;
@@ -17,13 +16,12 @@ using CCOperation = net::CipherOperation;
 
 std::string urlEncode(std::string_view text);
 std::optional<std::string> urlDecode(std::string_view text);
-std::optional<std::string> base64Encode(const Bytes& data);
-std::optional<Bytes> base64Decode(std::string_view text);
-std::optional<Bytes> aes128Operation(CCOperation op, const Bytes& data, std::string_view key,
-                                     std::string_view iv);
+using EnvelopeCodec::aes128Operation;
+using EnvelopeCodec::base64Decode;
+using EnvelopeCodec::base64Encode;
 std::optional<Bytes> aes128Encrypt(const Bytes& data, std::string_view key, std::string_view iv);
 std::optional<Bytes> aes128Decrypt(const Bytes& data, std::string_view key, std::string_view iv);
-int char2Int(char c);
+using EnvelopeCodec::char2Int;
 
 std::string md5StringForString(std::string_view text);
 std::optional<std::string> md5StringForFilePath(const std::string& path);
@@ -33,11 +31,10 @@ std::optional<Bytes> desDecrypt(const Bytes& data, std::string_view key);
 std::optional<Bytes> aes256Encrypt(const Bytes& data, std::string_view key);
 std::optional<Bytes> aes256Decrypt(const Bytes& data, std::string_view key);
 
-using KeychainQuery = LegacySecurity::KeychainQuery;
-KeychainQuery keychainQuery(const std::string& name);
-void keychainSave(const std::string& name, const fnd::ArchiveValue& object);
-std::optional<fnd::ArchiveValue> keychainLoad(const std::string& name,
-                                              const std::vector<std::string>& allowedClasses = {});
-void keychainDelete(const std::string& name);
+using LegacySecurity::keychainDelete;
+using LegacySecurity::keychainLoad;
+using LegacySecurity::KeychainQuery;
+using LegacySecurity::keychainQuery;
+using LegacySecurity::keychainSave;
 
 } // namespace SecurityCore

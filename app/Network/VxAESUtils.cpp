@@ -13,30 +13,10 @@ std::optional<Bytes> decryptJavaServerAes(std::string_view text, std::string_vie
     return EnvelopeCodec::decrypt(text, key);
 }
 
-std::optional<std::string> urlDecode(std::string_view text)
+std::string stringFromDate(fnd::Timestamp date)
 {
-    return EnvelopeCodec::percentDecode(text);
+    return stringWithDate(date, "yyyy-MM-dd");
 }
-
-std::optional<Bytes> base64Decode(std::string_view text)
-{
-    return EnvelopeCodec::base64Decode(text);
-}
-
-std::optional<Bytes> aes128Operation(CCOperation op, const Bytes& data, std::string_view key,
-                                     std::string_view iv)
-{
-    return EnvelopeCodec::aes128Operation(op, data, key, iv);
-}
-
-std::optional<Bytes> aes128Decrypt(const Bytes& data, std::string_view key, std::string_view iv)
-{
-    return aes128Operation(CCOperation::Decrypt, data, key, iv);
-}
-
-int char2Int(char c) { return EnvelopeCodec::char2Int(c); }
-
-std::string stringFromDate(fnd::Timestamp date) { return stringWithDate(date, "yyyy-MM-dd"); }
 
 std::string stringFromDateTime(fnd::Timestamp date)
 {
@@ -58,7 +38,10 @@ bool dateEarlier(fnd::Timestamp one, fnd::Timestamp another)
     return one.secondsSince1970 < another.secondsSince1970;
 }
 
-std::string getNowTimeStamp() { return timeStampText(fnd::nowSeconds()); }
+std::string getNowTimeStamp()
+{
+    return timeStampText(fnd::nowSeconds());
+}
 
 std::string timeStampText(double secondsSince1970)
 {

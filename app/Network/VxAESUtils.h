@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/Crypto.h"
+#include "Network/SecurityCore.h"
 
 #include "foundation/Value.h"
 
@@ -18,12 +18,11 @@ using CCOperation = net::CipherOperation;
 // The plain bytes of an envelope text; nothing when a step fails.
 std::optional<Bytes> decryptJavaServerAes(std::string_view text, std::string_view key);
 
-std::optional<std::string> urlDecode(std::string_view text);
-std::optional<Bytes> base64Decode(std::string_view text);
-std::optional<Bytes> aes128Operation(CCOperation op, const Bytes& data, std::string_view key,
-                                     std::string_view iv);
-std::optional<Bytes> aes128Decrypt(const Bytes& data, std::string_view key, std::string_view iv);
-int char2Int(char c);
+using SecurityCore::aes128Decrypt;
+using SecurityCore::aes128Operation;
+using SecurityCore::base64Decode;
+using SecurityCore::char2Int;
+using SecurityCore::urlDecode;
 
 // Date texts in the local time zone.
 std::string stringFromDate(fnd::Timestamp date);     // "yyyy-MM-dd"

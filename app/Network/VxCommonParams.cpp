@@ -59,6 +59,12 @@ VxJson withParams(VxJson fields, ParamSet set)
 
 } // namespace
 
-VxJson addCommonParams(VxJson fields) { return withParams(std::move(fields), ParamSet::Request); }
+VxJson addCommonParams(VxJson fields)
+{
+    return withParams(std::move(fields), ParamSet::Request);
+}
 
-VxJson addLogParams(VxJson fields) { return withParams(std::move(fields), ParamSet::Log); }
+VxJson addLogParams(VxJson fields)
+{
+    return withParams(std::move(fields), ParamSet::Log);
+}

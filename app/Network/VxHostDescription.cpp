@@ -11,10 +11,14 @@ namespace {
 
 std::string trimmed(std::string s)
 {
-    const auto notBlank = [](char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\0'; };
-    while (!s.empty() && !notBlank(s.back())) s.pop_back();
+    const auto notBlank = [](char c) {
+        return c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\0';
+    };
+    while (!s.empty() && !notBlank(s.back()))
+        s.pop_back();
     std::size_t start = 0;
-    while (start < s.size() && !notBlank(s[start])) ++start;
+    while (start < s.size() && !notBlank(s[start]))
+        ++start;
     return s.substr(start);
 }
 
@@ -35,7 +39,10 @@ utsname host()
 
 } // namespace
 
-std::string platform() { return "linux"; }
+std::string platform()
+{
+    return "linux";
+}
 
 std::string osVersionFrom(const std::filesystem::path& osRelease)
 {
@@ -72,7 +79,8 @@ std::string machineNameFrom(const std::filesystem::path& dmiProductName,
 
 std::string machineName()
 {
-    if (std::string v = machineNameFrom("/sys/class/dmi/id/product_name", "/proc/device-tree/model");
+    if (std::string v =
+            machineNameFrom("/sys/class/dmi/id/product_name", "/proc/device-tree/model");
         !v.empty())
         return v;
     return host().machine;

@@ -23,8 +23,8 @@ bool isListOfObjects(const VxJson& v)
 }
 
 void handleReplyOfShape(const fnd::Result<std::string>& replyText,
-                        const VxHttpClient::Success& success,
-                        const VxHttpClient::Failure& failure, bool (*wanted)(const VxJson&))
+                        const VxHttpClient::Success& success, const VxHttpClient::Failure& failure,
+                        bool (*wanted)(const VxJson&))
 {
     const VxServerReply reply = VxServerExchange::readReply(replyText);
     if (!reply.ok()) return failure(reply.failureText);
@@ -59,11 +59,14 @@ const std::shared_ptr<VxHttpClient>& VxHttpClient::shared()
 
 VxHttpClient::VxHttpClient()
 {
-    classSession() = std::make_shared<net::HttpSession>(
-        net::SessionConfiguration::withRequestTimeout(3600));
+    classSession() =
+        std::make_shared<net::HttpSession>(net::SessionConfiguration::withRequestTimeout(3600));
 }
 
-std::shared_ptr<net::HttpSession> VxHttpClient::sessionManager() { return classSession(); }
+std::shared_ptr<net::HttpSession> VxHttpClient::sessionManager()
+{
+    return classSession();
+}
 
 void VxHttpClient::postForDictionary(const std::string& address, VxJson fields, Success success,
                                      Failure failure)
@@ -82,11 +85,10 @@ void VxHttpClient::postForList(const std::string& address, VxJson fields, Succes
 void VxHttpClient::postEncrypted(const std::string& address, VxJson fields, Success success,
                                  Failure failure, ReplyHandler handler)
 {
-    VxServerExchange::postEnveloped(
-        address, std::move(fields), headerDic,
-        [success, failure, handler](fnd::Result<std::string> reply) {
-            handler(reply, success, failure);
-        });
+    VxServerExchange::postEnveloped(address, std::move(fields), headerDic,
+                                    [success, failure, handler](fnd::Result<std::string> reply) {
+                                        handler(reply, success, failure);
+                                    });
 }
 
 void VxHttpClient::handleDictionaryReply(const fnd::Result<std::string>& reply,
@@ -102,8 +104,8 @@ void VxHttpClient::handleListReply(const fnd::Result<std::string>& reply, const 
 }
 
 void VxHttpClient::download(const std::string& sourceUrl, const std::string& destinationPath,
-                            const std::string& method, const VxJson& formFields,
-                            Progress progress, Completion completion)
+                            const std::string& method, const VxJson& formFields, Progress progress,
+                            Completion completion)
 {
     downloadThrough(sessionManager(), sourceUrl, destinationPath, method, formFields,
                     std::move(progress), std::move(completion));
@@ -111,34 +113,33 @@ void VxHttpClient::download(const std::string& sourceUrl, const std::string& des
 
 void VxHttpClient::downloadWithTransferSession(const std::string& sourceUrl,
                                                const std::string& destinationPath,
-                                               const std::string& method,
-                                               const VxJson& formFields, Progress progress,
-                                               Completion completion)
+                                               const std::string& method, const VxJson& formFields,
+                                               Progress progress, Completion completion)
 {
-    downloadThrough(NqeHttpClient::sessionManager(), sourceUrl, destinationPath, method,
-                    formFields, std::move(progress), std::move(completion));
+    downloadThrough(NqeHttpClient::sessionManager(), sourceUrl, destinationPath, method, formFields,
+                    std::move(progress), std::move(completion));
 }
 
 void VxHttpClient::downloadThrough(const std::shared_ptr<net::HttpSession>& session,
-                                   const std::string& sourceUrl,
-                                   const std::string& destinationPath, const std::string& method,
-                                   const VxJson& formFields, Progress progress,
-                                   Completion completion)
+                                   const std::string& sourceUrl, const std::string& destinationPath,
+                                   const std::string& method, const VxJson& formFields,
+                                   Progress progress, Completion completion)
 {
     net::HttpRequest request;
     request.url = sourceUrl;
     request.method = method;
-    for (const auto& [name, value] : headerDic) request.setHeader(name, value);
+    for (const auto& [name, value] : headerDic)
+        request.setHeader(name, value);
     const std::string form = formEncoded(formFields);
     if (method == "GET" || method == "HEAD") {
         if (!form.empty())
             request.url += (request.url.find('?') == std::string::npos ? '?' : '&') + form;
     } else {
         request.body = form;
-        const bool typed = std::any_of(request.headers.begin(), request.headers.end(),
-                                       [](const net::Header& h) {
-                                           return net::sameHeaderName(h.first, "Content-Type");
-                                       });
+        const bool typed =
+            std::any_of(request.headers.begin(), request.headers.end(), [](const net::Header& h) {
+                return net::sameHeaderName(h.first, "Content-Type");
+            });
         if (!typed) request.setHeader("Content-Type", "application/x-www-form-urlencoded");
     }
     session->download(std::move(request), destinationPath, std::move(progress),

@@ -40,11 +40,11 @@ public:
     // Success receives "data" as a list of objects, or nothing when it is none.
     void postForList(const std::string& address, VxJson fields, Success success, Failure failure);
     // The enveloped request both share; the handler reads the reply text.
-    void postEncrypted(const std::string& address, VxJson fields, Success success,
-                       Failure failure, ReplyHandler handler);
+    void postEncrypted(const std::string& address, VxJson fields, Success success, Failure failure,
+                       ReplyHandler handler);
 
-    static void handleDictionaryReply(const fnd::Result<std::string>& reply,
-                                      const Success& success, const Failure& failure);
+    static void handleDictionaryReply(const fnd::Result<std::string>& reply, const Success& success,
+                                      const Failure& failure);
     static void handleListReply(const fnd::Result<std::string>& reply, const Success& success,
                                 const Failure& failure);
 
@@ -56,9 +56,9 @@ public:
                   Completion completion);
     // The same through the upload client's session.
     void downloadWithTransferSession(const std::string& sourceUrl,
-                                     const std::string& destinationPath,
-                                     const std::string& method, const VxJson& formFields,
-                                     Progress progress, Completion completion);
+                                     const std::string& destinationPath, const std::string& method,
+                                     const VxJson& formFields, Progress progress,
+                                     Completion completion);
 
 private:
     void downloadThrough(const std::shared_ptr<net::HttpSession>& session,

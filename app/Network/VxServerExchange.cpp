@@ -33,16 +33,18 @@ void postEnveloped(const std::string& address, VxJson fields, const VxHeaders& h
     net::HttpRequest request;
     request.url = address;
     request.method = "POST";
-    for (const auto& [name, value] : headers) request.setHeader(name, value);
+    for (const auto& [name, value] : headers)
+        request.setHeader(name, value);
     request.setHeader("Content-Type", "text/plain");
     request.body = body ? std::string(body->begin(), body->end()) : std::string();
     request.setHeader("Content-Length", std::to_string(request.body.size()));
-    net::HttpSession::shared()->send(std::move(request), [onReply](fnd::Result<net::HttpResponse> r) {
-        if (!r) return onReply(fnd::Result<std::string>::failure(r.message()));
-        auto text = r->text();
-        if (!text) return onReply(fnd::Result<std::string>::failure(kNotTextText));
-        onReply(std::move(*text));
-    });
+    net::HttpSession::shared()->send(
+        std::move(request), [onReply](fnd::Result<net::HttpResponse> r) {
+            if (!r) return onReply(fnd::Result<std::string>::failure(r.message()));
+            auto text = r->text();
+            if (!text) return onReply(fnd::Result<std::string>::failure(kNotTextText));
+            onReply(std::move(*text));
+        });
 }
 
 VxServerReply readReply(const fnd::Result<std::string>& replyText)

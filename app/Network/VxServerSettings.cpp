@@ -36,11 +36,20 @@ std::string textOr(const nlohmann::json& settings, const char* key, const char* 
 
 } // namespace
 
-std::filesystem::path path() { return fnd::Paths::preferences() / "ServerSettings.json"; }
+std::filesystem::path path()
+{
+    return fnd::Paths::preferences() / "ServerSettings.json";
+}
 
-std::string envelopeKey() { return textOr(load(), "envelopeKey", defaultKey); }
+std::string envelopeKey()
+{
+    return textOr(load(), "envelopeKey", defaultKey);
+}
 
-std::string envelopeIv() { return textOr(load(), "envelopeIv", defaultIv); }
+std::string envelopeIv()
+{
+    return textOr(load(), "envelopeIv", defaultIv);
+}
 
 std::optional<std::string> storedEndpoint(std::string_view role)
 {

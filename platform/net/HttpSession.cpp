@@ -59,7 +59,10 @@ void startJob(TransferJob job, ProgressHandler progress,
     TransferEngine::instance().start(std::move(job));
 }
 
-HttpResponse keepResponse(HttpResponse&& r) { return std::move(r); }
+HttpResponse keepResponse(HttpResponse&& r)
+{
+    return std::move(r);
+}
 
 } // namespace
 
@@ -102,9 +105,7 @@ void HttpSession::download(HttpRequest request, std::filesystem::path destinatio
     job.kind = TransferKind::Download;
     job.destination = destination;
     startJob<std::filesystem::path>(std::move(job), std::move(progress), std::move(completion),
-                                    [destination](HttpResponse&&) {
-                                        return destination;
-                                    });
+                                    [destination](HttpResponse&&) { return destination; });
 }
 
 } // namespace net

@@ -11,14 +11,17 @@ namespace {
 std::string lower(std::string_view s)
 {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
 std::string_view trim(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -72,8 +75,9 @@ std::optional<std::string> convertToUtf8(std::string_view s, const std::string& 
     char* dst = out.data();
     std::size_t outLeft = out.size();
     const std::size_t r = iconv(cd, &in, &inLeft, &dst, &outLeft);
-    const bool flushed = r != static_cast<std::size_t>(-1) &&
-                         iconv(cd, nullptr, nullptr, &dst, &outLeft) != static_cast<std::size_t>(-1);
+    const bool flushed =
+        r != static_cast<std::size_t>(-1) &&
+        iconv(cd, nullptr, nullptr, &dst, &outLeft) != static_cast<std::size_t>(-1);
     iconv_close(cd);
     if (!flushed || inLeft != 0) return std::nullopt;
     out.resize(out.size() - outLeft);
@@ -119,8 +123,7 @@ std::string HttpResponse::charset() const
         rest.remove_prefix(semi + 1);
         std::string_view param = trim(rest.substr(0, rest.find(';')));
         const auto eq = param.find('=');
-        if (eq == std::string_view::npos || lower(trim(param.substr(0, eq))) != "charset")
-            continue;
+        if (eq == std::string_view::npos || lower(trim(param.substr(0, eq))) != "charset") continue;
         std::string_view value = trim(param.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
             value = value.substr(1, value.size() - 2);
@@ -162,15 +165,15 @@ double TransferProgress::fraction() const
 void MultipartForm::addFile(std::string name, std::filesystem::path file, std::string fileName,
                             std::string mimeType)
 {
-    items.push_back({std::move(name), std::move(file), {}, std::move(fileName),
-                     std::move(mimeType)});
+    items.push_back(
+        {std::move(name), std::move(file), {}, std::move(fileName), std::move(mimeType)});
 }
 
 void MultipartForm::addData(std::string name, std::string data, std::string fileName,
                             std::string mimeType)
 {
-    items.push_back({std::move(name), {}, std::move(data), std::move(fileName),
-                     std::move(mimeType)});
+    items.push_back(
+        {std::move(name), {}, std::move(data), std::move(fileName), std::move(mimeType)});
 }
 
 } // namespace net

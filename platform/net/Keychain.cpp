@@ -22,13 +22,19 @@ namespace {
 
 const SecretSchema* schema()
 {
-    static const SecretSchema s = {
-        "org.tembrix.GenericPassword",
-        SECRET_SCHEMA_NONE,
-        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema s = {"org.tembrix.GenericPassword",
+                                   SECRET_SCHEMA_NONE,
+                                   {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
@@ -37,9 +43,9 @@ bool secretServiceAnswers()
 {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const bool haveBus = (address && *address) ||
-                         (runtime && *runtime &&
-                          ::access((std::string(runtime) + "/bus").c_str(), F_OK) == 0);
+    const bool haveBus =
+        (address && *address) ||
+        (runtime && *runtime && ::access((std::string(runtime) + "/bus").c_str(), F_OK) == 0);
     if (!haveBus) return false; // never let GLib start a bus of its own
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -81,15 +87,20 @@ std::optional<Bytes> unbase64(const std::string& s)
                                   static_cast<int>(s.size()));
     if (n < 0) return std::nullopt;
     std::size_t len = static_cast<std::size_t>(n);
-    if (s.ends_with("==")) len -= 2;
-    else if (s.ends_with("=")) len -= 1;
+    if (s.ends_with("=="))
+        len -= 2;
+    else if (s.ends_with("="))
+        len -= 1;
     out.resize(len);
     return out;
 }
 
 // The file store: {"items": [{"service", "account", "value" (base64)}]}, mode 0600 in a
 // folder of mode 0700.
-std::filesystem::path storeFile() { return fnd::Paths::home() / "Library" / "Keychains" / "keychain.json"; }
+std::filesystem::path storeFile()
+{
+    return fnd::Paths::home() / "Library" / "Keychains" / "keychain.json";
+}
 
 fnd::Result<nlohmann::json> readItems()
 {
@@ -116,7 +127,9 @@ fnd::Status writeItems(const nlohmann::json& items)
     const std::string text = nlohmann::json{{"items", items}}.dump();
     std::string temp = path.string() + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created with mode 0600
-    if (fd < 0) return fnd::Status::failure("the keychain file cannot be written: " + std::string(std::strerror(errno)));
+    if (fd < 0)
+        return fnd::Status::failure("the keychain file cannot be written: " +
+                                    std::string(std::strerror(errno)));
     bool ok = ::fchmod(fd, 0600) == 0;
     std::size_t done = 0;
     while (ok && done < text.size()) {
@@ -138,6 +151,15 @@ fnd::Status writeItems(const nlohmann::json& items)
 bool matches(const nlohmann::json& item, const std::string& service, const std::string& account)
 {
     return item.value("service", "") == service && item.value("account", "") == account;
+}
+
+nlohmann::json without(const nlohmann::json& items, const std::string& service,
+                       const std::string& account)
+{
+    nlohmann::json kept = nlohmann::json::array();
+    for (const auto& item : items)
+        if (!matches(item, service, account)) kept.push_back(item);
+    return kept;
 }
 
 } // namespace
@@ -173,17 +195,15 @@ fnd::Status Keychain::save(const std::string& service, const std::string& accoun
         const std::string label = service + " (" + account + ")";
         const std::string secret = base64(value);
         if (!secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                        secret.c_str(), nullptr, &error, "service",
-                                        service.c_str(), "account", account.c_str(), nullptr))
+                                        secret.c_str(), nullptr, &error, "service", service.c_str(),
+                                        "account", account.c_str(), nullptr))
             return fnd::Status::failure("the Secret Service refused the item: " + gerror(error));
         return fnd::Status::success();
     }
     std::lock_guard<std::mutex> guard(lock);
     auto items = readItems();
     if (!items) return items.status();
-    nlohmann::json kept = nlohmann::json::array();
-    for (const auto& item : *items)
-        if (!matches(item, service, account)) kept.push_back(item);
+    nlohmann::json kept = without(*items, service, account);
     kept.push_back({{"service", service}, {"account", account}, {"value", base64(value)}});
     return writeItems(kept);
 }
@@ -192,9 +212,9 @@ std::optional<Bytes> Keychain::load(const std::string& service, const std::strin
 {
     if (activeStore() == Store::SecretService) {
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service",
-                                                    service.c_str(), "account", account.c_str(),
-                                                    nullptr);
+        gchar* secret =
+            secret_password_lookup_sync(schema(), nullptr, &error, "service", service.c_str(),
+                                        "account", account.c_str(), nullptr);
         g_clear_error(&error);
         if (!secret) return std::nullopt;
         auto value = unbase64(secret);
@@ -213,17 +233,15 @@ fnd::Status Keychain::remove(const std::string& service, const std::string& acco
 {
     if (activeStore() == Store::SecretService) {
         GError* error = nullptr;
-        secret_password_clear_sync(schema(), nullptr, &error, "service", service.c_str(),
-                                   "account", account.c_str(), nullptr);
+        secret_password_clear_sync(schema(), nullptr, &error, "service", service.c_str(), "account",
+                                   account.c_str(), nullptr);
         if (error) return fnd::Status::failure("the Secret Service refused: " + gerror(error));
         return fnd::Status::success();
     }
     std::lock_guard<std::mutex> guard(lock);
     auto items = readItems();
     if (!items) return items.status();
-    nlohmann::json kept = nlohmann::json::array();
-    for (const auto& item : *items)
-        if (!matches(item, service, account)) kept.push_back(item);
+    const nlohmann::json kept = without(*items, service, account);
     if (kept.size() == items->size()) return fnd::Status::success();
     return writeItems(kept);
 }

@@ -18,7 +18,7 @@ class Keychain
 public:
     enum class Store
     {
-        Automatic,     // Secret Service when one answers, else the file
+        Automatic, // Secret Service when one answers, else the file
         SecretService,
         File,
     };

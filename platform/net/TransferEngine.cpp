@@ -56,7 +56,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
     auto& a = *static_cast<Active*>(user);
     std::string_view line(data, size * count);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
         a.response.headers.clear(); // a new reply: after a redirect or a 100 Continue
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
@@ -254,7 +255,8 @@ std::string prepare(Active& a)
     } else {
         const bool post = r.method.size() == 4 && sameHeaderName(r.method, "POST");
         if (post || !r.body.empty()) {
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(r.body.size()));
             curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r.body.c_str());
         }
         if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
@@ -262,8 +264,8 @@ std::string prepare(Active& a)
 
     if (a.job.kind == TransferKind::Download) {
         const auto folder = a.job.destination.parent_path();
-        std::string pattern = (folder / ("." + a.job.destination.filename().string() + ".XXXXXX"))
-                                  .string();
+        std::string pattern =
+            (folder / ("." + a.job.destination.filename().string() + ".XXXXXX")).string();
         a.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (a.fd < 0) return "The download cannot be written: " + std::string(std::strerror(errno));
         a.tempPath = pattern;
@@ -324,7 +326,8 @@ struct TransferEngine::State
                 if (stopping) return;
                 incoming.swap(pending);
             }
-            for (auto& job : incoming) admit(std::move(job));
+            for (auto& job : incoming)
+                admit(std::move(job));
             int running = 0;
             curl_multi_perform(multi, &running);
             int left = 0;
@@ -383,7 +386,8 @@ TransferEngine::~TransferEngine()
     }
     curl_multi_wakeup(state->multi);
     state->worker.join();
-    for (auto& a : state->active) curl_multi_remove_handle(state->multi, a->easy);
+    for (auto& a : state->active)
+        curl_multi_remove_handle(state->multi, a->easy);
     state->active.clear();
     curl_multi_cleanup(state->multi);
 }

@@ -78,10 +78,10 @@ TEST(DownloadToDocuments, SavesReplacesAndKeepsTheOldFileOnFailure)
 
     // An error page, a file address behind a redirect and names that are no plain file name
     // fail with "failed" and leave Documents as it was.
-    for (const auto& [url, name] : {std::pair{server.url("/missing.mp3"), "song.mp3"},
-                                    std::pair{server.url("/to-file"), "song.mp3"},
-                                    std::pair{server.url("/two.mp3"), ".."},
-                                    std::pair{server.url("/two.mp3"), ""}}) {
+    for (const auto& [url, name] :
+         {std::pair{server.url("/missing.mp3"), "song.mp3"},
+          std::pair{server.url("/to-file"), "song.mp3"}, std::pair{server.url("/two.mp3"), ".."},
+          std::pair{server.url("/two.mp3"), ""}}) {
         const auto failed = toDocuments(url, name);
         EXPECT_EQ(failed.failures, 1) << url << " " << name;
         EXPECT_EQ(failed.failureText, "failed");

@@ -58,7 +58,8 @@ TEST(Endpoints, QueryAddressesCarryTheEnvelopeOfTheirJson)
     const std::string sources = musicSourceListUrl(7, 1, 100);
     EXPECT_EQ(splitParam(sources).first, "http://h/sources?a=1");
     EXPECT_EQ(splitParam(sources).second, R"({"tagsId":"7","page":"1","size":"100"})");
-    EXPECT_EQ(sources.substr(sources.find("&vxParam=") + 9).find_first_of("+/="), std::string::npos);
+    EXPECT_EQ(sources.substr(sources.find("&vxParam=") + 9).find_first_of("+/="),
+              std::string::npos);
 
     for (const char* region : {"zh_CN.UTF-8", "en_cn.UTF-8"}) {
         ScopedLocale china(region);
@@ -165,7 +166,8 @@ TEST(DebugLog, PostsPlainJsonAndNeverLogsTheEndpoint)
     }
     // The two records travel independently, in any order.
     std::vector<nlohmann::json> records;
-    for (const auto& r : server.requests()) records.push_back(nlohmann::json::parse(r.body));
+    for (const auto& r : server.requests())
+        records.push_back(nlohmann::json::parse(r.body));
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
                             [&](const nlohmann::json& j) {
                                 return j.value("tag", "") == "render" &&

@@ -3,6 +3,7 @@
 #include "Network/VxAESUtils.h"
 #include "Network/VxServerSettings.h"
 #include "support/TempHome.h"
+#include "support/net/CommandOutput.h"
 #include "support/net/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,9 @@ std::string text(const std::optional<net::Bytes>& b)
     return b ? std::string(b->begin(), b->end()) : "<nothing>";
 }
 
-net::Bytes bytes(std::string_view s) { return net::Bytes(s.begin(), s.end()); }
-
-std::string run(const std::string& command)
+net::Bytes bytes(std::string_view s)
 {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (p) ::pclose(p);
-    return out;
+    return net::Bytes(s.begin(), s.end());
 }
 
 std::string hex(std::string_view s)
@@ -48,8 +41,8 @@ std::string opensslEnvelope(const TempHome& home, const std::string& plain,
 {
     const auto in = home.path / "plain.txt";
     std::ofstream(in, std::ios::binary) << plain;
-    std::string b64 = run("openssl enc -aes-128-cbc -base64 -A -K " + hex(key) + " -iv " + hex(iv) +
-                          " -in " + in.string());
+    std::string b64 = commandOutput("openssl enc -aes-128-cbc -base64 -A -K " + hex(key) + " -iv " +
+                                    hex(iv) + " -in " + in.string());
     std::string out;
     for (char c : b64)
         out += c == '+' ? "%2B" : c == '/' ? "%2F" : c == '=' ? "%3D" : std::string(1, c);
@@ -101,13 +94,13 @@ TEST(Envelope, DecryptionOfBrokenTextsGivesNothing)
 {
     const std::string good = text(QltSecurity::encryptJavaServerAes("hello world", key));
     const std::string cases[] = {
-        "",                                // nothing to decode
-        "%zz" + good,                      // "%" without two hex digits
-        good + "%",                        // the same at the end
-        good.substr(0, good.size() - 9),   // not whole cipher blocks
-        "AAAAAAAAAAAAAAAAAAAAAA%3D%3D",    // a block with wrong padding
-        "%FF%FE",                          // not UTF-8 after percent-decoding
-        "ab*d" + good,                     // a character outside the alphabet
+        "",                              // nothing to decode
+        "%zz" + good,                    // "%" without two hex digits
+        good + "%",                      // the same at the end
+        good.substr(0, good.size() - 9), // not whole cipher blocks
+        "AAAAAAAAAAAAAAAAAAAAAA%3D%3D",  // a block with wrong padding
+        "%FF%FE",                        // not UTF-8 after percent-decoding
+        "ab*d" + good,                   // a character outside the alphabet
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(VxAESUtils::decryptJavaServerAes(c, key)) << c;
@@ -126,13 +119,13 @@ TEST(Envelope, Base64DecodingReadsQuartetsFromTheStart)
         {"YWJj", "abc"},
         {"YWI=", "ab"},
         {"YQ==", "a"},
-        {"YQ==YWJj", "a"},             // ends at the first "=" in a quartet
-        {"YWJjZA", "abc"},             // trailing partial quartet dropped
-        {"YWJj\r\nYWJj", "abcabc"},    // breaks between quartets are skipped
+        {"YQ==YWJj", "a"},          // ends at the first "=" in a quartet
+        {"YWJjZA", "abc"},          // trailing partial quartet dropped
+        {"YWJj\r\nYWJj", "abcabc"}, // breaks between quartets are skipped
         {" \tYWJj \n", "abc"},
-        {"YW\nJj", "<nothing>"},       // a break inside a quartet is read as a character
+        {"YW\nJj", "<nothing>"}, // a break inside a quartet is read as a character
         {"", "<nothing>"},
-        {"   ", ""},                   // empty bytes, not nothing
+        {"   ", ""}, // empty bytes, not nothing
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text(VxAESUtils::base64Decode(c.input)), c.expected) << c.input;
@@ -142,7 +135,8 @@ TEST(Envelope, Base64DecodingReadsQuartetsFromTheStart)
     // A 76-column envelope (after percent-decoding) decrypts like an unbroken one.
     const std::string plain(200, 'q');
     std::string b64 = *SecurityCore::urlDecode(text(QltSecurity::encryptJavaServerAes(plain, key)));
-    for (std::size_t at = 76; at < b64.size(); at += 78) b64.insert(at, "\r\n");
+    for (std::size_t at = 76; at < b64.size(); at += 78)
+        b64.insert(at, "\r\n");
     EXPECT_EQ(text(VxAESUtils::decryptJavaServerAes(SecurityCore::urlEncode(b64), key)), plain);
 }
 
@@ -153,9 +147,9 @@ TEST(Envelope, Base64EncodingAndCharacterValues)
     EXPECT_EQ(SecurityCore::base64Encode(bytes("ab")), "YWI=");
     EXPECT_EQ(QltSecurity::stringWithBase64Encode(bytes("abc")), "YWJj");
     EXPECT_EQ(SecurityCore::base64Encode(bytes("\xfb\xff")), "+/8=");
-    const std::pair<char, int> values[] = {{'A', 0},  {'Z', 25}, {'a', 26}, {'z', 51}, {'0', 52},
-                                           {'9', 61}, {'+', 62}, {'/', 63}, {'=', 0},  {'*', -1},
-                                           {'\n', -1}};
+    const std::pair<char, int> values[] = {{'A', 0},  {'Z', 25}, {'a', 26}, {'z', 51},
+                                           {'0', 52}, {'9', 61}, {'+', 62}, {'/', 63},
+                                           {'=', 0},  {'*', -1}, {'\n', -1}};
     for (auto [c, v] : values) {
         EXPECT_EQ(VxAESUtils::char2Int(c), v) << c;
         EXPECT_EQ(QltSecurity::char2Int(c), v) << c;

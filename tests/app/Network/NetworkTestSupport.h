@@ -29,7 +29,8 @@ inline void writeEndpoints(const std::map<std::string, std::string>& endpoints)
 {
     nlohmann::json settings;
     settings["endpoints"] = nlohmann::json::object();
-    for (const auto& [role, url] : endpoints) settings["endpoints"][role] = fake::envelopeEncrypt(url);
+    for (const auto& [role, url] : endpoints)
+        settings["endpoints"][role] = fake::envelopeEncrypt(url);
     std::ofstream(VxServerSettings::path()) << settings.dump();
 }
 

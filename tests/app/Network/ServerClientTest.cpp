@@ -86,11 +86,23 @@ TEST(ServerClients, JudgeEveryReplyShapeByTheReplyRules)
         {"real-code", Reply::envelope(R"({"code":200.0})"), {}, {}, {}, generic},
         {"empty-object", Reply::envelope("{}"), {}, {}, {}, generic},
         {"json-list", Reply::envelope("[1,2]"), {}, {}, {}, generic},
-        {"not-envelope", Reply::text(200, "<html>hello</html>"), {}, {}, {},
+        {"not-envelope",
+         Reply::text(200, "<html>hello</html>"),
+         {},
+         {},
+         {},
          "The data couldn’t be read because it isn’t in the correct format."},
-        {"http-500", Reply::text(500, "oops"), {}, {}, {},
+        {"http-500",
+         Reply::text(500, "oops"),
+         {},
+         {},
+         {},
          "The server answered with HTTP status 500."},
-        {"not-utf8", Reply::text(200, "\xff\xfe", "text/plain; charset=utf-8"), {}, {}, {},
+        {"not-utf8",
+         Reply::text(200, "\xff\xfe", "text/plain; charset=utf-8"),
+         {},
+         {},
+         {},
          "The reply is not readable text."},
     };
     for (const auto& c : cases) {
@@ -216,8 +228,8 @@ TEST(ServerClients, UploadFormHasFileThenDataParts)
     EXPECT_EQ(parts[2].data, "1001");
     ASSERT_FALSE(fractions.empty());
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
-    EXPECT_TRUE(std::all_of(fractions.begin(), fractions.end(),
-                            [](double f) { return f >= 0 && f <= 1; }));
+    EXPECT_TRUE(
+        std::all_of(fractions.begin(), fractions.end(), [](double f) { return f >= 0 && f <= 1; }));
 }
 
 TEST(ServerClients, MakingAnInstancePutsAnHourLongSessionInPlace)

@@ -5,6 +5,7 @@
 #include "Network/SecurityCore.h"
 #include "Network/VxAESUtils.h"
 #include "support/TempHome.h"
+#include "support/net/CommandOutput.h"
 
 #include "foundation/Date.h"
 #include "net/Keychain.h"
@@ -18,18 +19,10 @@ using fake::Reply;
 
 namespace {
 
-std::string run(const std::string& command)
+net::Bytes bytes(std::string_view s)
 {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (p) ::pclose(p);
-    return out;
+    return net::Bytes(s.begin(), s.end());
 }
-
-net::Bytes bytes(std::string_view s) { return net::Bytes(s.begin(), s.end()); }
 
 std::string text(const std::optional<net::Bytes>& b)
 {
@@ -74,7 +67,7 @@ TEST(Utilities, HashesHexAndZeroFilledCipherKeys)
     TempHome home;
     const auto file = home.path / "f.bin";
     std::ofstream(file, std::ios::binary) << "hello";
-    const std::string md5Hello = run("printf hello | openssl dgst -md5 -r").substr(0, 32);
+    const std::string md5Hello = commandOutput("printf hello | openssl dgst -md5 -r").substr(0, 32);
     EXPECT_EQ(QltSecurity::md5SecurityWithString("hello"), md5Hello);
     EXPECT_EQ(SecurityCore::md5StringForString(std::string("hello\0world", 11)), md5Hello);
     EXPECT_EQ(SecurityCore::md5StringForFilePath(file.string()), md5Hello);
@@ -86,8 +79,8 @@ TEST(Utilities, HashesHexAndZeroFilledCipherKeys)
     const auto aes = QltSecurity::aes256Encrypt(bytes("hello"), "short key!");
     ASSERT_TRUE(aes);
     EXPECT_EQ(std::string(aes->begin(), aes->end()),
-              run("openssl enc -aes-256-ecb -K 73686f7274206b657921" + std::string(44, '0') +
-                  " -in " + in));
+              commandOutput("openssl enc -aes-256-ecb -K 73686f7274206b657921" +
+                            std::string(44, '0') + " -in " + in));
     const std::string key32 = "0123456789abcdef0123456789abcdef";
     EXPECT_NE(SecurityCore::aes256Encrypt(bytes("hello"), key32),
               SecurityCore::aes256Encrypt(bytes("hello"), key32.substr(0, 31)));
@@ -152,9 +145,8 @@ TEST(Utilities, LegacyManagerPostsItsOwnBaseParameters)
     for (const char* path : {"/png", "/json"}) {
         net::HttpRequest request;
         request.url = server.url(path);
-        QltHttpManager::getHttpManager()->send(request, [&](fnd::Result<net::HttpResponse> r) {
-            oks.push_back(r.ok());
-        });
+        QltHttpManager::getHttpManager()->send(
+            request, [&](fnd::Result<net::HttpResponse> r) { oks.push_back(r.ok()); });
     }
     ASSERT_TRUE(pumpUntil([&] { return oks.size() == 2; }));
     EXPECT_EQ(std::count(oks.begin(), oks.end(), true), 1);

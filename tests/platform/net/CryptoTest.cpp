@@ -1,5 +1,6 @@
 #include "net/Crypto.h"
 #include "support/TempHome.h"
+#include "support/net/CommandOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,6 @@
 
 namespace {
 
-// Known answers come from the openssl command, never from our own code.
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
 std::string writeInput(const TempHome& home, const std::string& data)
 {
     const auto path = home.path / "input.bin";
@@ -29,21 +17,26 @@ std::string writeInput(const TempHome& home, const std::string& data)
     return path.string();
 }
 
-net::Bytes bytes(const std::string& s) { return net::Bytes(s.begin(), s.end()); }
+net::Bytes bytes(const std::string& s)
+{
+    return net::Bytes(s.begin(), s.end());
+}
 
-template <std::size_t N>
-std::array<std::uint8_t, N> keyOf(const std::string& s)
+template <std::size_t N> std::array<std::uint8_t, N> keyOf(const std::string& s)
 {
     std::array<std::uint8_t, N> k{};
     std::copy_n(s.begin(), std::min(N, s.size()), k.begin());
     return k;
 }
 
-std::string hexOf(const std::string& s) { return net::hexString(bytes(s)); }
+std::string hexOf(const std::string& s)
+{
+    return net::hexString(bytes(s));
+}
 
-const std::string plainTexts[] = {
-    "", "abc", "0123456789abcdef", std::string("\x00\xff\x10 binary\n", 10),
-    "a text of thirty-three bytes long"};
+const std::string plainTexts[] = {"", "abc", "0123456789abcdef",
+                                  std::string("\x00\xff\x10 binary\n", 10),
+                                  "a text of thirty-three bytes long"};
 
 } // namespace
 
@@ -52,8 +45,9 @@ TEST(Crypto, Aes128CbcMatchesOpensslAndRoundTrips)
     TempHome home;
     const std::string key = "Q#KWM%PR2ZT*XN!H", iv = "7392815046271839";
     for (const auto& plain : plainTexts) {
-        const std::string expected = run("openssl enc -aes-128-cbc -K " + hexOf(key) + " -iv " +
-                                         hexOf(iv) + " -in " + writeInput(home, plain));
+        const std::string expected =
+            commandOutput("openssl enc -aes-128-cbc -K " + hexOf(key) + " -iv " + hexOf(iv) +
+                          " -in " + writeInput(home, plain));
         const auto encrypted = net::aes128Cbc(net::CipherOperation::Encrypt, bytes(plain),
                                               keyOf<16>(key), keyOf<16>(iv));
         ASSERT_TRUE(encrypted);
@@ -89,24 +83,25 @@ TEST(Crypto, Aes256EcbAndDesCbcMatchOpenssl)
     for (const auto& plain : plainTexts) {
         const std::string in = writeInput(home, plain);
         for (const auto& k : {key32, key10}) {
-            const std::string expected =
-                run("openssl enc -aes-256-ecb -K " + net::hexString(keyOf<32>(k)) + " -in " + in);
-            const auto got = net::aes256Ecb(net::CipherOperation::Encrypt, bytes(plain), keyOf<32>(k));
+            const std::string expected = commandOutput("openssl enc -aes-256-ecb -K " +
+                                                       net::hexString(keyOf<32>(k)) + " -in " + in);
+            const auto got =
+                net::aes256Ecb(net::CipherOperation::Encrypt, bytes(plain), keyOf<32>(k));
             ASSERT_TRUE(got);
             EXPECT_EQ(std::string(got->begin(), got->end()), expected);
             const auto back = net::aes256Ecb(net::CipherOperation::Decrypt, *got, keyOf<32>(k));
             ASSERT_TRUE(back);
             EXPECT_EQ(std::string(back->begin(), back->end()), plain);
         }
-        const std::string expected = run("openssl enc -des-cbc -provider legacy -provider default -K " +
-                                         net::hexString(keyOf<8>(desKey)) + " -iv " +
-                                         hexOf(desIv) + " -in " + in);
+        const std::string expected =
+            commandOutput("openssl enc -des-cbc -provider legacy -provider default -K " +
+                          net::hexString(keyOf<8>(desKey)) + " -iv " + hexOf(desIv) + " -in " + in);
         const auto got = net::desCbc(net::CipherOperation::Encrypt, bytes(plain), keyOf<8>(desKey),
                                      keyOf<8>(desIv));
         ASSERT_TRUE(got);
         EXPECT_EQ(std::string(got->begin(), got->end()), expected);
-        const auto back = net::desCbc(net::CipherOperation::Decrypt, *got, keyOf<8>(desKey),
-                                      keyOf<8>(desIv));
+        const auto back =
+            net::desCbc(net::CipherOperation::Decrypt, *got, keyOf<8>(desKey), keyOf<8>(desIv));
         ASSERT_TRUE(back);
         EXPECT_EQ(std::string(back->begin(), back->end()), plain);
     }
@@ -117,7 +112,7 @@ TEST(Crypto, Md5OfDataAndFilesMatchOpenssl)
     TempHome home;
     for (const auto& plain : plainTexts) {
         const std::string in = writeInput(home, plain);
-        std::string expected = run("openssl dgst -md5 -r " + in).substr(0, 32);
+        std::string expected = commandOutput("openssl dgst -md5 -r " + in).substr(0, 32);
         EXPECT_EQ(net::hexString(net::md5(bytes(plain))), expected);
         const auto file = net::md5File(in);
         ASSERT_TRUE(file) << file.message();
@@ -126,7 +121,8 @@ TEST(Crypto, Md5OfDataAndFilesMatchOpenssl)
     // Larger than one read chunk.
     const std::string big(8192 * 3 + 17, 'x');
     const std::string in = writeInput(home, big);
-    EXPECT_EQ(net::hexString(*net::md5File(in)), run("openssl dgst -md5 -r " + in).substr(0, 32));
+    EXPECT_EQ(net::hexString(*net::md5File(in)),
+              commandOutput("openssl dgst -md5 -r " + in).substr(0, 32));
     EXPECT_FALSE(net::md5File(home.path / "missing"));
     EXPECT_FALSE(net::md5File(home.path));
 }

@@ -16,8 +16,8 @@ struct Interface
 {
     Interface(std::string n, std::string t, std::string state, std::string c, bool w = false,
               std::string u = {})
-        : name(std::move(n)), type(std::move(t)), operstate(std::move(state)), carrier(std::move(c)),
-          wireless(w), uevent(std::move(u))
+        : name(std::move(n)), type(std::move(t)), operstate(std::move(state)),
+          carrier(std::move(c)), wireless(w), uevent(std::move(u))
     {
     }
     std::string name, type, operstate, carrier;
@@ -93,7 +93,9 @@ TEST(Keychain, FileStoreKeepsItemsPrivateAndReplacesThem)
     EXPECT_FALSE(keychain.load("token", "other"));
 
     const auto file = home.path / "Library" / "Keychains" / "keychain.json";
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);

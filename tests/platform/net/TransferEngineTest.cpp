@@ -276,7 +276,8 @@ class SelfSignedServer
 public:
     explicit SelfSignedServer(const fs::path& folder)
     {
-        const std::string key = (folder / "key.pem").string(), cert = (folder / "cert.pem").string();
+        const std::string key = (folder / "key.pem").string(),
+                          cert = (folder / "cert.pem").string();
         const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "
                                  "/CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
                                  key + " -out " + cert + " 2>/dev/null";
@@ -284,16 +285,18 @@ public:
         port = freePort();
         const std::string accept = "127.0.0.1:" + std::to_string(port);
         std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-accept", accept,
-                                         "-cert", cert, "-key", key, "-www"};
+                                         "-cert",   cert,       "-key",   key,       "-www"};
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         pid = ::fork();
         if (pid == 0) {
             ::execvp("openssl", argv.data());
             ::_exit(127);
         }
-        for (int i = 0; i < 100 && !listening(); ++i) ::usleep(50000);
+        for (int i = 0; i < 100 && !listening(); ++i)
+            ::usleep(50000);
     }
     ~SelfSignedServer()
     {

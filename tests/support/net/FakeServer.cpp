@@ -73,7 +73,8 @@ std::optional<std::string> percentDecode(std::string_view s)
 
 std::string trim(std::string_view s)
 {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return std::string(s);
@@ -161,12 +162,18 @@ bool sendAll(int fd, std::string_view data)
 const char* reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -182,10 +189,14 @@ std::string envelopeEncrypt(std::string_view plain)
     b64.resize(static_cast<std::size_t>(n));
     std::string out;
     for (char ch : b64) {
-        if (ch == '+') out += "%2B";
-        else if (ch == '/') out += "%2F";
-        else if (ch == '=') out += "%3D";
-        else out += ch;
+        if (ch == '+')
+            out += "%2B";
+        else if (ch == '/')
+            out += "%2F";
+        else if (ch == '=')
+            out += "%3D";
+        else
+            out += ch;
     }
     return out;
 }
@@ -200,8 +211,10 @@ std::optional<std::string> envelopeDecrypt(std::string_view envelope)
                                   static_cast<int>(b64->size()));
     if (n < 0) return std::nullopt;
     std::size_t len = static_cast<std::size_t>(n);
-    if (b64->ends_with("==")) len -= 2;
-    else if (b64->ends_with("=")) len -= 1;
+    if (b64->ends_with("=="))
+        len -= 2;
+    else if (b64->ends_with("="))
+        len -= 1;
     raw.resize(len);
     return cipher(raw, false);
 }
@@ -305,7 +318,8 @@ struct Server::Impl
         const auto q = req.target.find('?');
         req.path = req.target.substr(0, q);
         req.query = q == std::string::npos ? "" : req.target.substr(q + 1);
-        req.headers = parseHeaders(lineEnd == std::string_view::npos ? "" : head.substr(lineEnd + 2));
+        req.headers =
+            parseHeaders(lineEnd == std::string_view::npos ? "" : head.substr(lineEnd + 2));
         if (sameName(req.header("Expect").value_or(""), "100-continue"))
             sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
 
@@ -365,8 +379,10 @@ struct Server::Impl
             }
             return;
         }
-        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
-        for (const auto& [k, v] : reply.headers) head += k + ": " + v + "\r\n";
+        std::string head =
+            "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
+        for (const auto& [k, v] : reply.headers)
+            head += k + ": " + v + "\r\n";
         const bool chunked = reply.delivery == Reply::Delivery::Chunked;
         head += chunked ? "Transfer-Encoding: chunked\r\n"
                         : "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
@@ -456,14 +472,20 @@ Server::~Server()
     std::vector<std::thread> threads;
     {
         std::lock_guard<std::mutex> guard(impl->lock);
-        for (int fd : impl->openFds) ::shutdown(fd, SHUT_RDWR);
+        for (int fd : impl->openFds)
+            ::shutdown(fd, SHUT_RDWR);
         threads.swap(impl->connections);
     }
-    for (auto& t : threads) t.join();
-    for (int fd : impl->openFds) ::close(fd);
+    for (auto& t : threads)
+        t.join();
+    for (int fd : impl->openFds)
+        ::close(fd);
 }
 
-std::uint16_t Server::port() const { return impl->port; }
+std::uint16_t Server::port() const
+{
+    return impl->port;
+}
 
 std::string Server::url(std::string_view pathAndQuery) const
 {

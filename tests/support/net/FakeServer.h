@@ -92,7 +92,8 @@ public:
 
     std::vector<Request> requests() const;
     // Waits (bounded) until at least n requests were recorded.
-    bool waitForRequests(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    bool waitForRequests(std::size_t n,
+                         std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
 
 private:
     struct Impl;

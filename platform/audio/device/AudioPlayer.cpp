@@ -49,8 +49,9 @@ double AudioPlayer::currentTime() const
     if (!playing) return position;
     const std::optional<AudioTime> now = engine->renderTime();
     if (!now) return position;
-    const double elapsed = static_cast<double>(std::max<int64_t>(0, now->sampleTime - segmentStart)) /
-                           engine->format().sampleRate;
+    const double elapsed =
+        static_cast<double>(std::max<int64_t>(0, now->sampleTime - segmentStart)) /
+        engine->format().sampleRate;
     return std::min(duration(), position + elapsed);
 }
 

@@ -22,8 +22,8 @@ public:
     // Called on the main queue, once each time playback reaches the end of the file.
     using Finished = std::function<void(bool successfully)>;
 
-    static fnd::Result<std::shared_ptr<AudioPlayer>> open(const std::string& path,
-                                                          std::shared_ptr<OutputDevice> output = nullptr);
+    static fnd::Result<std::shared_ptr<AudioPlayer>>
+    open(const std::string& path, std::shared_ptr<OutputDevice> output = nullptr);
     ~AudioPlayer();
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
@@ -60,9 +60,9 @@ private:
     std::shared_ptr<FilePlayerNode> node;
     Finished onFinished;
     bool playing = false;
-    double position = 0;       // seconds into the file where the current segment began
-    int64_t segmentStart = 0;  // engine frame at which it sounds
-    uint64_t generation = 0;   // a finish of an older segment is ignored
+    double position = 0;      // seconds into the file where the current segment began
+    int64_t segmentStart = 0; // engine frame at which it sounds
+    uint64_t generation = 0;  // a finish of an older segment is ignored
 };
 
 } // namespace audio

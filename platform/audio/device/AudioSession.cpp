@@ -14,11 +14,16 @@ AudioSession& AudioSession::shared()
 const char* sessionCategoryName(SessionCategory c)
 {
     switch (c) {
-    case SessionCategory::Ambient: return "ambient";
-    case SessionCategory::SoloAmbient: return "solo ambient";
-    case SessionCategory::Playback: return "playback";
-    case SessionCategory::Record: return "record";
-    case SessionCategory::PlayAndRecord: return "play and record";
+    case SessionCategory::Ambient:
+        return "ambient";
+    case SessionCategory::SoloAmbient:
+        return "solo ambient";
+    case SessionCategory::Playback:
+        return "playback";
+    case SessionCategory::Record:
+        return "record";
+    case SessionCategory::PlayAndRecord:
+        return "play and record";
     }
     return "unknown";
 }

@@ -16,8 +16,8 @@ fnd::Result<std::shared_ptr<CaptureDevice>> CaptureDevice::open(Options o)
         return R::failure(std::string("sound input: ") + SDL_GetError());
     std::shared_ptr<CaptureDevice> d(new CaptureDevice());
     d->fmt = o.format;
-    d->capacity = std::max<int64_t>(4096, std::llround(std::clamp(o.ringSeconds, 0.1, 600.0) *
-                                                        o.format.sampleRate));
+    d->capacity = std::max<int64_t>(
+        4096, std::llround(std::clamp(o.ringSeconds, 0.1, 600.0) * o.format.sampleRate));
     d->ring.assign(static_cast<size_t>(d->capacity) * o.format.channels, 0.0f);
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(o.format.sampleRate);
@@ -85,8 +85,8 @@ void CaptureDevice::callback(void* self, uint8_t* stream, int len)
     const int64_t space = d->capacity - (w - d->readPos.load(std::memory_order_acquire));
     const int64_t take = std::min<int64_t>(n, space);
     for (int64_t i = 0; i < take; ++i)
-        std::memcpy(d->ring.data() + static_cast<size_t>((w + i) % d->capacity) * ch,
-                    in + i * ch, sizeof(float) * ch);
+        std::memcpy(d->ring.data() + static_cast<size_t>((w + i) % d->capacity) * ch, in + i * ch,
+                    sizeof(float) * ch);
     d->writePos.store(w + take, std::memory_order_release);
     d->captured.fetch_add(n, std::memory_order_acq_rel);
     if (take < n) d->dropped.fetch_add(n - take, std::memory_order_relaxed);

@@ -28,7 +28,8 @@ void LevelMeter::accumulate(const float* in, int n, int channels)
         }
         sumSquares[c].fetch_add(sum, std::memory_order_relaxed);
         float seen = peaks[c].load(std::memory_order_relaxed);
-        while (top > seen && !peaks[c].compare_exchange_weak(seen, top, std::memory_order_relaxed)) {
+        while (top > seen &&
+               !peaks[c].compare_exchange_weak(seen, top, std::memory_order_relaxed)) {
         }
     }
     frames.fetch_add(n, std::memory_order_release);

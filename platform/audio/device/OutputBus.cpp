@@ -98,7 +98,8 @@ double OutputBus::hostTime() const
 int OutputBus::activeSources() const
 {
     int n = 0;
-    for (const auto& s : slots) n += s.load(std::memory_order_acquire) != nullptr;
+    for (const auto& s : slots)
+        n += s.load(std::memory_order_acquire) != nullptr;
     return n;
 }
 
@@ -165,7 +166,8 @@ void OutputBus::render(float* out, int frames, double host)
             const int n = std::min(chunk, frames - done);
             src->render(scratch.data(), n, host + done / fmt.sampleRate);
             float* o = out + static_cast<size_t>(done) * ch;
-            for (int i = 0, end = n * ch; i < end; ++i) o[i] += scratch[i];
+            for (int i = 0, end = n * ch; i < end; ++i)
+                o[i] += scratch[i];
             done += n;
         }
     }

@@ -85,7 +85,8 @@ void SdlOutputDevice::callback(void* self, uint8_t* stream, int len)
         std::memset(stream, 0, static_cast<size_t>(len));
     d->played.fetch_add(n, std::memory_order_acq_rel);
     d->calls.fetch_add(1, std::memory_order_relaxed);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (took > n / d->fmt.sampleRate) d->late.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -1,5 +1,5 @@
-#include "audio/TestDevice.h"
 #include "audio/device/AudioPlayer.h"
+#include "audio/TestDevice.h"
 #include "foundation/RunLoop.h"
 #include "support/TempHome.h"
 #include "support/audio/Fixtures.h"

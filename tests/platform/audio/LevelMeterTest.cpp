@@ -23,7 +23,8 @@ TEST(LevelMeter, ReadsAverageAndPeakPowerInDecibels)
     for (const Case& c : cases) {
         LevelMeter m;
         auto s = audiotest::sine(1000, 48000, 4800, 2, c.amplitude);
-        for (int at = 0; at < 4800; at += 480) m.accumulate(s.data() + at * 2, 480, 2);
+        for (int at = 0; at < 4800; at += 480)
+            m.accumulate(s.data() + at * 2, 480, 2);
         m.update();
         for (int ch = 0; ch < 2; ++ch) {
             EXPECT_NEAR(m.averagePower(ch), c.average, 0.02) << c.name;
@@ -37,7 +38,8 @@ TEST(LevelMeter, KeepsChannelsApartAndMeasuresOnlyWhatCameSinceTheLastUpdate)
     LevelMeter m;
     EXPECT_EQ(m.averagePower(0), LevelMeter::kSilenceDb); // before any update
     std::vector<float> leftOnly(2 * 100, 0.0f);
-    for (int i = 0; i < 100; ++i) leftOnly[i * 2] = 0.5f;
+    for (int i = 0; i < 100; ++i)
+        leftOnly[i * 2] = 0.5f;
     m.accumulate(leftOnly.data(), 100, 2);
     m.update();
     EXPECT_NEAR(m.averagePower(0), -6.02, 0.01);

@@ -1,5 +1,5 @@
-#include "audio/TestDevice.h"
 #include "audio/device/OutputBus.h"
+#include "audio/TestDevice.h"
 #include "support/audio/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +14,22 @@ thread_local bool countingHere = false;
 std::atomic<int> allocations{0};
 } // namespace
 
+// Plain malloc and free behind the counter.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n)
 {
     if (countingHere) allocations.fetch_add(1);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -84,7 +92,8 @@ TEST(OutputBus, RenderAllocatesNothingOnceRunning)
 {
     BusRig rig;
     std::vector<std::unique_ptr<Engine>> engines;
-    for (int i = 0; i < 4; ++i) engines.push_back(rig.engineFor(audiotest::sine(440 + 100 * i, 44100, 44100)));
+    for (int i = 0; i < 4; ++i)
+        engines.push_back(rig.engineFor(audiotest::sine(440 + 100 * i, 44100, 44100)));
     rig.device->pull(1024); // first blocks may size what they need
     std::vector<float> buf(512 * 2);
     allocations = 0;
@@ -93,7 +102,8 @@ TEST(OutputBus, RenderAllocatesNothingOnceRunning)
     probe = ::operator new(16); // the counter itself works
     ::operator delete(probe);
     ASSERT_EQ(allocations.exchange(0), 1);
-    for (int i = 0; i < 20; ++i) rig.bus.render(buf.data(), 512, 0);
+    for (int i = 0; i < 20; ++i)
+        rig.bus.render(buf.data(), 512, 0);
     countingHere = false;
     EXPECT_EQ(allocations.load(), 0);
 }

@@ -50,7 +50,8 @@ TEST(SdlCapture, DeliversTheInputAndMetersItsLevel)
     const std::string in = (home.path / "in.raw").string();
     std::vector<float> tone = audiotest::sine(1000, 44100, 22050, 2, 0.5f);
     std::ofstream(in, std::ios::binary)
-        .write(reinterpret_cast<const char*>(tone.data()), std::streamsize(tone.size() * sizeof(float)));
+        .write(reinterpret_cast<const char*>(tone.data()),
+               std::streamsize(tone.size() * sizeof(float)));
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILEIN", in.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -66,7 +67,8 @@ TEST(SdlCapture, DeliversTheInputAndMetersItsLevel)
 
     std::vector<float> got(22050 * 2);
     ASSERT_EQ(cap.value()->read(got.data(), 22050), 22050);
-    for (size_t i = 0; i < got.size(); i += 997) ASSERT_FLOAT_EQ(got[i], tone[i]) << i;
+    for (size_t i = 0; i < got.size(); i += 997)
+        ASSERT_FLOAT_EQ(got[i], tone[i]) << i;
 
     cap.value()->meter().update();
     // What came after the file's end is silence, so the level covers more than the tone.

@@ -1,0 +1,39 @@
+#include "Engine/VxAudioGraphRecording.h"
+#include "audio/Engine.h"
+#include "audio/TestDevice.h"
+#include "audio/nodes/FaderNode.h"
+#include "audio/nodes/MixerNode.h"
+#include "audio/nodes/ReverbNode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(VxAudioGraphRecording, StopTearsDownARunningEngineAndAlwaysEmptiesTheLists)
+{
+    VxAudioGraphRecording idle;
+    EXPECT_FLOAT_EQ(idle.mixer->volume(), 1.0f);
+    idle.reverbs = {{audio::ReverbNode::make()}};
+    idle.stop(); // never ran: the lists only
+    EXPECT_TRUE(idle.reverbs.empty());
+
+    VxAudioGraphRecording rec;
+    rec.engine->setOutputDevice(std::make_shared<audio::TestDevice>());
+    auto reverb = audio::ReverbNode::make();
+    auto fader = audio::FaderNode::make();
+    rec.engine->attach(reverb);
+    rec.engine->attach(fader);
+    rec.reverbs = {{reverb, reverb}};
+    rec.faders = {{fader}}; // shorter than the reverb list
+    fader->scheduleAutomation({{0, 0, 1}}, audio::AudioTime{});
+    ASSERT_TRUE(rec.engine->start());
+    rec.stop();
+    EXPECT_FALSE(rec.engine->isRunning());
+    EXPECT_FALSE(rec.engine->isAttached(reverb.get()));
+    EXPECT_TRUE(fader->isBypassed());
+    EXPECT_FALSE(fader->hasAutomation());
+    EXPECT_TRUE(rec.reverbs.empty());
+    EXPECT_TRUE(rec.faders.empty());
+}
+
+} // namespace

@@ -1,3 +1,5 @@
+#include "foundation/Bundle.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,4 +11,10 @@ TEST(Build, SourceTreeIsKnownToTests)
     const char* dir = std::getenv("TEMBRIX_SOURCE_DIR");
     ASSERT_NE(dir, nullptr);
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir) / "scripts" / "install-deps"));
+}
+
+TEST(Build, BundleCarriesVersionAndBuild)
+{
+    EXPECT_EQ(fnd::Bundle::main().infoString("CFBundleShortVersionString"), "1.0.0");
+    EXPECT_EQ(fnd::Bundle::main().infoString("CFBundleVersion"), "1");
 }

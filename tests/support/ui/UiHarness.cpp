@@ -75,6 +75,31 @@ void UiHarness::pinch(const View& v, double d0, double d1, int steps)
     pinch(centerOf(v), d0, d1, steps);
 }
 
+void UiHarness::fling(Point from, Point to, double seconds, int steps)
+{
+    steps = std::max(1, steps);
+    win->touchDown(0, from);
+    for (int i = 1; i <= steps; ++i) {
+        runClock(seconds / steps);
+        double k = double(i) / steps;
+        win->touchMove(0, {from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k});
+    }
+    win->touchUp(0, to);
+}
+
+void UiHarness::press(Point p, double seconds)
+{
+    win->touchDown(0, p);
+    runClock(seconds);
+    win->touchUp(0, p);
+}
+
+void UiHarness::wheelBurst(Point p, double dx, double dy, int notches)
+{
+    for (int i = 0; i < notches; ++i) win->wheel(p, dx, dy);
+    win->wheel(p, 0, 0, WheelPhase::Ended);
+}
+
 void UiHarness::pinch(Point c, double d0, double d1, int steps)
 {
     steps = std::max(1, steps);

@@ -43,6 +43,13 @@ public:
     // Two fingers about a centre, from one distance apart to another (horizontal).
     void pinch(Point centre, double fromDistance, double toDistance, int steps = 10);
     void pinch(const View& v, double fromDistance, double toDistance, int steps = 10);
+    // A drag that takes `seconds` (the clock runs between the moves) and lifts at `to` at
+    // once, so a recogniser measures a speed of about (to - from) / seconds.
+    void fling(Point from, Point to, double seconds, int steps = 10);
+    // A finger held still for `seconds` (timers run), then lifted.
+    void press(Point p, double seconds);
+    // A wheel burst: `notches` wheel events of (dx, dy) points, then the end of the burst.
+    void wheelBurst(Point p, double dx, double dy, int notches = 1);
     void touchDown(Point p, int finger = 0) { win->touchDown(finger, p); }
     void touchMove(Point p, int finger = 0) { win->touchMove(finger, p); }
     void touchUp(Point p, int finger = 0) { win->touchUp(finger, p); }

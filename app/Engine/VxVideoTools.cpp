@@ -63,6 +63,33 @@ VxFileModelPtr itemFor(const VxFileModelPtr& film, const std::string& path)
 
 } // namespace
 
+FfmpegCommand VxVideoTools::removeAudioCommand(const std::string& film, const std::string& output)
+{
+    return FfmpegCommand::fromTemplate("-i \"%@\" -vcodec copy -an  \"%@\"",
+                                       {CommandPiece::path(film), CommandPiece::path(output)});
+}
+
+FfmpegCommand VxVideoTools::combineVideoAudioCommand(const std::string& silentFilm,
+                                                     const std::optional<std::string>& sound,
+                                                     const std::string& output)
+{
+    if (!sound)
+        return FfmpegCommand::fromTemplate(
+            "-i \"%@\" -vcodec copy -acodec copy \"%@\"",
+            {CommandPiece::path(silentFilm), CommandPiece::path(output)});
+    return FfmpegCommand::fromTemplate(
+        "-i \"%@\" -i \"%@\" -vcodec copy -acodec copy \"%@\"",
+        {CommandPiece::path(silentFilm), CommandPiece::path(*sound), CommandPiece::path(output)});
+}
+
+FfmpegCommand VxVideoTools::addCoverCommand(const std::string& film, const std::string& cover,
+                                            const std::string& output)
+{
+    return FfmpegCommand::fromTemplate(
+        "-i \"%@\" -i \"%@\" -map 0 -map 1 -c copy -c:v:1 png -disposition:v:1 attached_pic \"%@\"",
+        {CommandPiece::path(film), CommandPiece::path(cover), CommandPiece::path(output)});
+}
+
 std::string VxVideoTools::documentPath(const std::string& prefix, const std::string& suffix)
 {
     const fs::path documents = VxFilePathManager::documentsDir();
@@ -227,9 +254,7 @@ void VxVideoTools::removeAudio(VxFileModelPtr film)
     ffmpegType = ffmpeg_Type::remove_audio;
     removeAudioFilePath = documentPath("rv_", ".mp4");
     const std::string video = film && film->videoFilePath ? *film->videoFilePath : std::string();
-    const FfmpegCommand cmd = FfmpegCommand::fromTemplate(
-        "-i \"%@\" -vcodec copy -an  \"%@\"",
-        {CommandPiece::path(video), CommandPiece::path(*removeAudioFilePath)});
+    const FfmpegCommand cmd = removeAudioCommand(video, *removeAudioFilePath);
     if (!video.empty() && VxFfmpegUtils::runCmd(cmd)) {
         fnd::log("ffmpeg executeCallback remove_audio");
     } else {
@@ -244,15 +269,8 @@ void VxVideoTools::combineVideoAudio()
     ffmpegType = ffmpeg_Type::combine_video_audio;
     combineVideoAudioFilePath =
         documentPath(plainTitle(inputTitle) + "_", "." + plainExtension(inputFormat));
-    const FfmpegCommand cmd =
-        mixAudioFilePath
-            ? FfmpegCommand::fromTemplate("-i \"%@\" -i \"%@\" -vcodec copy -acodec copy \"%@\"",
-                                          {CommandPiece::path(*removeAudioFilePath),
-                                           CommandPiece::path(*mixAudioFilePath),
-                                           CommandPiece::path(*combineVideoAudioFilePath)})
-            : FfmpegCommand::fromTemplate("-i \"%@\" -vcodec copy -acodec copy \"%@\"",
-                                          {CommandPiece::path(*removeAudioFilePath),
-                                           CommandPiece::path(*combineVideoAudioFilePath)});
+    const FfmpegCommand cmd = combineVideoAudioCommand(*removeAudioFilePath, mixAudioFilePath,
+                                                       *combineVideoAudioFilePath);
     if (!VxFfmpegUtils::runCmd(cmd)) {
         report(-5, "combine video audio failed", nullptr);
         return;
@@ -271,10 +289,8 @@ void VxVideoTools::addCover()
     ffmpegType = ffmpeg_Type::add_cover;
     addCoverVideoFilePath =
         documentPath(plainTitle(inputTitle) + "_", "." + plainExtension(inputFormat));
-    const FfmpegCommand cmd = FfmpegCommand::fromTemplate(
-        "-i \"%@\" -i \"%@\" -map 0 -map 1 -c copy -c:v:1 png -disposition:v:1 attached_pic \"%@\"",
-        {CommandPiece::path(*combineVideoAudioFilePath), CommandPiece::path(*coverFilePath),
-         CommandPiece::path(*addCoverVideoFilePath)});
+    const FfmpegCommand cmd =
+        addCoverCommand(*combineVideoAudioFilePath, *coverFilePath, *addCoverVideoFilePath);
     if (!VxFfmpegUtils::runCmd(cmd)) {
         report(-3, "add cover failed", nullptr);
         return;

@@ -2,6 +2,7 @@
 
 #include "Model/VxFileModel.h"
 #include "foundation/Dispatch.h"
+#include "media/FfmpegCommand.h"
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,15 @@ public:
     virtual void addCover();
     virtual void finishCombine();
     virtual void finishAddCover();
+
+    // The command lines of the steps.
+    static media::FfmpegCommand removeAudioCommand(const std::string& film,
+                                                   const std::string& output);
+    static media::FfmpegCommand combineVideoAudioCommand(const std::string& silentFilm,
+                                                         const std::optional<std::string>& sound,
+                                                         const std::string& output);
+    static media::FfmpegCommand addCoverCommand(const std::string& film, const std::string& cover,
+                                                const std::string& output);
 
     std::optional<std::string> mixAudioFilePath;
     std::optional<std::string> removeAudioFilePath;

@@ -64,6 +64,26 @@ std::vector<std::string> documents()
 
 } // namespace
 
+TEST(VxVideoTools, CommandTextsAreTheAppsTemplates)
+{
+    EXPECT_EQ(VxVideoTools::removeAudioCommand("/d/film.mov", "/d/rv_1.mp4").text,
+              "-i \"/d/film.mov\" -vcodec copy -an  \"/d/rv_1.mp4\"");
+    EXPECT_EQ(VxVideoTools::combineVideoAudioCommand("/d/rv_1.mp4", std::string("/d/a_2.aac"),
+                                                     "/d/t_3.mp4")
+                  .text,
+              "-i \"/d/rv_1.mp4\" -i \"/d/a_2.aac\" -vcodec copy -acodec copy \"/d/t_3.mp4\"");
+    EXPECT_EQ(
+        VxVideoTools::combineVideoAudioCommand("/d/rv_1.mp4", std::nullopt, "/d/t_3.mp4").text,
+        "-i \"/d/rv_1.mp4\" -vcodec copy -acodec copy \"/d/t_3.mp4\"");
+    const media::FfmpegCommand cover =
+        VxVideoTools::addCoverCommand("/d/t_3.mp4", "/d/c \"1\".png", "/d/t_4.mp4");
+    EXPECT_EQ(cover.text,
+              "-i \"/d/t_3.mp4\" -i \"/d/c \"1\".png\" -map 0 -map 1 -c copy -c:v:1 png "
+              "-disposition:v:1 attached_pic \"/d/t_4.mp4\"");
+    EXPECT_EQ(cover.arguments[3], "file:/d/c \"1\".png");
+    EXPECT_EQ(cover.arguments.size(), 15u);
+}
+
 TEST(VxVideoTools, NewSoundGivesTheStreamsAndFilesExpected)
 {
     TempHome home;

@@ -7,6 +7,7 @@
 #include "foundation/Paths.h"
 #include "media/AudioComposition.h"
 #include "media/AudioConverter.h"
+#include "media/FileUrl.h"
 #include "media/MediaProbe.h"
 #include "media/MusicLibrary.h"
 #include "media/StillImage.h"
@@ -23,25 +24,6 @@ using media::AudioFileType;
 using media::ExportStatus;
 
 namespace {
-
-// The local path of a source text: "file:" texts are addresses.
-std::string sourcePath(const std::string& text)
-{
-    if (text.rfind("file:", 0) != 0) return text;
-    std::string rest = text.substr(5);
-    if (rest.rfind("//", 0) == 0) rest = rest.substr(2);
-    std::string path;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit((unsigned char)rest[i + 1]) &&
-            std::isxdigit((unsigned char)rest[i + 2])) {
-            path += char(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            path += rest[i];
-        }
-    }
-    return path;
-}
 
 // What an export writes into a file of this name: PCM names get 16-bit PCM, MPEG-4 names
 // AAC, anything else AAC in MPEG-4.
@@ -94,7 +76,7 @@ bool VxEditAudioTool::convertAudioFromFile(const std::string& source,
         return false;
     }
     const fnd::Status s =
-        media::convertAudioFile(sourcePath(source), destination, *chosen, {44100, 2});
+        media::convertAudioFile(media::pathOfFileUrl(source), destination, *chosen, {44100, 2});
     if (!s) fnd::log("convertAudioFromFile failed: " + s.message());
     return bool(s);
 }
@@ -105,7 +87,7 @@ void VxEditAudioTool::fetchVideoBackgroundAudioWithVideoUrl(
 {
     std::error_code ec;
     fs::remove(newFile, ec);
-    const std::string video = sourcePath(videoUrl);
+    const std::string video = media::pathOfFileUrl(videoUrl);
     fnd::log("videoUrlPath == " + video);
     fnd::globalQueue().async(
         [video, newFile, completion = std::move(completion), failed = std::move(failed)] {
@@ -134,7 +116,7 @@ void VxEditAudioTool::fetchVideoBackgroundAudioWithVideoUrl(
 
 std::shared_ptr<VxImage> VxEditAudioTool::getScreenShotImageFromVideoPath(const std::string& path)
 {
-    auto frame = media::firstVideoFrame(sourcePath(path));
+    auto frame = media::firstVideoFrame(media::pathOfFileUrl(path));
     if (!frame) return nullptr;
     auto png = media::encodePng(*frame);
     if (!png) return nullptr;
@@ -147,7 +129,8 @@ void VxEditAudioTool::cutAudio(const std::string& source, double fromTime, doubl
     const double from = std::trunc(fromTime);
     const double to = std::trunc(toTime);
     media::AudioComposition c;
-    c.tracks.push_back({{{sourcePath(source), from, std::max(0.0, to - from), 0}}, std::nullopt});
+    c.tracks.push_back(
+        {{{media::pathOfFileUrl(source), from, std::max(0.0, to - from), 0}}, std::nullopt});
     media::exportComposition(
         c, outputPath, exportFormatFor(outputPath),
         [success = std::move(success)](ExportStatus status, const std::string&) {
@@ -161,8 +144,8 @@ void VxEditAudioTool::addAudio(const std::string& a, const std::string& b,
                                const std::string& outputPath, std::function<void()> failed,
                                std::function<void()> success)
 {
-    const std::string first = sourcePath(b);
-    const std::string second = sourcePath(a);
+    const std::string first = media::pathOfFileUrl(b);
+    const std::string second = media::pathOfFileUrl(a);
     media::AudioComposition c;
     c.tracks.push_back({{{first, 0, -1, 0}, {second, 0, -1, audioLength(first)}}, std::nullopt});
     media::exportComposition(c, outputPath, exportFormatFor(outputPath),
@@ -182,8 +165,8 @@ void VxEditAudioTool::mixAudios(const std::string& a, const std::string& b,
                                 const std::string& outputPath, std::function<void()> success,
                                 std::function<void()> failed)
 {
-    const std::string pa = sourcePath(a);
-    const std::string pb = sourcePath(b);
+    const std::string pa = media::pathOfFileUrl(a);
+    const std::string pb = media::pathOfFileUrl(b);
     media::AudioComposition c;
     c.tracks.push_back({{{pa, 0, -1, 0}}, media::VolumeRamp{0.05, 1.0, 0, audioLength(pa)}});
     c.tracks.push_back({{{pb, 0, -1, 0}}, media::VolumeRamp{0.1, 1.0, 0, audioLength(pb)}});
@@ -247,13 +230,14 @@ void VxEditAudioTool::convertM4aAudioFilePath(const std::string& source,
                                               std::function<void(const std::string&)> complete,
                                               std::function<void(const std::string&)> failed)
 {
-    reexportInPlace(sourcePath(source), outputFilePath, std::move(complete), std::move(failed));
+    reexportInPlace(media::pathOfFileUrl(source), outputFilePath, std::move(complete),
+                    std::move(failed));
 }
 
 void VxEditAudioTool::compressAudioFilePath(const std::string& source,
                                             const std::string& outputFilePath)
 {
-    reexportInPlace(sourcePath(source), outputFilePath, nullptr, nullptr);
+    reexportInPlace(media::pathOfFileUrl(source), outputFilePath, nullptr, nullptr);
 }
 
 VxFileModelList VxEditAudioTool::fetchItunesMusics()

@@ -3,6 +3,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
 #include "media/CommandRunner.h"
+#include "media/FileUrl.h"
 #include "media/MediaProbe.h"
 
 #include <cctype>
@@ -15,23 +16,6 @@ using media::FfmpegCommand;
 std::function<void(const std::string& hint)> VxFfmpegUtils::showFailureHint;
 
 namespace {
-
-// The local path of a file:// address (escapes decoded); other texts are paths already.
-std::string pathOfUrl(const std::string& url)
-{
-    if (url.rfind("file://", 0) != 0) return url;
-    std::string path;
-    for (size_t i = 7; i < url.size(); ++i) {
-        if (url[i] == '%' && i + 2 < url.size() && std::isxdigit((unsigned char)url[i + 1]) &&
-            std::isxdigit((unsigned char)url[i + 2])) {
-            path += char(std::stoi(url.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            path += url[i];
-        }
-    }
-    return path;
-}
 
 struct Lines
 {
@@ -88,7 +72,8 @@ FfmpegCommand VxFfmpegUtils::reduceNoiseCommand(const std::string& input, const 
 bool VxFfmpegUtils::reduceNoise(const std::string& inputUrl, const std::string& outputUrl,
                                 int highpass, int lowpass)
 {
-    return run(reduceNoiseCommand(pathOfUrl(inputUrl), pathOfUrl(outputUrl), highpass, lowpass),
+    return run(reduceNoiseCommand(media::pathOfFileUrl(inputUrl), media::pathOfFileUrl(outputUrl),
+                                  highpass, lowpass),
                {"reduceNoise cmd:", "reduceNoise session nil in reduceNoise:",
                 "reduceNoise getReturnCode nil in reduceNoise:"});
 }

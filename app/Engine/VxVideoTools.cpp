@@ -7,6 +7,7 @@
 #include "Storage/VxFilePathManager.h"
 #include "foundation/Log.h"
 #include "media/FfmpegCommand.h"
+#include "media/FileUrl.h"
 
 #include <cctype>
 #include <filesystem>
@@ -21,23 +22,6 @@ using media::CommandPiece;
 using media::FfmpegCommand;
 
 namespace {
-
-// A file:// text as a path; a path stays as it is.
-std::string pathOf(const std::string& text)
-{
-    if (text.rfind("file://", 0) != 0) return text;
-    std::string path;
-    for (size_t i = 7; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit((unsigned char)text[i + 1]) &&
-            std::isxdigit((unsigned char)text[i + 2])) {
-            path += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            path += text[i];
-        }
-    }
-    return path;
-}
 
 // The result's extension: letters and digits only.
 std::string plainExtension(const std::optional<std::string>& format)
@@ -128,7 +112,8 @@ void VxVideoTools::composeVideo(VxFileModelPtr film, const VxFileModelList& audi
     progress = std::move(progressCallback);
     initVideoFileModel = std::move(film);
     initAudioDataArray = audios;
-    coverFilePath = coverPath ? std::optional<std::string>(pathOf(*coverPath)) : std::nullopt;
+    coverFilePath =
+        coverPath ? std::optional<std::string>(media::pathOfFileUrl(*coverPath)) : std::nullopt;
     inputTitle = std::move(title);
     inputFormat = std::move(format);
 

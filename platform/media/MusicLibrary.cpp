@@ -53,23 +53,6 @@ fs::path musicFolder()
     return userHome() / "Music";
 }
 
-std::string fileUrl(const std::string& path)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) ||
-            std::string_view("/-._~!$&'()*+,;=:@").find(char(c)) != std::string_view::npos) {
-            url += char(c);
-        } else {
-            url += '%';
-            url += hex[c >> 4];
-            url += hex[c & 15];
-        }
-    }
-    return url;
-}
-
 std::vector<MusicItem> querySongs()
 {
     return querySongs(musicFolder());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/FileUrl.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,8 +28,5 @@ std::filesystem::path musicFolder();
 // Reads every file: call it off the main thread for a large folder.
 std::vector<MusicItem> querySongs();
 std::vector<MusicItem> querySongs(const std::filesystem::path& folder);
-
-// A file:// address with the characters outside the URL path set escaped.
-std::string fileUrl(const std::string& path);
 
 } // namespace media

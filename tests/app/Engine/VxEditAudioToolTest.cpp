@@ -82,7 +82,9 @@ TEST(VxEditAudioTool, ConvertsToEachOfTheTenFormats)
         EXPECT_NE(probed.find(c.stream), std::string::npos) << probed;
         EXPECT_NE(probed.find(std::string("\n") + c.container + "\n"), std::string::npos) << probed;
         // Exact length where the container keeps it: the end of the source is all there.
-        if (std::string(c.format) != "aac") EXPECT_EQ(framesOf(out), 66150);
+        if (std::string(c.format) != "aac") {
+            EXPECT_EQ(framesOf(out), 66150);
+        }
     }
     std::string head(417, '\0');
     std::ifstream((home.path / "out.mp3").string(), std::ios::binary).read(head.data(), 417);

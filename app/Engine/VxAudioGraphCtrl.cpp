@@ -1,8 +1,12 @@
 #include "Engine/VxAudioGraphCtrl.h"
 
+#include "Common/SystemUtils.h"
+#include "Network/VxDebugToServerLog.h"
+#include "Network/VxHostDescription.h"
 #include "audio/Engine.h"
 #include "audio/OfflineRender.h"
 #include "audio/TestDevice.h"
+#include "audio/device/AudioSession.h"
 #include "audio/nodes/DelayNode.h"
 #include "audio/nodes/DistortionNode.h"
 #include "audio/nodes/EqBandNode.h"
@@ -12,6 +16,7 @@
 #include "audio/nodes/PannerNode.h"
 #include "audio/nodes/ReverbNode.h"
 #include "audio/nodes/TimePitchNode.h"
+#include "foundation/Bundle.h"
 #include "foundation/Log.h"
 
 #include <algorithm>
@@ -56,10 +61,21 @@ float reverbPercent(double dryWet)
     return static_cast<float>(std::clamp(dryWet, 0.0, 1.0) * 100.0);
 }
 
-// Diagnostic lines for the server log.
-// FIXME: goes to VxDebugToServerLog::postLog once the server client provides it; dropped until
-// then.
-void postRemoteLog(const std::string&) {}
+// Diagnostic lines of the offline render, tied together by their log id.
+void postRemoteLog(const std::string& text)
+{
+    VxDebugToServerLog::postLog("VxAudioGraphCtrl.mixSave", text);
+}
+
+// "version(build)-device-system" for the render's start line.
+std::string appDescription()
+{
+    const fnd::Bundle& bundle = fnd::Bundle::main();
+    const auto& device = SystemUtils::shared().deviceInfo;
+    return bundle.infoString("CFBundleShortVersionString").value_or("1.0.0") + "(" +
+           bundle.infoString("CFBundleVersion").value_or("1") + ")-" +
+           (device ? device->deviceType : std::string()) + "-" + VxHostDescription::osVersion();
+}
 
 template <typename T> bool holds(const std::shared_ptr<void>& field, const std::shared_ptr<T>& node)
 {
@@ -226,11 +242,14 @@ bool VxAudioGraphCtrl::mixPlay(VxProjectModelPtr project, const VxTrackList& tra
     realTimeUpdateSpeed = updateSpeed;
     trackDataArray = tracks;
     projectModel = std::move(project);
-    // FIXME: silence the shared platform audio player and activate the audio session for
-    // playback once those holders exist.
+    // FIXME: silence the shared platform audio player (its holder comes with the single-file
+    // players) before playing.
     resetEngine();
     inProgressing = true;
     fnd::log("mixPlay inProgressing = true");
+    audio::AudioSession& session = audio::AudioSession::shared();
+    if (!session.setActive(true) || !session.setCategory(audio::SessionCategory::Playback))
+        fnd::log("session active failed");
 
     if (!buildGraph(false)) {
         inProgressing = false;
@@ -450,10 +469,8 @@ void VxAudioGraphCtrl::mixSave(const std::string& path, const VxTrackList& track
         const double span = clip.endTime.value_or(0) - clip.startTime.value_or(0);
         length = std::max(length, clip.posOnTrack.value_or(0) + span / rate);
     });
-    // FIXME: the start line also carries the app version, build, device type and system
-    // version once the server log lands.
-    postRemoteLog("start: logId=" + logId + ";allTracksMaxSecond=" + numberText(length) +
-                  ";data:" + tracksDescription());
+    postRemoteLog("start: logId=" + logId + ";" + appDescription() +
+                  ";allTracksMaxSecond=" + numberText(length) + ";data:" + tracksDescription());
 
     bool prepareFailed = false;
     audio::OfflineRenderSteps steps;

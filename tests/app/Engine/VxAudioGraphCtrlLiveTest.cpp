@@ -1,6 +1,7 @@
 #include "Engine/VxAudioGraphCtrl.h"
 #include "audio/Engine.h"
 #include "audio/TestDevice.h"
+#include "audio/device/AudioSession.h"
 #include "audio/nodes/EqBandNode.h"
 #include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/PannerNode.h"
@@ -172,6 +173,18 @@ TEST_F(LivePlay, TwoEnginesOverTheSameClipsKeepTheirOwnNodes)
     EXPECT_FLOAT_EQ(other.nodesFor(*shared)->player->volume(), 0.5f);
     other.stop();
     EXPECT_EQ(shared->graphPlayer, nullptr);
+}
+
+TEST_F(LivePlay, PlaybackActivatesTheSessionAndGoesOnWhenThatFails)
+{
+    auto& session = audio::AudioSession::shared();
+    session.failActivation("busy");
+    EXPECT_TRUE(ctrl.mixPlay(nullptr, {{clip(stairs, 0, 0, 12)}}, false, false, 0));
+    EXPECT_GT(rms(play(1000)), 0);
+    session.failActivation(std::nullopt);
+    ASSERT_TRUE(ctrl.mixPlay(nullptr, {{clip(stairs, 0, 0, 12)}}, false, false, 0));
+    EXPECT_TRUE(session.isActive());
+    EXPECT_EQ(session.category(), audio::SessionCategory::Playback);
 }
 
 TEST_F(LivePlay, AMissingFileFailsAndStopWithoutPlayIsHarmless)

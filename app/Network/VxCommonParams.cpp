@@ -4,10 +4,9 @@
 #include "Network/VxHostDescription.h"
 
 #include "Common/VxTools.h"
+#include "Common/VxUserDefaultsMgr.h"
 
 #include "foundation/Bundle.h"
-#include "foundation/UserDefaults.h"
-#include "foundation/Uuid.h"
 
 namespace {
 
@@ -17,24 +16,12 @@ enum class ParamSet
     Log
 };
 
-// The app's short version from its bundle, read once; the project's version when the bundle
-// has no Info values.
+// The app's short version from its bundle, read once.
 const std::string& appVersion()
 {
     static const std::string version =
-        fnd::Bundle::main().infoString("CFBundleShortVersionString").value_or("1.0.0");
+        fnd::Bundle::main().infoString("CFBundleShortVersionString").value_or("");
     return version;
-}
-
-// The installation's identifier under "uuid" in the user defaults, made on first use.
-std::string deviceUuid()
-{
-    auto& defaults = fnd::UserDefaults::standard();
-    if (auto stored = defaults.string("uuid"); stored && !stored->empty()) return *stored;
-    std::string id = fnd::makeUuid();
-    defaults.setString("uuid", id);
-    defaults.synchronize();
-    return id;
 }
 
 VxJson withParams(VxJson fields, ParamSet set)
@@ -45,7 +32,7 @@ VxJson withParams(VxJson fields, ParamSet set)
     fields["version"] = appVersion();
     fields["platform"] = VxHostDescription::platform();
     fields["timestamp"] = VxAESUtils::getNowTimeStamp();
-    fields["deviceId"] = deviceUuid();
+    fields["deviceId"] = VxUserDefaultsMgr::deviceUuid();
     if (const auto region = VxTools::getCountryCode())
         fields["countryCode"] = *region;
     else

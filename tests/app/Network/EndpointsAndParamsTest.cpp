@@ -7,6 +7,7 @@
 #include "Network/VxServerEndpoints.h"
 #include "support/TempHome.h"
 
+#include "foundation/Bundle.h"
 #include "foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,8 @@ TEST(CommonParams, ReplaceCallerEntriesAndFollowTheRegion)
             ASSERT_TRUE(request.contains(key)) << key;
             EXPECT_TRUE(request[key].is_string()) << key;
         }
+        EXPECT_EQ(request["version"],
+                  fnd::Bundle::main().infoString("CFBundleShortVersionString").value_or("?"));
         EXPECT_EQ(request["osVersion"], VxHostDescription::osVersion());
         EXPECT_EQ(request["phoneType"], VxHostDescription::machineName());
         const VxJson log = addLogParams(fields);

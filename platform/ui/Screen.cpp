@@ -24,6 +24,11 @@ void Screen::setProfile(DeviceKind kind)
     size = kind == DeviceKind::Phone ? Size{375, 812} : Size{810, 1080};
 }
 
+void Screen::setSize(Size s)
+{
+    if (s.width > 0 && s.height > 0) size = s;
+}
+
 void Screen::setScale(double s)
 {
     if (s > 0 && s <= 4) pixelScale = s;

@@ -23,6 +23,8 @@ public:
     // For tests and the window host.
     void setProfile(DeviceKind kind);
     void setScale(double s);
+    // A screen size in points other than the kind's (device profiles).
+    void setSize(Size s);
 
 private:
     Screen();

@@ -56,10 +56,7 @@ protected:
 
     std::vector<float> play(int64_t frames)
     {
-        const int64_t from = device->framesPulled();
-        auto all = device->pull(frames);
-        (void)from;
-        return all;
+        return device->pull(frames);
     }
 };
 

@@ -1,0 +1,7 @@
+#include "Main/NowPlayingInfoCenter.h"
+
+NowPlayingInfoCenter& NowPlayingInfoCenter::defaultCenter()
+{
+    static NowPlayingInfoCenter center;
+    return center;
+}

@@ -350,3 +350,14 @@ TEST(TransferEngine, RefusesAServerWhoseCertificateIsNotTrusted)
     EXPECT_EQ(done.outcome.message(),
               "An SSL error has occurred and a secure connection to the server cannot be made.");
 }
+
+TEST(FakeServer, ServesOnlyItsBoundedNumberOfRequests)
+{
+    fake::Server server(fake::Limits{.maxRequests = 1, .lifetime = std::chrono::seconds(30)});
+    server.respond("/x", Reply::text(200, "one"));
+    EXPECT_TRUE(run(request(server.url("/x"))).outcome);
+    auto second = request(server.url("/x"));
+    second.configuration.requestTimeout = 2;
+    EXPECT_FALSE(run(std::move(second)).outcome);
+    EXPECT_EQ(server.requests().size(), 1u);
+}

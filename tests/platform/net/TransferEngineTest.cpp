@@ -1,5 +1,6 @@
 #include "net/TransferEngine.h"
 #include "support/TempHome.h"
+#include "support/net/CommandOutput.h"
 #include "support/net/FakeServer.h"
 
 #include <gtest/gtest.h>
@@ -360,4 +361,22 @@ TEST(FakeServer, ServesOnlyItsBoundedNumberOfRequests)
     second.configuration.requestTimeout = 2;
     EXPECT_FALSE(run(std::move(second)).outcome);
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(TransferEngine, DecodesCompressedRepliesAlsoWithTheCallersAcceptEncoding)
+{
+    const std::string plain = "a reply that the server sent compressed";
+    const std::string gzipped = commandOutput("printf '" + plain + "' | gzip -c -n");
+    fake::Server server;
+    Reply reply = Reply::text(200, gzipped);
+    reply.headers.emplace_back("Content-Encoding", "gzip");
+    server.respond("/gz", reply);
+    for (bool custom : {false, true}) {
+        auto job = request(server.url("/gz"));
+        if (custom) job.request.setHeader("Accept-Encoding", "gzip, deflate");
+        const auto done = run(std::move(job));
+        ASSERT_TRUE(done.outcome) << done.outcome.message();
+        EXPECT_EQ(done.outcome->body, plain) << custom;
+        EXPECT_EQ(server.requests().back().header("Accept-Encoding").has_value(), true);
+    }
 }

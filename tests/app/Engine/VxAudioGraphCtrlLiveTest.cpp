@@ -54,10 +54,7 @@ protected:
     // 12 s, mono, 8 kHz: frame i holds (i + 1) / 2^20.
     std::string stairs = writeSound(home.path / "stairs.wav", staircase(8000 * 12, 1, kScale));
 
-    std::vector<float> play(int64_t frames)
-    {
-        return device->pull(frames);
-    }
+    std::vector<float> play(int64_t frames) { return device->pull(frames); }
 };
 
 } // namespace
@@ -170,6 +167,28 @@ TEST_F(LivePlay, TwoEnginesOverTheSameClipsKeepTheirOwnNodes)
     EXPECT_FLOAT_EQ(other.nodesFor(*shared)->player->volume(), 0.5f);
     other.stop();
     EXPECT_EQ(shared->graphPlayer, nullptr);
+}
+
+TEST_F(LivePlay, FadesFollowThePlayPositionInsideTheClip)
+{
+    auto ones = writeSound(home.path / "ones.wav", std::vector<float>(8000 * 4, 0.5f));
+    struct Case
+    {
+        double from;         // play position
+        int64_t fadeOutFrom; // output frames after the start
+    };
+    // Range 1 s ... 3 s with a 1 s fade-out: it begins 1 s into the range.
+    for (Case c : {Case{0, 8000}, Case{0.5, 4000}}) {
+        auto a = clip(ones, 0, 1, 3);
+        a->fadeOutEffectItem->duration = 1;
+        ASSERT_TRUE(ctrl.mixPlay(nullptr, {{a}}, false, false, c.from));
+        auto out = play(kLead + 24000);
+        EXPECT_FLOAT_EQ(out[kLead], 0.5f) << "no fade-in: full gain at once";
+        EXPECT_FLOAT_EQ(out[kLead + c.fadeOutFrom - 1], 0.5f) << c.from;
+        EXPECT_NEAR(out[kLead + c.fadeOutFrom + 4000], 0.25f, 1e-3) << c.from;
+        EXPECT_EQ(rms(out, kLead + c.fadeOutFrom + 8000), 0) << "silent at the end of the range";
+        ctrl.stop();
+    }
 }
 
 TEST_F(LivePlay, PlaybackActivatesTheSessionAndGoesOnWhenThatFails)

@@ -182,13 +182,13 @@ void VxVideoTools::mixAudios(const VxFileModelList& audios, VxFileModelPtr extra
         tracks.push_back({item});
 
     auto self = shared_from_this();
-    bool ended = false;
+    auto ended = std::make_shared<bool>(false);
     engine.mixSave(
         rendered, tracks,
-        [self, g, rendered, extra, run, &ended](double value) {
-            if (ended) return;
+        [self, g, rendered, extra, run, ended](double value) {
+            if (*ended) return;
             if (value < 0) {
-                ended = true;
+                *ended = true;
                 if (self->current(run)) {
                     self->mixAudioRes = false;
                     self->report(-1, "mix save failed", nullptr);
@@ -198,14 +198,15 @@ void VxVideoTools::mixAudios(const VxFileModelList& audios, VxFileModelPtr extra
             }
             fnd::log("mixSaveAndBand progressValue = " + std::to_string(value));
             if (value < 1) return;
-            ended = true;
+            *ended = true;
             fnd::mainQueue().asyncAfter(0.1, [self, g, rendered, extra, run] {
                 if (self->current(run)) self->convertMix(rendered, extra, run);
                 g->leave();
             });
         },
         false, false);
-    if (!ended) {
+    if (!*ended) {
+        *ended = true;
         // The render gave no outcome: count it as failed rather than waiting for ever.
         if (current(run)) {
             mixAudioRes = false;

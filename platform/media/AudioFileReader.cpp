@@ -8,6 +8,10 @@
 
 namespace media {
 
+namespace {
+constexpr int maxChannels = 64;
+}
+
 struct AudioFileReader::State
 {
     std::string path;
@@ -84,11 +88,15 @@ struct AudioFileReader::State
     // Converts `count` samples of the frame from `offset` on and appends them to pending.
     bool convert(const AVFrame* f, int offset, int count)
     {
+        if (f->ch_layout.nb_channels <= 0 || f->ch_layout.nb_channels > maxChannels) {
+            err = "bad channel count in " + path;
+            return false;
+        }
         if (!configureResampler(f)) return false;
         const int bytes = av_get_bytes_per_sample(AVSampleFormat(f->format));
         const bool planar = av_sample_fmt_is_planar(AVSampleFormat(f->format));
-        const uint8_t* in[64] = {};
-        const int planes = planar ? std::min(f->ch_layout.nb_channels, 64) : 1;
+        const uint8_t* in[maxChannels] = {};
+        const int planes = planar ? f->ch_layout.nb_channels : 1;
         for (int p = 0; p < planes; ++p)
             in[p] = f->extended_data[p] +
                     size_t(offset) * bytes * (planar ? 1 : f->ch_layout.nb_channels);
@@ -224,6 +232,8 @@ AudioFileReader::open(const std::string& path, PcmFormat format, int64_t knownFi
     s->inRate = par->sample_rate;
     s->inChannels = par->ch_layout.nb_channels;
     if (s->inRate <= 0 || s->inChannels <= 0) return R::failure("no sample format in " + path);
+    if (s->inChannels > maxChannels || format.channels > maxChannels)
+        return R::failure("too many channels in " + path);
     s->outRate = format.sampleRate > 0 ? format.sampleRate : s->inRate;
     s->outChannels = format.channels > 0 ? format.channels : s->inChannels;
     if (s->outChannels == s->inChannels)

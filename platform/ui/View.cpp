@@ -159,6 +159,7 @@ void View::insertSubview(std::shared_ptr<View> v, size_t index)
     v->setSuperview(this);
     if (oldWindow != v->window()) v->notifyWindowChange(oldWindow);
     v->setNeedsLayout();
+    markSubtreeNeedsLayout(); // a new view's flags are set already, so its call stops at it
     if (v->styleOverride == InterfaceStyle::Unspecified) v->interfaceStyleDidChange();
     markDirty();
 }

@@ -106,6 +106,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from,
     if (to) {
         to->view().setFrame(frame);
         v.insertSubviewBelow(to->viewPtr(), bar.get());
+        to->view().setNeedsLayout();
     }
     bool shown = isVisible() || isBeingShown();
     animated = animated && shown && v.window();

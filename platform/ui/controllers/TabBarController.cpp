@@ -117,6 +117,7 @@ void TabBarController::setSelectedIndex(size_t index)
     }
     from->view().removeFromSuperview();
     view().insertSubviewBelow(to->viewPtr(), bar.get());
+    to->view().setNeedsLayout();
     view().setNeedsLayout();
     view().layoutIfNeeded();
     if (shown) {

@@ -199,6 +199,7 @@ struct Presentations
         }
         container->addSubview(vc->viewPtr());
         w->addScreenView(container);
+        v.setNeedsLayout();
 
         bool covers = style == PresentationStyle::FullScreen;
         if (covers) p.beginAppearanceTransition(false, animated);
@@ -537,6 +538,7 @@ void setRootViewController(Window& w, std::shared_ptr<ViewController> vc)
     v.setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     v.setHidden(false);
     w.addScreenView(vc->viewPtr());
+    v.setNeedsLayout();
     vc->beginAppearanceTransition(true, false);
     vc->endAppearanceTransition();
 }

@@ -53,4 +53,77 @@ void ControllerHarness::settle()
     window().layoutIfNeeded();
 }
 
+std::vector<std::string> ControllerHarness::alertButtonTitles()
+{
+    std::vector<std::string> out;
+    if (auto* a = alert())
+        for (auto& b : a->buttons())
+            out.push_back(b->title(StateNormal).value_or(""));
+    return out;
+}
+
+bool ControllerHarness::tapAlertButton(const std::string& title)
+{
+    settle();
+    auto* a = alert();
+    if (!a) return false;
+    for (auto& b : a->buttons())
+        if (b->title(StateNormal) == title) {
+            tap(*b);
+            settle();
+            return true;
+        }
+    return false;
+}
+
+bool ControllerHarness::typeIntoAlertField(size_t index, const std::string& text)
+{
+    settle();
+    auto* a = alert();
+    if (!a || index >= a->textFields().size()) return false;
+    tap(*a->textFields()[index]);
+    type(text);
+    return true;
+}
+
+bool ControllerHarness::answerDocumentPicker(const std::vector<std::string>& paths)
+{
+    settle();
+    auto* p = topAs<DocumentPickerController>();
+    if (!p) return false;
+    p->choose(paths);
+    settle();
+    return true;
+}
+
+bool ControllerHarness::answerPhotoPicker(const std::string& path)
+{
+    settle();
+    auto* p = topAs<PhotoPickerController>();
+    if (!p) return false;
+    p->choose(path);
+    settle();
+    return true;
+}
+
+bool ControllerHarness::answerMusicPicker(const std::vector<std::string>& paths)
+{
+    settle();
+    auto* p = topAs<MusicPickerController>();
+    if (!p) return false;
+    p->choose(paths);
+    settle();
+    return true;
+}
+
+bool ControllerHarness::cancelPicker()
+{
+    settle();
+    auto* p = topAs<PickerListController>();
+    if (!p) return false;
+    tap(p->cancelButton());
+    settle();
+    return true;
+}
+
 } // namespace ui::test

@@ -4,6 +4,10 @@
 #include "ui/app/DeviceProfile.h"
 #include "ui/controllers/NavigationController.h"
 #include "ui/controllers/ViewController.h"
+#include "ui/dialogs/AlertController.h"
+#include "ui/dialogs/DocumentPicker.h"
+#include "ui/dialogs/MediaPickers.h"
+#include "ui/dialogs/ShareSheet.h"
 
 #include <memory>
 #include <string>
@@ -28,6 +32,20 @@ public:
     static std::vector<ViewController*> navigationStack(const NavigationController& nav);
     // Runs the clock until running transitions and animations have ended, and lays out.
     void settle();
+
+    // Dialogs: the alert on top, its button titles as placed, a tap on one (a real tap on its
+    // button), text typed into a field (tapped first, so it has focus).
+    AlertController* alert() { return topAs<AlertController>(); }
+    std::vector<std::string> alertButtonTitles();
+    bool tapAlertButton(const std::string& title);
+    bool typeIntoAlertField(size_t index, const std::string& text);
+    ShareSheetController* shareSheet() { return topAs<ShareSheetController>(); }
+    // Pickers on top answered with chosen files (false when no such picker is on top).
+    bool answerDocumentPicker(const std::vector<std::string>& paths);
+    bool answerPhotoPicker(const std::string& path);
+    bool answerMusicPicker(const std::vector<std::string>& paths);
+    // Taps Cancel of the picker on top.
+    bool cancelPicker();
 };
 
 } // namespace ui::test

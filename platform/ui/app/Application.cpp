@@ -1,0 +1,228 @@
+#include "ui/app/Application.h"
+
+#include "foundation/Dispatch.h"
+#include "foundation/Log.h"
+#include "ui/app/DeviceProfile.h"
+#include "ui/app/UrlHandOver.h"
+#include "ui/sdl/SdlHost.h"
+
+#include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <thread>
+
+extern char** environ;
+
+namespace ui {
+
+namespace {
+
+std::string schemeOf(const std::string& url)
+{
+    auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return {};
+    std::string s = url.substr(0, colon);
+    if (!std::all_of(s.begin(), s.end(), [](char c) {
+            return std::isalnum((unsigned char)c) || c == '+' || c == '-' || c == '.';
+        }))
+        return {};
+    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+bool isOutsideScheme(const std::string& scheme)
+{
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+bool hasControlCharacters(const std::string& s)
+{
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; });
+}
+
+// SDL events the application itself takes: window visibility and media keys.
+int watchEvents(void*, SDL_Event* e)
+{
+    Application& app = Application::shared();
+    if (e->type == SDL_WINDOWEVENT) {
+        switch (e->window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            app.enterBackground();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            app.becomeActive();
+            break;
+        default:
+            break;
+        }
+    } else if (e->type == SDL_KEYDOWN && !e->key.repeat) {
+        switch (e->key.keysym.scancode) {
+        // Keyboards have one play/pause key.
+        case SDL_SCANCODE_AUDIOPLAY:
+            app.sendRemoteControlEvent(RemoteControlEvent::TogglePlayPause);
+            break;
+        case SDL_SCANCODE_AUDIOSTOP:
+            app.sendRemoteControlEvent(RemoteControlEvent::Stop);
+            break;
+        case SDL_SCANCODE_AUDIONEXT:
+            app.sendRemoteControlEvent(RemoteControlEvent::NextTrack);
+            break;
+        case SDL_SCANCODE_AUDIOPREV:
+            app.sendRemoteControlEvent(RemoteControlEvent::PreviousTrack);
+            break;
+        default:
+            break;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+Application& Application::shared()
+{
+    static Application app;
+    return app;
+}
+
+void Application::launch(std::shared_ptr<ApplicationDelegate> d, std::shared_ptr<Window> window,
+                         const std::vector<std::string>& urls)
+{
+    appDelegate = std::move(d);
+    current = ApplicationState::Inactive;
+    if (!appDelegate) return;
+    appDelegate->window = std::move(window);
+    appDelegate->didFinishLaunching(*this);
+    for (const auto& url : urls)
+        if (UrlHandOver::isAppUrl(url)) appDelegate->openUrl(*this, url);
+}
+
+void Application::enterBackground()
+{
+    if (current == ApplicationState::Background) return;
+    current = ApplicationState::Background;
+    if (appDelegate) appDelegate->didEnterBackground(*this);
+}
+
+void Application::becomeActive()
+{
+    if (current == ApplicationState::Active) return;
+    current = ApplicationState::Active;
+    if (appDelegate) appDelegate->didBecomeActive(*this);
+}
+
+void Application::reset()
+{
+    appDelegate.reset();
+    current = ApplicationState::Inactive;
+    receiving = false;
+    launcherOverride = nullptr;
+}
+
+bool Application::sendRemoteControlEvent(RemoteControlEvent e)
+{
+    if (!receiving) return false;
+    for (ViewController* c = ViewController::firstResponder(); c;
+         c = c->parent() ? c->parent() : c->presentingViewController())
+        if (c->remoteControlReceived(e)) return true;
+    return false;
+}
+
+bool Application::canOpenUrl(const std::string& url) const
+{
+    if (hasControlCharacters(url)) return false;
+    if (UrlHandOver::isAppUrl(url)) return true;
+    return isOutsideScheme(schemeOf(url));
+}
+
+bool Application::openUrl(const std::string& url)
+{
+    if (!canOpenUrl(url)) {
+        fnd::log("openURL: cannot open " + url);
+        return false;
+    }
+    if (UrlHandOver::isAppUrl(url)) {
+        fnd::mainQueue().async([this, url] {
+            if (appDelegate) appDelegate->openUrl(*this, url);
+        });
+        return true;
+    }
+    return launchProgram({"xdg-open", url});
+}
+
+bool Application::openFile(const std::string& absolutePath)
+{
+    // An absolute path cannot be taken for an option of the opener.
+    if (absolutePath.empty() || absolutePath[0] != '/' || hasControlCharacters(absolutePath))
+        return false;
+    return launchProgram({"xdg-open", absolutePath});
+}
+
+void Application::setLauncher(std::function<bool(const std::vector<std::string>&)> launcher)
+{
+    launcherOverride = std::move(launcher);
+}
+
+bool Application::launchProgram(const std::vector<std::string>& argv)
+{
+    if (launcherOverride) return launcherOverride(argv);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+        fnd::log("openURL: cannot start " + argv[0]);
+        return false;
+    }
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
+
+int applicationMain(int argc, char** argv, std::shared_ptr<ApplicationDelegate> delegate)
+{
+    DeviceProfile::applyFromEnvironment();
+    std::vector<std::string> urls;
+    for (int i = 1; i < argc; ++i)
+        if (UrlHandOver::isAppUrl(argv[i])) urls.push_back(argv[i]);
+
+    const auto socket = UrlHandOver::defaultSocketPath();
+    if (!urls.empty()) {
+        bool allSent = std::all_of(urls.begin(), urls.end(), [&](const std::string& u) {
+            return UrlHandOver::send(socket, u);
+        });
+        if (allSent) return 0;
+    }
+    auto listener = UrlHandOver::listen(socket, [](std::string url) {
+        fnd::mainQueue().async([url = std::move(url)] {
+            Application& app = Application::shared();
+            if (app.delegate()) app.delegate()->openUrl(app, url);
+        });
+    });
+    if (!listener) fnd::log(listener.message());
+
+    auto window = std::make_shared<Window>(Screen::main().bounds());
+    window->setScale(Screen::main().scale());
+    window->makeKeyAndVisible();
+    Application& app = Application::shared();
+    app.launch(std::move(delegate), window, urls);
+    auto host = SdlHost::open(*window, "Tembrix");
+    if (!host) {
+        fnd::log(host.message());
+        return 1;
+    }
+    SDL_AddEventWatch(watchEvents, nullptr);
+    app.becomeActive();
+    (*host)->run();
+    SDL_DelEventWatch(watchEvents, nullptr);
+    app.enterBackground();
+    return 0;
+}
+
+} // namespace ui

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/controllers/ViewController.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+enum class AlertStyle
+{
+    Alert,
+    ActionSheet
+};
+enum class AlertActionStyle
+{
+    Default,
+    Cancel,
+    Destructive
+};
+
+struct AlertAction
+{
+    std::string title;
+    AlertActionStyle style = AlertActionStyle::Default;
+    std::function<void(const AlertAction&)> handler;
+    static std::shared_ptr<AlertAction> make(std::string title, AlertActionStyle style,
+                                             std::function<void(const AlertAction&)> handler = {})
+    {
+        return std::make_shared<AlertAction>(
+            AlertAction{std::move(title), style, std::move(handler)});
+    }
+};
+
+// A one-line text field of an alert: takes typed text while it has focus.
+class AlertTextField : public View
+{
+public:
+    const std::string& text() const { return value; }
+    void setText(std::string t);
+    const std::string& placeholder() const { return hint; }
+    void setPlaceholder(std::string p);
+    // Asked before typed text changes the field: where (in bytes) and what would go in.
+    std::function<bool(const AlertTextField&, size_t position, const std::string& replacement)>
+        shouldChange;
+
+    bool canBecomeFirstResponder() const override { return true; }
+    void insertText(const std::string& t) override;
+    bool keyDown(const KeyEvent& e) override;
+    void touchesEnded(const Touches&) override { becomeFirstResponder(); }
+    void draw(GraphicsContext& ctx, const Rect& dirty) override;
+
+private:
+    std::string value;
+    std::string hint;
+};
+
+// An alert or an action sheet drawn by us. Buttons are placed as the platform places them:
+// an alert with two actions puts them side by side, the cancel one on the left; otherwise
+// they stack with the cancel one last (an action sheet sets it apart at the bottom). A tap
+// starts closing the alert and then runs the action's handler, once.
+class AlertController : public ViewController
+{
+public:
+    AlertController(std::string title, std::string message, AlertStyle style);
+
+    const std::string& alertTitle() const { return heading; }
+    const std::string& message() const { return text; }
+    AlertStyle preferredStyle() const { return style; }
+    void addAction(std::shared_ptr<AlertAction> a);
+    const std::vector<std::shared_ptr<AlertAction>>& actions() const { return actionList; }
+    void addTextField(const std::function<void(AlertTextField&)>& configure = {});
+    const std::vector<std::shared_ptr<AlertTextField>>& textFields() const { return fields; }
+
+    // The action indices in the order they are placed: left to right, then top to bottom.
+    std::vector<size_t> placementOrder() const;
+    // Their buttons, in placement order (built when the alert shows).
+    const std::vector<std::shared_ptr<Button>>& buttons() const { return placed; }
+    // What a tap on an action does.
+    void runAction(size_t index);
+
+    void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+
+private:
+    void build();
+    std::string heading, text;
+    AlertStyle style;
+    std::vector<std::shared_ptr<AlertAction>> actionList;
+    std::vector<std::shared_ptr<AlertTextField>> fields;
+    std::vector<std::shared_ptr<Button>> placed;
+    std::shared_ptr<View> card, header, cancelCard;
+    bool built = false;
+    bool done = false;
+};
+
+} // namespace ui

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/controllers/ViewController.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// A row of a picker's list.
+struct PickerRow
+{
+    std::string title;
+    std::string subtitle;
+    bool isFolder = false;
+};
+
+// The sheet the pickers share: Cancel, a title and Done on top, a list of rows below that
+// the wheel scrolls. Subclasses fill the rows and say what a tap and Done do.
+class PickerListController : public ViewController
+{
+public:
+    PickerListController();
+    static constexpr double kRowHeight = 56;
+    static constexpr double kBarHeight = 56;
+
+    const std::vector<PickerRow>& rows() const { return rowList; }
+    const std::set<size_t>& selectedRows() const { return chosen; }
+    // The row's view (tests tap it).
+    View* rowView(size_t i) const { return i < rowViews.size() ? rowViews[i].get() : nullptr; }
+    Button& doneButton() { return *done; }
+    Button& cancelButton() { return *cancel; }
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+protected:
+    void setRows(std::vector<PickerRow> rows);
+    void setHeading(const std::string& t);
+    // Multiple choice toggles rows; single choice picks at the tap.
+    bool allowsMultipleSelection = false;
+    void setDoneTitle(const std::string& t);
+    virtual void didTapRow(size_t i);
+    virtual void didTapDone() {}
+    virtual void didCancel() {}
+    void toggle(size_t i);
+    void refreshDone();
+    bool doneNeedsSelection = true;
+
+private:
+    std::vector<PickerRow> rowList;
+    std::set<size_t> chosen;
+    std::vector<std::shared_ptr<View>> rowViews;
+    std::shared_ptr<View> list, bar;
+    std::shared_ptr<Label> heading;
+    std::shared_ptr<Button> done, cancel;
+};
+
+} // namespace ui

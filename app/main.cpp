@@ -1,4 +1,5 @@
 #include "foundation/Log.h"
+#include "ui/app/DemoFlow.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
 #include "ui/sample/SampleScreen.h"
@@ -7,11 +8,12 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <string_view>
 #include <thread>
 
 // Process entry: shows the sample screen in a window and runs the main run loop until the
-// window closes, or SIGINT / SIGTERM arrives.
-int main()
+// window closes, or SIGINT / SIGTERM arrives. --demo-ui shows the screens demo instead.
+int main(int argc, char** argv)
 {
     sigset_t set;
     sigemptyset(&set);
@@ -25,6 +27,10 @@ int main()
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
     }).detach();
+
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--demo-ui")
+            return ui::applicationMain(argc, argv, std::make_shared<ui::DemoDelegate>());
 
     auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window->makeKeyAndVisible();

@@ -99,7 +99,7 @@ bool DocumentPickerController::accepts(const fs::path& p) const
            opts.extensions.end();
 }
 
-void DocumentPickerController::showDirectory(const fs::path& d)
+void DocumentPickerController::showDirectory(fs::path d)
 {
     dir = d;
     std::vector<fs::path> folders, files;

@@ -48,7 +48,7 @@ public:
 
     // The folder shown; starts in the user's documents folder (else the home).
     const std::filesystem::path& directory() const { return dir; }
-    void showDirectory(const std::filesystem::path& d);
+    void showDirectory(std::filesystem::path d);
     // As if the user chose these files (opening) or this folder (exporting).
     void choose(const std::vector<std::string>& paths);
 

@@ -55,6 +55,7 @@ private:
     std::vector<PickerRow> rowList;
     std::set<size_t> chosen;
     std::vector<std::shared_ptr<View>> rowViews;
+    std::vector<std::shared_ptr<View>> retired; // rows replaced from a row's own action
     std::shared_ptr<View> list, bar;
     std::shared_ptr<Label> heading;
     std::shared_ptr<Button> done, cancel;

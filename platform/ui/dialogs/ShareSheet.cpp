@@ -14,11 +14,11 @@ namespace ui {
 
 namespace {
 
-std::string labelFor(const std::string& a)
+std::string labelFor(const std::string& a, bool files)
 {
     if (a == activity::saveToFolder) return "Save a Copy…";
     if (a == activity::openInDefaultApp) return "Open with Default Application";
-    return "Copy";
+    return files ? "Copy Path" : "Copy";
 }
 
 } // namespace
@@ -63,7 +63,7 @@ void ShareSheetController::viewDidLoad()
     offers.push_back({}); // Cancel
     for (const auto& a : offers) {
         auto b = make<Button>();
-        b->setTitle(a.empty() ? "Cancel" : labelFor(a));
+        b->setTitle(a.empty() ? "Cancel" : labelFor(a, !shared.front().filePath.empty()));
         b->setTitleColor(Color::systemBlue());
         b->titleLabel().setFont(
             Font::system(17, a.empty() ? FontWeight::Semibold : FontWeight::Regular));

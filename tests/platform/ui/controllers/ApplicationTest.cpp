@@ -1,0 +1,237 @@
+#include "ui/app/Application.h"
+#include "foundation/RunLoop.h"
+#include "support/TempHome.h"
+#include "support/ui/ControllerHarness.h"
+#include "ui/app/DemoFlow.h"
+#include "ui/app/UrlHandOver.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+using namespace ui;
+using ui::test::ControllerHarness;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Recorder : ApplicationDelegate
+{
+    std::vector<std::string> calls;
+    bool didFinishLaunching(Application&) override
+    {
+        calls.push_back(window ? "launch with window" : "launch without window");
+        return true;
+    }
+    bool openUrl(Application&, const std::string& url) override
+    {
+        calls.push_back("open " + url);
+        return true;
+    }
+    void didEnterBackground(Application&) override { calls.push_back("background"); }
+    void didBecomeActive(Application&) override { calls.push_back("active"); }
+};
+
+struct Received
+{
+    std::mutex lock;
+    std::vector<std::string> urls;
+    std::function<void(std::string)> sink()
+    {
+        return [this](std::string u) {
+            std::lock_guard g(lock);
+            urls.push_back(std::move(u));
+        };
+    }
+    std::vector<std::string> get()
+    {
+        std::lock_guard g(lock);
+        return urls;
+    }
+};
+
+} // namespace
+
+TEST(UrlHandOver, RunningInstanceTakesAppUrlsFromItsOwnUserOnly)
+{
+    TempHome home;
+    fs::path sock = home.path / "Tembrix.socket";
+    Received got;
+    {
+        auto listener = UrlHandOver::listen(sock, got.sink());
+        ASSERT_TRUE(listener) << listener.message();
+        EXPECT_EQ(fs::status(sock).permissions() & fs::perms::others_all, fs::perms::none);
+        EXPECT_FALSE(UrlHandOver::listen(sock, got.sink())) << "a second listener is refused";
+        EXPECT_TRUE(UrlHandOver::send(sock, "Tembrix://song.mp3"));
+        EXPECT_TRUE(UrlHandOver::send(sock, "tembrix://live.2024.m4a"));
+        EXPECT_FALSE(UrlHandOver::send(sock, "https://example.org")) << "not the app's scheme";
+        EXPECT_FALSE(UrlHandOver::send(sock, "Tembrix://a\nb"));
+        EXPECT_FALSE(UrlHandOver::send(sock, "Tembrix://" + std::string(5000, 'a')));
+    }
+    EXPECT_EQ(got.get(),
+              (std::vector<std::string>{"Tembrix://song.mp3", "tembrix://live.2024.m4a"}));
+    EXPECT_FALSE(fs::exists(sock)) << "the listener removes its socket";
+    EXPECT_FALSE(UrlHandOver::send(sock, "Tembrix://late.mp3")) << "nobody listens";
+
+    // A peer of another user is refused.
+    Received foreign;
+    auto strict = UrlHandOver::listen(sock, foreign.sink(), geteuid() + 1);
+    ASSERT_TRUE(strict);
+    EXPECT_FALSE(UrlHandOver::send(sock, "Tembrix://song.mp3"));
+    strict.value().reset();
+    EXPECT_TRUE(foreign.get().empty());
+
+    // A socket file left by a program that is gone is replaced.
+    int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, sock.c_str());
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(stale);
+    EXPECT_TRUE(UrlHandOver::listen(sock, got.sink()));
+}
+
+TEST(Application, LaunchHandsTheWindowOverFirstAndCallsEachChangeOnce)
+{
+    ControllerHarness h;
+    auto d = std::make_shared<Recorder>();
+    auto win = std::static_pointer_cast<Window>(h.window().sharedFromThis());
+    Application& app = Application::shared();
+    app.launch(d, win, {"Tembrix://first.mp3", "--demo-ui"});
+    app.becomeActive();
+    app.becomeActive();
+    app.enterBackground();
+    app.enterBackground();
+    app.becomeActive();
+    EXPECT_EQ(d->window, win);
+    EXPECT_EQ(d->calls, (std::vector<std::string>{"launch with window", "open Tembrix://first.mp3",
+                                                  "active", "background", "active"}));
+    app.reset();
+}
+
+TEST(Application, OpensOwnUrlsInTheAppAndOnlyWebAndMailOutside)
+{
+    ControllerHarness h;
+    Application& app = Application::shared();
+    auto d = std::make_shared<Recorder>();
+    app.launch(d, nullptr);
+    std::vector<std::vector<std::string>> launched;
+    app.setLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return true;
+    });
+    struct Case
+    {
+        std::string url;
+        bool opens;
+        bool outside;
+    };
+    const Case cases[] = {
+        {"https://example.org/a?b=1", true, true},
+        {"HTTP://example.org", true, true},
+        {"mailto:help@example.org", true, true},
+        {"Tembrix://song.mp3", true, false},
+        {"Pellumo://", false, false},
+        {"file:///etc/passwd", false, false},
+        {"javascript:alert(1)", false, false},
+        {"--help", false, false},
+        {"https://example.org/\nx", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        launched.clear();
+        EXPECT_EQ(app.canOpenUrl(c.url), c.opens) << c.url;
+        EXPECT_EQ(app.openUrl(c.url), c.opens) << c.url;
+        if (c.outside)
+            EXPECT_EQ(launched, (std::vector<std::vector<std::string>>{{"xdg-open", c.url}}));
+        else
+            EXPECT_TRUE(launched.empty()) << c.url;
+    }
+    EXPECT_TRUE(d->calls.size() == 1) << "the app's URL arrives on a later turn";
+    h.runClock(0);
+    EXPECT_EQ(d->calls.back(), "open Tembrix://song.mp3");
+    EXPECT_FALSE(app.openFile("relative/path.m4a"));
+    app.reset();
+}
+
+namespace {
+struct Player : ViewController
+{
+    std::vector<RemoteControlEvent> got;
+    bool handles = true;
+    bool canBecomeFirstResponder() const override { return true; }
+    bool remoteControlReceived(RemoteControlEvent e) override
+    {
+        got.push_back(e);
+        return handles;
+    }
+};
+} // namespace
+
+TEST(Application, RemoteControlEventsReachTheFirstResponderWhileReceiving)
+{
+    ControllerHarness h;
+    Application& app = Application::shared();
+    auto parent = std::make_shared<Player>();
+    auto nav = std::make_shared<NavigationController>(parent);
+    auto child = std::make_shared<Player>();
+    h.setRoot(nav);
+    nav->pushViewController(child, false);
+    ASSERT_TRUE(child->becomeFirstResponder());
+    EXPECT_FALSE(app.sendRemoteControlEvent(RemoteControlEvent::Play)) << "not receiving yet";
+    app.beginReceivingRemoteControlEvents();
+    EXPECT_TRUE(app.sendRemoteControlEvent(RemoteControlEvent::TogglePlayPause));
+    child->handles = false;
+    EXPECT_FALSE(app.sendRemoteControlEvent(RemoteControlEvent::NextTrack))
+        << "a plain container does not take it";
+    EXPECT_EQ(child->got,
+              (std::vector{RemoteControlEvent::TogglePlayPause, RemoteControlEvent::NextTrack}));
+    child->resignFirstResponder();
+    EXPECT_FALSE(app.sendRemoteControlEvent(RemoteControlEvent::Stop));
+    EXPECT_EQ(int(RemoteControlEvent::Play), 100);
+    EXPECT_EQ(int(RemoteControlEvent::PreviousTrack), 105);
+    app.reset();
+}
+
+TEST(DemoFlow, RendersEachStepHeadless)
+{
+    TempHome home;
+    ControllerHarness h;
+    auto tabs = makeDemoFlow();
+    h.setRoot(tabs);
+    fs::path out = fs::current_path() / "demo-ui";
+    fs::create_directories(out);
+    auto step = [&](const char* name) {
+        h.settle();
+        ASSERT_TRUE(h.savePng(out / (std::string(name) + ".png")).ok()) << name;
+    };
+    step("1-tabs");
+    auto* nav = dynamic_cast<NavigationController*>(tabs->selectedViewController());
+    ASSERT_NE(nav, nullptr);
+    h.tap(*h.findByTag(DemoPush));
+    step("2-pushed");
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    h.tap(nav->navigationBar().backButton());
+    h.settle();
+    h.tap(*h.findByTag(DemoSheet));
+    step("3-sheet");
+    ASSERT_EQ(h.presentationStack().size(), 2u);
+    h.top()->dismiss(true);
+    h.settle();
+    h.tap(*h.findByTag(DemoAlert));
+    step("4-alert");
+    EXPECT_EQ(h.alertButtonTitles(), (std::vector<std::string>{"Cancel", "OK"}));
+    ASSERT_TRUE(h.tapAlertButton("Cancel"));
+    h.tap(*h.findByTag(DemoShare));
+    step("5-share");
+    ASSERT_NE(h.shareSheet(), nullptr);
+    h.tap(*tabs->tabBar().buttons()[2]);
+    EXPECT_EQ(tabs->selectedIndex(), 0u) << "the sheet keeps touches from the tabs";
+}

@@ -143,6 +143,7 @@ struct AudioFileWriter::State
     ff::Fifo fifo;
     ff::Frame frame = ff::makeFrame();
     ff::Packet packet = ff::makePacket();
+    std::vector<uint8_t> converted; // one chunk in the encoder's sample format
     int frameSize = 4096;
     int64_t pts = 0;
 
@@ -269,11 +270,10 @@ struct AudioFileWriter::State
             const int n = int(std::min<int64_t>(frames, 1 << 16));
             uint8_t* planes[64] = {};
             const int count = av_sample_fmt_is_planar(enc->sample_fmt) ? channels : 1;
-            std::vector<uint8_t> buffer(size_t(n) * channels *
-                                        av_get_bytes_per_sample(enc->sample_fmt));
-            const size_t planeBytes = buffer.size() / count;
+            converted.resize(size_t(n) * channels * av_get_bytes_per_sample(enc->sample_fmt));
+            const size_t planeBytes = converted.size() / count;
             for (int p = 0; p < count; ++p)
-                planes[p] = buffer.data() + p * planeBytes;
+                planes[p] = converted.data() + p * planeBytes;
             const uint8_t* in = reinterpret_cast<const uint8_t*>(data);
             const int made = swr_convert(swr.get(), planes, n, &in, n);
             if (made < 0) return fail("cannot convert samples: " + ff::errorText(made));

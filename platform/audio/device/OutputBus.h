@@ -28,7 +28,8 @@ public:
     OutputBus(const OutputBus&) = delete;
     OutputBus& operator=(const OutputBus&) = delete;
 
-    // An output for one engine or player; it takes the bus's format and clock.
+    // An output for one engine or player; it takes the bus's format and clock, and must not
+    // outlive the bus.
     std::shared_ptr<OutputDevice> makeOutput();
 
     // Pulls from `device` from now on (the current one is stopped). Without a call, the first

@@ -9,6 +9,11 @@ namespace audio {
 
 namespace {
 constexpr int64_t kRingFrames = 1 << 16;
+// Read while scheduling, before the start time: enough to bridge to the feeder, small enough
+// that scheduling many players stays well inside the start lead.
+constexpr int64_t kPrefillFrames = 8192;
+// Per player and feeder pass, so that every ring gets its turn soon.
+constexpr int64_t kTopUpFrames = 16384;
 }
 
 struct FilePlayerNode::Stream
@@ -51,14 +56,14 @@ std::shared_ptr<FilePlayerNode> FilePlayerNode::make(std::shared_ptr<SampleSourc
     return std::shared_ptr<FilePlayerNode>(new FilePlayerNode(std::move(src)));
 }
 
-void FilePlayerNode::fill(Stream& s)
+void FilePlayerNode::fill(Stream& s, int64_t limit)
 {
     const int ch = s.channels;
-    for (;;) {
+    for (int64_t done = 0; done < limit;) {
         int64_t w = s.written.load(std::memory_order_relaxed);
         int64_t total = s.total.load(std::memory_order_relaxed);
         int64_t space = s.cap - (w - s.consumed.load(std::memory_order_acquire));
-        int64_t n = std::min({space, total - w, static_cast<int64_t>(kMaxFrames)});
+        int64_t n = std::min({space, total - w, static_cast<int64_t>(kMaxFrames), limit - done});
         if (n <= 0) return;
         int64_t got = source->read(s.scratch.data(), n);
         if (got <= 0) {
@@ -77,6 +82,7 @@ void FilePlayerNode::fill(Stream& s)
         }
         s.nextFileFrame += got;
         s.written.store(w + got, std::memory_order_release);
+        done += got;
     }
 }
 
@@ -115,7 +121,7 @@ fnd::Status FilePlayerNode::scheduleSegment(int64_t startFrame, int64_t frameCou
     } else {
         s->cap = std::max<int64_t>(1, std::min(frameCount, kRingFrames));
         s->ring.assign(static_cast<size_t>(s->cap) * s->channels, 0.0f);
-        fill(*s);
+        fill(*s, kPrefillFrames);
     }
     active.store(s.get(), std::memory_order_seq_cst);
     std::shared_ptr<Stream> old = std::move(current);
@@ -142,14 +148,17 @@ std::optional<AudioTime> FilePlayerNode::lastRenderTime() const
     return t;
 }
 
-void FilePlayerNode::service(bool)
+void FilePlayerNode::service(bool offline)
 {
     Completion done;
     {
         std::lock_guard lock(sourceLock);
         Stream* s = current.get();
         if (!s) return;
-        fill(*s);
+        if (offline)
+            fill(*s);
+        else
+            fill(*s, kTopUpFrames);
         if (s->finished.load(std::memory_order_acquire) && !s->completionDelivered) {
             s->completionDelivered = true;
             done = s->completion;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,7 +60,8 @@ protected:
 private:
     struct Stream;
     explicit FilePlayerNode(std::shared_ptr<SampleSource> source);
-    void fill(Stream& s);
+    // Reads ahead at most `limit` frames.
+    void fill(Stream& s, int64_t limit = std::numeric_limits<int64_t>::max());
 
     std::shared_ptr<SampleSource> source;
     int64_t sourceFrames = 0;

@@ -1,6 +1,7 @@
 #include "Engine/VxAudioGraphCtrl.h"
 #include "audio/device/OutputBus.h"
 #include "audio/device/SdlOutputDevice.h"
+#include "audio/device/Underruns.h"
 #include "support/TempHome.h"
 #include "support/audio/Fixtures.h"
 #include "support/audio/SoundFiles.h"
@@ -59,6 +60,10 @@ TEST(ProjectSoundOutput, TwoClipsReachTheDiskDriverMixedAndAligned)
     VxAudioGraphCtrl ctrl{bus.makeOutput()};
     const double gap = 0.5; // B starts half a second after A
     ASSERT_TRUE(ctrl.mixPlay(nullptr, {{clipAt(pa, 0, 1)}, {clipAt(pb, gap, 1)}}, false, false, 0));
+    // No read-ahead keeps up with a driver that runs a hundred times faster than real time:
+    // let it complete before the device goes.
+    for (int i = 0; i < 20; ++i) bus.serviceStreams();
+    const uint64_t underruns = audio::streamUnderruns();
     dev->setPaused(false);
     for (int i = 0; i < 60000 && dev->framesPlayed() < 2 * rate; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -85,6 +90,7 @@ TEST(ProjectSoundOutput, TwoClipsReachTheDiskDriverMixedAndAligned)
                               << out[2 * (first + k) + c] << " instead of " << expected;
     }
     EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(audio::streamUnderruns(), underruns);
 }
 
 } // namespace

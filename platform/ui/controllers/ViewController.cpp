@@ -429,10 +429,7 @@ ViewController& ViewController::outermost()
 
 const ViewController& ViewController::outermost() const
 {
-    const ViewController* c = this;
-    while (c->parentController)
-        c = c->parentController;
-    return *c;
+    return const_cast<ViewController*>(this)->outermost();
 }
 
 void ViewController::present(std::shared_ptr<ViewController> vc, bool animated,

@@ -151,19 +151,13 @@ void DocumentPickerController::didTapDone()
     if (!picked.empty()) choose(picked);
 }
 
-void DocumentPickerController::didCancel()
-{
-    if (answered) return;
-    answered = true;
-    if (onCancel) onCancel();
-}
-
 void DocumentPickerController::choose(const std::vector<std::string>& paths)
 {
-    if (answered) return;
+    if (opts.mode == Mode::ExportCopy && paths.empty()) return;
+    auto keep = shared_from_this();
+    if (!closeWithAnswer()) return;
     std::vector<std::string> result;
     if (opts.mode == Mode::ExportCopy) {
-        if (paths.empty()) return;
         for (const auto& f : opts.files) {
             std::string copy = copyIntoFolder(f, paths.front());
             if (!copy.empty()) result.push_back(copy);
@@ -171,9 +165,6 @@ void DocumentPickerController::choose(const std::vector<std::string>& paths)
     } else {
         result = paths;
     }
-    answered = true;
-    auto keep = shared_from_this();
-    dismiss(true);
     if (onPick) onPick(result);
 }
 

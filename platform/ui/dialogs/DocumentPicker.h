@@ -44,7 +44,6 @@ public:
     const Options& options() const { return opts; }
 
     std::function<void(const std::vector<std::string>& paths)> onPick;
-    std::function<void()> onCancel;
 
     // The folder shown; starts in the user's documents folder (else the home).
     const std::filesystem::path& directory() const { return dir; }
@@ -57,14 +56,12 @@ public:
 protected:
     void didTapRow(size_t i) override;
     void didTapDone() override;
-    void didCancel() override;
 
 private:
     bool accepts(const std::filesystem::path& p) const;
     Options opts;
     std::filesystem::path dir;
     std::vector<std::filesystem::path> entries; // per row
-    bool answered = false;
 };
 
 // Copies a file into a folder under its own name, or "name 2.ext", "name 3.ext"... when taken;

@@ -92,20 +92,11 @@ void PhotoPickerController::didTapRow(size_t i)
 
 void PhotoPickerController::choose(const std::string& path)
 {
-    if (answered) return;
     auto kind = kindOf(path);
     if (!kind) return;
-    answered = true;
     auto keep = shared_from_this();
-    dismiss(true);
+    if (!closeWithAnswer()) return;
     if (onPick) onPick({path, *kind});
-}
-
-void PhotoPickerController::didCancel()
-{
-    if (answered) return;
-    answered = true;
-    if (onCancel) onCancel();
 }
 
 MusicPickerController::MusicPickerController(bool multiple)
@@ -171,18 +162,9 @@ void MusicPickerController::choose(const std::vector<std::string>& paths)
 
 void MusicPickerController::finish(std::vector<media::MusicItem> picked)
 {
-    if (answered) return;
-    answered = true;
     auto keep = shared_from_this();
-    dismiss(true);
+    if (!closeWithAnswer()) return;
     if (onPick) onPick(picked);
-}
-
-void MusicPickerController::didCancel()
-{
-    if (answered) return;
-    answered = true;
-    if (onCancel) onCancel();
 }
 
 } // namespace ui

@@ -28,7 +28,6 @@ public:
     };
     explicit PhotoPickerController(std::vector<PhotoKind> kinds);
     std::function<void(const Picked&)> onPick;
-    std::function<void()> onCancel;
     // What it lists (also before it shows).
     const std::vector<Picked>& items() const { return found; }
     // As if the user picked this file.
@@ -39,12 +38,10 @@ public:
 
 protected:
     void didTapRow(size_t i) override;
-    void didCancel() override;
 
 private:
     std::vector<PhotoKind> kinds;
     std::vector<Picked> found;
-    bool answered = false;
 };
 
 // The music-library picker: the songs of the user's Music folder with their tags, read off
@@ -56,7 +53,6 @@ public:
     // Another folder than the user's Music folder (tests).
     std::filesystem::path folder;
     std::function<void(const std::vector<media::MusicItem>&)> onPick;
-    std::function<void()> onCancel;
     const std::vector<media::MusicItem>& items() const { return songs; }
     bool isLoaded() const { return loaded; }
     // As if the user picked these songs (by path; paths it does not list are read as they are).
@@ -66,13 +62,11 @@ public:
 protected:
     void didTapRow(size_t i) override;
     void didTapDone() override;
-    void didCancel() override;
 
 private:
     void finish(std::vector<media::MusicItem> picked);
     std::vector<media::MusicItem> songs;
     bool loaded = false;
-    bool answered = false;
 };
 
 } // namespace ui

@@ -88,8 +88,7 @@ void PickerListController::viewDidLoad()
     }
     cancel->addTarget(TouchUpInside, [this](Control&) {
         auto keep = shared_from_this();
-        dismiss(true);
-        didCancel();
+        if (closeWithAnswer() && onCancel) onCancel();
     });
     done->addTarget(TouchUpInside, [this](Control&) { didTapDone(); });
     list = make<RowList>();
@@ -117,6 +116,7 @@ void PickerListController::setRows(std::vector<PickerRow> rows)
     if (!isViewLoaded()) return;
     for (auto& r : rowViews)
         r->removeFromSuperview();
+    retired = std::move(rowViews); // a row may be running its own action
     rowViews.clear();
     for (size_t i = 0; i < rowList.size(); ++i) {
         auto r = make<RowView>();
@@ -131,6 +131,14 @@ void PickerListController::setRows(std::vector<PickerRow> rows)
     list->setBounds(b);
     refreshDone();
     view().setNeedsLayout();
+}
+
+bool PickerListController::closeWithAnswer()
+{
+    if (answered) return false;
+    answered = true;
+    dismiss(true);
+    return true;
 }
 
 void PickerListController::didTapRow(size_t i)

@@ -33,6 +33,8 @@ public:
     // The row's view (tests tap it).
     View* rowView(size_t i) const { return i < rowViews.size() ? rowViews[i].get() : nullptr; }
     Button& doneButton() { return *done; }
+    // Cancel tapped (not after an answer: a picker answers once).
+    std::function<void()> onCancel;
     Button& cancelButton() { return *cancel; }
 
     void viewDidLoad() override;
@@ -46,12 +48,14 @@ protected:
     void setDoneTitle(const std::string& t);
     virtual void didTapRow(size_t i);
     virtual void didTapDone() {}
-    virtual void didCancel() {}
+    // True the first time: the picker closes, and the caller reports the answer.
+    bool closeWithAnswer();
     void toggle(size_t i);
     void refreshDone();
     bool doneNeedsSelection = true;
 
 private:
+    bool answered = false;
     std::vector<PickerRow> rowList;
     std::set<size_t> chosen;
     std::vector<std::shared_ptr<View>> rowViews;

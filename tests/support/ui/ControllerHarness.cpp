@@ -86,44 +86,39 @@ bool ControllerHarness::typeIntoAlertField(size_t index, const std::string& text
     return true;
 }
 
+namespace {
+
+// Runs fn with the picker of type T on top, then lets the transitions end.
+template <typename T, typename Fn> bool answerTop(ControllerHarness& h, Fn fn)
+{
+    h.settle();
+    auto* p = h.topAs<T>();
+    if (!p) return false;
+    fn(*p);
+    h.settle();
+    return true;
+}
+
+} // namespace
+
 bool ControllerHarness::answerDocumentPicker(const std::vector<std::string>& paths)
 {
-    settle();
-    auto* p = topAs<DocumentPickerController>();
-    if (!p) return false;
-    p->choose(paths);
-    settle();
-    return true;
+    return answerTop<DocumentPickerController>(*this, [&](auto& p) { p.choose(paths); });
 }
 
 bool ControllerHarness::answerPhotoPicker(const std::string& path)
 {
-    settle();
-    auto* p = topAs<PhotoPickerController>();
-    if (!p) return false;
-    p->choose(path);
-    settle();
-    return true;
+    return answerTop<PhotoPickerController>(*this, [&](auto& p) { p.choose(path); });
 }
 
 bool ControllerHarness::answerMusicPicker(const std::vector<std::string>& paths)
 {
-    settle();
-    auto* p = topAs<MusicPickerController>();
-    if (!p) return false;
-    p->choose(paths);
-    settle();
-    return true;
+    return answerTop<MusicPickerController>(*this, [&](auto& p) { p.choose(paths); });
 }
 
 bool ControllerHarness::cancelPicker()
 {
-    settle();
-    auto* p = topAs<PickerListController>();
-    if (!p) return false;
-    tap(p->cancelButton());
-    settle();
-    return true;
+    return answerTop<PickerListController>(*this, [&](auto& p) { tap(p.cancelButton()); });
 }
 
 } // namespace ui::test

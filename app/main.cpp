@@ -1,18 +1,21 @@
-#include "foundation/Log.h"
+#include "Main/AppDelegate.h"
+#include "Main/ShareHandoff.h"
+
+#include "ui/app/Application.h"
 #include "ui/app/DemoFlow.h"
-#include "ui/Screen.h"
-#include "ui/Window.h"
-#include "ui/sample/SampleScreen.h"
-#include "ui/sdl/SdlHost.h"
 
 #include <SDL.h>
 
 #include <csignal>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
-// Process entry: shows the sample screen in a window and runs the main run loop until the
-// window closes, or SIGINT / SIGTERM arrives. --demo-ui shows the screens demo instead.
+// Process entry: runs the app in a window until the window closes, or SIGINT / SIGTERM
+// arrives. `--share FILE` hands the file to the app as another program's share does: it goes
+// into the shared container and its "Tembrix://" address to the running app (or to this one).
+// `--demo-ui` shows the UI layer's screens demo instead.
 int main(int argc, char** argv)
 {
     sigset_t set;
@@ -28,18 +31,22 @@ int main(int argc, char** argv)
         SDL_PushEvent(&quit);
     }).detach();
 
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--demo-ui")
+    std::vector<std::string> args{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--demo-ui")
             return ui::applicationMain(argc, argv, std::make_shared<ui::DemoDelegate>());
-
-    auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
-    window->makeKeyAndVisible();
-    window->addSubview(ui::makeSampleScreen(window->bounds()));
-    auto host = ui::SdlHost::open(*window, "Tembrix");
-    if (!host) {
-        fnd::log(host.message());
-        return 1;
+        if (arg == "--share" && i + 1 < argc) {
+            auto url = ShareHandoff::placeInSharedContainer(argv[++i]);
+            if (!url) return 1;
+            args.push_back(*url);
+        } else {
+            args.emplace_back(arg);
+        }
     }
-    (*host)->run();
-    return 0;
+    std::vector<char*> cargs;
+    for (auto& a : args)
+        cargs.push_back(a.data());
+    return ui::applicationMain(static_cast<int>(cargs.size()), cargs.data(),
+                               std::make_shared<AppDelegate>());
 }

@@ -73,14 +73,38 @@ const std::string& systemVersion()
     return v;
 }
 
-double screenWidth() { return metrics().width; }
-double screenHeight() { return metrics().height; }
-bool isNotchScreen() { return metrics().notch; }
-double statusBarHeight() { return metrics().statusBar; }
-double navigationBarHeight() { return metrics().navigationBar; }
-double tabBarHeight() { return metrics().tabBar; }
-double bottomSafeHeight() { return metrics().bottomSafe; }
-double widthScale() { return metrics().widthScale; }
+double screenWidth()
+{
+    return metrics().width;
+}
+double screenHeight()
+{
+    return metrics().height;
+}
+bool isNotchScreen()
+{
+    return metrics().notch;
+}
+double statusBarHeight()
+{
+    return metrics().statusBar;
+}
+double navigationBarHeight()
+{
+    return metrics().navigationBar;
+}
+double tabBarHeight()
+{
+    return metrics().tabBar;
+}
+double bottomSafeHeight()
+{
+    return metrics().bottomSafe;
+}
+double widthScale()
+{
+    return metrics().widthScale;
+}
 
 std::string localizedString(const std::string& text)
 {
@@ -92,7 +116,6 @@ void installLocalizedTexts()
     static bool installed = false;
     if (installed) return;
     installed = true;
-    ui::setStringLookup([](std::string_view text) {
-        return fnd::Bundle::main().localizedString(text);
-    });
+    ui::setStringLookup(
+        [](std::string_view text) { return fnd::Bundle::main().localizedString(text); });
 }

@@ -12,7 +12,10 @@ namespace ShareHandoff {
 
 namespace {
 
-std::string fileURL(const std::filesystem::path& p) { return "file://" + p.string(); }
+std::string fileURL(const std::filesystem::path& p)
+{
+    return "file://" + p.string();
+}
 
 std::string replaceAll(std::string text, const std::string& what)
 {

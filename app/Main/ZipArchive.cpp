@@ -92,9 +92,9 @@ fnd::Status unzip(const std::filesystem::path& archive, const std::filesystem::p
         uint64_t got = 0;
         int n = 0;
         while (got < bytes.size() &&
-               (n = unzReadCurrentFile(f, bytes.data() + got,
-                                       static_cast<unsigned>(std::min<uint64_t>(
-                                           bytes.size() - got, 1u << 20)))) > 0)
+               (n = unzReadCurrentFile(
+                    f, bytes.data() + got,
+                    static_cast<unsigned>(std::min<uint64_t>(bytes.size() - got, 1u << 20)))) > 0)
             got += static_cast<uint64_t>(n);
         uint8_t extra = 0;
         bool longer = got == bytes.size() && unzReadCurrentFile(f, &extra, 1) > 0;

@@ -31,10 +31,8 @@ TEST(ShareHandoff, DestinationKeepsEverythingBeforeTheLastDot)
         const char* name;
         const char* pattern;
     } cases[] = {
-        {"song.mp3", "song_[0-9]{13}\\.mp3"},
-        {"live.2024.m4a", "live\\.2024_[0-9]{13}\\.m4a"},
-        {"take.", "take_[0-9]{13}\\."},
-        {".wav", "_[0-9]{13}\\.wav"},
+        {"song.mp3", "song_[0-9]{13}\\.mp3"}, {"live.2024.m4a", "live\\.2024_[0-9]{13}\\.m4a"},
+        {"take.", "take_[0-9]{13}\\."},       {".wav", "_[0-9]{13}\\.wav"},
         {"noext", "noext_[0-9]{13}"},
     };
     for (const auto& c : cases) {
@@ -69,9 +67,15 @@ TEST(ShareHandoff, NamesThatAreNotOnePlainFileNameAreRefusedUntouched)
     writeText(container / "sub" / "x.mp3", "inner");
     writeText(fnd::Paths::home() / "outside.mp3", "outside");
     const std::string refused[] = {
-        "Tembrix://sub/x.mp3",      "Tembrix://../outside.mp3", "Tembrix://..",
-        "Tembrix://",               "Tembrix://.",              std::string("Tembrix://x\0.mp3", 17),
-        "Tembrix://a\nb.mp3",       "Tembrix:/" "/Tembrix://../outside.mp3",
+        "Tembrix://sub/x.mp3",
+        "Tembrix://../outside.mp3",
+        "Tembrix://..",
+        "Tembrix://",
+        "Tembrix://.",
+        std::string("Tembrix://x\0.mp3", 17),
+        "Tembrix://a\nb.mp3",
+        "Tembrix:/"
+        "/Tembrix://../outside.mp3",
     };
     for (const auto& url : refused) {
         EXPECT_FALSE(ShareHandoff::fileNameFromURL(url)) << url;

@@ -1,0 +1,108 @@
+#include "Main/AppDelegate.h"
+
+#include "Main/AppConstants.h"
+#include "Main/MyTabBarController.h"
+#include "Main/ShareHandoff.h"
+#include "Main/ZipArchive.h"
+#include "Settings/VxAdService.h"
+#include "Settings/VxAppGuideController.h"
+#include "Settings/VxHttpScheduleService.h"
+
+#include "Common/SystemUtils.h"
+#include "Storage/DbManager.h"
+#include "audio/device/AudioSession.h"
+#include "foundation/Bundle.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/Paths.h"
+#include "services/Ads.h"
+#include "services/Analytics.h"
+#include "services/CrashReporting.h"
+#include "services/TrackingAuthorization.h"
+#include "ui/controllers/ViewController.h"
+
+namespace {
+AppDelegate* current = nullptr;
+} // namespace
+
+AppDelegate::AppDelegate() : scheduleService(VxHttpScheduleService::shared())
+{
+    current = this;
+}
+
+AppDelegate::~AppDelegate()
+{
+    fnd::NotificationCenter::defaultCenter().removeObservers(this);
+    if (current == this) current = nullptr;
+}
+
+AppDelegate* AppDelegate::shared()
+{
+    return current;
+}
+
+bool AppDelegate::didFinishLaunching()
+{
+    installLocalizedTexts();
+    DbManager::shared();
+    services::Analytics::initialize(analyticsAppKey);
+    SystemUtils::shared();
+
+    std::shared_ptr<ui::ViewController> root;
+    if (SystemUtils::openAppTimes() != 0)
+        root = std::make_shared<MyTabBarController>();
+    else
+        root = std::make_shared<VxAppGuideController>();
+    if (window) ui::setRootViewController(*window, root);
+
+    setupAudioSession();
+    SystemUtils::appInstallTime();
+    services::CrashReporting::configure();
+    services::MobileAds::shared().start([](const services::InitializationStatus& status) {
+        fnd::log("MobileAds start status=" + status.description);
+        if (auto* app = AppDelegate::shared()) app->loadLaunchInterstitial();
+    });
+    services::TrackingAuthorization::requestAuthorization(
+        [](services::TrackingAuthorizationStatus status) {
+            fnd::log("requestTrackingAuthorization status=" +
+                     std::string(services::toString(status)));
+        });
+    unpackWebServerArchive();
+    return true;
+}
+
+void AppDelegate::setupAudioSession()
+{
+    auto& session = audio::AudioSession::shared();
+    if (auto s = session.setActive(true); !s) {
+        fnd::log("setupAudioSession error: " + s.message());
+    } else if (auto c = session.setCategory(audio::SessionCategory::Playback); !c) {
+        fnd::log("setupAudioSession error: " + c.message());
+    }
+    ui::Application::shared().beginReceivingRemoteControlEvents();
+}
+
+void AppDelegate::loadLaunchInterstitial()
+{
+    auto& service = VxAdService::shared();
+    if (service->TFDebugVersion) return;
+    service->loadInterstitial();
+}
+
+void AppDelegate::unpackWebServerArchive()
+{
+    auto archive = fnd::Bundle::main().pathForResource("HqWebServer", "zip");
+    if (!archive) return;
+    if (auto s = ZipArchive::unzip(*archive, fnd::Paths::documents()); !s)
+        fnd::log("unzip HqWebServer.zip failed: " + s.message());
+}
+
+bool AppDelegate::openURL(const std::string& url)
+{
+    auto destination = ShareHandoff::receive(url);
+    if (!destination) return true;
+    shareFilePath = *destination;
+    if (haveShowMainTab)
+        fnd::NotificationCenter::defaultCenter().post(receiveShareFileNotification);
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ui/app/Application.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class VxHttpScheduleService;
+
+// The application delegate: runs the launch sequence, takes files handed over by other
+// programs, and holds what the shell shares process-wide. Main thread only.
+class AppDelegate : public ui::ApplicationDelegate
+{
+public:
+    static constexpr const char* receiveShareFileNotification = "VxReceiveShareFileNotification";
+
+    // Obtains the message polling service (which polls once at once). The newest delegate is
+    // the one shared() gives.
+    AppDelegate();
+    ~AppDelegate() override;
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    static AppDelegate* shared();
+
+    // The launch sequence; always true.
+    bool didFinishLaunching();
+    bool didFinishLaunching(ui::Application&) override { return didFinishLaunching(); }
+    bool openUrl(ui::Application&, const std::string& url) override { return openURL(url); }
+    // A hand-off address "Tembrix://<name>": moves the file from the shared container into
+    // Documents, remembers its path in shareFilePath and, once the main tab screen has been
+    // shown, posts "VxReceiveShareFileNotification". Always true.
+    bool openURL(const std::string& url);
+
+    // Launch steps, also run on their own by tests.
+    void setupAudioSession();
+    void unpackWebServerArchive();
+    void loadLaunchInterstitial();
+
+    bool haveShowMainTab = false;
+    // `window` (given by the application object before the launch): without one no screen
+    // is shown.
+    std::shared_ptr<VxHttpScheduleService> scheduleService;
+    std::optional<std::string> shareFilePath;
+
+    // The event-analytics application key (configuration).
+    static constexpr const char* analyticsAppKey = "5f1e3c9a7b2d4e6f8a0b1c2d";
+};

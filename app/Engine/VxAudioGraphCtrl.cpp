@@ -1,6 +1,8 @@
 #include "Engine/VxAudioGraphCtrl.h"
 
 #include "Common/SystemUtils.h"
+#include "Engine/VxAudioPlayer.h"
+#include "Engine/VxGraphTables.h"
 #include "Network/VxDebugToServerLog.h"
 #include "Network/VxHostDescription.h"
 #include "audio/Engine.h"
@@ -27,39 +29,12 @@
 
 namespace {
 
-struct Band
-{
-    float frequency, bandwidth;
-};
-constexpr Band kBands[10] = {{32, 16},    {64, 16},    {125, 32},   {250, 64},    {500, 128},
-                             {1000, 128}, {2000, 200}, {4000, 500}, {8000, 1000}, {16000, 4000}};
-
-constexpr int64_t kNoScene = 11;
-
-// Shortest text that reads back as the same double; whole numbers keep one decimal ("3.0").
-std::string numberText(double v)
-{
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, ec == std::errc() ? end : buf);
-    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-    return s;
-}
-
-const char* boolText(bool b)
-{
-    return b ? "true" : "false";
-}
-
-int reverbPresetForScene(int64_t scene)
-{
-    return scene == kNoScene ? 0 : static_cast<int>(scene);
-}
-
-float reverbPercent(double dryWet)
-{
-    return static_cast<float>(std::clamp(dryWet, 0.0, 1.0) * 100.0);
-}
+// The band table, scene presets and console texts every engine player shares.
+constexpr const VxEqBand (&kBands)[10] = kVxEqBands;
+constexpr auto numberText = &vxNumberText;
+constexpr auto boolText = &vxBoolText;
+constexpr auto reverbPresetForScene = &vxReverbPresetForScene;
+constexpr auto reverbPercent = &vxReverbPercent;
 
 // Diagnostic lines of the offline render, tied together by their log id.
 void postRemoteLog(const std::string& text)
@@ -242,8 +217,7 @@ bool VxAudioGraphCtrl::mixPlay(VxProjectModelPtr project, const VxTrackList& tra
     realTimeUpdateSpeed = updateSpeed;
     trackDataArray = tracks;
     projectModel = std::move(project);
-    // FIXME: silence the shared platform audio player (its holder comes with the single-file
-    // players) before playing.
+    VxAudioPlayer::shared().silence();
     resetEngine();
     inProgressing = true;
     fnd::log("mixPlay inProgressing = true");

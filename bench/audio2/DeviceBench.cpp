@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <type_traits>
 
 namespace {
 
@@ -142,34 +143,30 @@ void firstSample(benchmark::State& state, audio::TestDevice& device, Play play)
     state.counters["lead_ms"] = benchmark::Counter(leadMs, benchmark::Counter::kAvgIterations);
 }
 
-void BM_MixPlayToFirstSample32Mp3(benchmark::State& state)
+template <typename Ctrl> bool startProject(Ctrl& ctrl, const std::vector<VxFileModelList>& tracks)
+{
+    if constexpr (std::is_same_v<Ctrl, VxAudioGraphCtrl>)
+        return ctrl.mixPlay(nullptr, tracks, false, false, 0);
+    else
+        return ctrl.mixPlay(nullptr, tracks, false, nullptr, 0);
+}
+
+template <typename Ctrl> void BM_MixPlayToFirstSample32Mp3(benchmark::State& state)
 {
     audio::OutputBus bus; // outlives the engines playing to it
     auto device = std::make_shared<audio::TestDevice>();
     bus.useDevice(device);
-    std::unique_ptr<VxAudioGraphCtrl> ctrl;
+    std::unique_ptr<Ctrl> ctrl;
     firstSample(state, *device, [&](const std::vector<VxFileModelList>& tracks) {
-        ctrl = std::make_unique<VxAudioGraphCtrl>(bus.makeOutput());
-        return ctrl->mixPlay(nullptr, tracks, false, false, 0);
+        ctrl = std::make_unique<Ctrl>(bus.makeOutput());
+        return startProject(*ctrl, tracks);
     });
 }
-BENCHMARK(BM_MixPlayToFirstSample32Mp3)
+BENCHMARK(BM_MixPlayToFirstSample32Mp3<VxAudioGraphCtrl>)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-
-void BM_TimedMixPlayToFirstSample32Mp3(benchmark::State& state)
-{
-    audio::OutputBus bus;
-    auto device = std::make_shared<audio::TestDevice>();
-    bus.useDevice(device);
-    std::unique_ptr<VxAudioGraphCtrlWithTimer> ctrl;
-    firstSample(state, *device, [&](const std::vector<VxFileModelList>& tracks) {
-        ctrl = std::make_unique<VxAudioGraphCtrlWithTimer>(bus.makeOutput());
-        return ctrl->mixPlay(nullptr, tracks, false, nullptr, 0);
-    });
-}
-BENCHMARK(BM_TimedMixPlayToFirstSample32Mp3)
+BENCHMARK(BM_MixPlayToFirstSample32Mp3<VxAudioGraphCtrlWithTimer>)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

@@ -1,4 +1,5 @@
 #include "Engine/VxAudioPlayer.h"
+#include "Engine/VxAudioGraphCtrl.h"
 #include "Engine/VxAudioGraphCtrlWithTimer.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "PlayerTestRig.h"
@@ -68,7 +69,9 @@ TEST_F(Holder, EnginePlayersSilenceItWithoutTellingTheDelegate)
 {
     VxAudioGraphPlayer graphPlayer{audio::OutputBus::shared().makeOutput()};
     VxAudioGraphCtrlWithTimer timed;
+    VxAudioGraphCtrl project{audio::OutputBus::shared().makeOutput()};
     const std::function<void()> starts[] = {
+        [&] { project.mixPlay(nullptr, {{clip(stairs, 0, 0, 1)}}, false, false, 0); },
         [&] { graphPlayer.playAudio(clip(stairs, 0, 0, 1), 0); },
         [&] { timed.mixPlay(nullptr, {{clip(stairs, 0, 0, 1)}}, false, nullptr, 0); },
     };
@@ -86,6 +89,7 @@ TEST_F(Holder, EnginePlayersSilenceItWithoutTellingTheDelegate)
         EXPECT_EQ(listener->finished, 0);
         graphPlayer.stop();
         timed.stop();
+        project.stop();
     }
 }
 

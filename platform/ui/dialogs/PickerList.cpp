@@ -2,27 +2,13 @@
 
 #include "ui/Events.h"
 #include "ui/GraphicsContext.h"
+#include "ui/scroll/ScrollView.h"
 
 #include <algorithm>
 
 namespace ui {
 
 namespace {
-
-// The rows' container: the wheel moves its bounds (the content offset).
-class RowList : public View
-{
-public:
-    double contentHeight = 0;
-    bool scrollWheel(const WheelEvent& e) override
-    {
-        double maxY = std::max(0.0, contentHeight - bounds().height());
-        Rect b = bounds();
-        b.origin.y = std::clamp(b.origin.y + e.dy, 0.0, maxY);
-        setBounds(b);
-        return true;
-    }
-};
 
 class RowView : public Control
 {
@@ -91,8 +77,7 @@ void PickerListController::viewDidLoad()
         if (closeWithAnswer() && onCancel) onCancel();
     });
     done->addTarget(TouchUpInside, [this](Control&) { didTapDone(); });
-    list = make<RowList>();
-    list->setClipsToBounds(true);
+    list = make<ScrollView>();
     v.addSubview(list);
     setRows(rowList);
 }
@@ -125,10 +110,8 @@ void PickerListController::setRows(std::vector<PickerRow> rows)
         list->addSubview(r);
         rowViews.push_back(r);
     }
-    static_cast<RowList&>(*list).contentHeight = kRowHeight * double(rowList.size());
-    Rect b = list->bounds();
-    b.origin.y = 0;
-    list->setBounds(b);
+    list->setContentSize({list->bounds().width(), kRowHeight * double(rowList.size())});
+    list->setContentOffset({0, 0});
     refreshDone();
     view().setNeedsLayout();
 }
@@ -172,6 +155,7 @@ void PickerListController::viewDidLayoutSubviews()
     done->setFrame(Rect(b.width() - 108, 6, 100, 44));
     heading->setFrame(Rect(96, 6, std::max(0.0, b.width() - 192), 44));
     list->setFrame(Rect(0, kBarHeight, b.width(), std::max(0.0, b.height() - kBarHeight)));
+    list->setContentSize({b.width(), kRowHeight * double(rowViews.size())});
     for (size_t i = 0; i < rowViews.size(); ++i)
         rowViews[i]->setFrame(Rect(0, kRowHeight * double(i), b.width(), kRowHeight));
 }

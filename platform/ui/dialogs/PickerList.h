@@ -11,6 +11,8 @@
 
 namespace ui {
 
+class ScrollView;
+
 // A row of a picker's list.
 struct PickerRow
 {
@@ -20,7 +22,7 @@ struct PickerRow
 };
 
 // The sheet the pickers share: Cancel, a title and Done on top, a list of rows below that
-// the wheel scrolls. Subclasses fill the rows and say what a tap and Done do.
+// scrolls. Subclasses fill the rows and say what a tap and Done do.
 class PickerListController : public ViewController
 {
 public:
@@ -60,7 +62,8 @@ private:
     std::set<size_t> chosen;
     std::vector<std::shared_ptr<View>> rowViews;
     std::vector<std::shared_ptr<View>> retired; // rows replaced from a row's own action
-    std::shared_ptr<View> list, bar;
+    std::shared_ptr<ScrollView> list;
+    std::shared_ptr<View> bar;
     std::shared_ptr<Label> heading;
     std::shared_ptr<Button> done, cancel;
 };

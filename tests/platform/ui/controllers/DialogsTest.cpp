@@ -388,3 +388,28 @@ TEST(WebViewStandIn, OpensWebAddressesInTheBrowserOnly)
     EXPECT_EQ(launches.argv,
               (std::vector<std::vector<std::string>>{{"xdg-open", "https://example.org/privacy"}}));
 }
+
+TEST(DocumentPicker, LongListScrollsToRowsBelowTheSheet)
+{
+    UserHome user;
+    for (int i = 10; i < 40; ++i)
+        user.file("Documents/take" + std::to_string(i) + ".wav");
+    ControllerHarness h;
+    auto root = rootIn(h);
+    auto picker = std::make_shared<DocumentPickerController>(
+        DocumentPickerController::openFiles({DocumentKind::Audio}));
+    std::vector<std::string> picked;
+    picker->onPick = [&](auto& p) { picked = p; };
+    root->present(picker, true);
+    h.settle();
+    View& last = *picker->rowView(picker->rows().size() - 1);
+    ASSERT_FALSE(h.window().bounds().contains(last.convertPointTo({10, 10}, nullptr)));
+    for (int i = 0; i < 4 && !h.window().bounds().contains(last.convertPointTo({10, 50}, nullptr));
+         ++i) {
+        h.drag(Point{187, 700}, Point{187, 150}, 20);
+        h.settle();
+    }
+    h.tap(last);
+    h.settle();
+    EXPECT_EQ(picked, (std::vector<std::string>{(user.root / "Documents/take39.wav").string()}));
+}

@@ -20,6 +20,7 @@
 #include "services/CrashReporting.h"
 #include "services/TrackingAuthorization.h"
 #include "ui/controllers/ViewController.h"
+#include "ui/dialogs/StatusHud.h"
 
 namespace {
 AppDelegate* current = nullptr;
@@ -45,6 +46,8 @@ bool AppDelegate::didFinishLaunching()
 {
     installLocalizedTexts();
     DbManager::shared();
+    ui::StatusHud::setMaximumDismissTimeInterval(2.0);
+    ui::StatusHud::setDefaultMaskType(ui::HudMask::Clear);
     services::Analytics::initialize(analyticsAppKey);
     SystemUtils::shared();
 

@@ -5,6 +5,7 @@
 #include "Main/DarkMode.h"
 #include "Main/MyTabBarController.h"
 #include "Main/NowPlayingInfoCenter.h"
+#include "Main/ShellLinks.h"
 
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
@@ -38,8 +39,7 @@ std::shared_ptr<ui::Button> barButton()
 } // namespace
 
 VxBaseViewController::VxBaseViewController()
-    : privacyUrlStr("https://tembrix.app/privacy.html"),
-      serviceUrlStr("https://tembrix.app/terms.html"),
+    : privacyUrlStr(ShellLinks::privacyPolicy), serviceUrlStr(ShellLinks::termsOfService),
       titleLabel(ui::make<ui::Label>(ui::Rect(0, 0, 200, 30)))
 {
     titleLabel->setTextAlignment(ui::TextAlignment::Center);

@@ -12,6 +12,7 @@
 namespace ui {
 class Image;
 class Button;
+class ShareSheetController;
 } // namespace ui
 
 // The base of the app's screens: a title label in the navigation bar that shows its string-table
@@ -74,6 +75,25 @@ public:
     // Remote-control subtype values (100 play ... 105 previous track); others do nothing.
     bool remoteControlReceived(int subtype);
 
+    // Sharing and outside links.
+    // The share sheet with one file (on a tablet a popover at the top middle of the view).
+    virtual void shareFiles(const std::string& path);
+    // Makes the sound a ringtone project (the template with it as "Media/ringtone.aiff") in the
+    // band folder and offers the project in the share sheet; a failed conversion shows an
+    // error and shares nothing. The name is reduced to one plain file name.
+    virtual void exportRingtoneBand(const std::string& name, const std::string& source);
+    // The project folder made for the name, or nothing when the conversion failed.
+    static std::optional<std::string> makeRingtoneBand(const std::string& name,
+                                                       const std::string& source);
+    // The share sheet with the app's store page and a subject line.
+    virtual void shareApp();
+    void openWriteReview();
+    void openHelpChannel();
+    void openPellumoApp();
+    void openQuorellApp();
+    // Pauses the shared whole-file player, drops its timer and stops the shared graph player.
+    static void stopSharedPlayers();
+
     // Ends the first-launch flow: in a later main-queue turn, shows a new main tab screen as
     // the window's root unless it has been shown.
     static void showMainTabIfNeeded();
@@ -83,4 +103,6 @@ public:
 
 private:
     void updateTitleLabel();
+    void presentShareSheet(std::shared_ptr<ui::ShareSheetController> sheet,
+                           ui::Completion presented = {});
 };

@@ -1,0 +1,142 @@
+// Sharing, the ringtone hand-off and outside links of the base screen.
+#include "Main/VxBaseViewController.h"
+
+#include "Engine/VxAudioGraphPlayer.h"
+#include "Engine/VxAudioPlayer.h"
+#include "Engine/VxEditAudioTool.h"
+#include "Engine/VxFfmpegUtils.h"
+#include "Export/VxBandConfigure.h"
+#include "Main/ShellLinks.h"
+#include "Settings/VxAnalyseTools.h"
+#include "Storage/VxFilePathManager.h"
+
+#include "audio/device/AudioPlayer.h"
+#include "foundation/FileManager.h"
+#include "foundation/Log.h"
+#include "foundation/Paths.h"
+#include "foundation/Timer.h"
+#include "ui/Screen.h"
+#include "ui/app/Application.h"
+#include "ui/dialogs/ShareSheet.h"
+#include "ui/dialogs/StatusHud.h"
+
+namespace {
+
+// The activity types the ringtone sheet leaves out.
+const std::vector<std::string> ringtoneExcludedActivities = {
+    "postToTencentWeibo", ui::activity::airDrop, "openInIBooks",
+    "postToVimeo",        "postToFlickr",        "addToReadingList",
+    "saveToCameraRoll",   "assignToContact",     ui::activity::copyToPasteboard,
+    ui::activity::print,  ui::activity::mail,
+};
+
+} // namespace
+
+void VxBaseViewController::presentShareSheet(std::shared_ptr<ui::ShareSheetController> sheet,
+                                             ui::Completion presented)
+{
+    if (ui::Screen::main().isTablet()) {
+        auto b = view().bounds();
+        sheet->modalPresentationStyle = ui::PresentationStyle::Popover;
+        sheet->popoverSourceRect = ui::Rect(b.width() * 0.25, 0, b.width() * 0.5, b.height() / 3);
+    }
+    present(std::move(sheet), true, std::move(presented));
+}
+
+void VxBaseViewController::shareFiles(const std::string& path)
+{
+    presentShareSheet(std::make_shared<ui::ShareSheetController>(
+        std::vector<ui::ShareItem>{ui::ShareItem::file(path)}));
+}
+
+std::optional<std::string> VxBaseViewController::makeRingtoneBand(const std::string& name,
+                                                                  const std::string& source)
+{
+    std::string plain = plainFileName(name);
+    if (plain.empty()) plain = "ringtone";
+    std::string aiffPath = (fnd::Paths::documents() / (plain + "_ringtone.aiff")).string();
+    fnd::FileManager::removeItem(aiffPath); // written again each time
+    if (!VxFfmpegUtils::audioFormatConvert(source, aiffPath, "aiff") &&
+        !VxEditAudioTool::convertAudioFromFile(source, aiffPath, "aiff")) {
+        fnd::log("exportRingtoneBand convert failed: " + source);
+        return std::nullopt;
+    }
+
+    const auto& band = VxBandConfigure::sharedVxBandConfigure();
+    std::string bandPath = band->bandfolderDirectory() + "/" + plain + ".band";
+    if (auto s = fnd::FileManager::copyItem(band->bandfolder(), bandPath); !s) {
+        fnd::log("error " + s.message());
+    } else if (auto c = fnd::FileManager::copyItem(aiffPath, bandPath + "/Media/ringtone.aiff");
+               !c) {
+        fnd::log("error " + c.message());
+    }
+    return bandPath;
+}
+
+void VxBaseViewController::exportRingtoneBand(const std::string& name, const std::string& source)
+{
+    auto bandPath = makeRingtoneBand(name, source);
+    if (!bandPath) {
+        ui::StatusHud::showError("铃声导出失败");
+        return;
+    }
+    auto sheet = std::make_shared<ui::ShareSheetController>(
+        std::vector<ui::ShareItem>{ui::ShareItem::file(*bandPath)});
+    sheet->excludedActivityTypes = ringtoneExcludedActivities;
+    presentShareSheet(std::move(sheet));
+}
+
+void VxBaseViewController::shareApp()
+{
+    auto sheet = std::make_shared<ui::ShareSheetController>(
+        std::vector<ui::ShareItem>{ui::ShareItem::plain(ShellLinks::appStorePage)});
+    sheet->subject = ShellLinks::shareSubject;
+    presentShareSheet(std::move(sheet), [] { fnd::log("present complete..."); });
+}
+
+void VxBaseViewController::openWriteReview()
+{
+    ui::Application::shared().openUrl(std::string(ShellLinks::appStorePage) +
+                                      "?action=write-review");
+}
+
+void VxBaseViewController::openHelpChannel()
+{
+    auto& app = ui::Application::shared();
+    if (app.canOpenUrl(ShellLinks::helpChannelApp))
+        app.openUrl(ShellLinks::helpChannelApp);
+    else
+        app.openUrl(ShellLinks::helpChannelWeb);
+}
+
+static void openSibling(const ShellLinks::SiblingApp& sibling)
+{
+    auto& app = ui::Application::shared();
+    if (app.canOpenUrl(sibling.url)) {
+        app.openUrl(sibling.url);
+        VxAnalyseTools::eventTrace(sibling.openedEvent);
+    } else {
+        app.openUrl(sibling.storePage);
+        VxAnalyseTools::eventTrace(sibling.storeEvent);
+    }
+}
+
+void VxBaseViewController::openPellumoApp()
+{
+    openSibling(ShellLinks::pellumo);
+}
+void VxBaseViewController::openQuorellApp()
+{
+    openSibling(ShellLinks::quorell);
+}
+
+void VxBaseViewController::stopSharedPlayers()
+{
+    auto& holder = VxAudioPlayer::shared();
+    if (holder.player) holder.player->pause();
+    if (holder.timer) {
+        holder.timer->invalidate();
+        holder.timer.reset();
+    }
+    VxAudioGraphPlayer::shared().stop();
+}

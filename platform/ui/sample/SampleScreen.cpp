@@ -4,6 +4,7 @@
 #include "ui/Constraint.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/sample/SampleInputViews.h"
 
 namespace ui {
 
@@ -109,6 +110,7 @@ std::shared_ptr<View> makeSampleScreen(const Rect& frame)
     hint->setFrame(Rect(16, 498, w - 32, 30));
     hint->setBackgroundColor(Color::white());
     screen->addSubview(hint);
+    addSampleInputViews(*screen, Rect(16, 544, w - 32, frame.height() - 560));
     return screen;
 }
 

@@ -144,7 +144,11 @@ bool Application::canOpenUrl(const std::string& url) const
 bool Application::openUrl(const std::string& url)
 {
     if (!canOpenUrl(url)) {
-        fnd::log("openURL: cannot open " + url);
+        std::string shown = url;
+        std::replace_if(
+            shown.begin(), shown.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; },
+            '?');
+        fnd::log("openURL: cannot open " + shown);
         return false;
     }
     if (UrlHandOver::isAppUrl(url)) {

@@ -77,7 +77,7 @@ public:
             ->addTarget(TouchUpInside, [this](Control&) {
                 auto a = std::make_shared<AlertController>("Rename", "Give the take a new name.",
                                                            AlertStyle::Alert);
-                a->addTextField([](AlertTextField& f) { f.setPlaceholder("Name"); });
+                a->addTextField([](TextField& f) { f.setPlaceholder("Name"); });
                 a->addAction(AlertAction::make("OK", AlertActionStyle::Default));
                 a->addAction(AlertAction::make("Cancel", AlertActionStyle::Cancel));
                 present(a, true);

@@ -15,65 +15,7 @@ constexpr double kButtonHeight = 44;
 constexpr double kSheetButtonHeight = 57;
 const Color kSeparator = Color::gray(0.78);
 
-size_t previousCharacterStart(const std::string& s)
-{
-    size_t i = s.size();
-    if (i == 0) return 0;
-    --i;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-        --i;
-    return i;
-}
-
 } // namespace
-
-void AlertTextField::setText(std::string t)
-{
-    value = std::move(t);
-    setNeedsDisplay();
-}
-
-void AlertTextField::setPlaceholder(std::string p)
-{
-    hint = std::move(p);
-    setNeedsDisplay();
-}
-
-void AlertTextField::insertText(const std::string& t)
-{
-    if (shouldChange && !shouldChange(*this, value.size(), t)) return;
-    value += t;
-    setNeedsDisplay();
-}
-
-bool AlertTextField::keyDown(const KeyEvent& e)
-{
-    if (e.key != Key::Backspace || value.empty()) return false;
-    size_t at = previousCharacterStart(value);
-    if (shouldChange && !shouldChange(*this, at, "")) return true;
-    value.erase(at);
-    setNeedsDisplay();
-    return true;
-}
-
-void AlertTextField::draw(GraphicsContext& ctx, const Rect&)
-{
-    Rect b = bounds();
-    ctx.setFillColor(Color::white());
-    ctx.fillRect(b);
-    ctx.setStrokeColor(kSeparator);
-    ctx.setLineWidth(1);
-    ctx.strokeRect(b.insetBy(0.5, 0.5));
-    TextStyle style;
-    style.font = Font::system(13);
-    style.lines = 1;
-    style.lineBreak = LineBreakMode::TruncateHead;
-    bool empty = value.empty();
-    double h = style.font.lineHeight();
-    ctx.drawText(empty ? localizedText(hint) : value,
-                 Rect(5, (b.height() - h) / 2, b.width() - 10, h), style,
-                 empty ? Color::gray(0.7) : Color::black());
-}
 
 AlertController::AlertController(std::string title, std::string message, AlertStyle s)
     : heading(std::move(title)), text(std::move(message)), style(s)
@@ -86,10 +28,13 @@ void AlertController::addAction(std::shared_ptr<AlertAction> a)
     if (a) actionList.push_back(std::move(a));
 }
 
-void AlertController::addTextField(const std::function<void(AlertTextField&)>& configure)
+void AlertController::addTextField(const std::function<void(TextField&)>& configure)
 {
     if (style != AlertStyle::Alert) return; // action sheets take no text
-    auto f = make<AlertTextField>();
+    auto f = make<TextField>();
+    f->setFont(Font::system(13));
+    f->borderStyle = TextBorderStyle::RoundedRect;
+    f->setBackgroundColor(Color::white());
     if (configure) configure(*f);
     fields.push_back(std::move(f));
 }

@@ -3,6 +3,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/controllers/ViewController.h"
+#include "ui/text/TextField.h"
 
 #include <functional>
 #include <memory>
@@ -36,29 +37,6 @@ struct AlertAction
     }
 };
 
-// A one-line text field of an alert: takes typed text while it has focus.
-class AlertTextField : public View
-{
-public:
-    const std::string& text() const { return value; }
-    void setText(std::string t);
-    const std::string& placeholder() const { return hint; }
-    void setPlaceholder(std::string p);
-    // Asked before typed text changes the field: where (in bytes) and what would go in.
-    std::function<bool(const AlertTextField&, size_t position, const std::string& replacement)>
-        shouldChange;
-
-    bool canBecomeFirstResponder() const override { return true; }
-    void insertText(const std::string& t) override;
-    bool keyDown(const KeyEvent& e) override;
-    void touchesEnded(const Touches&) override { becomeFirstResponder(); }
-    void draw(GraphicsContext& ctx, const Rect& dirty) override;
-
-private:
-    std::string value;
-    std::string hint;
-};
-
 // An alert or an action sheet drawn by us. Buttons are placed as the platform places them:
 // an alert with two actions puts them side by side, the cancel one on the left; otherwise
 // they stack with the cancel one last (an action sheet sets it apart at the bottom). A tap
@@ -73,8 +51,8 @@ public:
     AlertStyle preferredStyle() const { return style; }
     void addAction(std::shared_ptr<AlertAction> a);
     const std::vector<std::shared_ptr<AlertAction>>& actions() const { return actionList; }
-    void addTextField(const std::function<void(AlertTextField&)>& configure = {});
-    const std::vector<std::shared_ptr<AlertTextField>>& textFields() const { return fields; }
+    void addTextField(const std::function<void(TextField&)>& configure = {});
+    const std::vector<std::shared_ptr<TextField>>& textFields() const { return fields; }
 
     // The action indices in the order they are placed: left to right, then top to bottom.
     std::vector<size_t> placementOrder() const;
@@ -91,7 +69,7 @@ private:
     std::string heading, text;
     AlertStyle style;
     std::vector<std::shared_ptr<AlertAction>> actionList;
-    std::vector<std::shared_ptr<AlertTextField>> fields;
+    std::vector<std::shared_ptr<TextField>> fields;
     std::vector<std::shared_ptr<Button>> placed;
     std::shared_ptr<View> card, header, cancelCard;
     bool built = false;

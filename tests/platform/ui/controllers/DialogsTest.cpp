@@ -137,7 +137,7 @@ TEST(Alert, TappedButtonClosesAndRunsItsHandlerOnceWithTheTypedText)
     ControllerHarness h;
     auto root = rootIn(h);
     auto a = std::make_shared<AlertController>("重命名", "", AlertStyle::Alert);
-    a->addTextField([](AlertTextField& f) {
+    a->addTextField([](TextField& f) {
         f.setPlaceholder("name");
         f.setText("Take");
     });

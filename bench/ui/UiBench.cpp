@@ -5,6 +5,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
+#include "ui/scroll/ScrollView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,15 +34,31 @@ public:
     }
 };
 
+// Keeps a ruler label in step with the offset, as the editor's did-scroll does.
+class Follow : public ScrollViewDelegate
+{
+public:
+    std::shared_ptr<Label> ruler;
+    void scrollViewDidScroll(ScrollView& s) override
+    {
+        ruler->setText(std::to_string(int(s.contentOffset().x / 100)) + " s");
+    }
+};
+
 struct Timeline
 {
     std::shared_ptr<Window> window = std::make_shared<Window>(Rect(0, 0, 375, 812));
-    std::shared_ptr<View> canvas = std::make_shared<View>(Rect(0, 120, 375, 560));
+    std::shared_ptr<ScrollView> canvas = make<ScrollView>(Rect(0, 120, 375, 560));
+    std::shared_ptr<Follow> follow = std::make_shared<Follow>();
     Timeline()
     {
         window->setScale(2);
         window->setBackgroundColor(Color::fromRgb(0x1c1c1d));
-        canvas->setClipsToBounds(true);
+        canvas->setContentSize({10000, 560});
+        follow->ruler = std::make_shared<Label>(Rect(16, 90, 100, 20));
+        follow->ruler->setTextColor(Color::white());
+        window->addSubview(follow->ruler);
+        canvas->setDelegate(follow);
         window->addSubview(canvas);
         auto content = std::make_shared<View>(Rect(0, 0, 10000, 560));
         canvas->addSubview(content);
@@ -106,7 +123,7 @@ void drawOnly(benchmark::State& state)
 }
 BENCHMARK(drawOnly)->Unit(benchmark::kMillisecond);
 
-// One did-scroll frame: the offset moves and the window draws again.
+// One did-scroll frame: the offset moves, the delegate hears of it, the window draws again.
 void scrollFrame(benchmark::State& state)
 {
     Timeline t;
@@ -114,7 +131,7 @@ void scrollFrame(benchmark::State& state)
     double x = 0;
     for (auto _ : state) {
         x = std::fmod(x + 17, 10000 - 375);
-        t.canvas->setBounds(Rect(x, 0, 375, 560));
+        t.canvas->setContentOffset({x, 0});
         t.frame();
     }
 }

@@ -226,10 +226,8 @@ void TextField::draw(GraphicsContext& ctx, const Rect&)
         s.alignment = textAlignment;
         ctx.drawText(placeholderText, Rect(r.x(), textOrigin().y, r.width(), r.height()), s,
                      placeholderColor);
-        if (editing) editor.draw(ctx, textOrigin(), style(), color, true);
-    } else {
-        editor.draw(ctx, textOrigin(), style(), color, editing);
     }
+    editor.draw(ctx, textOrigin(), style(), color, editing);
     ctx.restore();
 }
 

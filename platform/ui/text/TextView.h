@@ -57,7 +57,11 @@ public:
     void setMarkedText(const std::string& t, int cursor) override;
     bool keyDown(const KeyEvent& e) override;
     Rect textInputRect() const override;
+    // Touches stay here (a tap places the caret) rather than going on to the superview.
+    void touchesBegan(const Touches&) override {}
+    void touchesMoved(const Touches&) override {}
     void touchesEnded(const Touches& t) override;
+    void touchesCancelled(const Touches&) override {}
     void layoutSubviews() override;
     void draw(GraphicsContext& ctx, const Rect& dirty) override;
 

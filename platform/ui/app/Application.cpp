@@ -43,43 +43,9 @@ bool hasControlCharacters(const std::string& s)
                        [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; });
 }
 
-// SDL events the application itself takes: window visibility and media keys.
 int watchEvents(void*, SDL_Event* e)
 {
-    Application& app = Application::shared();
-    if (e->type == SDL_WINDOWEVENT) {
-        switch (e->window.event) {
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
-            app.enterBackground();
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            app.becomeActive();
-            break;
-        default:
-            break;
-        }
-    } else if (e->type == SDL_KEYDOWN && !e->key.repeat) {
-        switch (e->key.keysym.scancode) {
-        // Keyboards have one play/pause key.
-        case SDL_SCANCODE_AUDIOPLAY:
-            app.sendRemoteControlEvent(RemoteControlEvent::TogglePlayPause);
-            break;
-        case SDL_SCANCODE_AUDIOSTOP:
-            app.sendRemoteControlEvent(RemoteControlEvent::Stop);
-            break;
-        case SDL_SCANCODE_AUDIONEXT:
-            app.sendRemoteControlEvent(RemoteControlEvent::NextTrack);
-            break;
-        case SDL_SCANCODE_AUDIOPREV:
-            app.sendRemoteControlEvent(RemoteControlEvent::PreviousTrack);
-            break;
-        default:
-            break;
-        }
-    }
+    Application::shared().handleHostEvent(*e);
     return 1;
 }
 
@@ -115,6 +81,44 @@ void Application::becomeActive()
     if (current == ApplicationState::Active) return;
     current = ApplicationState::Active;
     if (appDelegate) appDelegate->didBecomeActive(*this);
+}
+
+void Application::handleHostEvent(const SDL_Event& e)
+{
+    if (e.type == SDL_WINDOWEVENT) {
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            enterBackground();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            becomeActive();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (e.type != SDL_KEYDOWN || e.key.repeat) return;
+    switch (e.key.keysym.scancode) {
+    // Keyboards have one play/pause key.
+    case SDL_SCANCODE_AUDIOPLAY:
+        sendRemoteControlEvent(RemoteControlEvent::TogglePlayPause);
+        break;
+    case SDL_SCANCODE_AUDIOSTOP:
+        sendRemoteControlEvent(RemoteControlEvent::Stop);
+        break;
+    case SDL_SCANCODE_AUDIONEXT:
+        sendRemoteControlEvent(RemoteControlEvent::NextTrack);
+        break;
+    case SDL_SCANCODE_AUDIOPREV:
+        sendRemoteControlEvent(RemoteControlEvent::PreviousTrack);
+        break;
+    default:
+        break;
+    }
 }
 
 void Application::reset()

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+union SDL_Event;
+
 namespace ui {
 
 class Application;
@@ -50,6 +52,8 @@ public:
                 const std::vector<std::string>& urls = {});
     void enterBackground();
     void becomeActive();
+    // Window events of the host (minimised, restored, focus) and media keys.
+    void handleHostEvent(const SDL_Event& e);
     // Drops the delegate (tests).
     void reset();
 

@@ -5,6 +5,7 @@
 #include "ui/app/DemoFlow.h"
 #include "ui/app/UrlHandOver.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -105,11 +106,17 @@ TEST(Application, LaunchHandsTheWindowOverFirstAndCallsEachChangeOnce)
     auto win = std::static_pointer_cast<Window>(h.window().sharedFromThis());
     Application& app = Application::shared();
     app.launch(d, win, {"Tembrix://first.mp3", "--demo-ui"});
+    auto windowEvent = [&](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        app.handleHostEvent(e);
+    };
     app.becomeActive();
-    app.becomeActive();
-    app.enterBackground();
-    app.enterBackground();
-    app.becomeActive();
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    windowEvent(SDL_WINDOWEVENT_HIDDEN);
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
     EXPECT_EQ(d->window, win);
     EXPECT_EQ(d->calls, (std::vector<std::string>{"launch with window", "open Tembrix://first.mp3",
                                                   "active", "background", "active"}));
@@ -193,6 +200,22 @@ TEST(Application, RemoteControlEventsReachTheFirstResponderWhileReceiving)
         << "a plain container does not take it";
     EXPECT_EQ(child->got,
               (std::vector{RemoteControlEvent::TogglePlayPause, RemoteControlEvent::NextTrack}));
+
+    // Media keys of the window host.
+    child->handles = true;
+    child->got.clear();
+    for (SDL_Scancode key : {SDL_SCANCODE_AUDIOPLAY, SDL_SCANCODE_AUDIOSTOP, SDL_SCANCODE_AUDIONEXT,
+                             SDL_SCANCODE_AUDIOPREV, SDL_SCANCODE_A}) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = key;
+        app.handleHostEvent(e);
+        e.key.repeat = 1; // held keys do not repeat the command
+        app.handleHostEvent(e);
+    }
+    EXPECT_EQ(child->got,
+              (std::vector{RemoteControlEvent::TogglePlayPause, RemoteControlEvent::Stop,
+                           RemoteControlEvent::NextTrack, RemoteControlEvent::PreviousTrack}));
     child->resignFirstResponder();
     EXPECT_FALSE(app.sendRemoteControlEvent(RemoteControlEvent::Stop));
     EXPECT_EQ(int(RemoteControlEvent::Play), 100);

@@ -15,125 +15,17 @@
 
 using ui::Rect;
 
-VxHudView::VxHudView(const Rect& frame) : View(frame) {}
-
-void VxHudView::setupViews()
-{
-    setBackgroundColor(ui::Color::clear());
-    bezel = std::make_shared<View>();
-    bezel->setBackgroundColor(ui::Color::gray(0.1, 0.85));
-    bezel->layer().setCornerRadius(5);
-    bezel->setClipsToBounds(true);
-    addSubview(bezel);
-    mainLabel = std::make_shared<ui::Label>();
-    mainLabel->setFont(ui::Font::boldSystem(16));
-    mainLabel->setTextColor(ui::Color::white());
-    mainLabel->setTextAlignment(ui::TextAlignment::Center);
-    bezel->addSubview(mainLabel);
-    details = std::make_shared<ui::Label>();
-    details->setFont(ui::Font::boldSystem(12));
-    details->setTextColor(ui::Color::white());
-    details->setTextAlignment(ui::TextAlignment::Center);
-    details->setNumberOfLines(0);
-    bezel->addSubview(details);
-}
-
-void VxHudView::setCustomView(std::shared_ptr<ui::View> v)
-{
-    if (custom) custom->removeFromSuperview();
-    custom = std::move(v);
-    if (custom) bezel->addSubview(custom);
-    setNeedsLayout();
-}
-
-void VxHudView::layoutSubviews()
-{
-    double maxWidth = bounds().width() - 4 * margin;
-    details->preferredMaxLayoutWidth = maxWidth - 2 * margin;
-    struct Item
-    {
-        View* view;
-        ui::Size size;
-    };
-    std::vector<Item> items;
-    if (custom && !custom->isHidden()) items.push_back({custom.get(), custom->frame().size});
-    for (auto* l : {mainLabel.get(), details.get()}) {
-        if (l->shownText().empty()) continue;
-        auto s = l->sizeThatFits({maxWidth - 2 * margin, bounds().height()});
-        s.width = std::min(s.width, maxWidth - 2 * margin);
-        items.push_back({l, s});
-    }
-    double w = 0, h = 0;
-    for (auto& it : items) {
-        w = std::max(w, it.size.width);
-        h += it.size.height;
-    }
-    const double spacing = 4;
-    if (items.size() > 1) h += spacing * double(items.size() - 1);
-    double bw = w + 2 * margin, bh = h + 2 * margin;
-    if (square) bw = bh = std::max(bw, bh);
-    bezel->setFrame(Rect((bounds().width() - bw) / 2, (bounds().height() - bh) / 2, bw, bh));
-    double y = (bh - h) / 2;
-    for (auto& it : items) {
-        it.view->setFrame(Rect((bw - it.size.width) / 2, y, it.size.width, it.size.height));
-        y += it.size.height + spacing;
-    }
-}
-
-std::shared_ptr<VxHudView> VxHudView::showAdded(ui::View& host, bool animated)
-{
-    auto hud = ui::make<VxHudView>(host.bounds());
-    host.addSubview(hud);
-    if (animated) {
-        hud->setAlpha(0);
-        ui::animate(kFadeDuration, [&] { hud->setAlpha(1); });
-    }
-    return hud;
-}
-
-void VxHudView::hide(bool animated)
-{
-    if (hiding) return;
-    hiding = true;
-    std::weak_ptr<View> weak = sharedFromThis();
-    auto done = [weak](bool) {
-        if (auto self = std::static_pointer_cast<VxHudView>(weak.lock())) self->finishHiding();
-    };
-    if (animated)
-        ui::animate(
-            kFadeDuration, [this] { setAlpha(0); }, done);
-    else
-        done(true);
-}
-
-void VxHudView::hide(bool animated, double afterDelay)
-{
-    int generation = ++hideGeneration;
-    auto self = std::static_pointer_cast<VxHudView>(sharedFromThis());
-    // Held until it has hidden, so a hint replaced in its slot still goes away on its timer.
-    fnd::mainQueue().asyncAfter(afterDelay, [self, animated, generation] {
-        if (generation == self->hideGeneration) self->hide(animated);
-    });
-}
-
-void VxHudView::finishHiding()
-{
-    auto keep = sharedFromThis();
-    removeFromSuperview();
-    if (auto c = std::move(completionBlock)) c();
-}
-
 namespace {
 
-std::shared_ptr<VxHudView>& loadingSlot()
+std::shared_ptr<ui::ProgressHud>& loadingSlot()
 {
-    static std::shared_ptr<VxHudView> slot;
+    static std::shared_ptr<ui::ProgressHud> slot;
     return slot;
 }
 
-std::shared_ptr<VxHudView>& hintSlot()
+std::shared_ptr<ui::ProgressHud>& hintSlot()
 {
-    static std::shared_ptr<VxHudView> slot;
+    static std::shared_ptr<ui::ProgressHud> slot;
     return slot;
 }
 
@@ -142,21 +34,21 @@ bool hasText(const std::optional<std::string>& t)
     return t && !t->empty();
 }
 
-std::shared_ptr<VxHudView> showOnWindow()
+std::shared_ptr<ui::ProgressHud> showOnWindow()
 {
     auto* w = ui::Window::keyWindow();
     if (!w) return nullptr;
-    return VxHudView::showAdded(*w, true);
+    return ui::ProgressHud::show(*w, true);
 }
 
 } // namespace
 
-std::shared_ptr<VxHudView> VxCommonHud::loadingHud()
+std::shared_ptr<ui::ProgressHud> VxCommonHud::loadingHud()
 {
     return loadingSlot();
 }
 
-std::shared_ptr<VxHudView> VxCommonHud::hintHud()
+std::shared_ptr<ui::ProgressHud> VxCommonHud::hintHud()
 {
     return hintSlot();
 }
@@ -170,9 +62,9 @@ void VxCommonHud::showLoading(const std::optional<std::string>& text)
     hud->label().setText(hasText(text) ? *text : "加载中...");
     hud->label().setFont(ui::Font::system(14));
     hud->square = true;
-    hud->bezelView().setBackgroundColor(colorWithHexString("#000000", 0.4));
-    hud->bezelView().layer().setCornerRadius(8);
-    hud->blurStyle = 1;
+    hud->setMode(ui::HudMode::CustomView);
+    hud->bezel().setBackgroundColor(colorWithHexString("#000000", 0.4));
+    hud->bezel().layer().setCornerRadius(8);
     auto spinner = IMPointLoadingView::viewWithPointLoading();
     hud->setCustomView(spinner);
     spinner->startAnimating();
@@ -230,8 +122,9 @@ void VxCommonHud::showAutoHidHint(const std::optional<std::string>& text,
     } else {
         hud->detailsLabel().setText("信息");
     }
+    hud->setMode(ui::HudMode::CustomView);
     hud->setCustomView(std::make_shared<ui::ImageView>(ui::Image::named(imageName)));
-    if (completion) hud->completionBlock = std::move(completion);
+    if (completion) hud->completion = std::move(completion);
     hud->hide(true, std::min(double(time), 3.0));
 }
 
@@ -247,6 +140,7 @@ void VxCommonHud::showTipsHint(const std::optional<std::string>& text)
     } else {
         hud->detailsLabel().setText("信息");
     }
+    hud->setMode(ui::HudMode::CustomView);
     hud->margin = 10;
     hud->hide(true, 1.5);
 }
@@ -265,6 +159,7 @@ void VxCommonHud::showTipsHint(const std::optional<std::string>& text, double, d
     hud->detailsLabel().setText(hasText(text) ? *text : "信息");
     hud->detailsLabel().setTextColor(colorWithHexString("#ffffff"));
     hud->detailsLabel().setFont(ui::Font::named("PingFangSC-Regular", 13));
+    hud->setMode(ui::HudMode::CustomView);
     hud->margin = 10;
     hud->detailsLabel().setBackgroundColor(colorWithHex(0));
     hud->hide(true, delayTime);
@@ -274,7 +169,7 @@ void VxCommonHud::showAlertHint(const std::optional<std::string>& text, Completi
                                 ui::View& host)
 {
     hideLoading();
-    auto hud = VxHudView::showAdded(host, true);
+    auto hud = ui::ProgressHud::show(host, true);
     hintSlot() = hud;
     if (hasText(text)) {
         hud->detailsLabel().setFont(ui::Font::system(17));
@@ -282,7 +177,8 @@ void VxCommonHud::showAlertHint(const std::optional<std::string>& text, Completi
     } else {
         hud->label().setText("刷新成功");
     }
+    hud->setMode(ui::HudMode::CustomView);
     hud->label().setTextColor(colorWithHexString("#ffffff"));
-    hud->completionBlock = std::move(completion);
+    hud->completion = std::move(completion);
     hud->hide(true, 2);
 }

@@ -48,7 +48,10 @@ bool AppDelegate::didFinishLaunching()
     DbManager::shared();
     ui::StatusHud::setMaximumDismissTimeInterval(2.0);
     ui::StatusHud::setDefaultMaskType(ui::HudMask::Clear);
-    services::Analytics::initialize(analyticsAppKey);
+    if (auto key = fnd::Bundle::main().infoString(analyticsAppKeyEntry))
+        services::Analytics::initialize(*key);
+    else
+        fnd::log(std::string("no event-analytics key: Info.plist lacks ") + analyticsAppKeyEntry);
     SystemUtils::shared();
 
     std::shared_ptr<ui::ViewController> root;

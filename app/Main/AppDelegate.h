@@ -44,6 +44,6 @@ public:
     std::shared_ptr<VxHttpScheduleService> scheduleService;
     std::optional<std::string> shareFilePath;
 
-    // The event-analytics application key (configuration).
-    static constexpr const char* analyticsAppKey = "5f1e3c9a7b2d4e6f8a0b1c2d";
+    // The Info.plist entry that holds the event-analytics application key.
+    static constexpr const char* analyticsAppKeyEntry = "TembrixAnalyticsAppKey";
 };

@@ -7,10 +7,12 @@
 
 #include "Common/SystemUtils.h"
 #include "audio/device/AudioSession.h"
+#include "foundation/Bundle.h"
 #include "foundation/FileManager.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
+#include "services/Analytics.h"
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
@@ -18,6 +20,8 @@
 #include "ui/controllers/NavigationController.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 using ui::test::ControllerHarness;
 
@@ -74,6 +78,10 @@ TEST(Launch, FreshHomeShowsTheGuideAndStoresTheInstallTime)
     EXPECT_TRUE(audio::AudioSession::shared().isActive());
     EXPECT_EQ(audio::AudioSession::shared().category(), audio::SessionCategory::Playback);
     EXPECT_TRUE(ui::Application::shared().isReceivingRemoteControlEvents());
+    EXPECT_TRUE(services::Analytics::isInitialized());
+    auto key = fnd::Bundle::main().infoString(AppDelegate::analyticsAppKeyEntry);
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(std::regex_match(*key, std::regex("[0-9a-f]{24}")));
     ASSERT_TRUE(s.ui.savePng(outputDir() / "guide.png"));
 
     // Continue hands the window to the main tab screen; its home raises the counter.

@@ -221,9 +221,7 @@ bool VxAudioGraphCtrl::mixPlay(VxProjectModelPtr project, const VxTrackList& tra
     resetEngine();
     inProgressing = true;
     fnd::log("mixPlay inProgressing = true");
-    audio::AudioSession& session = audio::AudioSession::shared();
-    if (!session.setActive(true) || !session.setCategory(audio::SessionCategory::Playback))
-        fnd::log("session active failed");
+    vxStartPlaybackSession(VxSessionOrder::ActivateFirst);
 
     if (!buildGraph(false)) {
         inProgressing = false;

@@ -4,7 +4,6 @@
 #include "Engine/VxGraphTables.h"
 #include "audio/Engine.h"
 #include "audio/TestDevice.h"
-#include "audio/device/AudioSession.h"
 #include "audio/nodes/DelayNode.h"
 #include "audio/nodes/DistortionNode.h"
 #include "audio/nodes/EqBandNode.h"
@@ -190,9 +189,7 @@ bool VxAudioGraphCtrlWithTimer::mixPlay(VxProjectModelPtr project,
     progressHandler = std::move(handler);
     if (!std::isfinite(x)) x = 0;
 
-    audio::AudioSession& session = audio::AudioSession::shared();
-    if (!session.setActive(true) || !session.setCategory(audio::SessionCategory::Playback))
-        fnd::log("session active failed");
+    vxStartPlaybackSession(VxSessionOrder::ActivateFirst);
 
     const size_t n = trackDataArray.size();
     subMixers.resize(n), players.resize(n), panners.resize(n), timePitchs.resize(n);

@@ -4,7 +4,6 @@
 #include "Engine/VxGraphTables.h"
 #include "audio/Engine.h"
 #include "audio/TestDevice.h"
-#include "audio/device/AudioSession.h"
 #include "audio/nodes/FaderNode.h"
 #include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/MixerNode.h"
@@ -82,9 +81,7 @@ bool VxAudioGraphPlayer::doPlayAudio(const VxFileModelPtr& item, double x)
     resetEngine();
     inProgressing = true;
 
-    audio::AudioSession& session = audio::AudioSession::shared();
-    if (!session.setCategory(audio::SessionCategory::Playback) || !session.setActive(true))
-        fnd::log("session active failed");
+    vxStartPlaybackSession(VxSessionOrder::CategoryFirst);
 
     if (!item || !createAudioGraphNotes(*item)) {
         inProgressing = false;

@@ -1,7 +1,7 @@
 #include "Engine/VxAudioPlayer.h"
 
+#include "Engine/VxGraphTables.h"
 #include "audio/device/AudioPlayer.h"
-#include "audio/device/AudioSession.h"
 #include "foundation/Log.h"
 #include "foundation/Timer.h"
 
@@ -19,9 +19,7 @@ void VxAudioPlayer::clearTimer()
 
 bool VxAudioPlayer::playFile(const std::string& path, const std::shared_ptr<VxPlayerDelegate>& d)
 {
-    audio::AudioSession& session = audio::AudioSession::shared();
-    if (!session.setCategory(audio::SessionCategory::Playback) || !session.setActive(true))
-        fnd::log("session active failed");
+    vxStartPlaybackSession(VxSessionOrder::CategoryFirst);
     delegate = d;
     auto opened = audio::AudioPlayer::open(path);
     if (!opened) {

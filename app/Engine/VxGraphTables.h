@@ -1,12 +1,15 @@
 #pragma once
 
+#include "audio/device/AudioSession.h"
+#include "foundation/Log.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
 
-// What every engine player shares: the equaliser bands, the reverb scenes and the number text
-// of its console lines.
+// What every engine player shares: the equaliser bands, the reverb scenes, the playback session
+// and the number text of its console lines.
 
 struct VxEqBand
 {
@@ -42,4 +45,21 @@ inline std::string vxNumberText(double v)
 inline const char* vxBoolText(bool b)
 {
     return b ? "true" : "false";
+}
+
+enum class VxSessionOrder
+{
+    CategoryFirst,
+    ActivateFirst,
+};
+
+// Puts the shared session into playback and makes it active; a failure is only logged.
+inline void vxStartPlaybackSession(VxSessionOrder order)
+{
+    audio::AudioSession& session = audio::AudioSession::shared();
+    const bool ok =
+        order == VxSessionOrder::CategoryFirst
+            ? session.setCategory(audio::SessionCategory::Playback) && session.setActive(true)
+            : session.setActive(true) && session.setCategory(audio::SessionCategory::Playback);
+    if (!ok) fnd::log("session active failed");
 }

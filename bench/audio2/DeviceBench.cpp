@@ -40,16 +40,23 @@ const std::vector<std::string>& mp3Clips()
     return paths;
 }
 
+// A clip of the whole 30 s file at the start of its track.
+VxFileModelPtr wholeClip(const std::string& path)
+{
+    auto c =
+        VxFileModel::make("clip", path, std::nullopt, std::nullopt, std::nullopt, {}, false, false);
+    c->posOnTrack = 0;
+    c->startTime = 0;
+    c->endTime = 30;
+    return c;
+}
+
 // One clip per track with every stage of the chain in use.
 std::vector<VxFileModelList> fullChainTracks(double rate, double pitchCents)
 {
     std::vector<VxFileModelList> tracks;
     for (const auto& path : mp3Clips()) {
-        auto c = VxFileModel::make("clip", path, std::nullopt, std::nullopt, std::nullopt, {},
-                                   false, false);
-        c->posOnTrack = 0;
-        c->startTime = 0;
-        c->endTime = 30;
+        auto c = wholeClip(path);
         c->volumeEffectItem->volume = 1.0 / kClips;
         c->fadeInEffectItem->duration = 1;
         c->fadeOutEffectItem->duration = 1;
@@ -115,12 +122,7 @@ void firstSample(benchmark::State& state, audio::TestDevice& device, Play play)
 {
     std::vector<VxFileModelList> tracks;
     for (const auto& path : mp3Clips()) {
-        auto c = VxFileModel::make("clip", path, std::nullopt, std::nullopt, std::nullopt, {},
-                                   false, false);
-        c->posOnTrack = 0;
-        c->startTime = 0;
-        c->endTime = 30;
-        tracks.push_back({c});
+        tracks.push_back({wholeClip(path)});
     }
     double callMs = 0, leadMs = 0;
     for (auto _ : state) {

@@ -1,5 +1,7 @@
 #include "audio/device/CaptureDevice.h"
 
+#include "audio/device/SdlAudio.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -12,36 +14,21 @@ fnd::Result<std::shared_ptr<CaptureDevice>> CaptureDevice::open(Options o)
 {
     using R = fnd::Result<std::shared_ptr<CaptureDevice>>;
     if (!o.format.valid()) return R::failure("sound input: unusable format");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return R::failure(std::string("sound input: ") + SDL_GetError());
     std::shared_ptr<CaptureDevice> d(new CaptureDevice());
     d->fmt = o.format;
     d->capacity = std::max<int64_t>(
         4096, std::llround(std::clamp(o.ringSeconds, 0.1, 600.0) * o.format.sampleRate));
     d->ring.assign(static_cast<size_t>(d->capacity) * o.format.channels, 0.0f);
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(o.format.sampleRate);
-    want.format = AUDIO_F32SYS;
-    want.channels = static_cast<Uint8>(o.format.channels);
-    want.samples = static_cast<Uint16>(std::clamp(o.bufferFrames, 64, 4096));
-    want.callback = &CaptureDevice::callback;
-    want.userdata = d.get();
-    SDL_AudioSpec have{};
-    d->id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
-    if (d->id == 0) {
-        std::string why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return R::failure("sound input: " + why);
-    }
-    if (const char* name = SDL_GetCurrentAudioDriver()) d->driver = name;
+    auto opened = openSdlAudio(o.format, o.bufferFrames, true, &CaptureDevice::callback, d.get());
+    if (!opened) return R::failure(opened.message());
+    d->id = opened.value().id;
+    d->driver = opened.value().driver;
     return R(std::move(d));
 }
 
 CaptureDevice::~CaptureDevice()
 {
-    if (id == 0) return;
-    SDL_CloseAudioDevice(id);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    closeSdlAudio(id);
 }
 
 void CaptureDevice::start()

@@ -1,5 +1,7 @@
 #include "audio/device/SdlOutputDevice.h"
 
+#include "audio/device/SdlAudio.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,36 +17,20 @@ constexpr double kClockBase = 1000.0;
 fnd::Result<std::shared_ptr<SdlOutputDevice>> SdlOutputDevice::open(Options o)
 {
     using R = fnd::Result<std::shared_ptr<SdlOutputDevice>>;
-    if (!o.format.valid()) return R::failure("sound output: unusable format");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        return R::failure(std::string("sound output: ") + SDL_GetError());
     std::shared_ptr<SdlOutputDevice> d(new SdlOutputDevice());
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(o.format.sampleRate);
-    want.format = AUDIO_F32SYS;
-    want.channels = static_cast<Uint8>(o.format.channels);
-    want.samples = static_cast<Uint16>(std::clamp(o.bufferFrames, 64, 4096));
-    want.callback = &SdlOutputDevice::callback;
-    want.userdata = d.get();
-    SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the hardware takes.
-    d->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (d->id == 0) {
-        std::string why = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return R::failure("sound output: " + why);
-    }
+    auto opened =
+        openSdlAudio(o.format, o.bufferFrames, false, &SdlOutputDevice::callback, d.get());
+    if (!opened) return R::failure(opened.message());
+    d->id = opened.value().id;
+    d->frames = opened.value().bufferFrames;
+    d->driver = opened.value().driver;
     d->fmt = o.format;
-    d->frames = have.samples;
-    if (const char* name = SDL_GetCurrentAudioDriver()) d->driver = name;
     return R(std::move(d));
 }
 
 SdlOutputDevice::~SdlOutputDevice()
 {
-    if (id == 0) return;
-    SDL_CloseAudioDevice(id); // waits for a running callback
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    closeSdlAudio(id);
 }
 
 double SdlOutputDevice::hostTime() const

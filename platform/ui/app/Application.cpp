@@ -3,6 +3,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
 #include "ui/app/DeviceProfile.h"
+#include "ui/app/MediaControls.h"
 #include "ui/app/UrlHandOver.h"
 #include "ui/sdl/SdlHost.h"
 
@@ -226,6 +227,8 @@ int applicationMain(int argc, char** argv, std::shared_ptr<ApplicationDelegate> 
         return 1;
     }
     SDL_AddEventWatch(watchEvents, nullptr);
+    auto controls = MediaControls::start(
+        [](RemoteControlEvent e) { Application::shared().sendRemoteControlEvent(e); });
     app.becomeActive();
     (*host)->run();
     SDL_DelEventWatch(watchEvents, nullptr);

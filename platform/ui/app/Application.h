@@ -86,7 +86,8 @@ private:
 
 // Process entry: with a URL of the app's scheme among the arguments and another instance
 // running, hands the URL to it and returns 0. Otherwise listens for URLs from later starts,
-// launches the delegate in a window and runs the main run loop until the window closes.
+// launches the delegate in a window, offers the desktop's media controls, and runs the main
+// run loop until the window closes.
 int applicationMain(int argc, char** argv, std::shared_ptr<ApplicationDelegate> delegate);
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #include "Engine/VxFfmpegUtils.h"
 
+#include "Common/VxCommonHud.h"
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
 #include "media/CommandRunner.h"
@@ -13,7 +14,11 @@
 using media::CommandPiece;
 using media::FfmpegCommand;
 
-std::function<void(const std::string& hint)> VxFfmpegUtils::showFailureHint;
+std::function<void(const std::string& hint)> VxFfmpegUtils::showFailureHint =
+    [](const std::string& hint) {
+        VxCommonHud::hideLoading();
+        VxCommonHud::showTipsHint(hint);
+    };
 
 namespace {
 

@@ -49,6 +49,7 @@ public:
     static media::FfmpegCommand convertMusicToWaveFileCommand(const std::string& input,
                                                               const std::string& output);
 
-    // Hides the progress overlay and shows the text as a hint. Main thread only.
+    // Hides the progress overlay and shows the text as a tips hint (VxCommonHud). Main thread
+    // only; tests put an observer in its place.
     static std::function<void(const std::string& hint)> showFailureHint;
 };

@@ -64,6 +64,7 @@ TEST(VxFfmpegUtils, WaveConversionCallsBackOnlyOnSuccess)
     const std::string output = (home.path / "out.wav").string();
     ASSERT_TRUE(fixtures::tone(input, 1, 22050, 1, {"-c:a", "libmp3lame"}));
     std::vector<std::string> hints;
+    const auto shown = VxFfmpegUtils::showFailureHint;
     VxFfmpegUtils::showFailureHint = [&](const std::string& h) { hints.push_back(h); };
     int calls = 0;
     auto completion = [&](bool ok, const std::string& text) {
@@ -78,7 +79,10 @@ TEST(VxFfmpegUtils, WaveConversionCallsBackOnlyOnSuccess)
     VxFfmpegUtils::convertMusicToWaveFile(input, output, completion);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(hints, std::vector<std::string>{"FFmpegKit.execute returnCode is false"});
-    VxFfmpegUtils::showFailureHint = nullptr;
+    VxFfmpegUtils::showFailureHint = shown;
+    // The overlay's own hint, without a window to show it on.
+    VxFfmpegUtils::convertMusicToWaveFile(input, output, completion);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(VxFfmpegUtils, MediaInfoGivesTheContainerAsTexts)

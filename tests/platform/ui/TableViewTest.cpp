@@ -130,6 +130,14 @@ TEST(TableView, ReloadsAllOrSomeRowsAndDropsAMissingSelection)
     EXPECT_EQ(t.table->contentSize().height, 5 * 44);
     EXPECT_EQ(t.table->indexPathForSelectedRow(), std::nullopt);
     EXPECT_EQ(cellsMade, 10); // the five rows reuse cells
+
+    // Views above and below all rows move the rows and add to the content.
+    t.table->setTableHeaderView(std::make_shared<View>(Rect(0, 0, 10, 50)));
+    t.table->setTableFooterView(std::make_shared<View>(Rect(0, 0, 10, 30)));
+    EXPECT_EQ(t.table->rectForRow({0, 0}), Rect(0, 50, 375, 44));
+    EXPECT_EQ(t.table->tableHeaderView()->frame(), Rect(0, 0, 375, 50));
+    EXPECT_EQ(t.table->tableFooterView()->frame(), Rect(0, 50 + 5 * 44, 375, 30));
+    EXPECT_EQ(t.table->contentSize().height, 50 + 5 * 44 + 30);
 }
 
 TEST(TableView, TapSelectsDeselectsAndLeavesButtonsTheirTaps)

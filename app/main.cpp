@@ -47,6 +47,7 @@ int main(int argc, char** argv)
     std::vector<char*> cargs;
     for (auto& a : args)
         cargs.push_back(a.data());
-    return ui::applicationMain(static_cast<int>(cargs.size()), cargs.data(),
-                               std::make_shared<AppDelegate>());
+    auto app = std::make_shared<AppDelegate>();
+    app->publishesToDesktop = true;
+    return ui::applicationMain(static_cast<int>(cargs.size()), cargs.data(), app);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+class MprisPublisher;
 class VxHttpScheduleService;
 
 // The application delegate: runs the launch sequence, takes files handed over by other
@@ -37,6 +38,10 @@ public:
     void setupAudioSession();
     void unpackWebServerArchive();
     void loadLaunchInterstitial();
+
+    // Set by the program: the launch then publishes what plays on the session bus (MPRIS).
+    bool publishesToDesktop = false;
+    std::unique_ptr<MprisPublisher> desktopPlayer;
 
     bool haveShowMainTab = false;
     // `window` (given by the application object before the launch): without one no screen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,14 +13,19 @@ struct NowPlayingInfo
     double playbackRate = 1.0;
 };
 
-// The process's now-playing information. Kept in memory (no system player shows it on Linux).
+// The process's now-playing information; the desktop hears of it through onChange (MPRIS).
 // Main thread only.
 class NowPlayingInfoCenter
 {
 public:
     static NowPlayingInfoCenter& defaultCenter();
     const std::optional<NowPlayingInfo>& nowPlayingInfo() const { return info; }
-    void setNowPlayingInfo(std::optional<NowPlayingInfo> i) { info = std::move(i); }
+    void setNowPlayingInfo(std::optional<NowPlayingInfo> i)
+    {
+        info = std::move(i);
+        if (onChange) onChange(info);
+    }
+    std::function<void(const std::optional<NowPlayingInfo>&)> onChange;
 
 private:
     std::optional<NowPlayingInfo> info;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Common/BottomMenuView.h"
+#include "Common/ShareTypeMenuView.h"
+#include "Model/VxFileModel.h"
+
+#include "ui/controllers/ViewController.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+enum class MenuControlType
+{
+    Library_Import_Menu = 0,
+    Library_Item_More_Menu = 1,
+    Separator_Import_Menu = 2,
+    Simple_Record_To_Media = 3,
+    Select_Simple_Record = 4,
+    PlayListNewPlayListView = 5,
+    PlayListMenuView = 6,
+    ShareTypeMenu = 7,
+    Home_Library_Item_More_Menu = 8,
+};
+
+std::optional<MenuControlType> menuControlTypeFromRaw(int64_t raw);
+
+// Carries one pop-up menu over the current screen and ends with it. Present it over the
+// current context after setting `type` and what that type needs. Bottom-menu choices reach
+// `delegate` once the host is gone; the share choice reaches `shareTypeSelected` while the
+// host slides away. A type it cannot build shows nothing and closes. Main thread only.
+class VxMenuController : public ui::ViewController, public VxMenuDelegate
+{
+public:
+    VxMenuController();
+    ~VxMenuController() override;
+
+    void viewDidLoad() override;
+    virtual void showMenu();
+
+    void menuItemSelected(int64_t code, const std::string& title) override;
+    void shareTypeChosen(ShareType type);
+
+    // The library item menu: format conversion, edit, effects, rename, ringtone, share,
+    // WiFi transfer, delete, cancel; hidden, with the host as listener.
+    static std::shared_ptr<BottomMenuView>
+    makeItemMoreMenuForMenuController(const std::shared_ptr<VxMenuController>& host,
+                                      bool belowNavigationBar);
+    // The text after a path's last "." (empty pieces dropped).
+    static std::string formatOfPath(const std::string& path);
+
+    std::shared_ptr<BottomMenuView> importMediaBottomMenu;
+    std::shared_ptr<BottomMenuView> libraryItemBottomMenu;
+    std::shared_ptr<BottomMenuView> vocalSeparatorMenu;
+    std::shared_ptr<ShareTypeMenuView> shareTypeMenuView;
+    std::shared_ptr<BottomMenuView> homeLibraryItemBottomMenu;
+    std::weak_ptr<VxMenuDelegate> delegate;
+    std::optional<MenuControlType> type;
+    VxFileModelPtr fileModel;
+    std::optional<std::string> notificationName;
+    std::function<void(ShareType)> shareTypeSelected;
+
+private:
+    std::shared_ptr<BottomMenuView> buildMenu(BtnDataList rows);
+    void runBottomMenuSteps(BottomMenuView& menu);
+    void closeEmpty();
+    void removeMenus();
+};

@@ -1,5 +1,6 @@
 #include "Main/MyTabBarController.h"
 
+#include "Common/VxDarkUtils.h"
 #include "Home/VxHomeViewController.h"
 #include "Home/VxLibraryController.h"
 #include "Main/AppDelegate.h"
@@ -16,7 +17,7 @@ MyTabBarController::~MyTabBarController()
 void MyTabBarController::viewDidLoad()
 {
     ui::TabBarController::viewDidLoad();
-    view().setBackgroundColor(ui::Color::fromHex("#252525"));
+    view().setBackgroundColor(colorFromHex("#252525"));
     setupTabs();
     delegate = std::static_pointer_cast<MyTabBarController>(shared_from_this());
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
@@ -49,12 +50,12 @@ void MyTabBarController::setupTabs()
         screens.push_back(t.screen);
     }
     ui::TabBarAppearance look;
-    look.backgroundColor = *ui::Color::fromHex("#252525");
-    look.selectedTitleColor = *ui::Color::fromHex("#FFFFFF");
+    look.backgroundColor = colorFromHex("#252525");
+    look.selectedTitleColor = colorFromHex("#FFFFFF");
     // The selected pictures are white already. FIXME: tint them "#FFFFFF" once a tint of a
     // recoloured named picture draws (it draws nothing now).
     look.selectedIconColor = std::nullopt;
-    look.normalTitleColor = *ui::Color::fromHex("#838383");
+    look.normalTitleColor = colorFromHex("#838383");
     look.normalIconColor = std::nullopt;
     tabBar().setAppearance(look);
     setViewControllers(std::move(screens));

@@ -2,14 +2,15 @@
 
 #include "Main/AppConstants.h"
 #include "Main/AppDelegate.h"
-#include "Main/DarkMode.h"
 #include "Main/MyTabBarController.h"
 #include "Main/NowPlayingInfoCenter.h"
 #include "Main/ShellLinks.h"
 
+#include "Common/VxDarkUtils.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
+#include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/Color.h"
 #include "ui/Image.h"
@@ -20,7 +21,17 @@ namespace {
 
 ui::Color hexColor(const std::string& hex)
 {
-    return ui::Color::fromHex(hex).value_or(ui::Color::black());
+    return colorFromHex(hex);
+}
+
+bool isDark()
+{
+    return VxDarkUtils::shared().isDark();
+}
+
+ui::InterfaceStyle darkOrLight()
+{
+    return isDark() ? ui::InterfaceStyle::Dark : ui::InterfaceStyle::Light;
 }
 
 template <typename Screen> ui::Control::Action weakAction(Screen* s, void (Screen::*fn)())
@@ -43,7 +54,7 @@ VxBaseViewController::VxBaseViewController()
       titleLabel(ui::make<ui::Label>(ui::Rect(0, 0, 200, 30)))
 {
     titleLabel->setTextAlignment(ui::TextAlignment::Center);
-    setOverrideUserInterfaceStyle(DarkMode::interfaceStyle());
+    setOverrideUserInterfaceStyle(darkOrLight());
 }
 
 VxBaseViewController::~VxBaseViewController() = default;
@@ -104,7 +115,11 @@ void VxBaseViewController::traitCollectionDidChange(ui::InterfaceStyle)
 
 void VxBaseViewController::toggleDarkMode()
 {
-    DarkMode::setDark(!DarkMode::isDark());
+    bool dark = !isDark();
+    VxDarkUtils::shared().applyInterfaceStyle(dark);
+    auto& defaults = fnd::UserDefaults::standard();
+    defaults.setBool("VxBlacked", dark);
+    defaults.synchronize();
     applyTheme("f2f2f6", "1F1F1F");
 }
 
@@ -112,7 +127,7 @@ void VxBaseViewController::applyTheme(const std::string& lightBackgroundHex,
                                       const std::string& darkBackgroundHex)
 {
     auto font = ui::Font::named("PingFangSC-Medium", 18);
-    bool dark = DarkMode::isDark();
+    bool dark = isDark();
     if (dark)
         setNavigationBarStyle("FFFFFF", "1F1F1F", font);
     else
@@ -134,7 +149,7 @@ void VxBaseViewController::setNavigationBarStyle(const std::string& titleColorHe
     look.titleColor = hexColor(titleColorHex);
     look.titleFont = font;
     nav->navigationBar().setScrollEdgeAppearance(look);
-    nav->navigationBar().setOverrideInterfaceStyle(DarkMode::interfaceStyle());
+    nav->navigationBar().setOverrideInterfaceStyle(darkOrLight());
 }
 
 void VxBaseViewController::resetNavigationBarStyle()

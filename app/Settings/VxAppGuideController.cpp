@@ -1,5 +1,6 @@
 #include "Settings/VxAppGuideController.h"
 
+#include "Common/VxDarkUtils.h"
 #include "Main/AppDelegate.h"
 #include "Main/MyTabBarController.h"
 
@@ -32,7 +33,7 @@ void VxAppGuideController::setupViews()
     continueButton->setTitle("Continue");
     continueButton->setTitleColor(ui::Color::black());
     continueButton->titleLabel().setFont(ui::Font::named("PingFangSC-Medium", 18));
-    continueButton->setBackgroundColor(ui::Color::fromHex("#67DBD7"));
+    continueButton->setBackgroundColor(colorFromHex("#67DBD7"));
     continueButton->layer().setCornerRadius(8);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     continueButton->addTarget(ui::TouchUpInside, [weak](ui::Control&) {

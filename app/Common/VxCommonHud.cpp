@@ -10,6 +10,8 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
+#include "ui/controllers/ViewController.h"
+#include "ui/dialogs/AlertController.h"
 
 #include <algorithm>
 
@@ -181,4 +183,30 @@ void VxCommonHud::showAlertHint(const std::optional<std::string>& text, Completi
     hud->label().setTextColor(colorWithHexString("#ffffff"));
     hud->completion = std::move(completion);
     hud->hide(true, 2);
+}
+
+void VxCommonHud::showYesOrNoAlertView(const std::string& yesText, const std::string& noText,
+                                       const std::string& title, const std::string& message,
+                                       std::function<void(int, const std::string&)> callback)
+{
+    auto* w = ui::Window::keyWindow();
+    auto root = w ? ui::rootViewController(*w) : nullptr;
+    if (!root) return;
+    bool noTitle = title.empty();
+    auto alert = std::make_shared<ui::AlertController>(
+        noTitle ? message : title, noTitle ? "" : message, ui::AlertStyle::Alert);
+    auto answer = [callback](int index) {
+        return [callback, index](const ui::AlertAction& a) {
+            if (callback) callback(index, a.title);
+        };
+    };
+    alert->addAction(ui::AlertAction::make(noText, ui::AlertActionStyle::Cancel, answer(0)));
+    alert->addAction(ui::AlertAction::make(yesText, ui::AlertActionStyle::Default, answer(1)));
+    root->present(alert, true);
+}
+
+bool VxCommonHud::textFieldShouldChange(ui::TextField& field, ui::TextRange range,
+                                        const std::string&)
+{
+    return !(field.tag() == 12345 && range.location >= 10);
 }

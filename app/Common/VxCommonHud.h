@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/dialogs/ProgressHud.h"
+#include "ui/text/TextField.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,15 @@ public:
     static void showTipsHint(const std::optional<std::string>& text, double y, double delayTime);
     static void showAlertHint(const std::optional<std::string>& text, Completion completion,
                               ui::View& host);
+
+    // A yes/no alert presented from the key window's root screen; the callback gets 0 and the
+    // no title, or 1 and the yes title. An empty title puts the message in its place.
+    static void showYesOrNoAlertView(const std::string& yesText, const std::string& noText,
+                                     const std::string& title, const std::string& message,
+                                     std::function<void(int index, const std::string&)> callback);
+    // Refuses edits from position 10 on in the field tagged 12345.
+    static bool textFieldShouldChange(ui::TextField& field, ui::TextRange range,
+                                      const std::string& replacement);
 
     // The overlays now in the two slots (tests and callers that restyle them).
     static std::shared_ptr<ui::ProgressHud> loadingHud();

@@ -2,7 +2,7 @@
 #include "Common/IMPointLoadingView.h"
 
 #include "support/TempHome.h"
-#include "support/ui/UiHarness.h"
+#include "support/ui/ControllerHarness.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
@@ -135,4 +135,40 @@ TEST(PointLoading, TurnsInEightStepsAndWrapsToZero)
     EXPECT_TRUE(spinner->isHidden());
     h.runClock(1);
     EXPECT_NEAR(spinner->angle, std::numbers::pi / 4, 1e-12);
+}
+
+TEST(YesOrNoAlert, EmptyTitleTakesTheMessageAndAnswersWithIndexAndTitle)
+{
+    TempHome home;
+    ui::test::ControllerHarness h;
+    h.setRoot(std::make_shared<ui::ViewController>());
+    std::vector<std::pair<int, std::string>> answers;
+    VxCommonHud::showYesOrNoAlertView(
+        "Yes", "No", "", "Leave now?",
+        [&](int i, const std::string& t) { answers.emplace_back(i, t); });
+    h.settle();
+    ASSERT_TRUE(h.alert());
+    EXPECT_EQ(h.alert()->alertTitle(), "Leave now?");
+    EXPECT_EQ(h.alert()->message(), "");
+    EXPECT_EQ(h.alertButtonTitles(), (std::vector<std::string>{"No", "Yes"}));
+    ASSERT_TRUE(h.tapAlertButton("Yes"));
+    h.settle();
+    EXPECT_EQ(answers, (std::vector<std::pair<int, std::string>>{{1, "Yes"}}));
+}
+
+TEST(NameField, TaggedFieldRefusesEditsFromPositionTen)
+{
+    TempHome home;
+    auto field = std::make_shared<ui::TextField>();
+    struct Case
+    {
+        long tag;
+        size_t at;
+        bool allowed;
+    };
+    for (auto c : {Case{12345, 9, true}, Case{12345, 10, false}, Case{12345, 30, false},
+                   Case{1, 10, true}}) {
+        field->setTag(c.tag);
+        EXPECT_EQ(VxCommonHud::textFieldShouldChange(*field, {c.at, 0}, "x"), c.allowed);
+    }
 }

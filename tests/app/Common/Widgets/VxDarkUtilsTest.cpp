@@ -3,6 +3,7 @@
 #include "foundation/UserDefaults.h"
 #include "support/TempHome.h"
 #include "ui/View.h"
+#include "ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -92,4 +93,17 @@ TEST(DarkMode, FlagIsABooleanOrFalse)
     EXPECT_EQ(view->overrideInterfaceStyle(), ui::InterfaceStyle::Dark);
     EXPECT_EQ(view->backgroundColor(), colorFromHex("#1C1C1D"));
     defaults.removeObject("VxBlacked");
+}
+
+TEST(DarkMode, StyleGoesToEveryWindow)
+{
+    TempHome home;
+    auto a = std::make_shared<ui::Window>(ui::Rect(0, 0, 10, 10));
+    auto b = std::make_shared<ui::Window>(ui::Rect(0, 0, 10, 10));
+    VxDarkUtils::shared().applyInterfaceStyle(true);
+    EXPECT_EQ(a->overrideInterfaceStyle(), ui::InterfaceStyle::Dark);
+    EXPECT_EQ(b->overrideInterfaceStyle(), ui::InterfaceStyle::Dark);
+    VxDarkUtils::shared().applyInterfaceStyle(false);
+    EXPECT_EQ(a->overrideInterfaceStyle(), ui::InterfaceStyle::Light);
+    EXPECT_EQ(b->overrideInterfaceStyle(), ui::InterfaceStyle::Light);
 }

@@ -3,6 +3,7 @@
 #include "Common/BottomMenuView.h"
 #include "Common/ShareTypeMenuView.h"
 #include "Model/VxFileModel.h"
+#include "Model/VxPlayListModel.h"
 
 #include "ui/controllers/ViewController.h"
 
@@ -58,6 +59,7 @@ public:
     std::weak_ptr<VxMenuDelegate> delegate;
     std::optional<MenuControlType> type;
     VxFileModelPtr fileModel;
+    VxPlayListModelPtr playListModel;
     std::optional<std::string> notificationName;
     std::function<void(ShareType)> shareTypeSelected;
 

@@ -20,6 +20,7 @@
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"
 #include "ui/Button.h"
+#include "ui/Image.h"
 #include "ui/Label.h"
 
 #include <gtest/gtest.h>
@@ -235,4 +236,19 @@ TEST_F(Gallery, ShareSheetMoreButtonsAndOverlays)
     h.runClock(4);
     VxCommonHud::showTipsHint("请输入有效的名字");
     save("widgets-tip");
+}
+
+TEST(WidgetPictures, EveryNamedPictureResolvesAtItsNaturalSize)
+{
+    TempHome home;
+    for (const char* name :
+         {"common_icon_succeed", "common_icon_warning", "common_icon_info", "common_point_loading",
+          "close_white", "no_data", "right_arrow", "car_more", "menu_format_convert", "menu_edit",
+          "menu_effects", "menu_rename", "menu_ringtone", "menu_share", "menu_wifi_transfer",
+          "menu_delete", "icon_close", "files_app"}) {
+        auto image = ui::Image::named(name);
+        ASSERT_TRUE(image) << name;
+        EXPECT_GT(image->size().width, 0) << name;
+        EXPECT_GT(image->size().height, 0) << name;
+    }
 }

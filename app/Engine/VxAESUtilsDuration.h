@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine/VxEditAudioTool.h"
+
 #include <string>
 
 // Durations of media files and their clock texts. VxAESUtils is a namespace: the date and
@@ -26,14 +28,6 @@ std::string audioDurationString(double seconds);
 std::string audioEditDurationString(double seconds);
 
 } // namespace VxAESUtils
-
-// The editor's name for the list text.
-class VxEditAudioTool
-{
-public:
-    static std::string audioDurationString(double seconds);
-    static std::string audioDurationFromUrl(const std::string& pathOrUrl);
-};
 
 class VxAudioUtils
 {

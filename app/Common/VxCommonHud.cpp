@@ -3,8 +3,6 @@
 #include "Common/IMPointLoadingView.h"
 #include "Common/VxDarkUtils.h"
 
-#include "foundation/Dispatch.h"
-#include "ui/Animation.h"
 #include "ui/Font.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"

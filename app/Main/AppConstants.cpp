@@ -1,6 +1,7 @@
 #include "Main/AppConstants.h"
 
 #include "foundation/Bundle.h"
+#include "ui/Button.h"
 #include "ui/Strings.h"
 
 #include <sys/utsname.h>
@@ -118,4 +119,6 @@ void installLocalizedTexts()
     installed = true;
     ui::setStringLookup(
         [](std::string_view text) { return fnd::Bundle::main().localizedString(text); });
+    // Localised button titles shrink to fit their buttons.
+    ui::Button::setTitlesShrinkToFitWhenSet(true);
 }

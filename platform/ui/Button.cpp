@@ -41,8 +41,18 @@ std::optional<T> Button::lookup(const std::map<unsigned, T>& m, unsigned state)
     return std::nullopt;
 }
 
+namespace {
+bool shrinkTitlesWhenSet = false;
+}
+
+void Button::setTitlesShrinkToFitWhenSet(bool on)
+{
+    shrinkTitlesWhenSet = on;
+}
+
 void Button::setTitle(std::optional<std::string> t, unsigned s)
 {
+    if (t && shrinkTitlesWhenSet) label->setAdjustsFontSizeToFitWidth(true);
     if (t) titles[s] = *t;
     else titles.erase(s);
     refresh();

@@ -34,6 +34,12 @@ public:
     std::shared_ptr<Image> currentImage() const { return image(state()); }
 
     Label& titleLabel() { return *label; }
+    // A title wider than the button shrinks its font to fit, down to the title label's
+    // minimumScaleFactor. Off by default.
+    bool adjustsTitleFontSizeToFitWidth() const { return label->adjustsFontSizeToFitWidth; }
+    void setAdjustsTitleFontSizeToFitWidth(bool on) { label->setAdjustsFontSizeToFitWidth(on); }
+    // While on, setting a title turns on that button's shrink-to-fit (the app's localised titles).
+    static void setTitlesShrinkToFitWhenSet(bool on);
     ImageView& imageView() { return *icon; }
     EdgeInsets contentEdgeInsets;
     EdgeInsets titleEdgeInsets;

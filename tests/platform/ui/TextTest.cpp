@@ -130,6 +130,48 @@ TEST(Label, ShrinksToFitAndDrawsWhatItShows)
     EXPECT_EQ(label->intrinsicContentSize().height, measureText("A", Font::system(20)).height);
 }
 
+TEST(Button, LongTitleShrinksToTheButtonWidthOnlyWhenAsked)
+{
+    struct Case
+    {
+        const char* name;
+        bool perButton;
+        bool whenSet;
+        bool shrinks;
+    };
+    const Case cases[] = {
+        {"off by default", false, false, false},
+        {"per button", true, false, true},
+        {"every titled button", false, true, true},
+    };
+    const std::string title = "Export all recordings";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Button::setTitlesShrinkToFitWhenSet(c.whenSet);
+        auto b = std::make_shared<Button>(Rect(0, 0, 80, 40));
+        b->titleLabel().setFont(Font::system(15));
+        b->setTitle(title);
+        if (c.perButton) b->setAdjustsTitleFontSizeToFitWidth(true);
+        Button::setTitlesShrinkToFitWhenSet(false);
+        EXPECT_EQ(b->adjustsTitleFontSizeToFitWidth(), c.shrinks);
+        b->layoutIfNeeded();
+        Label& label = b->titleLabel();
+        auto drawn = test::UiHarness().recordDrawing(label);
+        ASSERT_EQ(drawn.size(), 1u);
+        const auto& text = drawn[0];
+        ASSERT_EQ(text.kind, DrawingRecord::Kind::Text);
+        double right = label.frame().x() + text.point.x + measureText(text.text, text.font).width;
+        if (c.shrinks) {
+            EXPECT_LT(text.font.size(), 15);
+            EXPECT_EQ(text.text, title);
+            EXPECT_GE(label.frame().x() + text.point.x, 0);
+            EXPECT_LE(right, 80);
+        } else {
+            EXPECT_EQ(text.font.size(), 15);
+        }
+    }
+}
+
 TEST(Label, UnderlineDrawsALineUnderTheText)
 {
     auto inkRows = [](bool underline) {

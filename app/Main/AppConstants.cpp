@@ -2,6 +2,7 @@
 
 #include "foundation/Bundle.h"
 #include "ui/Button.h"
+#include "ui/app/DeviceProfile.h"
 #include "ui/Strings.h"
 
 #include <sys/utsname.h>
@@ -44,14 +45,15 @@ const ScreenMetrics& metrics()
 
 ScreenMetrics ScreenMetrics::make(ui::DeviceKind kind, ui::Size screen)
 {
+    const ui::DeviceProfile p = ui::DeviceProfile::forScreen(kind, screen);
     ScreenMetrics m;
     m.width = screen.width;
     m.height = screen.height;
-    m.notch = kind == ui::DeviceKind::Phone && screen.height >= 812;
-    m.statusBar = m.notch ? 44 : 20;
-    m.navigationBar = m.notch ? 88 : 64;
-    m.tabBar = m.statusBar > 20 ? 83 : 49;
-    m.bottomSafe = m.statusBar > 20 ? 34 : 0;
+    m.notch = p.hasNotch;
+    m.statusBar = p.statusBarHeight;
+    m.navigationBar = p.navigationBarHeight;
+    m.tabBar = p.tabBarHeight;
+    m.bottomSafe = p.bottomInset;
     m.widthScale = screen.width / 375;
     return m;
 }

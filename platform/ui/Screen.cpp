@@ -1,7 +1,8 @@
 #include "ui/Screen.h"
 
+#include "ui/app/DeviceProfile.h"
+
 #include <cstdlib>
-#include <string_view>
 
 namespace ui {
 
@@ -13,15 +14,27 @@ Screen& Screen::main()
 
 Screen::Screen()
 {
-    const char* dev = std::getenv("TEMBRIX_DEVICE");
-    setProfile(dev && std::string_view(dev) == "tablet" ? DeviceKind::Tablet : DeviceKind::Phone);
+    const DeviceProfile p = DeviceProfile::fromEnvironment();
+    device = p.kind;
+    size = p.screenSize;
     if (const char* s = std::getenv("TEMBRIX_UI_SCALE")) setScale(std::atof(s));
 }
 
 void Screen::setProfile(DeviceKind kind)
 {
     device = kind;
-    size = kind == DeviceKind::Phone ? Size{375, 812} : Size{810, 1080};
+    size = (kind == DeviceKind::Phone ? DeviceProfile::notchedPhone() : DeviceProfile::tablet())
+               .screenSize;
+}
+
+double Screen::safeTop() const
+{
+    return DeviceProfile::forScreen(device, size).safeAreaInsets().top;
+}
+
+double Screen::safeBottom() const
+{
+    return DeviceProfile::forScreen(device, size).safeAreaInsets().bottom;
 }
 
 void Screen::setSize(Size s)

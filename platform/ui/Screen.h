@@ -6,8 +6,9 @@ namespace ui {
 
 enum class DeviceKind { Phone, Tablet };
 
-// The device the app runs as: its screen size in points and pixel scale. Phone (375 x 812)
-// unless TEMBRIX_DEVICE=tablet (810 x 1080); TEMBRIX_UI_SCALE overrides the scale.
+// The device the app runs as: its screen size in points and pixel scale, starting as the
+// DeviceProfile TEMBRIX_DEVICE names (notched phone by default); TEMBRIX_UI_SCALE overrides
+// the scale.
 class Screen
 {
 public:
@@ -16,11 +17,12 @@ public:
     bool isTablet() const { return device == DeviceKind::Tablet; }
     Rect bounds() const { return Rect(0, 0, size.width, size.height); }
     double scale() const { return pixelScale; }
-    // Top and bottom insets the screens keep clear (status bar, home indicator).
-    double safeTop() const { return device == DeviceKind::Phone ? 44 : 24; }
-    double safeBottom() const { return device == DeviceKind::Phone ? 34 : 20; }
+    // Top and bottom insets the screens keep clear (status bar, home indicator), from the
+    // device profile of this screen.
+    double safeTop() const;
+    double safeBottom() const;
 
-    // For tests and the window host.
+    // For tests and the window host: the kind and the size of its default profile.
     void setProfile(DeviceKind kind);
     void setScale(double s);
     // A screen size in points other than the kind's (device profiles).

@@ -5,49 +5,48 @@
 
 namespace ui {
 
-namespace {
-
-// The bars follow from the kind and the height: a phone at least 812 points high has a notch.
-DeviceProfile profileFor(std::string name, DeviceKind kind, Size size)
+DeviceProfile DeviceProfile::forScreen(DeviceKind kind, Size size)
 {
     DeviceProfile p;
-    p.name = std::move(name);
     p.kind = kind;
     p.screenSize = size;
     p.hasNotch = kind == DeviceKind::Phone && size.height >= 812;
+    p.name = kind == DeviceKind::Tablet ? "tablet" : p.hasNotch ? "notched-phone" : "older-phone";
     p.statusBarHeight = p.hasNotch ? 44 : 20;
     p.navigationBarHeight = p.hasNotch ? 88 : 64;
-    p.tabBarHeight = p.statusBarHeight > 20 ? 83 : 49;
-    p.bottomInset = p.statusBarHeight > 20 ? 34 : 0;
+    p.tabBarHeight = p.hasNotch ? 83 : 49;
+    p.bottomInset = p.hasNotch ? 34 : 0;
     return p;
 }
 
-} // namespace
-
 DeviceProfile DeviceProfile::notchedPhone()
 {
-    return profileFor("notched-phone", DeviceKind::Phone, {375, 812});
+    return forScreen(DeviceKind::Phone, {375, 812});
 }
 
 DeviceProfile DeviceProfile::olderPhone()
 {
-    return profileFor("older-phone", DeviceKind::Phone, {375, 667});
+    return forScreen(DeviceKind::Phone, {375, 667});
 }
 
 DeviceProfile DeviceProfile::tablet()
 {
-    return profileFor("tablet", DeviceKind::Tablet, {810, 1080});
+    return forScreen(DeviceKind::Tablet, {810, 1080});
 }
 
 DeviceProfile DeviceProfile::current()
 {
     const Screen& s = Screen::main();
-    DeviceProfile p = profileFor(s.isTablet()                 ? "tablet"
-                                 : s.bounds().height() >= 812 ? "notched-phone"
-                                                              : "older-phone",
-                                 s.kind(), s.bounds().size);
+    DeviceProfile p = forScreen(s.kind(), s.bounds().size);
     p.scale = s.scale();
     return p;
+}
+
+DeviceProfile DeviceProfile::fromEnvironment()
+{
+    const char* dev = std::getenv("TEMBRIX_DEVICE");
+    const std::string_view d = dev ? dev : "";
+    return d == "tablet" ? tablet() : d == "older-phone" ? olderPhone() : notchedPhone();
 }
 
 void DeviceProfile::apply(const DeviceProfile& p)
@@ -60,11 +59,8 @@ void DeviceProfile::apply(const DeviceProfile& p)
 
 void DeviceProfile::applyFromEnvironment()
 {
-    const char* dev = std::getenv("TEMBRIX_DEVICE");
-    std::string_view d = dev ? dev : "";
-    double scale = Screen::main().scale();
-    DeviceProfile p = d == "tablet" ? tablet() : d == "older-phone" ? olderPhone() : notchedPhone();
-    p.scale = scale;
+    DeviceProfile p = fromEnvironment();
+    p.scale = Screen::main().scale();
     apply(p);
 }
 

@@ -30,11 +30,16 @@ struct DeviceProfile
     static DeviceProfile olderPhone();
     // 810 x 1080.
     static DeviceProfile tablet();
+    // The profile of a screen of this kind and size: a phone at least 812 points high has a
+    // notch. The one place the insets and bar heights are worked out.
+    static DeviceProfile forScreen(DeviceKind kind, Size size);
     // Read from the main screen: its kind and size pick the profile, its scale is kept.
     static DeviceProfile current();
+    // The profile TEMBRIX_DEVICE names: phone (default), older-phone or tablet.
+    static DeviceProfile fromEnvironment();
     // Makes the main screen take this profile's size, kind and scale.
     static void apply(const DeviceProfile& p);
-    // TEMBRIX_DEVICE=phone (default), older-phone or tablet.
+    // Applies fromEnvironment(), keeping the main screen's scale.
     static void applyFromEnvironment();
 };
 

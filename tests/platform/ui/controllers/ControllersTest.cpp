@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 using namespace ui;
 using ui::test::ControllerHarness;
 
@@ -400,23 +403,36 @@ TEST(DeviceProfiles, BarsFollowTheScreen)
     struct Case
     {
         DeviceProfile p;
+        const char* environment;
         Size size;
         double status, nav, tab, bottom;
     };
     const Case cases[] = {
-        {DeviceProfile::notchedPhone(), {375, 812}, 44, 88, 83, 34},
-        {DeviceProfile::olderPhone(), {375, 667}, 20, 64, 49, 0},
-        {DeviceProfile::tablet(), {810, 1080}, 20, 64, 49, 0},
+        {DeviceProfile::notchedPhone(), "phone", {375, 812}, 44, 88, 83, 34},
+        {DeviceProfile::olderPhone(), "older-phone", {375, 667}, 20, 64, 49, 0},
+        {DeviceProfile::tablet(), "tablet", {810, 1080}, 20, 64, 49, 0},
     };
+    const char* saved = std::getenv("TEMBRIX_DEVICE");
+    const std::string savedDevice = saved ? saved : "";
     for (const auto& c : cases) {
-        EXPECT_EQ(c.p.screenSize, c.size) << c.p.name;
-        EXPECT_EQ(c.p.statusBarHeight, c.status) << c.p.name;
-        EXPECT_EQ(c.p.navigationBarHeight, c.nav) << c.p.name;
-        EXPECT_EQ(c.p.tabBarHeight, c.tab) << c.p.name;
-        EXPECT_EQ(c.p.bottomInset, c.bottom) << c.p.name;
+        SCOPED_TRACE(c.p.name);
+        EXPECT_EQ(c.p.screenSize, c.size);
+        EXPECT_EQ(c.p.statusBarHeight, c.status);
+        EXPECT_EQ(c.p.navigationBarHeight, c.nav);
+        EXPECT_EQ(c.p.tabBarHeight, c.tab);
+        EXPECT_EQ(c.p.bottomInset, c.bottom);
+        EXPECT_EQ(c.p.safeAreaInsets(), (EdgeInsets{c.status, 0, c.bottom, 0}));
         DeviceProfile::apply(c.p);
         EXPECT_EQ(DeviceProfile::current().name, c.p.name);
         EXPECT_EQ(Screen::main().bounds().size, c.size);
+        // The screen reports the same insets as the profile.
+        EXPECT_EQ(Screen::main().safeTop(), c.status);
+        EXPECT_EQ(Screen::main().safeBottom(), c.bottom);
+        setenv("TEMBRIX_DEVICE", c.environment, 1);
+        EXPECT_EQ(DeviceProfile::fromEnvironment().name, c.p.name);
     }
+    unsetenv("TEMBRIX_DEVICE");
+    EXPECT_EQ(DeviceProfile::fromEnvironment().name, "notched-phone");
+    if (saved) setenv("TEMBRIX_DEVICE", savedDevice.c_str(), 1);
     DeviceProfile::apply(DeviceProfile::notchedPhone());
 }

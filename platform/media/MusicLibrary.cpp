@@ -1,56 +1,18 @@
 #include "media/MusicLibrary.h"
 
 #include "media/MediaProbe.h"
+#include "media/UserFolders.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <fstream>
 
 namespace media {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path userHome()
-{
-    const char* home = std::getenv("HOME");
-    return home && *home ? fs::path(home) : fs::path("/");
-}
-
-// XDG_MUSIC_DIR="$HOME/Music" from the user-dirs file.
-std::optional<fs::path> configuredMusicFolder()
-{
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const fs::path base = config && *config ? fs::path(config) : userHome() / ".config";
-    std::ifstream in(base / "user-dirs.dirs");
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string key = "XDG_MUSIC_DIR=";
-        const size_t at = line.find_first_not_of(" \t");
-        if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
-        std::string value = line.substr(at + key.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if (value.rfind("$HOME", 0) == 0) return fs::path(userHome().string() + value.substr(5));
-        if (!value.empty() && value.front() == '/') return fs::path(value);
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 fs::path musicFolder()
 {
-    if (auto configured = configuredMusicFolder()) {
-        // A user-dirs entry that points at the home itself means "no music folder".
-        std::error_code ec;
-        if (fs::equivalent(*configured, userHome(), ec)) return {};
-        return *configured;
-    }
-    return userHome() / "Music";
+    return userFolder("MUSIC", "Music");
 }
 
 std::vector<MusicItem> querySongs()

@@ -1,7 +1,7 @@
 #include "ui/dialogs/DocumentPicker.h"
 
 #include "foundation/Log.h"
-#include "ui/dialogs/UserFolders.h"
+#include "media/UserFolders.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,7 +73,7 @@ DocumentPickerController::DocumentPickerController(Options options) : opts(std::
 {
     allowsMultipleSelection = opts.allowsMultipleSelection;
     doneNeedsSelection = opts.mode == Mode::Open;
-    dir = userFolder("DOCUMENTS", "Documents");
+    dir = media::userFolder("DOCUMENTS", "Documents");
     std::error_code ec;
     if (dir.empty() || !fs::is_directory(dir, ec)) {
         const char* home = std::getenv("HOME");

@@ -1,8 +1,8 @@
 #include "ui/dialogs/MediaPickers.h"
 
 #include "foundation/Dispatch.h"
+#include "media/UserFolders.h"
 #include "ui/dialogs/DocumentPicker.h"
-#include "ui/dialogs/UserFolders.h"
 
 #include <algorithm>
 
@@ -39,7 +39,8 @@ std::string durationText(double seconds)
 std::vector<fs::path> PhotoPickerController::folders()
 {
     std::vector<fs::path> out;
-    for (auto& f : {userFolder("PICTURES", "Pictures"), userFolder("VIDEOS", "Videos")})
+    for (auto& f :
+         {media::userFolder("PICTURES", "Pictures"), media::userFolder("VIDEOS", "Videos")})
         if (!f.empty() && std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
     return out;
 }

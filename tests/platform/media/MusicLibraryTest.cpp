@@ -1,39 +1,17 @@
 #include "media/MusicLibrary.h"
 
 #include "support/TempHome.h"
+#include "support/media/FakeUser.h"
 #include "support/media/MediaFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Points HOME and XDG_CONFIG_HOME into the test's home for its lifetime.
-struct FakeUser
-{
-    explicit FakeUser(const fs::path& root)
-    {
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
-            saved.emplace_back(name, std::getenv(name)
-                                         ? std::optional<std::string>(std::getenv(name))
-                                         : std::nullopt);
-        setenv("HOME", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    }
-    ~FakeUser()
-    {
-        for (auto& [name, value] : saved)
-            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-};
-
-} // namespace
+using fixtures::FakeUser;
 
 TEST(MusicLibrary, FindsTheXdgMusicFolder)
 {

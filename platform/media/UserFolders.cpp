@@ -1,4 +1,4 @@
-#include "ui/dialogs/UserFolders.h"
+#include "media/UserFolders.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -6,7 +6,7 @@
 
 namespace fs = std::filesystem;
 
-namespace ui {
+namespace media {
 
 namespace {
 
@@ -16,6 +16,7 @@ fs::path userHome()
     return home && *home ? fs::path(home) : fs::path("/");
 }
 
+// XDG_<KEY>_DIR="$HOME/Folder" from the user-dirs file.
 std::optional<fs::path> configured(const std::string& key)
 {
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -48,4 +49,4 @@ fs::path userFolder(const std::string& key, const std::string& fallback)
     return userHome() / fallback;
 }
 
-} // namespace ui
+} // namespace media

@@ -52,9 +52,7 @@ void MyTabBarController::setupTabs()
     ui::TabBarAppearance look;
     look.backgroundColor = colorFromHex("#252525");
     look.selectedTitleColor = colorFromHex("#FFFFFF");
-    // The selected pictures are white already. FIXME: tint them "#FFFFFF" once a tint of a
-    // recoloured named picture draws (it draws nothing now).
-    look.selectedIconColor = std::nullopt;
+    look.selectedIconColor = colorFromHex("#FFFFFF");
     look.normalTitleColor = colorFromHex("#838383");
     look.normalIconColor = std::nullopt;
     tabBar().setAppearance(look);

@@ -399,6 +399,9 @@ std::shared_ptr<Image> Image::tinted(Color color) const
     if (svg) original->svg = RSVG_HANDLE(g_object_ref(svg));
     if (pixels) original->pixels = cairo_surface_reference(pixels);
     original->frameImages = frameImages;
+    // A tinted picture keeps its shape in its own tint: the copy needs both to draw.
+    original->tintOf = tintOf;
+    original->tint = tint;
     im->tintOf = original;
     im->tint = color;
     return im;

@@ -113,6 +113,7 @@ TEST(Launch, LaterLaunchShowsTheTabsAndKeepsTheInstallTime)
         EXPECT_TRUE(tabs->viewControllers()[i]->tabBarItem().selectedImage()) << i;
     }
     EXPECT_EQ(tabs->tabBar().appearance().selectedTitleColor, ui::Color::white());
+    EXPECT_EQ(tabs->tabBar().appearance().selectedIconColor, ui::Color::white());
     EXPECT_FALSE(tabs->tabBar().appearance().normalIconColor);
     ASSERT_TRUE(s.ui.savePng(outputDir() / "main-tabs.png"));
 

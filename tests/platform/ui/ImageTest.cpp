@@ -189,3 +189,59 @@ TEST(ImageLookup, EveryMappedNameDrawsAtItsListedSize)
     }
     EXPECT_GT(checked, 100);
 }
+
+namespace {
+
+// The image view's render as premultiplied ARGB pixels, row by row.
+std::vector<uint32_t> renderPixels(std::shared_ptr<Image> im, int side)
+{
+    auto v = std::make_shared<ImageView>(im);
+    v->setFrame(Rect(0, 0, side, side));
+    v->setContentMode(ContentMode::ScaleToFill);
+    cairo_surface_t* s = renderView(*v);
+    cairo_surface_flush(s);
+    std::vector<uint32_t> out;
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            out.push_back(reinterpret_cast<const uint32_t*>(d + y * stride)[x]);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+} // namespace
+
+TEST(ImageTint, RetintingFillsTheSameShapeWithTheNewColour)
+{
+    // Left half opaque red, right half clear.
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, 4, 8);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    auto red = Image::fromSurface(s);
+    cairo_surface_destroy(s);
+
+    auto twice = red->tinted(Color(0, 0, 1, 1))->tinted(Color(0, 1, 0, 1));
+    auto px = renderPixels(twice, 8);
+    EXPECT_EQ(px[3 * 8 + 1], 0xff00ff00u);
+    EXPECT_EQ(px[3 * 8 + 6], 0u);
+}
+
+TEST(ImageTint, NamedColouredPictureTakesTheNewColour)
+{
+    Image::clearCache();
+    auto grey = Image::named("home"); // mapped in a grey of its own
+    ASSERT_TRUE(grey);
+    auto px = renderPixels(grey->tinted(Color(1, 1, 1, 1)), 24);
+    int solid = 0;
+    for (uint32_t p : px) {
+        uint32_t a = p >> 24;
+        // Premultiplied white: every channel equals the alpha.
+        EXPECT_EQ(p, a << 24 | a << 16 | a << 8 | a);
+        solid += a == 255;
+    }
+    EXPECT_GT(solid, 20);
+}

@@ -3,35 +3,14 @@
 #include "media/AudioFileReader.h"
 #include "media/AudioFileWriter.h"
 #include "support/TempHome.h"
+#include "support/media/MediaFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace audio;
 using namespace audiotest;
-
-namespace {
-
-int run(std::vector<std::string> args)
-{
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-} // namespace
 
 // The same peaking band through ffmpeg's "equalizer" filter: the difference stays 60 dB below.
 TEST(EqBand, BoostedBandMatchesFfmpegEqualizer)
@@ -57,9 +36,7 @@ TEST(EqBand, BoostedBandMatchesFfmpegEqualizer)
     for (Band b : {Band{1000, 128, 9}, Band{125, 32, -12}, Band{8000, 1000, 6}}) {
         char filter[128];
         snprintf(filter, sizeof filter, "equalizer=f=%g:t=h:w=%g:g=%g", b.freq, b.width, b.gain);
-        ASSERT_EQ(run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", in, "-af", filter,
-                       "-c:a", "pcm_f32le", ref}),
-                  0);
+        ASSERT_TRUE(fixtures::ffmpeg({"-i", in, "-af", filter, "-c:a", "pcm_f32le", ref}));
         auto r = media::AudioFileReader::open(ref);
         ASSERT_TRUE(r) << r.message();
         std::vector<float> expected(44100);

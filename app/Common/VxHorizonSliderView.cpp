@@ -2,43 +2,13 @@
 
 #include "Common/VxDarkUtils.h"
 
+#include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
-#include "ui/TapGestureRecognizer.h"
-#include "ui/gestures/PanGestureRecognizer.h"
 
-#include <algorithm>
 #include <cmath>
 
 using ui::Rect;
-
-void VxHorizonSliderView::setupViews()
-{
-    sliderBg = makeSliderBackground();
-    addSubview(sliderBg);
-    sliderBlock = makeSliderBlock();
-    addSubview(sliderBlock);
-    maskLine = makeMaskLine();
-    // Below the block also for hit-testing, so the block takes touches where the line meets it.
-    insertSubviewBelow(maskLine, sliderBlock.get());
-
-    std::weak_ptr<View> weakSelf = sharedFromThis();
-    auto self = [weakSelf]() {
-        return std::static_pointer_cast<VxHorizonSliderView>(weakSelf.lock());
-    };
-    sliderBlock->addGestureRecognizer(
-        std::make_shared<ui::PanGestureRecognizer>([self](ui::GestureRecognizer& g) {
-            if (auto s = self()) s->blockGestureAction(g);
-        }));
-    addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([self](ui::GestureRecognizer& g) {
-            if (auto s = self()) s->tapRecognizer(g);
-        }));
-
-    auto c = sliderBlock->center();
-    sliderBlock->setCenter({parameters->slideBlockWidth / 2, c.y});
-    updateMaskLine();
-}
 
 std::shared_ptr<ui::View> VxHorizonSliderView::makeSliderBackground()
 {
@@ -99,11 +69,26 @@ double VxHorizonSliderView::usableSpan() const
     return bounds().width() - sliderBlock->frame().width();
 }
 
-void VxHorizonSliderView::placeBlockX(double x)
+double VxHorizonSliderView::blockOrigin() const
+{
+    return sliderBlock->frame().minX();
+}
+
+void VxHorizonSliderView::placeBlock(double x)
 {
     auto f = sliderBlock->frame();
     f.origin.x = x;
     sliderBlock->setFrame(f);
+}
+
+void VxHorizonSliderView::centreBlockAt(double x)
+{
+    sliderBlock->setCenter({x, sliderBlock->center().y});
+}
+
+void VxHorizonSliderView::willSlide()
+{
+    if (auto d = sliderDelegate()) d->sliderWillChange(*this);
 }
 
 void VxHorizonSliderView::updateMaskLine()
@@ -133,49 +118,20 @@ void VxHorizonSliderView::setValue(double value)
     if (range == 0) range = 1;
     double x = usableSpan() * (value - minValue()) / range;
     if (!std::isfinite(x)) return;
-    placeBlockX(x);
+    placeBlock(x);
     updateMaskLine();
-}
-
-void VxHorizonSliderView::blockGestureAction(ui::GestureRecognizer& pan)
-{
-    double fingerX = pan.locationIn(this).x;
-    switch (pan.state()) {
-    case ui::GestureState::Began:
-        slideInitPos = sliderBlock->frame().minX();
-        initLocationX = fingerX;
-        if (auto d = sliderDelegate()) d->sliderWillChange(*this);
-        break;
-    case ui::GestureState::Changed: {
-        double x = fingerX + slideInitPos - initLocationX;
-        if (!std::isnan(x)) {
-            x = std::max(0.0, std::min(x, bounds().width() - sliderBlock->frame().width()));
-            placeBlockX(x);
-        }
-        updateMaskLine();
-        notifyChanging();
-        break;
-    }
-    case ui::GestureState::Ended:
-        notifyDidChange();
-        break;
-    default:
-        break;
-    }
 }
 
 void VxHorizonSliderView::tapRecognizer(ui::GestureRecognizer& tap)
 {
-    double fingerX = tap.locationIn(this).x;
-    auto c = sliderBlock->center();
-    sliderBlock->setCenter({fingerX, c.y});
-    double x = sliderBlock->frame().minX(), end = bounds().width() - sliderBlock->frame().width();
+    centreBlockAt(tap.locationIn(this).x);
+    double x = blockOrigin(), end = usableSpan();
     if (x < 0)
-        placeBlockX(0);
+        placeBlock(0);
     else if (x > end)
-        placeBlockX(end);
+        placeBlock(end);
     updateMaskLine();
-    if (auto d = sliderDelegate()) d->sliderWillChange(*this);
+    willSlide();
     notifyChanging();
     notifyDidChange();
 }

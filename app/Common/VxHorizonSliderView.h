@@ -1,37 +1,27 @@
 #pragma once
 
-#include "Common/VxBaseSliderView.h"
-
-namespace ui {
-class GestureRecognizer;
-}
+#include "Common/VxTrackSliderView.h"
 
 // A horizontal slider: track, draggable block and a mask line from the block to the right end.
-class VxHorizonSliderView : public VxBaseSliderView
+class VxHorizonSliderView : public VxTrackSliderView
 {
 public:
-    using VxBaseSliderView::VxBaseSliderView;
+    using VxTrackSliderView::VxTrackSliderView;
 
-    void setupViews() override;
-
-    virtual void updateMaskLine();
-    virtual std::shared_ptr<ui::View> makeSliderBackground();
-    virtual std::shared_ptr<ui::View> makeSliderBlock();
-    virtual std::shared_ptr<ui::View> makeMaskLine();
-    virtual void blockGestureAction(ui::GestureRecognizer& pan);
+    void updateMaskLine() override;
+    std::shared_ptr<ui::View> makeSliderBackground() override;
+    std::shared_ptr<ui::View> makeSliderBlock() override;
+    std::shared_ptr<ui::View> makeMaskLine() override;
     // The value at the block's position.
     double currentValue() override;
-    // Places the block for a value (not clamped) without telling the delegate.
-    virtual void setValue(double value);
-    virtual void tapRecognizer(ui::GestureRecognizer& tap);
-
-    std::shared_ptr<ui::View> sliderBg;
-    std::shared_ptr<ui::View> sliderBlock;
-    std::shared_ptr<ui::View> maskLine;
-    double slideInitPos = 0;
-    double initLocationX = 0;
+    void setValue(double value) override;
+    void tapRecognizer(ui::GestureRecognizer& tap) override;
 
 protected:
-    double usableSpan() const;
-    void placeBlockX(double x);
+    double along(ui::Point p) const override { return p.x; }
+    double blockOrigin() const override;
+    void placeBlock(double x) override;
+    void centreBlockAt(double x) override;
+    double usableSpan() const override;
+    void willSlide() override;
 };

@@ -2,42 +2,14 @@
 
 #include "Common/VxDarkUtils.h"
 
+#include "ui/GestureRecognizer.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
-#include "ui/TapGestureRecognizer.h"
-#include "ui/gestures/PanGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
 
 using ui::Rect;
-
-void VxVerticalSliderView::setupViews()
-{
-    sliderBg = makeSliderBackground();
-    addSubview(sliderBg);
-    sliderBlock = makeSliderBlock();
-    addSubview(sliderBlock);
-    maskLine = makeMaskLine();
-    insertSubviewBelow(maskLine, sliderBlock.get());
-
-    std::weak_ptr<View> weakSelf = sharedFromThis();
-    auto self = [weakSelf]() {
-        return std::static_pointer_cast<VxVerticalSliderView>(weakSelf.lock());
-    };
-    sliderBlock->addGestureRecognizer(
-        std::make_shared<ui::PanGestureRecognizer>([self](ui::GestureRecognizer& g) {
-            if (auto s = self()) s->blockGestureAction(g);
-        }));
-    addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([self](ui::GestureRecognizer& g) {
-            if (auto s = self()) s->tapRecognizer(g);
-        }));
-
-    auto c = sliderBlock->center();
-    sliderBlock->setCenter({c.x, parameters->slideBlockWidth / 2});
-    updateMaskLine();
-}
 
 std::shared_ptr<ui::View> VxVerticalSliderView::makeSliderBackground()
 {
@@ -96,11 +68,21 @@ double VxVerticalSliderView::usableSpan() const
     return bounds().height() - sliderBlock->frame().height();
 }
 
-void VxVerticalSliderView::placeBlockY(double y)
+double VxVerticalSliderView::blockOrigin() const
+{
+    return sliderBlock->frame().minY();
+}
+
+void VxVerticalSliderView::placeBlock(double y)
 {
     auto f = sliderBlock->frame();
     f.origin.y = y;
     sliderBlock->setFrame(f);
+}
+
+void VxVerticalSliderView::centreBlockAt(double y)
+{
+    sliderBlock->setCenter({sliderBlock->center().x, y});
 }
 
 void VxVerticalSliderView::updateMaskLine()
@@ -127,43 +109,14 @@ void VxVerticalSliderView::setValue(double value)
     double span = usableSpan();
     double y = span - span * (value - minValue()) / range;
     if (!std::isfinite(y)) return;
-    placeBlockY(y);
+    placeBlock(y);
     updateMaskLine();
-}
-
-void VxVerticalSliderView::blockGestureAction(ui::GestureRecognizer& pan)
-{
-    double fingerY = pan.locationIn(this).y;
-    switch (pan.state()) {
-    case ui::GestureState::Began:
-        slideInitPos = sliderBlock->frame().minY();
-        initLocationY = fingerY;
-        break;
-    case ui::GestureState::Changed: {
-        double y = fingerY + slideInitPos - initLocationY;
-        if (!std::isnan(y)) {
-            y = std::max(0.0, std::min(y, bounds().height() - sliderBlock->frame().height()));
-            placeBlockY(y);
-        }
-        updateMaskLine();
-        notifyChanging();
-        break;
-    }
-    case ui::GestureState::Ended:
-        notifyDidChange();
-        break;
-    default:
-        break;
-    }
 }
 
 void VxVerticalSliderView::tapRecognizer(ui::GestureRecognizer& tap)
 {
-    double fingerY = tap.locationIn(this).y;
-    auto c = sliderBlock->center();
-    sliderBlock->setCenter({c.x, fingerY});
-    double y = sliderBlock->frame().minY(), end = bounds().height() - sliderBlock->frame().height();
-    placeBlockY(std::max(0.0, std::min(y, end)));
+    centreBlockAt(tap.locationIn(this).y);
+    placeBlock(std::max(0.0, std::min(blockOrigin(), usableSpan())));
     updateMaskLine();
     notifyChanging();
     notifyDidChange();

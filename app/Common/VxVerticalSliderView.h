@@ -1,35 +1,25 @@
 #pragma once
 
-#include "Common/VxBaseSliderView.h"
-
-namespace ui {
-class GestureRecognizer;
-}
+#include "Common/VxTrackSliderView.h"
 
 // A vertical slider with its maximum at the top (the equaliser bands).
-class VxVerticalSliderView : public VxBaseSliderView
+class VxVerticalSliderView : public VxTrackSliderView
 {
 public:
-    using VxBaseSliderView::VxBaseSliderView;
+    using VxTrackSliderView::VxTrackSliderView;
 
-    void setupViews() override;
-
-    virtual void updateMaskLine();
-    virtual std::shared_ptr<ui::View> makeSliderBackground();
-    virtual std::shared_ptr<ui::View> makeSliderBlock();
-    virtual std::shared_ptr<ui::View> makeMaskLine();
-    virtual void blockGestureAction(ui::GestureRecognizer& pan);
+    void updateMaskLine() override;
+    std::shared_ptr<ui::View> makeSliderBackground() override;
+    std::shared_ptr<ui::View> makeSliderBlock() override;
+    std::shared_ptr<ui::View> makeMaskLine() override;
     double currentValue() override;
-    virtual void setValue(double value);
-    virtual void tapRecognizer(ui::GestureRecognizer& tap);
-
-    std::shared_ptr<ui::View> sliderBg;
-    std::shared_ptr<ui::View> sliderBlock;
-    std::shared_ptr<ui::View> maskLine;
-    double slideInitPos = 0;
-    double initLocationY = 0;
+    void setValue(double value) override;
+    void tapRecognizer(ui::GestureRecognizer& tap) override;
 
 protected:
-    double usableSpan() const;
-    void placeBlockY(double y);
+    double along(ui::Point p) const override { return p.y; }
+    double blockOrigin() const override;
+    void placeBlock(double y) override;
+    void centreBlockAt(double y) override;
+    double usableSpan() const override;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClipFixtures.h"
 #include "Model/VxFileModel.h"
 #include "audio/TestDevice.h"
 #include "audio/device/OutputBus.h"
@@ -13,7 +14,7 @@
 
 namespace playertest {
 
-constexpr float kScale = 1 << 20;
+using enginetest::kScale;
 constexpr int kRate = 8000;
 
 // The shared output pulled by the test (8 kHz mono), a fresh home and the virtual clock.
@@ -56,16 +57,7 @@ protected:
     }
 };
 
-inline VxFileModelPtr clip(const std::string& path, std::optional<double> pos,
-                           std::optional<double> start, std::optional<double> end)
-{
-    auto c =
-        VxFileModel::make("clip", path, std::nullopt, std::nullopt, std::nullopt, {}, false, false);
-    c->posOnTrack = pos;
-    c->startTime = start;
-    c->endTime = end;
-    return c;
-}
+using enginetest::clip;
 
 // The staircase value of file frame `i`.
 inline float step(int64_t i)

@@ -7,42 +7,21 @@
 #include "audio/nodes/PannerNode.h"
 #include "audio/nodes/ReverbNode.h"
 #include "audio/nodes/TimePitchNode.h"
-#include "media/AudioFileWriter.h"
 #include "support/TempHome.h"
 #include "support/audio/Fixtures.h"
+
+#include "ClipFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 using namespace audiotest;
+using namespace enginetest;
 
 namespace {
 
-constexpr float kScale = 1 << 20;
 constexpr int64_t kLead = 240; // 0.03 s at 8 kHz: the common start after scheduling
-
-std::string writeSound(const std::filesystem::path& path, const std::vector<float>& samples,
-                       int channels = 1)
-{
-    auto w = media::AudioFileWriter::create(path.string(), 8000, channels);
-    EXPECT_TRUE(w);
-    if (w) {
-        EXPECT_TRUE((*w)->write(samples.data(), int64_t(samples.size()) / channels));
-        EXPECT_TRUE((*w)->finish());
-    }
-    return path.string();
-}
-
-VxFileModelPtr clip(const std::string& path, double pos, double start, double end)
-{
-    auto c =
-        VxFileModel::make("clip", path, std::nullopt, std::nullopt, std::nullopt, {}, false, false);
-    c->posOnTrack = pos;
-    c->startTime = start;
-    c->endTime = end;
-    return c;
-}
 
 class LivePlay : public ::testing::Test
 {

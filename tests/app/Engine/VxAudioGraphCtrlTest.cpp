@@ -5,40 +5,19 @@
 #include "audio/nodes/ReverbNode.h"
 #include "audio/nodes/TimePitchNode.h"
 #include "media/AudioFileReader.h"
-#include "media/AudioFileWriter.h"
 #include "support/TempHome.h"
 #include "support/audio/Fixtures.h"
+
+#include "ClipFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 using namespace audiotest;
+using namespace enginetest;
 
 namespace {
-
-constexpr float kScale = 1 << 20;
-
-std::string writeSound(const std::filesystem::path& path, const std::vector<float>& samples,
-                       int rate, int channels)
-{
-    auto w = media::AudioFileWriter::create(path.string(), rate, channels);
-    EXPECT_TRUE(w) << w.message();
-    if (!w) return path.string();
-    EXPECT_TRUE((*w)->write(samples.data(), int64_t(samples.size()) / channels));
-    EXPECT_TRUE((*w)->finish());
-    return path.string();
-}
-
-VxFileModelPtr clip(const std::string& path, double pos, double start, double end)
-{
-    auto c =
-        VxFileModel::make("clip", path, std::nullopt, std::nullopt, std::nullopt, {}, false, false);
-    c->posOnTrack = pos;
-    c->startTime = start;
-    c->endTime = end;
-    return c;
-}
 
 struct Rendered
 {

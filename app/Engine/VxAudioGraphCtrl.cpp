@@ -342,6 +342,13 @@ std::string VxAudioGraphCtrl::tracksDescription() const
     return out;
 }
 
+VxFileModelList* VxAudioGraphCtrl::trackClips(int64_t track)
+{
+    if (!trackDataArray || track < 0 || track >= static_cast<int64_t>(trackDataArray->size()))
+        return nullptr;
+    return &(*trackDataArray)[static_cast<size_t>(track)];
+}
+
 void VxAudioGraphCtrl::setTrackVolume(int64_t track, double volume)
 {
     if (!trackDataArray || track < -1 || track >= static_cast<int64_t>(trackDataArray->size()))
@@ -360,9 +367,9 @@ void VxAudioGraphCtrl::setTrackVolume(int64_t track, double volume)
 
 void VxAudioGraphCtrl::setTrackPan(int64_t track, double pan)
 {
-    if (!trackDataArray || track < 0 || track >= static_cast<int64_t>(trackDataArray->size()))
-        return;
-    for (auto& clip : (*trackDataArray)[track]) {
+    VxFileModelList* clips = trackClips(track);
+    if (!clips) return;
+    for (auto& clip : *clips) {
         if (!clip) continue;
         clip->pan = pan;
         auto it = clipNodes.find(clip.get());
@@ -373,9 +380,9 @@ void VxAudioGraphCtrl::setTrackPan(int64_t track, double pan)
 
 void VxAudioGraphCtrl::setTrackPitchRate(int64_t track, double rate)
 {
-    if (!trackDataArray || track < 0 || track >= static_cast<int64_t>(trackDataArray->size()))
-        return;
-    for (auto& clip : (*trackDataArray)[track]) {
+    VxFileModelList* clips = trackClips(track);
+    if (!clips) return;
+    for (auto& clip : *clips) {
         if (!clip) continue;
         auto it = clipNodes.find(clip.get());
         if (it == clipNodes.end() || !it->second.timePitch) continue;

@@ -88,6 +88,8 @@ public:
 
 private:
     bool buildGraph(bool offline);
+    // The clips of a track, or null when there is no such track.
+    VxFileModelList* trackClips(int64_t track);
     void clearClipNodes(VxFileModel& clip);
     void clearAllClipNodes();
     template <typename Fn> void forEachClip(Fn&& fn);

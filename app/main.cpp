@@ -48,6 +48,5 @@ int main(int argc, char** argv)
     for (auto& a : args)
         cargs.push_back(a.data());
     auto app = std::make_shared<AppDelegate>();
-    app->publishesToDesktop = true;
     return ui::applicationMain(static_cast<int>(cargs.size()), cargs.data(), app);
 }

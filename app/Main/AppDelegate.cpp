@@ -1,9 +1,7 @@
 #include "Main/AppDelegate.h"
 
 #include "Main/AppConstants.h"
-#include "Main/MprisPublisher.h"
 #include "Main/MyTabBarController.h"
-#include "Main/NowPlayingInfoCenter.h"
 #include "Main/ShareHandoff.h"
 #include "Main/ZipArchive.h"
 #include "Settings/VxAdService.h"
@@ -35,7 +33,6 @@ AppDelegate::AppDelegate() : scheduleService(VxHttpScheduleService::shared())
 
 AppDelegate::~AppDelegate()
 {
-    if (desktopPlayer) NowPlayingInfoCenter::defaultCenter().onChange = nullptr;
     fnd::NotificationCenter::defaultCenter().removeObservers(this);
     if (current == this) current = nullptr;
 }
@@ -77,20 +74,6 @@ bool AppDelegate::didFinishLaunching()
                      std::string(services::toString(status)));
         });
     unpackWebServerArchive();
-    if (publishesToDesktop) {
-        if (auto player = MprisPublisher::connect()) {
-            desktopPlayer = std::move(*player);
-            desktopPlayer->onCommand = [](ui::RemoteControlEvent e) {
-                ui::Application::shared().sendRemoteControlEvent(e);
-            };
-            NowPlayingInfoCenter::defaultCenter().onChange =
-                [p = desktopPlayer.get()](const std::optional<NowPlayingInfo>& info) {
-                    p->publish(info);
-                };
-        } else {
-            fnd::log(player.message());
-        }
-    }
     return true;
 }
 

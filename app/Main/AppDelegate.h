@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-class MprisPublisher;
 class VxHttpScheduleService;
 
 // The application delegate: runs the launch sequence, takes files handed over by other
@@ -39,9 +38,6 @@ public:
     void unpackWebServerArchive();
     void loadLaunchInterstitial();
 
-    // Set by the program: the launch then publishes what plays on the session bus (MPRIS).
-    bool publishesToDesktop = false;
-    std::unique_ptr<MprisPublisher> desktopPlayer;
 
     bool haveShowMainTab = false;
     // `window` (given by the application object before the launch): without one no screen

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,19 +12,14 @@ struct NowPlayingInfo
     double playbackRate = 1.0;
 };
 
-// The process's now-playing information; the desktop hears of it through onChange (MPRIS).
-// Main thread only.
+// The process's now-playing information; the desktop hears of each change through the
+// platform's media controls when they run. Main thread only.
 class NowPlayingInfoCenter
 {
 public:
     static NowPlayingInfoCenter& defaultCenter();
     const std::optional<NowPlayingInfo>& nowPlayingInfo() const { return info; }
-    void setNowPlayingInfo(std::optional<NowPlayingInfo> i)
-    {
-        info = std::move(i);
-        if (onChange) onChange(info);
-    }
-    std::function<void(const std::optional<NowPlayingInfo>&)> onChange;
+    void setNowPlayingInfo(std::optional<NowPlayingInfo> i);
 
 private:
     std::optional<NowPlayingInfo> info;

@@ -220,6 +220,9 @@ int applicationMain(int argc, char** argv, std::shared_ptr<ApplicationDelegate> 
     window->setScale(Screen::main().scale());
     window->makeKeyAndVisible();
     Application& app = Application::shared();
+    // Started before the launch, so that what the launch publishes reaches the desktop.
+    auto controls = MediaControls::start(
+        [](RemoteControlEvent e) { Application::shared().sendRemoteControlEvent(e); });
     app.launch(std::move(delegate), window, urls);
     auto host = SdlHost::open(*window, "Tembrix");
     if (!host) {
@@ -227,8 +230,6 @@ int applicationMain(int argc, char** argv, std::shared_ptr<ApplicationDelegate> 
         return 1;
     }
     SDL_AddEventWatch(watchEvents, nullptr);
-    auto controls = MediaControls::start(
-        [](RemoteControlEvent e) { Application::shared().sendRemoteControlEvent(e); });
     app.becomeActive();
     (*host)->run();
     SDL_DelEventWatch(watchEvents, nullptr);

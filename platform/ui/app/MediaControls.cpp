@@ -4,9 +4,13 @@
 #include "foundation/Log.h"
 
 #include <dbus/dbus.h>
+#include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -15,101 +19,172 @@ namespace {
 constexpr const char* kRoot = "org.mpris.MediaPlayer2";
 constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+constexpr const char* kTrackId = "/org/tembrix/track/current";
 
-const char* kIntrospection =
-    "<node><interface name='org.mpris.MediaPlayer2'>"
-    "<method name='Raise'/><method name='Quit'/>"
-    "<property name='Identity' type='s' access='read'/>"
-    "<property name='CanQuit' type='b' access='read'/>"
-    "<property name='CanRaise' type='b' access='read'/>"
-    "<property name='HasTrackList' type='b' access='read'/></interface>"
-    "<interface name='org.mpris.MediaPlayer2.Player'>"
-    "<method name='Play'/><method name='Pause'/><method name='PlayPause'/><method name='Stop'/>"
-    "<method name='Next'/><method name='Previous'/>"
-    "<property name='PlaybackStatus' type='s' access='read'/>"
-    "<property name='CanPlay' type='b' access='read'/>"
-    "<property name='CanPause' type='b' access='read'/>"
-    "<property name='CanGoNext' type='b' access='read'/>"
-    "<property name='CanGoPrevious' type='b' access='read'/>"
-    "<property name='CanControl' type='b' access='read'/></interface>"
+constexpr const char* kIntrospection =
+    "<node>"
+    "<interface name='org.freedesktop.DBus.Introspectable'>"
+    "<method name='Introspect'><arg type='s' direction='out'/></method></interface>"
     "<interface name='org.freedesktop.DBus.Properties'>"
     "<method name='Get'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
     "<arg type='v' direction='out'/></method>"
-    "<method name='GetAll'><arg type='s' direction='in'/><arg type='a{sv}' direction='out'/>"
-    "</method></interface>"
-    "<interface name='org.freedesktop.DBus.Introspectable'><method name='Introspect'>"
-    "<arg type='s' direction='out'/></method></interface></node>";
+    "<method name='GetAll'><arg type='s' direction='in'/>"
+    "<arg type='a{sv}' direction='out'/></method>"
+    "<signal name='PropertiesChanged'><arg type='s'/><arg type='a{sv}'/><arg type='as'/>"
+    "</signal></interface>"
+    "<interface name='org.mpris.MediaPlayer2'><method name='Raise'/><method name='Quit'/>"
+    "<property name='Identity' type='s' access='read'/>"
+    "<property name='CanQuit' type='b' access='read'/>"
+    "<property name='CanRaise' type='b' access='read'/>"
+    "<property name='HasTrackList' type='b' access='read'/>"
+    "<property name='SupportedUriSchemes' type='as' access='read'/>"
+    "<property name='SupportedMimeTypes' type='as' access='read'/></interface>"
+    "<interface name='org.mpris.MediaPlayer2.Player'>"
+    "<method name='Play'/><method name='Pause'/><method name='PlayPause'/>"
+    "<method name='Stop'/><method name='Next'/><method name='Previous'/>"
+    "<property name='PlaybackStatus' type='s' access='read'/>"
+    "<property name='Metadata' type='a{sv}' access='read'/>"
+    "<property name='Rate' type='d' access='read'/>"
+    "<property name='CanGoNext' type='b' access='read'/>"
+    "<property name='CanGoPrevious' type='b' access='read'/>"
+    "<property name='CanPlay' type='b' access='read'/>"
+    "<property name='CanPause' type='b' access='read'/>"
+    "<property name='CanSeek' type='b' access='read'/>"
+    "<property name='CanControl' type='b' access='read'/></interface>"
+    "</node>";
 
-struct Property
-{
-    const char* interface;
-    const char* name;
-    bool isString;
-    const char* text;
-    dbus_bool_t flag;
-};
-
-const Property kProps[] = {
-    {kRoot, "Identity", true, "Tembrix", false},
-    {kRoot, "CanQuit", false, nullptr, false},
-    {kRoot, "CanRaise", false, nullptr, false},
-    {kRoot, "HasTrackList", false, nullptr, false},
-    {kPlayer, "PlaybackStatus", true, "Stopped", false},
-    {kPlayer, "CanPlay", false, nullptr, true},
-    {kPlayer, "CanPause", false, nullptr, true},
-    {kPlayer, "CanGoNext", false, nullptr, true},
-    {kPlayer, "CanGoPrevious", false, nullptr, true},
-    {kPlayer, "CanControl", false, nullptr, true},
-};
-
-void appendVariant(DBusMessageIter& into, const Property& p)
+// Writers of one value inside a variant.
+void variant(DBusMessageIter* into, int type, const char* sig, const void* value)
 {
     DBusMessageIter v;
-    dbus_message_iter_open_container(&into, DBUS_TYPE_VARIANT, p.isString ? "s" : "b", &v);
-    if (p.isString)
-        dbus_message_iter_append_basic(&v, DBUS_TYPE_STRING, &p.text);
-    else
-        dbus_message_iter_append_basic(&v, DBUS_TYPE_BOOLEAN, &p.flag);
-    dbus_message_iter_close_container(&into, &v);
+    dbus_message_iter_open_container(into, DBUS_TYPE_VARIANT, sig, &v);
+    dbus_message_iter_append_basic(&v, type, value);
+    dbus_message_iter_close_container(into, &v);
+}
+void text(DBusMessageIter* into, const char* s)
+{
+    variant(into, DBUS_TYPE_STRING, "s", &s);
+}
+void boolean(DBusMessageIter* into, bool b)
+{
+    dbus_bool_t v = b;
+    variant(into, DBUS_TYPE_BOOLEAN, "b", &v);
+}
+void real(DBusMessageIter* into, double d)
+{
+    variant(into, DBUS_TYPE_DOUBLE, "d", &d);
+}
+void emptyTexts(DBusMessageIter* into)
+{
+    DBusMessageIter v, a;
+    dbus_message_iter_open_container(into, DBUS_TYPE_VARIANT, "as", &v);
+    dbus_message_iter_open_container(&v, DBUS_TYPE_ARRAY, "s", &a);
+    dbus_message_iter_close_container(&v, &a);
+    dbus_message_iter_close_container(into, &v);
 }
 
-DBusMessage* properties(DBusMessage* msg, bool all)
+// One "name": variant entry of an a{sv}.
+template <typename Write> void entry(DBusMessageIter* dict, const char* name, Write write)
 {
-    const char* iface = nullptr;
-    const char* name = nullptr;
-    bool ok = all ? dbus_message_get_args(msg, nullptr, DBUS_TYPE_STRING, &iface, DBUS_TYPE_INVALID)
-                  : dbus_message_get_args(msg, nullptr, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING,
-                                          &name, DBUS_TYPE_INVALID);
-    if (!ok) return dbus_message_new_error(msg, DBUS_ERROR_INVALID_ARGS, "bad arguments");
-    DBusMessage* reply = dbus_message_new_method_return(msg);
-    DBusMessageIter it;
-    dbus_message_iter_init_append(reply, &it);
-    if (all) {
-        DBusMessageIter dict;
-        dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "{sv}", &dict);
-        for (const auto& p : kProps) {
-            if (std::strcmp(p.interface, iface) != 0) continue;
-            DBusMessageIter entry;
-            dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-            dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &p.name);
-            appendVariant(entry, p);
-            dbus_message_iter_close_container(&dict, &entry);
+    DBusMessageIter e;
+    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &e);
+    dbus_message_iter_append_basic(&e, DBUS_TYPE_STRING, &name);
+    write(&e);
+    dbus_message_iter_close_container(dict, &e);
+}
+
+void metadata(DBusMessageIter* into, const NowPlaying& now)
+{
+    DBusMessageIter v, dict;
+    dbus_message_iter_open_container(into, DBUS_TYPE_VARIANT, "a{sv}", &v);
+    dbus_message_iter_open_container(&v, DBUS_TYPE_ARRAY, "{sv}", &dict);
+    if (now.playing) {
+        entry(&dict, "mpris:trackid",
+              [](DBusMessageIter* e) { variant(e, DBUS_TYPE_OBJECT_PATH, "o", &kTrackId); });
+        const char* title = now.title.c_str();
+        entry(&dict, "xesam:title", [&](DBusMessageIter* e) { text(e, title); });
+        if (now.duration) {
+            dbus_int64_t us = static_cast<dbus_int64_t>(*now.duration * 1e6);
+            entry(&dict, "mpris:length",
+                  [&](DBusMessageIter* e) { variant(e, DBUS_TYPE_INT64, "x", &us); });
         }
-        dbus_message_iter_close_container(&it, &dict);
-        return reply;
     }
-    for (const auto& p : kProps)
-        if (std::strcmp(p.interface, iface) == 0 && std::strcmp(p.name, name) == 0) {
-            appendVariant(it, p);
-            return reply;
-        }
-    dbus_message_unref(reply);
-    return dbus_message_new_error(msg, DBUS_ERROR_UNKNOWN_PROPERTY, "no such property");
+    dbus_message_iter_close_container(&v, &dict);
+    dbus_message_iter_close_container(into, &v);
+}
+
+// Writes the property's variant; false for a property the interface does not have.
+bool property(DBusMessageIter* into, const std::string& iface, const std::string& name,
+              const NowPlaying& now)
+{
+    if (iface == kRoot) {
+        if (name == "Identity")
+            text(into, "Tembrix");
+        else if (name == "CanQuit" || name == "CanRaise" || name == "HasTrackList")
+            boolean(into, false);
+        else if (name == "SupportedUriSchemes" || name == "SupportedMimeTypes")
+            emptyTexts(into);
+        else
+            return false;
+        return true;
+    }
+    if (iface == kPlayer) {
+        if (name == "PlaybackStatus")
+            text(into, now.playing ? "Playing" : "Stopped");
+        else if (name == "Metadata")
+            metadata(into, now);
+        else if (name == "Rate")
+            real(into, now.playing ? now.rate : 1.0);
+        else if (name == "CanSeek")
+            boolean(into, false);
+        else if (name == "CanGoNext" || name == "CanGoPrevious" || name == "CanPlay" ||
+                 name == "CanPause" || name == "CanControl")
+            boolean(into, true);
+        else
+            return false;
+        return true;
+    }
+    return false;
+}
+
+const char* const kRootProperties[] = {
+    "Identity", "CanQuit", "CanRaise", "HasTrackList", "SupportedUriSchemes", "SupportedMimeTypes"};
+const char* const kPlayerProperties[] = {"PlaybackStatus", "Metadata",      "Rate",
+                                         "CanGoNext",      "CanGoPrevious", "CanPlay",
+                                         "CanPause",       "CanSeek",       "CanControl"};
+
+void allProperties(DBusMessageIter* into, const std::string& iface, const NowPlaying& now,
+                   const std::vector<std::string>& only = {})
+{
+    DBusMessageIter dict;
+    dbus_message_iter_open_container(into, DBUS_TYPE_ARRAY, "{sv}", &dict);
+    auto each = [&](const char* name) {
+        if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) return;
+        entry(&dict, name, [&](DBusMessageIter* e) { property(e, iface, name, now); });
+    };
+    if (iface == kRoot)
+        for (const char* n : kRootProperties)
+            each(n);
+    if (iface == kPlayer)
+        for (const char* n : kPlayerProperties)
+            each(n);
+    dbus_message_iter_close_container(into, &dict);
+}
+
+std::string argText(DBusMessageIter* it)
+{
+    if (dbus_message_iter_get_arg_type(it) != DBUS_TYPE_STRING) return {};
+    const char* s = nullptr;
+    dbus_message_iter_get_basic(it, &s);
+    dbus_message_iter_next(it);
+    return s ? s : "";
 }
 
 DBusHandlerResult handle(DBusConnection* c, DBusMessage* msg, void* data)
 {
     auto* self = static_cast<MediaControls*>(data);
+    if (dbus_message_get_type(msg) != DBUS_MESSAGE_TYPE_METHOD_CALL)
+        return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
     static const std::pair<const char*, RemoteControlEvent> commands[] = {
         {"Play", RemoteControlEvent::Play},
         {"Pause", RemoteControlEvent::Pause},
@@ -119,6 +194,8 @@ DBusHandlerResult handle(DBusConnection* c, DBusMessage* msg, void* data)
         {"Previous", RemoteControlEvent::PreviousTrack},
     };
     DBusMessage* reply = nullptr;
+    DBusMessageIter args, out;
+    dbus_message_iter_init(msg, &args);
     for (auto& [name, e] : commands)
         if (dbus_message_is_method_call(msg, kPlayer, name)) {
             self->command(e);
@@ -127,10 +204,24 @@ DBusHandlerResult handle(DBusConnection* c, DBusMessage* msg, void* data)
     if (!reply && (dbus_message_is_method_call(msg, kRoot, "Raise") ||
                    dbus_message_is_method_call(msg, kRoot, "Quit")))
         reply = dbus_message_new_method_return(msg);
-    if (!reply && dbus_message_is_method_call(msg, kProperties, "Get"))
-        reply = properties(msg, false);
-    if (!reply && dbus_message_is_method_call(msg, kProperties, "GetAll"))
-        reply = properties(msg, true);
+    if (!reply && dbus_message_is_method_call(msg, kProperties, "Get")) {
+        std::string iface = argText(&args), name = argText(&args);
+        reply = dbus_message_new_method_return(msg);
+        dbus_message_iter_init_append(reply, &out);
+        if (!property(&out, iface, name, self->nowPlaying())) {
+            dbus_message_unref(reply);
+            reply = dbus_message_new_error(msg, DBUS_ERROR_UNKNOWN_PROPERTY,
+                                           ("no property " + name).c_str());
+        }
+    }
+    if (!reply && dbus_message_is_method_call(msg, kProperties, "GetAll")) {
+        std::string iface = argText(&args);
+        reply = dbus_message_new_method_return(msg);
+        dbus_message_iter_init_append(reply, &out);
+        allProperties(&out, iface, self->nowPlaying());
+    }
+    if (!reply && dbus_message_is_method_call(msg, kProperties, "Set"))
+        reply = dbus_message_new_error(msg, DBUS_ERROR_PROPERTY_READ_ONLY, "read only");
     if (!reply &&
         dbus_message_is_method_call(msg, "org.freedesktop.DBus.Introspectable", "Introspect")) {
         reply = dbus_message_new_method_return(msg);
@@ -142,28 +233,42 @@ DBusHandlerResult handle(DBusConnection* c, DBusMessage* msg, void* data)
     return DBUS_HANDLER_RESULT_HANDLED;
 }
 
+// The session bus as the environment names it; never an autolaunched one. Empty: none.
+std::string sessionBusAddress()
+{
+    const char* env = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (env && *env) return env;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0)
+        return "unix:path=" + std::string(runtime) + "/bus";
+    return {};
+}
+
+MediaControls* running = nullptr;
+
 } // namespace
 
 std::unique_ptr<MediaControls>
 MediaControls::start(std::function<void(RemoteControlEvent)> onCommand,
                      const std::string& busAddress)
 {
+    std::string where = busAddress.empty() ? sessionBusAddress() : busAddress;
+    if (where.empty()) {
+        fnd::log("media controls: no session bus");
+        return nullptr;
+    }
+    dbus_threads_init_default();
     DBusError err;
     dbus_error_init(&err);
-    DBusConnection* c = nullptr;
-    if (busAddress.empty()) {
-        c = dbus_bus_get_private(DBUS_BUS_SESSION, &err);
-    } else {
-        c = dbus_connection_open_private(busAddress.c_str(), &err);
-        if (c && !dbus_bus_register(c, &err)) {
-            dbus_connection_close(c);
-            dbus_connection_unref(c);
-            c = nullptr;
-        }
+    DBusConnection* c = dbus_connection_open_private(where.c_str(), &err);
+    if (c && !dbus_bus_register(c, &err)) {
+        dbus_connection_close(c);
+        dbus_connection_unref(c);
+        c = nullptr;
     }
     if (!c) {
         fnd::log(std::string("media controls: no session bus: ") +
-                 (err.message ? err.message : ""));
+                 (dbus_error_is_set(&err) ? err.message : ""));
         dbus_error_free(&err);
         return nullptr;
     }
@@ -176,7 +281,7 @@ MediaControls::start(std::function<void(RemoteControlEvent)> onCommand,
     if (got != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER ||
         !dbus_connection_try_register_object_path(c, kObjectPath, &table, m.get(), &err)) {
         fnd::log(std::string("media controls: cannot publish the player: ") +
-                 (err.message ? err.message : "the name is taken"));
+                 (dbus_error_is_set(&err) ? err.message : "the name is taken"));
         dbus_error_free(&err);
         return nullptr; // the destructor closes the connection
     }
@@ -184,17 +289,50 @@ MediaControls::start(std::function<void(RemoteControlEvent)> onCommand,
         while (!raw->stopping && dbus_connection_read_write_dispatch(raw->conn, 100)) {
         }
     });
+    running = m.get();
     return m;
+}
+
+MediaControls* MediaControls::current()
+{
+    return running;
 }
 
 MediaControls::~MediaControls()
 {
+    if (running == this) running = nullptr;
     stopping = true;
     if (worker.joinable()) worker.join();
     if (conn) {
         dbus_connection_close(conn);
         dbus_connection_unref(conn);
     }
+}
+
+NowPlaying MediaControls::nowPlaying() const
+{
+    std::lock_guard<std::mutex> g(lock);
+    return now;
+}
+
+void MediaControls::publish(const NowPlaying& info)
+{
+    {
+        std::lock_guard<std::mutex> g(lock);
+        now = info;
+    }
+    DBusMessage* signal = dbus_message_new_signal(kObjectPath, kProperties, "PropertiesChanged");
+    if (!signal) return;
+    DBusMessageIter it, invalidated;
+    dbus_message_iter_init_append(signal, &it);
+    const char* iface = kPlayer;
+    dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &iface);
+    allProperties(&it, kPlayer, info, {"PlaybackStatus", "Metadata", "Rate"});
+    dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "s", &invalidated);
+    dbus_message_iter_close_container(&it, &invalidated);
+    dbus_connection_send(conn, signal, nullptr);
+    dbus_message_unref(signal);
+    dbus_connection_flush(conn);
 }
 
 void MediaControls::command(RemoteControlEvent e)

@@ -50,9 +50,9 @@ public:
 };
 
 // Calls a method of the player as a desktop's controls would; the reply's first string
-// argument (or the error name).
+// argument (or the error name), and its signature when asked.
 std::string call(const std::string& address, const char* iface, const char* method,
-                 std::vector<const char*> args = {})
+                 std::vector<const char*> args = {}, std::string* signature = nullptr)
 {
     DBusError err;
     dbus_error_init(&err);
@@ -68,6 +68,7 @@ std::string call(const std::string& address, const char* iface, const char* meth
     if (!r) {
         out = err.name ? err.name : "no reply";
     } else {
+        if (signature) *signature = dbus_message_get_signature(r);
         DBusMessageIter it;
         if (dbus_message_iter_init(r, &it)) {
             if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_VARIANT) {
@@ -114,4 +115,35 @@ TEST(MediaControls, DesktopCommandsArriveAsRemoteControlEvents)
     EXPECT_EQ(got, (std::vector{RemoteControlEvent::TogglePlayPause, RemoteControlEvent::Pause,
                                 RemoteControlEvent::NextTrack, RemoteControlEvent::PreviousTrack,
                                 RemoteControlEvent::Play, RemoteControlEvent::Stop}));
+}
+
+TEST(MediaControls, PublishesWhatPlaysAsPlayerProperties)
+{
+    TempHome home;
+    PrivateBus bus(home.path);
+    if (!bus.up()) GTEST_SKIP() << "dbus-daemon did not start";
+    auto controls = MediaControls::start([](RemoteControlEvent) {}, bus.address);
+    ASSERT_TRUE(controls);
+    EXPECT_EQ(MediaControls::current(), controls.get());
+
+    const char* props = "org.freedesktop.DBus.Properties";
+    const char* root = "org.mpris.MediaPlayer2";
+    const char* player = "org.mpris.MediaPlayer2.Player";
+    EXPECT_EQ(call(bus.address, props, "Get", {player, "PlaybackStatus"}), "Stopped");
+    controls->publish(NowPlaying{"Take 1", 12.5, 1.0, true});
+    EXPECT_EQ(call(bus.address, props, "Get", {player, "PlaybackStatus"}), "Playing");
+    EXPECT_EQ(controls->nowPlaying().title, "Take 1");
+    controls->publish(NowPlaying{});
+    EXPECT_EQ(call(bus.address, props, "Get", {player, "PlaybackStatus"}), "Stopped");
+    EXPECT_EQ(call(bus.address, props, "Get", {player, "NoSuchThing"}),
+              "org.freedesktop.DBus.Error.UnknownProperty");
+    EXPECT_EQ(call(bus.address, props, "Set", {player, "Rate"}),
+              "org.freedesktop.DBus.Error.PropertyReadOnly");
+    for (const char* which : {root, player}) {
+        std::string signature;
+        call(bus.address, props, "GetAll", {which}, &signature);
+        EXPECT_EQ(signature, "a{sv}") << which;
+    }
+    controls.reset();
+    EXPECT_EQ(MediaControls::current(), nullptr);
 }

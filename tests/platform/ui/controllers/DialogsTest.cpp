@@ -1,6 +1,7 @@
 #include "foundation/RunLoop.h"
 #include "media/AudioFileWriter.h"
 #include "support/TempHome.h"
+#include "support/media/FakeUser.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Clipboard.h"
 #include "ui/app/Application.h"
@@ -17,25 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A user home of its own: HOME and XDG_CONFIG_HOME point into the test's folder.
-class UserHome
+// A user home of its own inside the test's folder, with files made on demand.
+struct UserHome
 {
-public:
-    UserHome() : root(home.path / "user")
-    {
-        fs::create_directories(root / ".config");
-        for (const char* k : {"HOME", "XDG_CONFIG_HOME"})
-            if (const char* v = std::getenv(k)) saved.emplace_back(k, v);
-        setenv("HOME", root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (root / ".config").c_str(), 1);
-    }
-    ~UserHome()
-    {
-        unsetenv("HOME");
-        unsetenv("XDG_CONFIG_HOME");
-        for (auto& [k, v] : saved)
-            setenv(k.c_str(), v.c_str(), 1);
-    }
     fs::path file(const fs::path& rel, const std::string& bytes = "x")
     {
         fs::create_directories((root / rel).parent_path());
@@ -43,10 +28,8 @@ public:
         return root / rel;
     }
     TempHome home;
-    fs::path root;
-
-private:
-    std::vector<std::pair<std::string, std::string>> saved;
+    fs::path root = home.path / "user";
+    fixtures::FakeUser env{root};
 };
 
 std::shared_ptr<ViewController> rootIn(ControllerHarness& h)
@@ -272,7 +255,7 @@ TEST(DocumentPicker, ListsFoldersAndFilesOfTheKindAndAnswersOnce)
 TEST(PhotoPicker, ListsPicturesAndFilmsOfTheUsersFolders)
 {
     UserHome user;
-    user.file(".config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    user.file("config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
     fs::path png = user.file("Bilder/cover.png");
     fs::path mp4 = user.file("Videos/Trip/clip.MP4");
     user.file("Bilder/readme.txt");

@@ -1,6 +1,7 @@
 #include "ui/Image.h"
 
 #include "foundation/Bundle.h"
+#include "foundation/FileManager.h"
 #include "foundation/Log.h"
 
 #include <cairo.h>
@@ -112,12 +113,6 @@ cairo_surface_t* surfaceFromPixbuf(const GdkPixbuf* pb)
     }
     cairo_surface_mark_dirty(s);
     return s;
-}
-
-std::vector<uint8_t> readAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 struct NamedCache
@@ -283,12 +278,12 @@ std::shared_ptr<Image> Image::fromFile(const fs::path& path, double scale)
 
 std::shared_ptr<Image> Image::fromPixbufFile(const fs::path& path, double scale)
 {
-    auto bytes = readAll(path);
-    if (bytes.empty()) {
+    auto bytes = fnd::FileManager::readFile(path);
+    if (!bytes || bytes->empty()) {
         fnd::log("Cannot read picture " + path.string());
         return nullptr;
     }
-    return fromData(bytes, scale);
+    return fromData(*bytes, scale);
 }
 
 std::shared_ptr<Image> Image::fromData(const uint8_t* bytes, size_t size, double scale)

@@ -32,30 +32,18 @@ std::string readSystemVersion()
     return "";
 }
 
-const ScreenMetrics& metrics()
+// The main screen's profile, as it was on first use.
+const ui::DeviceProfile& profile()
 {
-    static const ScreenMetrics m = [] {
-        auto& s = ui::Screen::main();
-        return ScreenMetrics::make(s.kind(), s.bounds().size);
-    }();
-    return m;
+    static const ui::DeviceProfile p = ui::DeviceProfile::current();
+    return p;
 }
 
 } // namespace
 
-ScreenMetrics ScreenMetrics::make(ui::DeviceKind kind, ui::Size screen)
+double widthScaleFor(double screenWidth)
 {
-    const ui::DeviceProfile p = ui::DeviceProfile::forScreen(kind, screen);
-    ScreenMetrics m;
-    m.width = screen.width;
-    m.height = screen.height;
-    m.notch = p.hasNotch;
-    m.statusBar = p.statusBarHeight;
-    m.navigationBar = p.navigationBarHeight;
-    m.tabBar = p.tabBarHeight;
-    m.bottomSafe = p.bottomInset;
-    m.widthScale = screen.width / 375;
-    return m;
+    return screenWidth / 375;
 }
 
 const std::string& appVersion()
@@ -78,35 +66,35 @@ const std::string& systemVersion()
 
 double screenWidth()
 {
-    return metrics().width;
+    return profile().screenSize.width;
 }
 double screenHeight()
 {
-    return metrics().height;
+    return profile().screenSize.height;
 }
 bool isNotchScreen()
 {
-    return metrics().notch;
+    return profile().hasNotch;
 }
 double statusBarHeight()
 {
-    return metrics().statusBar;
+    return profile().statusBarHeight;
 }
 double navigationBarHeight()
 {
-    return metrics().navigationBar;
+    return profile().navigationBarHeight;
 }
 double tabBarHeight()
 {
-    return metrics().tabBar;
+    return profile().tabBarHeight;
 }
 double bottomSafeHeight()
 {
-    return metrics().bottomSafe;
+    return profile().bottomInset;
 }
 double widthScale()
 {
-    return metrics().widthScale;
+    return widthScaleFor(screenWidth());
 }
 
 std::string localizedString(const std::string& text)

@@ -21,20 +21,8 @@ double widthScale();
 inline constexpr double pageMargin = 15;
 inline constexpr double trackScrollBaseHeight = 104;
 
-// The screen metrics above for a device kind and screen size.
-struct ScreenMetrics
-{
-    double width = 0;
-    double height = 0;
-    bool notch = false;
-    double statusBar = 20;
-    double navigationBar = 64;
-    double tabBar = 49;
-    double bottomSafe = 0;
-    double widthScale = 1;
-
-    static ScreenMetrics make(ui::DeviceKind kind, ui::Size screen);
-};
+// widthScale() of a screen this wide: its width over the 375-point design width.
+double widthScaleFor(double screenWidth);
 
 // Makes every label text and button title in the process go through the main bundle's string
 // table before it is shown. Later calls do nothing. Main thread only.

@@ -1,6 +1,7 @@
 #include "Main/AppConstants.h"
 
 #include "ui/Label.h"
+#include "ui/app/DeviceProfile.h"
 #include "ui/Strings.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,14 @@ TEST(AppConstants, BarHeightsFollowTheDevice)
         {ui::DeviceKind::Tablet, {810, 1080}, false, 20, 64, 49, 0, 2.16},
     };
     for (const auto& c : cases) {
-        auto m = ScreenMetrics::make(c.kind, c.screen);
+        auto p = ui::DeviceProfile::forScreen(c.kind, c.screen);
         SCOPED_TRACE(c.screen.height);
-        EXPECT_EQ(m.notch, c.notch);
-        EXPECT_EQ(m.statusBar, c.status);
-        EXPECT_EQ(m.navigationBar, c.navigation);
-        EXPECT_EQ(m.tabBar, c.tab);
-        EXPECT_EQ(m.bottomSafe, c.bottom);
-        EXPECT_NEAR(m.widthScale, c.scale, 1e-9);
+        EXPECT_EQ(p.hasNotch, c.notch);
+        EXPECT_EQ(p.statusBarHeight, c.status);
+        EXPECT_EQ(p.navigationBarHeight, c.navigation);
+        EXPECT_EQ(p.tabBarHeight, c.tab);
+        EXPECT_EQ(p.bottomInset, c.bottom);
+        EXPECT_NEAR(widthScaleFor(c.screen.width), c.scale, 1e-9);
     }
 }
 

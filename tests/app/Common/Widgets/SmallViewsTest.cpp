@@ -261,7 +261,7 @@ TEST_F(Views, MoreButtonsTurnCodesIntoRowEventsAndLeave)
         h.tap({275, 100 + 23});
         EXPECT_FALSE(more->superview()) << c.code;
         ASSERT_EQ(listener->got.size(), c.event ? 1u : 0u) << c.code;
-        if (c.event) EXPECT_EQ(listener->got[0], *c.event);
+        if (c.event) { EXPECT_EQ(listener->got[0], *c.event); }
     }
     auto empty = ui::make<RwdCarMoreBtnsView>(Rect(0, 0, 150, 200));
     EXPECT_EQ(empty->tableView().numberOfRows(0), 0);
@@ -284,11 +284,11 @@ TEST(TextDialogs, NameCheckRefusesEmptyNamesWithATip)
             "重命名", "", "", [&](const std::string& n) { names.push_back(n); }, nullptr);
         root->present(alert, true);
         h.settle();
-        if (*c.typed) ASSERT_TRUE(h.typeIntoAlertField(0, c.typed));
+        if (*c.typed) { ASSERT_TRUE(h.typeIntoAlertField(0, c.typed)); }
         ASSERT_TRUE(h.tapAlertButton("确定"));
         bool tip = VxCommonHud::hintHud() && VxCommonHud::hintHud()->superview();
         EXPECT_EQ(tip, c.names.empty()) << c.typed;
-        if (tip) EXPECT_EQ(VxCommonHud::hintHud()->detailsLabel().text(), "请输入有效的名字");
+        if (tip) { EXPECT_EQ(VxCommonHud::hintHud()->detailsLabel().text(), "请输入有效的名字"); }
         h.settle();
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(h.presentationStack().size(), 1u);

@@ -107,11 +107,10 @@ TEST(Alert, ButtonsArePlacedAsThePlatformPlacesThem)
         }
         Rect last = b.back()->convertRectTo(b.back()->bounds(), nullptr);
         EXPECT_TRUE(h.window().bounds().contains(last.center()));
-        if (c.style == AlertStyle::ActionSheet)
-            EXPECT_GE(last.y() -
-                          b[b.size() - 2]->convertRectTo(b[b.size() - 2]->bounds(), nullptr).maxY(),
-                      8)
-                << "cancel stands apart";
+        if (c.style == AlertStyle::ActionSheet) {
+            const Rect beforeLast = b[b.size() - 2]->convertRectTo(b[b.size() - 2]->bounds(), nullptr);
+            EXPECT_GE(last.y() - beforeLast.maxY(), 8) << "cancel stands apart";
+        }
     }
 }
 

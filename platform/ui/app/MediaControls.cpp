@@ -330,9 +330,10 @@ void MediaControls::publish(const NowPlaying& info)
     allProperties(&it, kPlayer, info, {"PlaybackStatus", "Metadata", "Rate"});
     dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, "s", &invalidated);
     dbus_message_iter_close_container(&it, &invalidated);
+    // Queued only: the worker's loop writes it out. Flushing here would wait for the I/O path
+    // that the worker holds while it polls, and can wait for ever.
     dbus_connection_send(conn, signal, nullptr);
     dbus_message_unref(signal);
-    dbus_connection_flush(conn);
 }
 
 void MediaControls::command(RemoteControlEvent e)

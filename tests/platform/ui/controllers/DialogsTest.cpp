@@ -108,7 +108,8 @@ TEST(Alert, ButtonsArePlacedAsThePlatformPlacesThem)
         Rect last = b.back()->convertRectTo(b.back()->bounds(), nullptr);
         EXPECT_TRUE(h.window().bounds().contains(last.center()));
         if (c.style == AlertStyle::ActionSheet) {
-            const Rect beforeLast = b[b.size() - 2]->convertRectTo(b[b.size() - 2]->bounds(), nullptr);
+            const View& prev = *b[b.size() - 2];
+            const Rect beforeLast = prev.convertRectTo(prev.bounds(), nullptr);
             EXPECT_GE(last.y() - beforeLast.maxY(), 8) << "cancel stands apart";
         }
     }

@@ -77,12 +77,15 @@ std::vector<VxFileModelList> fullChainTracks(double rate, double pitchCents)
     return tracks;
 }
 
-// CPU time of one 512-frame callback of the shared output, 32 full chains playing: fades,
-// time-pitch, delay, ten EQ bands, panner, distortion and reverb on every clip.
+// Wall time of one 512-frame callback of the shared output, 32 full chains playing: fades,
+// time-pitch, delay, ten EQ bands, panner, distortion and reverb on every clip. The engine's
+// render workers share the clips with the callback's thread (workers = 0: the callback alone).
 void BM_CallbackFullChains(benchmark::State& state)
 {
     const double rate = state.range(0) / 100.0;
     const double pitch = double(state.range(1));
+    const int workers = static_cast<int>(state.range(2));
+    audio::Engine::setDefaultRenderWorkers(workers);
     audio::OutputBus bus;
     auto device = std::make_shared<audio::TestDevice>();
     bus.useDevice(device);
@@ -95,6 +98,7 @@ void BM_CallbackFullChains(benchmark::State& state)
     std::vector<float> buf(kBuffer * 2);
     const uint64_t underruns = audio::streamUnderruns();
     double host = 0;
+    float peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bus.serviceStreams(); // reading ahead happens on the engine's feeder, not in the callback
@@ -102,17 +106,22 @@ void BM_CallbackFullChains(benchmark::State& state)
         bus.render(buf.data(), kBuffer, host);
         host += kBuffer / kRate;
         benchmark::DoNotOptimize(buf.data());
+        for (float v : buf)
+            peak = std::max(peak, std::abs(v));
     }
+    state.counters["peak"] = peak; // 0 would mean nothing was rendered
     state.counters["buffer_ms"] = 1000.0 * kBuffer / kRate;
     state.counters["underruns"] = double(audio::streamUnderruns() - underruns);
     ctrl.stop();
+    audio::Engine::setDefaultRenderWorkers(audio::RenderPool::defaultWorkers());
 }
-// Arguments: tempo in percent, pitch in cents.
+// Arguments: tempo in percent, pitch in cents, render workers.
 BENCHMARK(BM_CallbackFullChains)
-    ->Args({100, 0})
-    ->Args({125, 0})
-    ->Args({100, 100})
+    ->ArgsProduct({{100}, {0}, {0, 4}})
+    ->ArgsProduct({{125}, {0}, {0, 4}})
+    ->ArgsProduct({{100}, {100}, {0, 4}})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(400);
 
 // Wall time from the mixPlay call to the first sample leaving a real-time device: the call

@@ -12,6 +12,17 @@ namespace audio {
 
 namespace {
 
+// Block numbers are unique across engines, so a node moved to another engine never takes a
+// block of the new one for one it already rendered.
+std::atomic<uint64_t> lastCycle{0};
+
+std::atomic<int> defaultWorkers{RenderPool::defaultWorkers()};
+
+uint64_t nextCycle()
+{
+    return lastCycle.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 double steadySeconds()
 {
     using namespace std::chrono;
@@ -20,7 +31,7 @@ double steadySeconds()
 
 } // namespace
 
-Engine::Engine()
+Engine::Engine() : workersWanted(defaultWorkers.load())
 {
     block.allocate(fmt.channels, kMaxFrames);
     auto mixer = MixerNode::make(1.0f);
@@ -34,9 +45,12 @@ Engine::~Engine()
     std::lock_guard lock(nodesLock);
     for (auto& n : nodes) {
         n->owner = nullptr;
+        n->retireTo = nullptr;
         n->published.store(nullptr);
         n->inputsOwned.reset();
     }
+    for (auto& w : detachedNodes)
+        if (auto n = w.lock(); n && n->retireTo == this) n->retireTo = nullptr;
 }
 
 void Engine::attach(const std::shared_ptr<Node>& node)
@@ -44,6 +58,7 @@ void Engine::attach(const std::shared_ptr<Node>& node)
     if (!node || node->owner == this) return;
     if (node->owner) node->owner->detach(node);
     node->owner = this;
+    node->retireTo = this;
     node->setFormat(node->convertsInputs() ? fmt : node->format());
     std::lock_guard lock(nodesLock);
     nodes.push_back(node);
@@ -128,6 +143,7 @@ void Engine::publishInputs(Node& dst)
         fresh->nodes.push_back(std::move(src));
         fresh->converters.push_back(std::move(conv));
     }
+    fresh->pulled.assign(fresh->nodes.size(), nullptr);
     std::shared_ptr<Node::Inputs> old = std::move(dst.inputsOwned);
     dst.inputsOwned = fresh->nodes.empty() ? nullptr : fresh;
     dst.published.store(dst.inputsOwned.get(), std::memory_order_seq_cst);
@@ -172,7 +188,9 @@ void Engine::detach(const std::shared_ptr<Node>& node)
             }
         }
     }
+    std::erase_if(detachedNodes, [](const std::weak_ptr<Node>& w) { return w.expired(); });
     for (auto& n : removed) {
+        detachedNodes.push_back(n);
         n->published.store(nullptr, std::memory_order_seq_cst);
         if (n->inputsOwned) retire(std::move(n->inputsOwned));
         n->owner = nullptr;
@@ -206,6 +224,7 @@ void Engine::setOutputDevice(std::shared_ptr<OutputDevice> dev)
 fnd::Status Engine::start()
 {
     if (running.load()) return fnd::Status::success();
+    makePool();
     if (manual) {
         sampleTime.store(0);
         running.store(true);
@@ -245,6 +264,23 @@ void Engine::reset()
     refreshFormats();
 }
 
+void Engine::setRenderWorkers(int workers)
+{
+    if (running.load()) return;
+    workersWanted = std::max(workers, 0);
+    if (pool && pool->workers() != workersWanted) pool.reset();
+}
+
+void Engine::setDefaultRenderWorkers(int workers)
+{
+    defaultWorkers.store(std::max(workers, 0));
+}
+
+void Engine::makePool()
+{
+    if (!pool && workersWanted > 0) pool = std::make_unique<RenderPool>(workersWanted);
+}
+
 fnd::Status Engine::enableManualRendering(const AudioFormat& format, int maxFrames)
 {
     if (!format.valid()) return fnd::Status::failure("manual rendering: unusable format");
@@ -280,7 +316,7 @@ fnd::Status Engine::renderOffline(int frames, AudioBuffer& out)
     RenderContext ctx;
     ctx.offline = true;
     rendersBegun.fetch_add(1);
-    ctx.cycle = ++cycle;
+    ctx.cycle = nextCycle();
     renderBlock(ctx, frames, out);
     rendersEnded.fetch_add(1);
     serviceStreams();
@@ -294,13 +330,33 @@ void Engine::renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into
     into.setFrames(frames);
     Node* outNode = renderOutput.load(std::memory_order_seq_cst);
     if (outNode && outNode->format().channels == into.channels()) {
-        const AudioBuffer& b = outNode->pull(ctx, t, frames);
+        RenderContext c = ctx;
+        if (freeze(*outNode, c.cycle, -1) && pool) {
+            c.pool = pool.get();
+            c.poolNode = outNode;
+        }
+        const AudioBuffer& b = outNode->pull(c, t, frames);
         for (int c = 0; c < into.channels(); ++c)
             std::copy(b.channel(c), b.channel(c) + frames, into.channel(c));
     } else {
         into.clear();
     }
     sampleTime.store(t + frames, std::memory_order_release);
+}
+
+// Takes every node's inputs for this block, so that the block sees one graph whatever the main
+// thread changes meanwhile. False when a node feeds more than one of the output's inputs.
+bool Engine::freeze(Node& n, uint64_t blockCycle, int branch)
+{
+    if (n.frozenCycle == blockCycle) return n.frozenBranch == branch;
+    n.frozenCycle = blockCycle;
+    n.frozenBranch = branch;
+    n.frozen = n.published.load(std::memory_order_acquire);
+    if (!n.frozen) return true;
+    bool apart = true;
+    for (size_t i = 0; i < n.frozen->nodes.size(); ++i)
+        apart &= freeze(*n.frozen->nodes[i], blockCycle, branch < 0 ? static_cast<int>(i) : branch);
+    return apart;
 }
 
 void Engine::render(float* interleaved, int frames, double host)
@@ -322,7 +378,7 @@ void Engine::render(float* interleaved, int frames, double host)
     RenderContext ctx;
     for (int done = 0; done < frames;) {
         int n = std::min(kMaxFrames, frames - done);
-        ctx.cycle = ++cycle;
+        ctx.cycle = nextCycle();
         renderBlock(ctx, n, block);
         block.interleave(interleaved + static_cast<size_t>(done) * chans, n);
         done += n;

@@ -4,6 +4,7 @@
 #include "audio/AudioFormat.h"
 #include "audio/Node.h"
 #include "audio/OutputDevice.h"
+#include "audio/RenderPool.h"
 #include "foundation/Result.h"
 
 #include <atomic>
@@ -56,6 +57,12 @@ public:
     bool isRunning() const { return running.load(); }
     // Clears the state of every node (delay lines, tails); the engine must be stopped.
     void reset();
+    // Worker threads that render the output mixer's inputs beside the render thread (0: none).
+    // Takes effect at the next start.
+    void setRenderWorkers(int workers);
+    int renderWorkers() const { return workersWanted; }
+    // What engines made from now on take; RenderPool::defaultWorkers() at first.
+    static void setDefaultRenderWorkers(int workers);
 
     // --- manual (offline) rendering
     fnd::Status enableManualRendering(const AudioFormat& format, int maxFrames);
@@ -81,6 +88,8 @@ public:
 
 private:
     void renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into);
+    bool freeze(Node& n, uint64_t cycle, int branch);
+    void makePool();
     void publishInputs(Node& dst);
     void refreshFormats();
     void sweep();
@@ -106,6 +115,7 @@ private:
     std::shared_ptr<MixerNode> output;
     std::atomic<Node*> renderOutput{nullptr};
     std::vector<Retired> retired;
+    std::vector<std::weak_ptr<Node>> detachedNodes; // that may still retire to this engine
 
     std::shared_ptr<OutputDevice> device;
     bool manual = false;
@@ -113,7 +123,8 @@ private:
     std::atomic<bool> running{false};
     std::atomic<uint64_t> rendersBegun{0};
     std::atomic<uint64_t> rendersEnded{0};
-    uint64_t cycle = 0; // render thread
+    int workersWanted;
+    std::unique_ptr<RenderPool> pool; // made before rendering starts
 
     // Timeline: sample time of the next frame and the host time of the last block's start.
     std::atomic<int64_t> sampleTime{0};

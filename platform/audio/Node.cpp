@@ -41,7 +41,7 @@ void Node::setFormat(const AudioFormat& f)
 
 void Node::retire(std::shared_ptr<void> garbage)
 {
-    if (owner) owner->retire(std::move(garbage));
+    if (Engine* e = owner ? owner : retireTo) e->retire(std::move(garbage));
 }
 
 int64_t EffectNode::firstActiveFrame(int64_t time, int frames)

@@ -13,12 +13,17 @@ namespace audio {
 
 class Engine;
 class InputConverter;
+class Node;
+class RenderPool;
 
 // What one render call shares with every node it pulls.
 struct RenderContext
 {
     uint64_t cycle = 0;
     bool offline = false; // manual rendering on the calling thread: blocking reads are fine
+    // Set for the output mixer when its inputs share no node: it may pull them on the pool.
+    RenderPool* pool = nullptr;
+    const Node* poolNode = nullptr;
 };
 
 // A unit of the render graph. Nodes are made on the main thread, attached to one engine and
@@ -66,9 +71,10 @@ protected:
     {
         std::vector<std::shared_ptr<Node>> nodes;
         std::vector<std::shared_ptr<InputConverter>> converters; // null where formats agree
+        mutable std::vector<const AudioBuffer*> pulled;           // render thread scratch
     };
-    // Render thread: the inputs as last published; may be null.
-    const Inputs* inputs() const { return published.load(std::memory_order_acquire); }
+    // Render thread: the inputs as published when the current block began; may be null.
+    const Inputs* inputs() const { return frozen; }
     Node* firstInput() const
     {
         const Inputs* in = inputs();
@@ -82,8 +88,16 @@ private:
     std::atomic<bool> bypassed{false};
     AudioFormat fmt{};
     Engine* owner = nullptr;
+    // The engine that last had the node: a detached node may still be in a render there, so
+    // what it replaces is freed by that engine too. Main thread.
+    Engine* retireTo = nullptr;
     std::shared_ptr<Inputs> inputsOwned; // main thread
     std::atomic<const Inputs*> published{nullptr};
+    // Render thread: the inputs this block uses, taken once per block by the engine, and the
+    // branch of the output mixer the node was reached from.
+    const Inputs* frozen = nullptr;
+    uint64_t frozenCycle = ~uint64_t{0};
+    int frozenBranch = -1;
     AudioBuffer out;
     const AudioBuffer* cachedResult = nullptr;
     uint64_t cachedCycle = ~uint64_t{0};

@@ -1,5 +1,7 @@
 #include "audio/nodes/MixerNode.h"
 
+#include "audio/RenderPool.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
@@ -137,6 +139,31 @@ void addMapped(AudioBuffer& dst, const AudioBuffer& src, int frames)
 
 } // namespace
 
+const AudioBuffer* MixerNode::pullInput(const RenderContext& ctx, const Inputs& in, size_t i,
+                                        int64_t time, int frames)
+{
+    Node& src = *in.nodes[i];
+    if (InputConverter* conv = in.converters[i].get()) {
+        if (conv->idle(src, time, frames)) return nullptr;
+        return &conv->pull(ctx, src, time, frames);
+    }
+    if (src.firstActiveFrame(time, frames) >= time + frames) return nullptr;
+    return &src.pull(ctx, time, frames);
+}
+
+namespace {
+
+// One block's inputs of the output mixer, pulled on the pool.
+struct InputBatch
+{
+    MixerNode* mixer;
+    const RenderContext* ctx;
+    int64_t time;
+    int frames;
+};
+
+} // namespace
+
 const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int frames,
                                      AudioBuffer& out)
 {
@@ -149,15 +176,26 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
     }
     out.clear();
     if (!in) return out;
-    for (size_t i = 0; i < in->nodes.size(); ++i) {
-        Node& src = *in->nodes[i];
-        if (InputConverter* conv = in->converters[i].get()) {
-            if (conv->idle(src, time, frames)) continue;
-            addMapped(out, conv->pull(ctx, src, time, frames), frames);
-        } else {
-            if (src.firstActiveFrame(time, frames) >= time + frames) continue;
-            addMapped(out, src.pull(ctx, time, frames), frames);
-        }
+    if (ctx.pool && ctx.poolNode == this && in->nodes.size() > 1) {
+        // The inputs share no node, so each can render on its own thread; they are summed in
+        // order afterwards, as below.
+        RenderContext inner = ctx;
+        inner.pool = nullptr;
+        inner.poolNode = nullptr;
+        InputBatch batch{this, &inner, time, frames};
+        ctx.pool->run(
+            [](void* arg, int i) {
+                auto& b = *static_cast<InputBatch*>(arg);
+                const Inputs& ins = *b.mixer->inputs();
+                ins.pulled[i] = b.mixer->pullInput(*b.ctx, ins, i, b.time, b.frames);
+            },
+            &batch, static_cast<int>(in->nodes.size()));
+        for (const AudioBuffer* b : in->pulled)
+            if (b) addMapped(out, *b, frames);
+    } else {
+        for (size_t i = 0; i < in->nodes.size(); ++i)
+            if (const AudioBuffer* b = pullInput(ctx, *in, i, time, frames))
+                addMapped(out, *b, frames);
     }
     if (v == 1.0f) return out;
     for (int c = 0; c < out.channels(); ++c) {

@@ -57,6 +57,9 @@ protected:
                               AudioBuffer& out) override;
 
 private:
+    // Render thread: input i's block, or null while it is silent.
+    const AudioBuffer* pullInput(const RenderContext& ctx, const Inputs& in, size_t i,
+                                 int64_t time, int frames);
     std::atomic<float> vol{1.0f};
 };
 

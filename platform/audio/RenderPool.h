@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace audio {
+
+// A few worker threads that help one render thread run a batch of independent jobs. The
+// workers are made before rendering starts; handing out and collecting a batch takes no lock
+// and allocates nothing. The caller runs jobs itself too and spins (yielding) until every job
+// of its batch is done. One batch at a time, from one thread at a time.
+class RenderPool
+{
+public:
+    using Job = void (*)(void* arg, int index);
+
+    // Main thread. `workers` threads besides the caller's (0: the caller runs everything).
+    explicit RenderPool(int workers);
+    ~RenderPool();
+    RenderPool(const RenderPool&) = delete;
+    RenderPool& operator=(const RenderPool&) = delete;
+
+    int workers() const { return static_cast<int>(threads.size()); }
+    // Render thread: runs job(arg, i) for every i in [0, count) and returns when all are done.
+    void run(Job job, void* arg, int count);
+
+    // min(cores - 1, 4).
+    static int defaultWorkers();
+
+private:
+    // Claims the next job of batch `batch`; -1 when that batch has none left.
+    int claim(uint32_t batch);
+    void work();
+
+    // batch number (high 32 bits), job count (next 16) and next job (low 16), changed together
+    // so that a late worker can never claim a job of a later batch.
+    std::atomic<uint64_t> state{0};
+    std::atomic<int> done{0};
+    std::atomic<uint32_t> wake{0};
+    std::atomic<bool> quit{false};
+    Job job = nullptr;
+    void* arg = nullptr;
+    uint32_t batch = 0; // render thread
+    std::vector<std::thread> threads;
+};
+
+} // namespace audio

@@ -1,0 +1,141 @@
+// The output mixer's inputs rendered on worker threads must sound exactly as on one thread.
+#include "audio/Engine.h"
+#include "audio/RenderPool.h"
+#include "audio/TestDevice.h"
+#include "audio/nodes/DelayNode.h"
+#include "audio/nodes/EqBandNode.h"
+#include "audio/nodes/MixerNode.h"
+#include "audio/nodes/PannerNode.h"
+#include "audio/nodes/ReverbNode.h"
+#include "audio/nodes/TimePitchNode.h"
+#include "support/audio/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace audio;
+using namespace audiotest;
+
+namespace {
+
+constexpr AudioFormat kFormat{44100, 2};
+constexpr int64_t kFrames = 44100;
+
+void chain(Engine& e, std::vector<std::shared_ptr<Node>> nodes)
+{
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        e.attach(nodes[i]);
+        if (i > 0) ASSERT_TRUE(e.connect(nodes[i - 1], nodes[i]));
+    }
+    ASSERT_TRUE(e.connect(nodes.back(), e.mainMixer()));
+}
+
+void play(FilePlayerNode& p, int64_t at)
+{
+    ASSERT_TRUE(p.scheduleSegment(0, p.fileFrames(), AudioTime{at, kFormat.sampleRate}));
+    p.play();
+}
+
+// Eight clip chains: stretched, shifted, at another rate and in mono, one passing its input
+// through untouched; with `shared`, one player also feeds a second chain.
+void buildProject(Engine& e, bool shared)
+{
+    for (int i = 0; i < 6; ++i) {
+        auto p = player(i % 2 ? staircase(30000) : sine(220.0 * (i + 1), 44100, 30000));
+        auto tp = TimePitchNode::make(i % 2 ? 1.25f : 1.0f, i % 2 ? 0.0f : 100.0f * i);
+        auto eq = EqBandNode::make(1000, 500, 6.0f);
+        auto delay = DelayNode::make();
+        delay->setDelayTime(0.01f * (i + 1));
+        delay->setFeedback(40);
+        delay->setWetDryMix(30);
+        auto reverb = ReverbNode::make(20);
+        auto mixer = MixerNode::make(0.5f);
+        chain(e, {p, tp, eq, delay, reverb, PannerNode::make(0.3f), mixer});
+        play(*p, 700 * i);
+    }
+    auto mono = player(sine(440, 22050, 15000, 1), {22050, 1});
+    chain(e, {mono, EqBandNode::make(500, 200, -3.0f), MixerNode::make(0.8f)});
+    play(*mono, 100);
+
+    auto through = player(staircase(20000));
+    auto bypassed = ReverbNode::make();
+    bypassed->setBypass(true);
+    chain(e, {through, EqBandNode::make(1000, 100, 0.0f), bypassed, PannerNode::make(0.0f)});
+    play(*through, 3000);
+    if (shared) {
+        auto delay = DelayNode::make();
+        delay->setDelayTime(0.02f);
+        e.attach(delay);
+        ASSERT_TRUE(e.connect(through, delay));
+        ASSERT_TRUE(e.connect(delay, e.mainMixer()));
+    }
+}
+
+std::vector<float> renderOfflineWith(int workers, bool shared)
+{
+    Engine e;
+    e.setRenderWorkers(workers);
+    EXPECT_TRUE(e.enableManualRendering(kFormat, 4096));
+    buildProject(e, shared);
+    EXPECT_TRUE(e.start());
+    return renderAll(e, kFrames, 1024);
+}
+
+std::vector<float> renderLiveWith(int workers)
+{
+    auto device = std::make_shared<TestDevice>(
+        TestDevice::Options{kFormat, TestDevice::Pull::ByCaller, false, true, 512});
+    Engine e;
+    e.setRenderWorkers(workers);
+    e.setOutputDevice(device);
+    buildProject(e, false);
+    EXPECT_TRUE(e.start());
+    std::vector<float> out;
+    for (int64_t done = 0; done < kFrames; done += 441) {
+        auto part = device->pull(441);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    e.stop();
+    return out;
+}
+
+} // namespace
+
+TEST(ParallelRender, OfflineOutputIsBitIdenticalWithAndWithoutWorkers)
+{
+    for (bool shared : {false, true}) {
+        const auto alone = renderOfflineWith(0, shared);
+        ASSERT_EQ(alone.size(), size_t(kFrames * 2));
+        ASSERT_GT(rms(alone), 0.01);
+        for (int workers : {1, 4})
+            EXPECT_TRUE(renderOfflineWith(workers, shared) == alone)
+                << workers << " workers, shared player " << shared;
+    }
+}
+
+TEST(ParallelRender, LiveOutputIsBitIdenticalWithAndWithoutWorkers)
+{
+    const auto alone = renderLiveWith(0);
+    ASSERT_EQ(alone.size(), size_t(kFrames * 2));
+    ASSERT_GT(rms(alone), 0.01);
+    EXPECT_TRUE(renderLiveWith(3) == alone);
+}
+
+TEST(RenderPool, RunsEveryJobOnceInEachBatch)
+{
+    RenderPool pool(3);
+    std::atomic<int> runs[40] = {};
+    struct Arg
+    {
+        std::atomic<int>* runs;
+    } arg{runs};
+    for (int batch = 1; batch <= 500; ++batch) {
+        const int count = 1 + batch % 40;
+        pool.run([](void* a, int i) { static_cast<Arg*>(a)->runs[i].fetch_add(1); }, &arg, count);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(runs[i].exchange(0), 1) << "batch " << batch << " job " << i;
+        for (int i = count; i < 40; ++i)
+            ASSERT_EQ(runs[i].load(), 0) << "batch " << batch << " job " << i;
+    }
+}

@@ -26,7 +26,9 @@ void chain(Engine& e, std::vector<std::shared_ptr<Node>> nodes)
 {
     for (size_t i = 0; i < nodes.size(); ++i) {
         e.attach(nodes[i]);
-        if (i > 0) ASSERT_TRUE(e.connect(nodes[i - 1], nodes[i]));
+        if (i > 0) {
+            ASSERT_TRUE(e.connect(nodes[i - 1], nodes[i]));
+        }
     }
     ASSERT_TRUE(e.connect(nodes.back(), e.mainMixer()));
 }

@@ -4,6 +4,7 @@
 #include "audio/TestDevice.h"
 #include "foundation/Paths.h"
 #include "media/AudioFileWriter.h"
+#include "media/CommandRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +15,6 @@
 #include <map>
 #include <numbers>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -83,20 +82,12 @@ void record(benchmark::State& state, const std::string& name, double seconds)
     state.counters["realtime_x"] = kSeconds / seconds;
 }
 
-int run(std::vector<std::string> args)
+// Runs a reference program (sox, ffmpeg) with an argument vector; its messages are dropped.
+bool run(std::vector<std::string> args)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string program = args.front();
+    args.erase(args.begin());
+    return media::runProgram(program, args, {}).succeeded();
 }
 
 enum class Chain
@@ -175,7 +166,7 @@ void BM_SoxMix(benchmark::State& state)
                 {"-e", "floating-point", "-b", "32", (fixture().dir / "sox.wav").string()});
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        if (run(args) != 0) state.SkipWithError("sox failed");
+        if (!run(args)) state.SkipWithError("sox failed");
         record(state, "sox -m",
                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
@@ -190,7 +181,7 @@ void BM_FfmpegAmix(benchmark::State& state)
                              "pcm_f32le", (fixture().dir / "ffmpeg.wav").string()});
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        if (run(args) != 0) state.SkipWithError("ffmpeg failed");
+        if (!run(args)) state.SkipWithError("ffmpeg failed");
         record(state, "ffmpeg amix",
                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }

@@ -1,6 +1,7 @@
 #include "ui/GraphicsContext.h"
 
 #include "ui/Image.h"
+#include "ui/TextLine.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -205,15 +206,31 @@ void GraphicsContext::drawText(const std::string& text, const Rect& box, TextSty
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
     g_object_unref(layout);
-    if (recording) {
-        DrawingRecord r;
-        r.kind = DrawingRecord::Kind::Text;
-        r.text = text;
-        r.point = current().apply(box.origin);
-        r.font = style.font;
-        r.color = color;
-        record(std::move(r));
-    }
+    recordText(text, box.origin, style.font, color);
+}
+
+void GraphicsContext::drawText(const TextLine& line, Point topLeft, Color color)
+{
+    if (!line.layout()) return;
+    cairo_save(cr);
+    setSource(cr, color);
+    cairo_move_to(cr, topLeft.x, topLeft.y);
+    pango_cairo_show_layout(cr, line.layout());
+    cairo_restore(cr);
+    recordText(line.text(), topLeft, line.font(), color);
+}
+
+void GraphicsContext::recordText(const std::string& text, Point topLeft, const Font& font,
+                                 Color color)
+{
+    if (!recording) return;
+    DrawingRecord r;
+    r.kind = DrawingRecord::Kind::Text;
+    r.text = text;
+    r.point = current().apply(topLeft);
+    r.font = font;
+    r.color = color;
+    record(std::move(r));
 }
 
 void GraphicsContext::drawImage(const Image& image, const Rect& rect, double alpha)

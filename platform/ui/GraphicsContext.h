@@ -15,6 +15,7 @@ typedef struct _cairo cairo_t;
 namespace ui {
 
 class Image;
+class TextLine;
 
 // What a view drew, for tests: every fill, stroke, text and image in view coordinates.
 struct DrawingRecord
@@ -77,10 +78,13 @@ public:
     void drawText(const std::string& text, Point topLeft, const Font& font, Color color);
     // Text set in a box with a style (wrapping width is the box's).
     void drawText(const std::string& text, const Rect& box, TextStyle style, Color color);
+    // A line laid out before (TextLine.h), with its top-left at the point.
+    void drawText(const TextLine& line, Point topLeft, Color color);
     void drawImage(const Image& image, const Rect& rect, double alpha = 1);
 
 private:
     void record(DrawingRecord r);
+    void recordText(const std::string& text, Point topLeft, const Font& font, Color color);
     DrawingRecord makeRecord(DrawingRecord::Kind kind, const Path& p, Color c) const;
     Transform current() const;
     cairo_t* cr;

@@ -57,7 +57,10 @@ void VxFuncSubView::refreshState()
     if (!style) return;
     if (isSelected) {
         iconImageView->setImage(ui::Image::named(style->icon.value_or("")));
-        label->setTextColor(colorHexInit("#FFFFFF"));
+        if (captionFollowsTheme)
+            setThemeTextColor(*label, style->lightTextColor, style->darkTextColor);
+        else
+            label->setTextColor(colorHexInit("#FFFFFF"));
     } else {
         iconImageView->setImage(ui::Image::named(style->icon_invalid.value_or("")));
         label->setTextColor(colorHexInit("#7B7B7B"));

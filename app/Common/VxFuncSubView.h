@@ -51,6 +51,9 @@ public:
     void refreshState();
 
     bool isSelected = true;
+    // When on, the normal look's caption takes the style's light or dark text colour by the
+    // theme instead of white (the dimmed one stays grey).
+    bool captionFollowsTheme = false;
     std::optional<FunctionSubViewStyle> style;
     std::shared_ptr<ui::ImageView> iconImageView;
     std::shared_ptr<ui::Label> label;

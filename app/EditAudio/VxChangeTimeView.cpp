@@ -26,6 +26,18 @@ std::optional<int64_t> toMs(double seconds)
     return std::llround(seconds * 1000);
 }
 
+// Stores a time (none clears it); false when it was refused.
+bool assignTime(std::optional<int64_t>& slot, std::optional<double> seconds)
+{
+    if (!seconds) {
+        slot.reset();
+        return true;
+    }
+    auto ms = toMs(*seconds);
+    if (ms) slot = ms;
+    return ms.has_value();
+}
+
 std::optional<double> toSeconds(const std::optional<int64_t>& ms)
 {
     if (!ms) return std::nullopt;
@@ -94,14 +106,7 @@ std::optional<double> VxChangeTimeView::currentMsTime() const
 
 void VxChangeTimeView::setCurrentMsTime(std::optional<double> seconds)
 {
-    if (!seconds) {
-        currentMs.reset();
-    } else if (auto ms = toMs(*seconds)) {
-        currentMs = ms;
-    } else {
-        return;
-    }
-    updateTimeLabel();
+    if (assignTime(currentMs, seconds)) updateTimeLabel();
 }
 
 std::optional<double> VxChangeTimeView::maxMsTime() const
@@ -111,11 +116,7 @@ std::optional<double> VxChangeTimeView::maxMsTime() const
 
 void VxChangeTimeView::setMaxMsTime(std::optional<double> seconds)
 {
-    if (!seconds) {
-        maxMs.reset();
-    } else if (auto ms = toMs(*seconds)) {
-        maxMs = ms;
-    }
+    assignTime(maxMs, seconds);
 }
 
 double VxChangeTimeView::minMsTime() const

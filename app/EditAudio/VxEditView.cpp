@@ -102,33 +102,17 @@ std::shared_ptr<VxEditView> VxEditView::show(EditViewType mode, double value, do
 
 VxEditView::VxEditView(EditViewType mode, std::optional<double> value, const Rect& frame,
                        double secondValue, ui::Point anchor, double clipLength)
-    : View(frame), totalTime(clipLength), mode(mode), openingValue(0),
+    : View(frame), totalTime(clipLength), mode(mode), openingValue(value),
       openingSecondValue(secondValue), anchor(anchor)
 {
-    // Without a value the mode keeps its default.
-    switch (mode) {
-    case EditViewType::fade:
-        openingValue = value.value_or(fadeInValue);
-        break;
-    case EditViewType::volum:
-        openingValue = value.value_or(volumValue);
-        break;
-    case EditViewType::speed:
-        openingValue = value.value_or(speedValue);
-        break;
-    case EditViewType::pan:
-        openingValue = value.value_or(panValue);
-        break;
-    case EditViewType::blank:
-        break;
-    }
 }
 
 void VxEditView::setupViews()
 {
     switch (mode) {
     case EditViewType::fade:
-        fadeInValue = openingValue;
+        // Without a value the mode keeps its default.
+        fadeInValue = openingValue.value_or(fadeInValue);
         fadeOutValue = openingSecondValue;
         setupSheetViews();
         setupFadeSliders();
@@ -139,7 +123,7 @@ void VxEditView::setupViews()
         setupVolumeViews();
         break;
     case EditViewType::speed:
-        speedValue = openingValue;
+        speedValue = openingValue.value_or(speedValue);
         setupSheetViews();
         setupSpeedViews();
         break;
@@ -343,7 +327,7 @@ void VxEditView::rateTapRecognizer(ui::GestureRecognizer& g)
 
 void VxEditView::setupVolumeViews()
 {
-    volumValue = openingValue;
+    volumValue = openingValue.value_or(volumValue);
     volumeSlideViewBg = std::make_shared<View>(Rect(anchor.x - 10, anchor.y - 20, 40, 160));
     volumeSlideViewBg->setBackgroundColor(ui::Color::clear());
     volumeSlideViewBg->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
@@ -426,7 +410,7 @@ void VxEditView::volumeTapRecognizer(ui::GestureRecognizer& g)
 
 void VxEditView::setupPanViews()
 {
-    panValue = openingValue;
+    panValue = openingValue.value_or(panValue);
     panSlideView = makeBox(Rect(anchor.x, anchor.y, panTrackWidth, panTrackHeight), "353535",
                            panTrackHeight / 2);
     panSlideView->layer().setBorderWidth(1);

@@ -110,9 +110,9 @@ private:
     void panSlideBlockGes(ui::GestureRecognizer& g);
     void panTapRecognizer(ui::GestureRecognizer& g);
 
-    EditViewType mode;
-    double openingValue;
-    double openingSecondValue;
+    EditViewType mode = EditViewType::volum;
+    std::optional<double> openingValue;
+    double openingSecondValue = 0;
     ui::Point anchor;
     double panSlideBlockInitX = 0;
     double volumeSlideBlockInitY = 0;

@@ -4,7 +4,9 @@
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/Utf8.h"
 
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -24,11 +26,22 @@ std::string replaceAll(std::string text, const std::string& what)
     return text;
 }
 
+// The text cut to at most `bytes` bytes, at a character boundary.
+std::string cutUtf8(std::string text, std::size_t bytes)
+{
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
 } // namespace
 
 bool isPlainFileName(const std::string& name)
 {
-    if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
+    if (name.empty() || name == "." || name == "..") return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f || c == '/') return false;
     return true;
@@ -43,11 +56,15 @@ std::optional<std::string> fileNameFromURL(const std::string& url)
 
 std::string sharedFileDestinationPath(const std::string& name)
 {
-    auto docs = fnd::Paths::documents();
-    std::string stamp = VxTools::makeTimestampName();
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return (docs / (name + "_" + stamp)).string();
-    return (docs / (name.substr(0, dot) + "_" + stamp + name.substr(dot))).string();
+    const std::string stamp = "_" + VxTools::makeTimestampName();
+    const size_t dot = name.rfind('.');
+    const std::string rest = dot == std::string::npos ? "" : fnd::validUtf8(name.substr(dot));
+    std::string base = fnd::validUtf8(name.substr(0, dot));
+    // Invalid bytes grow threefold as U+FFFD: the base gives way so the name still fits.
+    if (base.size() + stamp.size() + rest.size() > NAME_MAX)
+        base = cutUtf8(std::move(base),
+                       NAME_MAX - std::min<size_t>(NAME_MAX, stamp.size() + rest.size()));
+    return (fnd::Paths::documents() / (base + stamp + rest)).string();
 }
 
 std::optional<std::string> receive(const std::string& url)
@@ -58,16 +75,20 @@ std::optional<std::string> receive(const std::string& url)
         fnd::log("application share refused: the name is not one plain file name");
         return std::nullopt;
     }
+    if (name->size() > NAME_MAX) {
+        fnd::log("application share refused: the name is longer than " + std::to_string(NAME_MAX) +
+                 " bytes");
+        return std::nullopt;
+    }
     auto container = fnd::Paths::sharedContainer();
     if (!fnd::FileManager::isDirectory(container)) {
         fnd::log("write file failed");
         return std::nullopt;
     }
     auto source = container / *name;
-    if (!std::filesystem::is_regular_file(source)) return std::nullopt;
-    auto data = fnd::FileManager::readFile(source);
+    auto data = fnd::FileManager::readRegularFile(source);
     if (!data) return std::nullopt;
-    std::string destination = sharedFileDestinationPath(*name);
+    const std::string destination = VxTools::uniqueFileURL(sharedFileDestinationPath(*name));
     fnd::log("application share data fileName=" + fileURL(source));
     fnd::log("application share data dest fileName=" + destination);
     if (auto s = fnd::FileManager::writeFileAtomically(destination, *data); !s) {
@@ -89,11 +110,11 @@ std::optional<std::string> placeInSharedContainer(const std::string& file)
         fnd::log("share refused: \"" + file + "\" does not end in a plain file name");
         return std::nullopt;
     }
-    if (!std::filesystem::is_regular_file(file)) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
         fnd::log("share failed: no file " + file);
         return std::nullopt;
     }
-    std::error_code ec;
     std::filesystem::copy_file(file, fnd::Paths::sharedContainer() / name,
                                std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {

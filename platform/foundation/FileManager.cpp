@@ -37,17 +37,9 @@ Status writeAll(int fd, const Data& bytes, const fs::path& path)
     return Status::success();
 }
 
-} // namespace
-
-Result<Data> readFile(const fs::path& path)
+// Reads the open file to its end and closes it.
+Result<Data> readAll(int fd, const struct stat& st, const fs::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Result<Data>::failure(failure("cannot read", path, errno));
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return Result<Data>::failure(failure("cannot read", path, EISDIR));
-    }
     Data bytes;
     if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buffer[65536];
@@ -64,6 +56,38 @@ Result<Data> readFile(const fs::path& path)
     }
     ::close(fd);
     return bytes;
+}
+
+} // namespace
+
+Result<Data> readFile(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Result<Data>::failure(failure("cannot read", path, errno));
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return Result<Data>::failure(failure("cannot read", path, EISDIR));
+    }
+    return readAll(fd, st, path);
+}
+
+Result<Data> readRegularFile(const fs::path& path)
+{
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Result<Data>::failure(failure("cannot read", path, errno));
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Result<Data>::failure("cannot read " + path.string() + ": not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return readAll(fd, st, path);
 }
 
 Status writeFile(const fs::path& path, const Data& bytes)

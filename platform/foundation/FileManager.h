@@ -14,6 +14,9 @@ namespace fnd {
 namespace FileManager {
 
 Result<Data> readFile(const std::filesystem::path& path);
+// Reads a file that came from outside: only a regular file, never through a symbolic link
+// (FIFOs, devices, folders and links fail).
+Result<Data> readRegularFile(const std::filesystem::path& path);
 // Replaces the file's content in place (creates it when missing).
 Status writeFile(const std::filesystem::path& path, const Data& bytes);
 // Writes a temporary file next to `path`, flushes it to disk and renames it over `path`:

@@ -1,5 +1,8 @@
 #include "net/HttpTypes.h"
 
+#include "foundation/Utf8.h"
+#include "net/JsonParse.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -27,24 +30,14 @@ std::string_view trim(std::string_view s)
 
 } // namespace
 
+std::string statusFailureText(long status)
+{
+    return "The server answered with HTTP status " + std::to_string(status) + ".";
+}
+
 bool isValidUtf8(std::string_view s)
 {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) return false;
-        std::uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((d >> 6) != 2) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static const std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
+    return fnd::isValidUtf8(s);
 }
 
 namespace {
@@ -149,7 +142,7 @@ std::optional<std::string> HttpResponse::text() const
 
 fnd::Result<nlohmann::json> HttpResponse::json() const
 {
-    nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
+    nlohmann::json value = parseJson(body);
     if (value.is_discarded())
         return fnd::Result<nlohmann::json>::failure("The data couldn't be read because it isn't "
                                                     "in the correct format.");

@@ -1,4 +1,5 @@
 #include "Main/ShareHandoff.h"
+#include "Storage/VxCacheManager.h"
 
 #include "foundation/FileManager.h"
 #include "foundation/Paths.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -104,4 +107,59 @@ TEST(ShareHandoff, SendingSideCopiesIntoTheContainer)
     auto odd = home.path / "a\tb.wav";
     writeText(odd, "x");
     EXPECT_FALSE(ShareHandoff::placeInSharedContainer(odd.string()));
+}
+
+TEST(ShareHandoff, OutsideNamesArriveAsUtf8AndReadBackFromTheLibrary)
+{
+    TempHome home;
+    auto container = fnd::Paths::sharedContainer();
+    const std::string latin1 = "caf\xe9 take.wav"; // "café take.wav" in ISO-8859-1
+    writeText(container / latin1, "wave");
+    writeText(container / "Take..final.mp3", "mp3");
+
+    auto dest = ShareHandoff::receive("Tembrix://" + latin1);
+    ASSERT_TRUE(dest);
+    const std::string name = std::filesystem::path(*dest).filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex("caf\xEF\xBF\xBD take_[0-9]{13}\\.wav"))) << name;
+    EXPECT_EQ(readText(*dest), "wave");
+
+    // The stored path reads back whole and names the file.
+    auto item = VxFileModel::make("café", *dest, "00:01", "4 B", "", {}, false, false);
+    VxCacheManager::shared().saveItem(item, VxCacheManager::libraryArchivePath());
+    auto library = VxCacheManager::shared().loadFileModels(VxCacheManager::libraryArchivePath());
+    ASSERT_TRUE(library && library->size() == 1);
+    ASSERT_TRUE(library->front()->filePath);
+    EXPECT_EQ(*library->front()->filePath, *dest);
+    EXPECT_TRUE(fnd::FileManager::exists(*library->front()->filePath));
+
+    // Two dots inside a name are harmless.
+    auto take = ShareHandoff::receive("Tembrix://Take..final.mp3");
+    ASSERT_TRUE(take);
+    EXPECT_EQ(readText(*take), "mp3");
+}
+
+TEST(ShareHandoff, OnlyRegularFilesAreTakenAndLongNamesAreRefused)
+{
+    TempHome home;
+    auto container = fnd::Paths::sharedContainer();
+    writeText(home.path / "secret.txt", "secret");
+    std::filesystem::create_symlink(home.path / "secret.txt", container / "link.wav");
+    ASSERT_EQ(::mkfifo((container / "pipe.wav").c_str(), 0600), 0);
+    fnd::FileManager::createDirectories(container / "folder.wav");
+    for (const char* name : {"link.wav", "pipe.wav", "folder.wav"})
+        EXPECT_FALSE(ShareHandoff::receive(std::string("Tembrix://") + name)) << name;
+    EXPECT_FALSE(ShareHandoff::receive("Tembrix://" + std::string(300, 'a') + ".wav"));
+    EXPECT_EQ(readText(home.path / "secret.txt"), "secret");
+    EXPECT_TRUE(fnd::FileManager::exists(container / "link.wav"));
+    EXPECT_TRUE(fnd::FileManager::contentsOfDirectory(fnd::Paths::documents())->empty());
+
+    // The sending side does not throw on an over-long name either.
+    EXPECT_FALSE(
+        ShareHandoff::placeInSharedContainer((home.path / std::string(300, 'b')).string()));
+
+    // A name of 255 bytes whose invalid bytes grow still gets a destination that fits.
+    const std::string wide = std::string(250, '\xe9') + ".wav";
+    const auto path = std::filesystem::path(ShareHandoff::sharedFileDestinationPath(wide));
+    EXPECT_LE(path.filename().string().size(), 255u);
+    EXPECT_TRUE(path.filename().string().ends_with(".wav"));
 }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fnd {
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// The bytes as UTF-8: well-formed sequences stay, every byte that starts no well-formed sequence
+// becomes U+FFFD. Valid text comes back unchanged.
+std::string validUtf8(std::string_view bytes);
+
+} // namespace fnd

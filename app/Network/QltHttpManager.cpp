@@ -6,6 +6,7 @@
 #include "Network/VxServerSettings.h"
 
 #include "foundation/Log.h"
+#include "net/JsonParse.h"
 
 namespace QltHttpManager {
 namespace {
@@ -53,7 +54,7 @@ void postEncryptDataithUrl(const std::string& url, VxJson params,
                                                           key](fnd::Result<net::HttpResponse> r) {
         if (!r) return failed(r.message());
         const auto plain = QltSecurity::decryptJavaServerAes(r->body, key).value_or(net::Bytes{});
-        VxJson object = VxJson::parse(plain.begin(), plain.end(), nullptr, false);
+        VxJson object = net::parseJson<VxJson>(plain);
         if (object.is_discarded()) {
             fnd::log("data == (null)");
             return success(std::nullopt);

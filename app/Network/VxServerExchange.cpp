@@ -7,6 +7,7 @@
 
 #include "foundation/Dispatch.h"
 #include "net/HttpSession.h"
+#include "net/JsonParse.h"
 
 namespace VxServerExchange {
 namespace {
@@ -38,10 +39,18 @@ void postEnveloped(const std::string& address, VxJson fields, const VxHeaders& h
     request.setHeader("Content-Type", "text/plain");
     request.body = body ? std::string(body->begin(), body->end()) : std::string();
     request.setHeader("Content-Length", std::to_string(request.body.size()));
+    // A reply of another status is judged like any other when it holds an envelope, so the
+    // server's own message reaches the user.
+    request.anyStatus = true;
     net::HttpSession::shared()->send(
         std::move(request), [onReply](fnd::Result<net::HttpResponse> r) {
             if (!r) return onReply(fnd::Result<std::string>::failure(r.message()));
             auto text = r->text();
+            const bool success = r->statusCode >= 200 && r->statusCode < 300;
+            if (!success && (!text || !VxAESUtils::decryptJavaServerAes(
+                                          *text, VxServerSettings::envelopeKey())))
+                return onReply(
+                    fnd::Result<std::string>::failure(net::statusFailureText(r->statusCode)));
             if (!text) return onReply(fnd::Result<std::string>::failure(kNotTextText));
             onReply(std::move(*text));
         });
@@ -57,7 +66,7 @@ VxServerReply readReply(const fnd::Result<std::string>& replyText)
     }
     const auto plain = VxAESUtils::decryptJavaServerAes(*replyText, VxServerSettings::envelopeKey())
                            .value_or(net::Bytes{});
-    const VxJson object = VxJson::parse(plain.begin(), plain.end(), nullptr, false);
+    const VxJson object = net::parseJson<VxJson>(plain);
     if (object.is_discarded()) {
         reply.kind = VxServerReply::Kind::ParseError;
         reply.failureText = notJsonText;

@@ -1,7 +1,9 @@
 #include "Network/VxServerSettings.h"
 
+#include "foundation/Bundle.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "net/JsonParse.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,27 +13,48 @@
 namespace VxServerSettings {
 namespace {
 
-const char* const defaultKey = "Q#KWM%PR2ZT*XN!H";
-const char* const defaultIv = "7392815046271839";
-
-// The settings object; an empty object when the file is absent or unreadable. The parser's
-// message is never printed: it may quote the file's content.
-nlohmann::json load()
+// A JSON object file; an empty object when it is absent or unreadable. The parser's message
+// is never printed: it may quote the file's content.
+nlohmann::json loadObject(const std::filesystem::path& file)
 {
-    std::ifstream in(path(), std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in) return nlohmann::json::object();
     std::ostringstream text;
     text << in.rdbuf();
-    nlohmann::json settings = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json settings = net::parseJson(text.str());
     if (settings.is_object()) return settings;
-    fnd::log("ServerSettings.json is not a JSON object; using the built-in settings");
+    fnd::log(file.filename().string() + " is not a JSON object; using the app's defaults");
     return nlohmann::json::object();
 }
 
-std::string textOr(const nlohmann::json& settings, const char* key, const char* fallback)
+nlohmann::json load()
+{
+    return loadObject(path());
+}
+
+// The defaults shipped among the app's resources ("ServerDefaults.json").
+const nlohmann::json& defaults()
+{
+    static const nlohmann::json values = [] {
+        const auto file = fnd::Bundle::main().pathForResource("ServerDefaults", "json");
+        if (!file) fnd::log("ServerDefaults.json is missing from the app's resources");
+        return file ? loadObject(*file) : nlohmann::json::object();
+    }();
+    return values;
+}
+
+std::optional<std::string> textOf(const nlohmann::json& settings, const char* key)
 {
     const auto it = settings.find(key);
-    return it != settings.end() && it->is_string() ? it->get<std::string>() : fallback;
+    if (it == settings.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+// The user's setting, else the shipped default, else empty.
+std::string setting(const char* key)
+{
+    if (auto text = textOf(load(), key)) return *text;
+    return textOf(defaults(), key).value_or("");
 }
 
 } // namespace
@@ -43,12 +66,12 @@ std::filesystem::path path()
 
 std::string envelopeKey()
 {
-    return textOr(load(), "envelopeKey", defaultKey);
+    return setting("envelopeKey");
 }
 
 std::string envelopeIv()
 {
-    return textOr(load(), "envelopeIv", defaultIv);
+    return setting("envelopeIv");
 }
 
 std::optional<std::string> storedEndpoint(std::string_view role)

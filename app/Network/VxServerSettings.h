@@ -6,9 +6,10 @@
 #include <string_view>
 
 // Settings of the server client, read from "ServerSettings.json" in the app's Preferences
-// folder on every use: the envelope key and vector (built-in defaults when absent) and the
-// server endpoints, stored as envelope texts under "endpoints" by role. There are no default
-// endpoints. None of these values is ever written to the console.
+// folder on every use: the envelope key and vector (when absent, the defaults shipped among the
+// app's resources in "ServerDefaults.json") and the server endpoints, stored as envelope texts
+// under "endpoints" by role. There are no default endpoints. None of these values is ever written
+// to the console.
 //
 //   {"envelopeKey": "...", "envelopeIv": "...", "endpoints": {"feedback": "<envelope>", ...}}
 namespace VxServerSettings {

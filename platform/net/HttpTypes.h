@@ -19,6 +19,9 @@ using Header = std::pair<std::string, std::string>;
 // Case-insensitive comparison of header names.
 bool sameHeaderName(std::string_view a, std::string_view b);
 
+// The failure text of a reply whose status is outside 2xx.
+std::string statusFailureText(long status);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
 
@@ -29,6 +32,9 @@ struct HttpRequest
     std::vector<Header> headers;
     std::string body;
     std::optional<double> timeout; // replaces the session's request time-out
+    // A reply of any status completes with the reply (statusCode tells); otherwise a status
+    // outside 2xx is a failure. Downloads always fail outside 2xx.
+    bool anyStatus = false;
 
     // Sets a header, replacing every entry of the same name.
     void setHeader(std::string_view name, std::string value);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include <fcntl.h>
@@ -264,11 +265,20 @@ std::string prepare(Active& a)
 
     if (a.job.kind == TransferKind::Download) {
         const auto folder = a.job.destination.parent_path();
-        std::string pattern =
-            (folder / ("." + a.job.destination.filename().string() + ".XXXXXX")).string();
-        a.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (a.fd < 0) return "The download cannot be written: " + std::string(std::strerror(errno));
-        a.tempPath = pattern;
+        // Created with the mode of any file the app writes (mkstemp's would be owner-only).
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && a.fd < 0; ++attempt) {
+            const std::string name =
+                "." + a.job.destination.filename().string() + "." + std::to_string(random());
+            a.tempPath = (folder / name).string();
+            a.fd = ::open(a.tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (a.fd < 0 && errno != EEXIST) break;
+        }
+        if (a.fd < 0) {
+            const int err = errno;
+            a.tempPath.clear();
+            return "The download cannot be written: " + std::string(std::strerror(err));
+        }
     }
     return {};
 }
@@ -282,9 +292,9 @@ Outcome finish(Active& a, CURLcode code)
     curl_easy_getinfo(a.easy, CURLINFO_EFFECTIVE_URL, &url);
     a.response.statusCode = status;
     a.response.url = url ? url : "";
-    if (status < 200 || status >= 300)
-        return Outcome::failure("The server answered with HTTP status " + std::to_string(status) +
-                                ".");
+    const bool downloading = a.job.kind == TransferKind::Download;
+    if ((status < 200 || status >= 300) && (downloading || !a.job.request.anyStatus))
+        return Outcome::failure(statusFailureText(status));
     const auto& accepted = a.job.configuration.acceptableContentTypes;
     if (!accepted.empty() &&
         std::none_of(accepted.begin(), accepted.end(), [&](const std::string& t) {

@@ -2,13 +2,16 @@
 #include "Network/SecurityCore.h"
 #include "Network/VxAESUtils.h"
 #include "Network/VxServerSettings.h"
+#include "foundation/Bundle.h"
 #include "support/TempHome.h"
 #include "support/net/CommandOutput.h"
 #include "support/net/FakeServer.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -88,6 +91,27 @@ TEST(Envelope, KeyAndVectorComeFromTheSettingsFile)
     std::ofstream(VxServerSettings::path()) << "[not an object";
     EXPECT_EQ(VxServerSettings::envelopeKey(), key);
     EXPECT_EQ(VxServerSettings::envelopeIv(), "7392815046271839");
+}
+
+TEST(Envelope, DefaultKeyAndVectorAreAResourceNotCode)
+{
+    TempHome home;
+    const auto file = fnd::Bundle::main().pathForResource("ServerDefaults", "json");
+    ASSERT_TRUE(file);
+    const auto defaults = nlohmann::json::parse(std::ifstream(*file));
+    EXPECT_EQ(VxServerSettings::envelopeKey(), defaults["envelopeKey"]);
+    EXPECT_EQ(VxServerSettings::envelopeIv(), defaults["envelopeIv"]);
+    // No source of the app or of the platform layer holds the key.
+    const std::string shipped = defaults["envelopeKey"];
+    for (const char* folder : {"app", "platform"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 std::filesystem::path(TEMBRIX_SOURCE_DIR) / folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_EQ(text.find(shipped), std::string::npos) << entry.path();
+        }
+    }
 }
 
 TEST(Envelope, DecryptionOfBrokenTextsGivesNothing)

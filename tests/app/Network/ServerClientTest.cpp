@@ -50,6 +50,12 @@ Outcome post(Client client, const std::string& url, VxJson fields = VxJson::obje
 
 const char* const generic = "请求出错，稍后再试";
 
+Reply withStatus(int status, Reply reply)
+{
+    reply.status = status;
+    return reply;
+}
+
 } // namespace
 
 TEST(ServerClients, JudgeEveryReplyShapeByTheReplyRules)
@@ -104,6 +110,24 @@ TEST(ServerClients, JudgeEveryReplyShapeByTheReplyRules)
          {},
          {},
          "The reply is not readable text."},
+        // An envelope under another status is judged as any reply.
+        {"enveloped-503",
+         withStatus(503, Reply::envelope(R"({"code":503,"msg":"维护中"})")),
+         {},
+         {},
+         {},
+         "维护中"},
+        {"enveloped-404-ok",
+         withStatus(404, Reply::envelope(R"({"code":200,"data":{"status":"1"}})")), object, object,
+         std::nullopt, std::nullopt},
+        // Nested far too deep: refused while parsing, the usual failure.
+        {"too-deep",
+         Reply::envelope(R"({"code":200,"data":)" + std::string(20000, '[') +
+                         std::string(20000, ']') + "}"),
+         {},
+         {},
+         {},
+         "The data couldn’t be read because it isn’t in the correct format."},
     };
     for (const auto& c : cases) {
         server.respond("/" + c.name, c.reply);
@@ -182,7 +206,7 @@ TEST(ServerClients, SendTheEnvelopeOfFieldsAndCommonParameters)
         EXPECT_EQ(sent["appCode"], "Tembrix");
         EXPECT_EQ(sent["countryCode"], "CN");
         EXPECT_EQ(sent["versionType"], "15");
-        EXPECT_EQ(sent["platform"], "linux");
+        EXPECT_EQ(sent["platform"], "ios");
         EXPECT_EQ(sent.size(), 10u) << "content plus nine common keys";
     }
     EXPECT_EQ(requests[0].header("X-Extra"), "kept");

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +149,21 @@ TEST(TransferEngine, FailsOnErrorStatusesResetsStallsAndOversizedReplies)
         }
         EXPECT_EQ(done.calls, 1);
     }
+
+    // Asked for, a reply of any status completes with its status and body; downloads still fail.
+    auto any = request(server.url("/500"));
+    any.request.anyStatus = true;
+    const auto answered = run(std::move(any));
+    ASSERT_TRUE(answered.outcome) << answered.outcome.message();
+    EXPECT_EQ(answered.outcome->statusCode, 500);
+    EXPECT_EQ(answered.outcome->body, "broken");
+    TempHome home;
+    auto download = request(server.url("/500"));
+    download.request.anyStatus = true;
+    download.kind = net::TransferKind::Download;
+    download.destination = home.path / "page";
+    EXPECT_FALSE(run(std::move(download)).outcome);
+    EXPECT_FALSE(fs::exists(home.path / "page"));
 }
 
 TEST(TransferEngine, RefusesAnythingButHttpAndHttpsAlsoAfterRedirects)
@@ -195,6 +211,10 @@ TEST(TransferEngine, DownloadsReplaceOnlyOnSuccessAndReportProgress)
     const auto done = run(std::move(job));
     ASSERT_TRUE(done.outcome) << done.outcome.message();
     EXPECT_EQ(readFile(dest), content);
+    // The mode of any file the app writes, not a temporary file's owner-only one.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(dest).permissions(), fs::perms(0644 & ~mask));
     ASSERT_FALSE(done.progress.empty());
     EXPECT_EQ(done.progress.back().completed, 20000);
     EXPECT_DOUBLE_EQ(done.progress.back().fraction(), 1.0);

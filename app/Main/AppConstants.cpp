@@ -1,35 +1,17 @@
 #include "Main/AppConstants.h"
 
+#include "Network/VxHostDescription.h"
+
 #include "foundation/Bundle.h"
 #include "ui/Button.h"
 #include "ui/app/DeviceProfile.h"
 #include "ui/Strings.h"
-
-#include <sys/utsname.h>
-
-#include <fstream>
 
 namespace {
 
 std::string infoText(const char* key)
 {
     return fnd::Bundle::main().infoString(key).value_or("");
-}
-
-// VERSION_ID of the os-release file ("12"), else the kernel release.
-std::string readSystemVersion()
-{
-    std::ifstream in("/etc/os-release");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("VERSION_ID=", 0) != 0) continue;
-        std::string v = line.substr(11);
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        if (!v.empty()) return v;
-    }
-    utsname u{};
-    if (uname(&u) == 0) return u.release;
-    return "";
 }
 
 // The main screen's profile, as it was on first use.
@@ -60,7 +42,7 @@ const std::string& appBuildNumber()
 
 const std::string& systemVersion()
 {
-    static const std::string v = readSystemVersion();
+    static const std::string v = VxHostDescription::systemVersion();
     return v;
 }
 

@@ -38,8 +38,8 @@ VxJson withParams(VxJson fields, ParamSet set)
     else
         fields.erase("countryCode");
     if (set == ParamSet::Request) {
-        fields["osVersion"] = VxHostDescription::osVersion();
-        fields["phoneType"] = VxHostDescription::machineName();
+        fields["osVersion"] = VxHostDescription::systemVersion();
+        fields["phoneType"] = VxTools::deviceModelName();
     }
     return fields;
 }

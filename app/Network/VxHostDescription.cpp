@@ -37,14 +37,8 @@ utsname host()
     return u;
 }
 
-} // namespace
-
-std::string platform()
-{
-    return "linux";
-}
-
-std::string osVersionFrom(const std::filesystem::path& osRelease)
+// The KEY=value entries of an os-release file, quotes removed.
+std::map<std::string, std::string> osReleaseValues(const std::filesystem::path& osRelease)
 {
     std::ifstream in(osRelease);
     std::map<std::string, std::string> values;
@@ -57,6 +51,31 @@ std::string osVersionFrom(const std::filesystem::path& osRelease)
             value = value.substr(1, value.size() - 2);
         values[trimmed(line.substr(0, eq))] = value;
     }
+    return values;
+}
+
+} // namespace
+
+std::string platform()
+{
+    return "ios";
+}
+
+std::string systemVersionFrom(const std::filesystem::path& osRelease)
+{
+    return osReleaseValues(osRelease)["VERSION_ID"];
+}
+
+std::string systemVersion()
+{
+    for (const char* file : {"/etc/os-release", "/usr/lib/os-release"})
+        if (std::string v = systemVersionFrom(file); !v.empty()) return v;
+    return host().release;
+}
+
+std::string osVersionFrom(const std::filesystem::path& osRelease)
+{
+    auto values = osReleaseValues(osRelease);
     const std::string name = values["NAME"], version = values["VERSION_ID"];
     if (name.empty()) return {};
     return version.empty() ? name : name + " " + version;

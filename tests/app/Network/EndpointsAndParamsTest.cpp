@@ -1,5 +1,6 @@
 #include "NetworkTestSupport.h"
 
+#include "Common/VxTools.h"
 #include "Network/VxAESUtils.h"
 #include "Network/VxCommonParams.h"
 #include "Network/VxDebugToServerLog.h"
@@ -97,8 +98,10 @@ TEST(CommonParams, ReplaceCallerEntriesAndFollowTheRegion)
         }
         EXPECT_EQ(request["version"],
                   fnd::Bundle::main().infoString("CFBundleShortVersionString").value_or("?"));
-        EXPECT_EQ(request["osVersion"], VxHostDescription::osVersion());
-        EXPECT_EQ(request["phoneType"], VxHostDescription::machineName());
+        // The values the server routes by: the app's own answers, not the host's description.
+        EXPECT_EQ(request["platform"], "ios");
+        EXPECT_EQ(request["osVersion"], VxHostDescription::systemVersion());
+        EXPECT_EQ(request["phoneType"], VxTools::deviceModelName());
         const VxJson log = addLogParams(fields);
         EXPECT_FALSE(log.contains("osVersion"));
         EXPECT_FALSE(log.contains("phoneType"));
@@ -124,19 +127,20 @@ TEST(CommonParams, DescribeThisMachineFromItsFiles)
     const auto file = home.path / "os-release";
     struct Case
     {
-        std::string content, expected;
+        std::string content, expected, version;
     };
     const Case cases[] = {
         {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
          "VERSION_ID=\"12\"\n",
-         "Debian GNU/Linux 12"},
-        {"NAME=Arch Linux\nID=arch\n", "Arch Linux"},
-        {"NAME='Fedora Linux'\nVERSION_ID=39\n", "Fedora Linux 39"},
-        {"", ""},
+         "Debian GNU/Linux 12", "12"},
+        {"NAME=Arch Linux\nID=arch\n", "Arch Linux", ""},
+        {"NAME='Fedora Linux'\nVERSION_ID=39\n", "Fedora Linux 39", "39"},
+        {"", "", ""},
     };
     for (const auto& c : cases) {
         std::ofstream(file) << c.content;
         EXPECT_EQ(VxHostDescription::osVersionFrom(file), c.expected);
+        EXPECT_EQ(VxHostDescription::systemVersionFrom(file), c.version);
     }
     std::ofstream(home.path / "model") << std::string("Raspberry Pi 4 Model B\0", 23);
     EXPECT_EQ(VxHostDescription::machineNameFrom(home.path / "absent", home.path / "model"),

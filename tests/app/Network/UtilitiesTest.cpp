@@ -136,6 +136,7 @@ TEST(Utilities, LegacyManagerPostsItsOwnBaseParameters)
     auto body = nlohmann::json::parse(*sent.envelopeBody);
     EXPECT_EQ(body["appCode"], "Harmvale");
     EXPECT_EQ(body["versionType"], "13");
+    EXPECT_EQ(body["platform"], "ios");
     EXPECT_EQ(body["q"], "1");
 
     // Its sessions accept only the listed content types.

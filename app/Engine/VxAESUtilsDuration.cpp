@@ -1,5 +1,6 @@
 #include "Engine/VxAESUtilsDuration.h"
 
+#include "media/FileUrl.h"
 #include "media/MediaProbe.h"
 
 #include <cmath>
@@ -85,7 +86,7 @@ std::string audioUrl(const std::string& pathOrUrl, double /*rate*/)
     if (isAddress(pathOrUrl)) return pathOrUrl;
     std::error_code ec;
     fs::path absolute = fs::absolute(pathOrUrl, ec);
-    return "file://" + (ec ? pathOrUrl : absolute.string());
+    return media::fileUrl(ec ? pathOrUrl : absolute.string());
 }
 
 std::string audioDurationString(double seconds)

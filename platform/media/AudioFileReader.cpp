@@ -70,8 +70,14 @@ struct AudioFileReader::State
         SwrContext* raw = nullptr;
         int rc = swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_FLT, outRate, &inLayout,
                                      AVSampleFormat(f->format), inRate, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
         ff::Resampler made(raw);
+        if (rc >= 0 && inLayout.nb_channels == 1 && outLayout.nb_channels > 1) {
+            // Mono goes to every channel at full level, as the engine plays it (the default
+            // matrix would put it 3 dB lower).
+            const std::vector<double> ones(size_t(outLayout.nb_channels), 1.0);
+            rc = swr_set_matrix(raw, ones.data(), 1);
+        }
+        av_channel_layout_uninit(&inLayout);
         if (rc >= 0) rc = swr_init(raw);
         if (rc < 0) {
             err = "cannot convert the samples of " + path + ": " + ff::errorText(rc);

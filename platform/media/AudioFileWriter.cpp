@@ -209,7 +209,11 @@ struct AudioFileWriter::State
 
         rc = avio_open(&out->pb, temporary.c_str(), AVIO_FLAG_WRITE);
         if (rc < 0) return fail("cannot create " + temporary + ": " + ff::errorText(rc));
-        rc = avformat_write_header(out.get(), nullptr);
+        AVDictionary* options = nullptr;
+        // The "ipod" muxer writes the "M4A " brand unless told: an audio book is "M4B ".
+        if (format.type == AudioFileType::M4b) av_dict_set(&options, "brand", "M4B ", 0);
+        rc = avformat_write_header(out.get(), &options);
+        av_dict_free(&options);
         if (rc < 0) return fail("cannot write the header of " + path + ": " + ff::errorText(rc));
         return fnd::Status::success();
     }

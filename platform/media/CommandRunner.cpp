@@ -1,5 +1,7 @@
 #include "media/CommandRunner.h"
 
+#include "media/Ffmpeg.h"
+
 #include "foundation/Paths.h"
 
 #include <cerrno>
@@ -65,10 +67,32 @@ std::string ffmpegLogPath()
     return (fnd::Paths::caches() / "ffmpeg.log").string();
 }
 
+std::vector<std::string> withInputWhitelists(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> args;
+    args.reserve(arguments.size() + 8);
+    bool formatNamed = false; // the input's demuxer is named by "-f", not chosen by the file
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "-f") formatNamed = true;
+        if (a == "-i") {
+            args.insert(args.end(), {"-protocol_whitelist", "file"});
+            if (!formatNamed) args.insert(args.end(), {"-format_whitelist", ff::kInputFormats});
+            formatNamed = false;
+            args.push_back(a);
+            if (i + 1 < arguments.size()) args.push_back(arguments[++i]);
+            continue;
+        }
+        args.push_back(a);
+    }
+    return args;
+}
+
 ProgramRun runFfmpeg(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> args = {"-nostdin", "-hide_banner"};
-    args.insert(args.end(), arguments.begin(), arguments.end());
+    const auto limited = withInputWhitelists(arguments);
+    args.insert(args.end(), limited.begin(), limited.end());
     return runProgram("ffmpeg", args, ffmpegLogPath());
 }
 

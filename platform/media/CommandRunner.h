@@ -25,8 +25,12 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
 // Where the ffmpeg program's messages go: Library/Caches/ffmpeg.log in the app's home.
 std::string ffmpegLogPath();
 
-// Runs the ffmpeg program with `arguments` (without the program name); its messages go to
-// ffmpegLogPath(). The program is "ffmpeg" from PATH.
+// The arguments with every input ("-i") limited to the file protocol and, unless "-f" names its
+// demuxer, to the demuxers of audio and video containers, as the media readers are.
+std::vector<std::string> withInputWhitelists(const std::vector<std::string>& arguments);
+
+// Runs the ffmpeg program with `arguments` (without the program name) limited by
+// withInputWhitelists; its messages go to ffmpegLogPath(). The program is "ffmpeg" from PATH.
 ProgramRun runFfmpeg(const std::vector<std::string>& arguments);
 
 } // namespace media

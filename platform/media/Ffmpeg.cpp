@@ -31,8 +31,17 @@ static void quietLog()
 Input openInput(const std::string& path, std::string& error)
 {
     quietLog();
+    // Only this one file (or address) is read: no other protocol, and no demuxer that opens
+    // the files a playlist or a list inside it names.
+    const bool address = path.rfind("http://", 0) == 0;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", address ? "http,tcp" : "file", 0);
+    av_dict_set(&options, "format_whitelist", kInputFormats, 0);
+    const std::string url = address ? path : "file:" + path;
     AVFormatContext* raw = nullptr;
-    if (int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); rc < 0) {
+    const int rc = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
         error = "cannot open " + path + ": " + errorText(rc);
         return nullptr;
     }

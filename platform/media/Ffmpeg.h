@@ -67,8 +67,15 @@ inline Packet makePacket()
 // FFmpeg's text for an error code.
 std::string errorText(int code);
 
-// Opens a file for reading and reads its stream information. Quiet: FFmpeg's own log is off.
-// On failure returns null and sets `error`.
+// The demuxers a file may be read with: audio and video containers, and single pictures as
+// covers. None of them opens other files (no playlists, concat lists or image sequences).
+inline constexpr const char* kInputFormats =
+    "wav,w64,aiff,caf,mp3,aac,flac,ogg,mov,matroska,avi,asf,flv,mpeg,mpegts,amr,ape,wv,au,tta,"
+    "ac3,eac3,dts,truehd,mlp,png_pipe,jpeg_pipe,webp_pipe,bmp_pipe,gif";
+
+// Opens a local file (a "http://" text: that address) for reading and reads its stream
+// information, through the file protocol and kInputFormats only. Quiet: FFmpeg's own log is
+// off. On failure returns null and sets `error`.
 Input openInput(const std::string& path, std::string& error);
 
 // Opens a decoder for a stream, with the packet time base set (needed for exact MP3 decoding).

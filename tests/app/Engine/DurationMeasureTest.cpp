@@ -1,4 +1,5 @@
 #include "Engine/VxAESUtilsDuration.h"
+#include "media/FileUrl.h"
 
 #include "support/TempHome.h"
 #include "support/model/ToneFixture.h"
@@ -18,7 +19,24 @@ TEST(DurationMeasure, RateScalesTheMeasuredLength)
     EXPECT_EQ(VxAESUtils::audioDurationFromUrl(path, 0.5), "04:00");
     EXPECT_EQ(VxAESUtils::audioEditDurationFromUrl(path), "00:02:00");
     EXPECT_EQ(VxEditAudioTool::audioDurationFromUrl(path), "02:00");
-    EXPECT_EQ(VxAESUtils::audioUrl(path, 1.0), "file://" + path);
+    // Percent-encoded: a blank or "#" in a name never ends or changes the address.
+    EXPECT_EQ(VxAESUtils::audioUrl(path, 1.0),
+              "file://" + (home.path / "two%20minutes.mp3").string());
+    EXPECT_EQ(VxAESUtils::audioUrl("/a/#1 ?.wav", 1.0), "file:///a/%231%20%3F.wav");
+}
+
+TEST(DurationMeasure, HttpsTextsAreLocalPathsAndNothingIsFetched)
+{
+    TempHome home;
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(home.path);
+    std::filesystem::create_directories(home.path / "https:" / "host");
+    ASSERT_TRUE(makeTone((home.path / "https:" / "host" / "a.mp3").string(), 2));
+    EXPECT_NEAR(VxAESUtils::audioDurationSeconds("https://host/a.mp3"), 2.0, 0.05);
+    EXPECT_EQ(VxAESUtils::audioDurationSeconds("https://host/missing.mp3"), 0.0f);
+    EXPECT_EQ(VxAESUtils::audioUrl("https://host/a.mp3", 1.0),
+              media::fileUrl((home.path / "https://host/a.mp3").string()));
+    std::filesystem::current_path(cwd);
 }
 
 TEST(DurationMeasure, UnreadableMediaMeasuresZero)

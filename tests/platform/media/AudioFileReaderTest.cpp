@@ -122,6 +122,17 @@ TEST(AudioFileReader, ConvertsRateAndChannels)
     }
     EXPECT_GT(left, 100);
     EXPECT_NEAR(left, right, 1e-6 * left);
+
+    // At full level in each channel: the same samples as the mono reading.
+    auto mono = AudioFileReader::open(path, {22050, 1});
+    auto stereo = AudioFileReader::open(path, {22050, 2});
+    ASSERT_TRUE(mono && stereo);
+    const std::vector<float> m = readAll(**mono), st = readAll(**stereo);
+    ASSERT_EQ(st.size(), m.size() * 2);
+    for (size_t i = 0; i < m.size(); i += 97) {
+        ASSERT_NEAR(st[2 * i], m[i], 1e-6) << i;
+        ASSERT_NEAR(st[2 * i + 1], m[i], 1e-6) << i;
+    }
 }
 
 TEST(AudioFileReader, RefusesWhatIsNotAudio)

@@ -111,7 +111,7 @@ TEST(AudioFileWriter, WritesEveryFileTypeReadableWithItsCodecRateAndChannels)
     }
 }
 
-TEST(AudioFileWriter, AifcIsTheAiffCFormAndMp3CarriesItsLameTag)
+TEST(AudioFileWriter, AifcM4bAndMp3CarryTheMarksOfTheirForm)
 {
     TempHome home;
     const std::vector<float> pcm = sine(44100, 2);
@@ -126,6 +126,15 @@ TEST(AudioFileWriter, AifcIsTheAiffCFormAndMp3CarriesItsLameTag)
         return s;
     };
     EXPECT_EQ(head(aifc, 12).substr(8), "AIFC");
+    // An audio book carries the audio-book brand, an m4a the audio one.
+    for (const char* name : {"x.m4b", "x.m4a"}) {
+        const std::string path = (home.path / name).string();
+        ASSERT_TRUE(
+            writeFile(path, pcm, 2,
+                      AudioFileFormat{name[3] == 'b' ? AudioFileType::M4b : AudioFileType::M4a,
+                                      AudioEncoding::Aac}));
+        EXPECT_EQ(head(path, 12).substr(4), name[3] == 'b' ? "ftypM4B " : "ftypM4A ") << name;
+    }
     const std::string frame = head(mp3, 417);
     EXPECT_TRUE(frame.find("Xing") != std::string::npos || frame.find("Info") != std::string::npos);
     EXPECT_NE(frame.find("LAME"), std::string::npos);

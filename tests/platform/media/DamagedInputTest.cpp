@@ -1,4 +1,6 @@
 #include "media/AudioFileReader.h"
+#include "media/CommandRunner.h"
+#include "media/Ffmpeg.h"
 #include "media/MediaProbe.h"
 #include "media/StillImage.h"
 #include "media/WaveformReader.h"
@@ -70,4 +72,45 @@ TEST(DamagedInput, EveryReaderEndsCleanly)
             }
         }
     }
+}
+
+TEST(DamagedInput, MediaFilesNeverMakeTheReadersOpenOtherFiles)
+{
+    TempHome home;
+    const std::string other = (home.path / "other.wav").string();
+    ASSERT_TRUE(fixtures::tone(other, 2));
+    // An HLS playlist and a concat list named as sound files, naming another file.
+    const std::string playlist = (home.path / "playlist.wav").string();
+    std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:2,\n"
+                            << other << "\n#EXT-X-ENDLIST\n";
+    const std::string list = (home.path / "list.mp3").string();
+    std::ofstream(list) << "ffconcat version 1.0\nfile '" << other << "'\n";
+    for (const std::string& path : {playlist, list}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(media::probe(path));
+        EXPECT_FALSE(media::AudioFileReader::open(path));
+        EXPECT_FALSE(media::WaveformReader::read(path, 100));
+        const std::string out = (home.path / "out.wav").string();
+        const auto run = media::runFfmpeg({"-y", "-i", "file:" + path, "file:" + out});
+        EXPECT_FALSE(run.succeeded());
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    // A real sound and a name with a colon still open, as files.
+    const std::string colon = (home.path / "a:b.wav").string();
+    std::filesystem::copy_file(other, colon);
+    EXPECT_TRUE(media::AudioFileReader::open(colon));
+    EXPECT_TRUE(media::probe(other));
+}
+
+TEST(DamagedInput, FfmpegInputsAreLimitedToFilesAndContainers)
+{
+    using Args = std::vector<std::string>;
+    const std::string formats = media::ff::kInputFormats;
+    EXPECT_EQ(media::withInputWhitelists({"-y", "-i", "file:a.wav", "-i", "file:b.png", "o.mp4"}),
+              (Args{"-y", "-protocol_whitelist", "file", "-format_whitelist", formats, "-i",
+                    "file:a.wav", "-protocol_whitelist", "file", "-format_whitelist", formats, "-i",
+                    "file:b.png", "o.mp4"}));
+    // A demuxer the command names itself is kept.
+    EXPECT_EQ(media::withInputWhitelists({"-f", "lavfi", "-i", "sine", "o.wav"}),
+              (Args{"-f", "lavfi", "-protocol_whitelist", "file", "-i", "sine", "o.wav"}));
 }

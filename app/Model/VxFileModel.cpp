@@ -182,8 +182,7 @@ void VxFileModel::encode(fnd::KeyedArchiver& coder) const
 VxFileModelPtr VxFileModel::decode(fnd::KeyedUnarchiver& coder)
 {
     using namespace coding;
-    auto m = make();
-    const VxFileModel defaults;
+    auto m = make(); // its construction values are the defaults of missing keys
     m->title = textOrEmpty(coder, "name");
     m->artist = textOrEmpty(coder, "artist");
     m->filePath = textOrEmpty(coder, "filePath");
@@ -202,21 +201,20 @@ VxFileModelPtr VxFileModel::decode(fnd::KeyedUnarchiver& coder)
     m->videoUrl = coder.decodeObject("videoUrl").asUrl();
     m->fadeInEffectItem->duration = coder.decodeDouble("fadeEffect");
     m->fadeOutEffectItem->duration = coder.decodeDouble("fadeOutEffect");
-    m->rateEffectItem->rate = doubleOr(coder, "rateEffect", defaults.rateEffectItem->rate);
-    m->volumeEffectItem->volume =
-        doubleOr(coder, "volumeEffect", defaults.volumeEffectItem->volume);
+    m->rateEffectItem->rate = doubleOr(coder, "rateEffect", m->rateEffectItem->rate);
+    m->volumeEffectItem->volume = doubleOr(coder, "volumeEffect", m->volumeEffectItem->volume);
     m->solo = coder.decodeInteger("solo");
     m->mute = coder.decodeInteger("mute");
     m->pan = numberOrZero(coder, "pan");
-    m->scene = integerOr(coder, "scene", defaults.scene);
+    m->scene = integerOr(coder, "scene", m->scene);
     m->pitch = coder.decodeDouble("pitch");
-    m->pitchRate = doubleOr(coder, "pitchRate", defaults.pitchRate);
-    m->reverbsDryWetMix = doubleOr(coder, "reverbsDryWetMix", defaults.reverbsDryWetMix);
+    m->pitchRate = doubleOr(coder, "pitchRate", m->pitchRate);
+    m->reverbsDryWetMix = doubleOr(coder, "reverbsDryWetMix", m->reverbsDryWetMix);
     m->distortion = coder.decodeInt32("distortion");
-    m->distortionDryWetMix = doubleOr(coder, "distortionDryWetMix", defaults.distortionDryWetMix);
-    m->delayTime = floatOr(coder, "delayTime", defaults.delayTime);
-    m->delayFeedback = floatOr(coder, "delayFeedback", defaults.delayFeedback);
-    m->delayDryWetMix = floatOr(coder, "delayDryWetMix", defaults.delayDryWetMix);
+    m->distortionDryWetMix = doubleOr(coder, "distortionDryWetMix", m->distortionDryWetMix);
+    m->delayTime = floatOr(coder, "delayTime", m->delayTime);
+    m->delayFeedback = floatOr(coder, "delayFeedback", m->delayFeedback);
+    m->delayDryWetMix = floatOr(coder, "delayDryWetMix", m->delayDryWetMix);
     m->equalizerType =
         equalizerTypeFromRaw(coder.decodeInt32("equalizerType")).value_or(EqualizerType::None);
     m->commonFlag = coder.decodeInteger("commonFlag");
@@ -227,11 +225,11 @@ VxFileModelPtr VxFileModel::decode(fnd::KeyedUnarchiver& coder)
     m->dataSource =
         dataSourceFromRaw(coder.decodeInt32("dataSource")).value_or(VxDataSource::dsImport);
     m->fileSource = textOrEmpty(coder, "fileSource");
-    m->trackNum = integerOr(coder, "trackNum", defaults.trackNum);
+    m->trackNum = integerOr(coder, "trackNum", m->trackNum);
     m->newFlag = coder.decodeInteger("newFlag");
     if (auto gains = coder.decodeObject("equalizerValues").asNumbers()) {
         // The engine has ten bands: a stored list of another length is cut or padded.
-        gains->resize(defaults.equalizerValues.size(), 0.0);
+        gains->resize(m->equalizerValues.size(), 0.0);
         m->equalizerValues.assign(gains->begin(), gains->end());
     }
     return m;

@@ -403,6 +403,7 @@ void VxCacheManager::seedLibrary()
 
         VxFileModelList samples;
         const char* names[] = {"music", "song"};
+        const int64_t now = VxTools::nowSeconds(); // read once: the indexes are consecutive
         for (int64_t position = 0; position < 2; ++position) {
             const std::string name = names[position];
             auto resource = fnd::Bundle::main().pathForResource(name, ".mp3");
@@ -415,7 +416,7 @@ void VxCacheManager::seedLibrary()
                                           VxAESUtils::audioDurationFromUrl(destination, 1.0),
                                           VxTools::fileSizeText(destination), "", {}, false, false);
             item->initTimeParams();
-            item->index = VxTools::nowSeconds() + position;
+            item->index = now + position;
             item->dataSource = VxDataSource::dsImport;
             samples.push_back(item);
         }

@@ -1,6 +1,7 @@
 #include "foundation/Date.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -8,14 +9,28 @@
 
 namespace fnd {
 
+namespace {
+
+std::atomic<double (*)()> wallClock{nullptr};
+
+} // namespace
+
+void setWallClock(double (*source)())
+{
+    wallClock = source;
+}
+
 double nowSeconds()
 {
+    if (auto source = wallClock.load()) return source();
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
 std::int64_t nowMillis()
 {
+    if (auto source = wallClock.load())
+        return static_cast<std::int64_t>(std::floor(source() * 1000));
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }

@@ -120,8 +120,11 @@ TEST(ModelCoding, ClipKeepsEveryCodedFieldAndTakesANewId)
 
 TEST(ModelCoding, ClipWithoutKeysReadsEmptyTextsAndPlayableDefaults)
 {
+    const int64_t before = IdGenerater::shared().next();
     auto m = decodePartial<VxFileModel>("VxFileModel", [](fnd::KeyedArchiver&) {});
     ASSERT_TRUE(m);
+    EXPECT_EQ(m->id, before + 1) << "one id per decoded item";
+    EXPECT_EQ(IdGenerater::shared().next(), before + 2);
     EXPECT_EQ(m->title, "");
     EXPECT_EQ(m->filePath, "");
     EXPECT_EQ(m->fileSource, "");

@@ -3,6 +3,7 @@
 #include "Common/VxTools.h"
 #include "Engine/VxAESUtilsDuration.h"
 #include "Storage/VxFilePathManager.h"
+#include "foundation/Date.h"
 #include "foundation/NotificationCenter.h"
 
 #include "support/TempHome.h"
@@ -63,6 +64,20 @@ TEST(Seeding, FreshInstallationGetsTheTwoSamples)
 
     VxCacheManager::shared().seedLibrary(); // the library is readable now
     EXPECT_EQ(reloads.posts, 1);
+}
+
+TEST(Seeding, SampleIndexesAreConsecutiveEvenWhenTheClockTicksBetweenThem)
+{
+    TempHome home;
+    // Every reading of the wall clock finds it 0.7 s later.
+    static std::atomic<int> readings{0};
+    readings = 0;
+    fnd::setWallClock([] { return 1700000000.0 + 0.7 * readings++; });
+    VxCacheManager::shared().seedLibrary();
+    fnd::setWallClock(nullptr);
+    auto library = VxCacheManager::shared().loadFileModels(VxCacheManager::libraryArchivePath());
+    ASSERT_TRUE(library && library->size() == 2u);
+    EXPECT_EQ(*(*library)[1]->index, *(*library)[0]->index + 1);
 }
 
 TEST(Seeding, AnEmptyLibraryStaysEmpty)

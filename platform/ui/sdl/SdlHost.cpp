@@ -63,20 +63,34 @@ fnd::Result<std::unique_ptr<SdlHost>> SdlHost::open(Window& w, const std::string
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return R::failure(std::string("Cannot start the window system: ") + SDL_GetError());
     std::unique_ptr<SdlHost> host(new SdlHost(w));
-    Rect b = w.bounds();
-    host->sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       int(b.width()), int(b.height()),
-                                       SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+    const Size points = w.bounds().size;
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        usable = {0, 0, 1 << 16, 1 << 16};
+    Size size = fittedSize(points, w.scale(), {double(usable.w), double(usable.h)});
+    host->sdlWindow = SDL_CreateWindow(
+        title.c_str(), usable.x + (usable.w - int(size.width)) / 2,
+        usable.y + (usable.h - int(size.height)) / 2, int(size.width), int(size.height),
+        SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!host->sdlWindow)
         return R::failure(std::string("Cannot open a window: ") + SDL_GetError());
+    // The frame the window manager adds must fit too, title bar included.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(host->sdlWindow, &top, &left, &bottom, &right) == 0 &&
+        top + bottom + left + right > 0) {
+        const Size room{double(usable.w - left - right), double(usable.h - top - bottom)};
+        size = fittedSize(points, w.scale(), room);
+        SDL_SetWindowSize(host->sdlWindow, int(size.width), int(size.height));
+        SDL_SetWindowPosition(host->sdlWindow,
+                              usable.x + left + (int(room.width) - int(size.width)) / 2,
+                              usable.y + top + (int(room.height) - int(size.height)) / 2);
+    }
     host->renderer = SDL_CreateRenderer(host->sdlWindow, -1, 0);
     if (!host->renderer)
         host->renderer = SDL_CreateRenderer(host->sdlWindow, -1, SDL_RENDERER_SOFTWARE);
     if (!host->renderer)
         return R::failure(std::string("Cannot draw into the window: ") + SDL_GetError());
-    int pw = 0, ph = 0;
-    SDL_GetRendererOutputSize(host->renderer, &pw, &ph);
-    if (b.width() > 0 && pw > 0) w.setScale(pw / b.width());
+    host->updateScale();
     SDL_StopTextInput();
     w.markNeedsRender();
     return R(std::move(host));
@@ -90,13 +104,73 @@ SdlHost::~SdlHost()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+Size SdlHost::fittedSize(Size points, double scale, Size room)
+{
+    if (points.width <= 0 || points.height <= 0) return {1, 1};
+    double k = scale > 0 ? scale : 1;
+    if (room.width > 0 && room.height > 0)
+        k = std::min({k, room.width / points.width, room.height / points.height});
+    return {std::max(1.0, std::floor(points.width * k)),
+            std::max(1.0, std::floor(points.height * k))};
+}
+
+Rect SdlHost::contentRect(Size points, Size area)
+{
+    if (points.width <= 0 || points.height <= 0 || area.width <= 0 || area.height <= 0)
+        return Rect(0, 0, area.width, area.height);
+    const double k = std::min(area.width / points.width, area.height / points.height);
+    const double w = points.width * k, h = points.height * k;
+    return Rect((area.width - w) / 2, (area.height - h) / 2, w, h);
+}
+
+void SdlHost::updateScale()
+{
+    int pw = 0, ph = 0;
+    SDL_GetRendererOutputSize(renderer, &pw, &ph);
+    const Size points = window.bounds().size;
+    const Rect shown = contentRect(points, {double(pw), double(ph)});
+    if (points.width > 0 && shown.width() > 0) window.setScale(shown.width() / points.width);
+}
+
+void SdlHost::windowResized()
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdlWindow, &w, &h);
+    const Size points = window.bounds().size;
+    const Rect shown = contentRect(points, {double(w), double(h)});
+    const int aw = std::max(1, int(std::lround(shown.width())));
+    const int ah = std::max(1, int(std::lround(shown.height())));
+    if (std::abs(aw - w) > 1 || std::abs(ah - h) > 1) SDL_SetWindowSize(sdlWindow, aw, ah);
+    updateScale();
+    window.markNeedsRender();
+}
+
+Rect SdlHost::shownArea() const
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdlWindow, &w, &h);
+    return contentRect(window.bounds().size, {double(w), double(h)});
+}
+
+Point SdlHost::toPoints(double x, double y) const
+{
+    const Rect shown = shownArea();
+    const double points = window.bounds().width();
+    if (shown.width() <= 0 || points <= 0) return {x, y};
+    const double perPoint = shown.width() / points;
+    return {(x - shown.x()) / perPoint, (y - shown.y()) / perPoint};
+}
+
 void SdlHost::updateTextInput()
 {
     bool wanted = window.wantsTextInput();
     if (wanted && window.firstResponder()) {
         View* r = window.firstResponder();
         Rect box = r->convertRectTo(r->textInputRect(), nullptr);
-        SDL_Rect rect{int(box.x()), int(box.y()), int(box.width()), int(box.height())};
+        const Rect shown = shownArea();
+        const double k = window.bounds().width() > 0 ? shown.width() / window.bounds().width() : 1;
+        SDL_Rect rect{int(shown.x() + box.x() * k), int(shown.y() + box.y() * k),
+                      int(box.width() * k), int(box.height() * k)};
         SDL_SetTextInputRect(&rect);
     }
     if (wanted == textInputOn) return;
@@ -116,28 +190,26 @@ void SdlHost::endPinch()
 
 void SdlHost::handle(const SDL_Event& e)
 {
-    Rect b = window.bounds();
     switch (e.type) {
     case SDL_QUIT: open_ = false; break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            window.markNeedsRender();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) windowResized();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) window.markNeedsRender();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) window.cancelAllTouches();
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
         mouseDown = true;
-        window.touchDown(0, {double(e.button.x), double(e.button.y)});
+        window.touchDown(0, toPoints(e.button.x, e.button.y));
         break;
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        wheelPoint = {double(e.motion.x), double(e.motion.y)};
+        wheelPoint = toPoints(e.motion.x, e.motion.y);
         if (mouseDown) window.touchMove(0, wheelPoint);
         break;
     case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-        if (mouseDown) window.touchUp(0, {double(e.button.x), double(e.button.y)});
+        if (mouseDown) window.touchUp(0, toPoints(e.button.x, e.button.y));
         mouseDown = false;
         break;
     case SDL_FINGERDOWN:
@@ -145,7 +217,9 @@ void SdlHost::handle(const SDL_Event& e)
     case SDL_FINGERUP: {
         // Touch screens report positions as fractions of the window.
         int id = fingerId(e.tfinger.fingerId);
-        Point p{e.tfinger.x * b.width(), e.tfinger.y * b.height()};
+        int w = 0, h = 0;
+        SDL_GetWindowSize(sdlWindow, &w, &h);
+        const Point p = toPoints(e.tfinger.x * w, e.tfinger.y * h);
         if (e.type == SDL_FINGERDOWN) window.touchDown(id, p);
         else if (e.type == SDL_FINGERMOTION) window.touchMove(id, p);
         else window.touchUp(id, p);
@@ -230,7 +304,12 @@ void SdlHost::presentIfNeeded()
                           cairo_image_surface_get_stride(s));
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        int pw = 0, ph = 0;
+        SDL_GetRendererOutputSize(renderer, &pw, &ph);
+        const Rect shown = contentRect(window.bounds().size, {double(pw), double(ph)});
+        const SDL_Rect target{int(std::lround(shown.x())), int(std::lround(shown.y())),
+                              int(std::lround(shown.width())), int(std::lround(shown.height()))};
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
         SDL_RenderPresent(renderer);
     }
     cairo_surface_destroy(s);

@@ -14,9 +14,12 @@ union SDL_Event;
 
 namespace ui {
 
-// Shows a Window in an SDL2 window of its size in points (HiDPI aware): draws it when it
-// changed, and turns mouse, touch screens, the wheel (Ctrl+wheel: a two-finger pinch), keys
-// and text input (with IME composition) into its input. Main thread only.
+// Shows a Window in an SDL2 window of its size in points times the scale asked for (the
+// window's scale when opened), scaled down whole to fit the screen's usable area; the user may
+// resize it, and it keeps the window's aspect. Draws at the pixels the window really has (HiDPI
+// aware) when the window changed, and turns mouse, touch screens, the wheel (Ctrl+wheel: a
+// two-finger pinch), keys and text input (with IME composition) into its input, in points.
+// Main thread only.
 class SdlHost
 {
 public:
@@ -35,11 +38,26 @@ public:
     // A wheel burst (or a Ctrl+wheel pinch) ends after this long without a notch.
     static constexpr double kWheelBurstEnd = 0.15;
 
+    // The window size for content of `points` at `scale`, scaled down whole (aspect kept) to
+    // fit `room` when it is larger; whole units, at least 1.
+    static Size fittedSize(Size points, double scale, Size room);
+    // Where content of `points` shows inside an area of `area`: as large as fits, aspect kept,
+    // centred.
+    static Rect contentRect(Size points, Size area);
+
 private:
     SdlHost(Window& w) : window(w) {}
     void handle(const SDL_Event& e);
     void endPinch();
     void updateTextInput();
+    // Brings the window back to the content's aspect after the user resized it, and draws at
+    // the pixels it has now.
+    void windowResized();
+    void updateScale();
+    // Where the content shows in the window, in window units.
+    Rect shownArea() const;
+    // A position in window units as a point of the content.
+    Point toPoints(double x, double y) const;
     Window& window;
     SDL_Window* sdlWindow = nullptr;
     SDL_Renderer* renderer = nullptr;

@@ -131,9 +131,9 @@ TEST(AudioFileWriter, AifcM4bAndMp3CarryTheMarksOfTheirForm)
         const std::string path = (home.path / name).string();
         ASSERT_TRUE(
             writeFile(path, pcm, 2,
-                      AudioFileFormat{name[3] == 'b' ? AudioFileType::M4b : AudioFileType::M4a,
+                      AudioFileFormat{name[4] == 'b' ? AudioFileType::M4b : AudioFileType::M4a,
                                       AudioEncoding::Aac}));
-        EXPECT_EQ(head(path, 12).substr(4), name[3] == 'b' ? "ftypM4B " : "ftypM4A ") << name;
+        EXPECT_EQ(head(path, 12).substr(4), name[4] == 'b' ? "ftypM4B " : "ftypM4A ") << name;
     }
     const std::string frame = head(mp3, 417);
     EXPECT_TRUE(frame.find("Xing") != std::string::npos || frame.find("Info") != std::string::npos);

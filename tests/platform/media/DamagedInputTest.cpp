@@ -77,14 +77,14 @@ TEST(DamagedInput, EveryReaderEndsCleanly)
 TEST(DamagedInput, MediaFilesNeverMakeTheReadersOpenOtherFiles)
 {
     TempHome home;
-    const std::string other = (home.path / "other.wav").string();
-    ASSERT_TRUE(fixtures::tone(other, 2));
+    const std::string other = (home.path / "other.mp3").string();
+    ASSERT_TRUE(fixtures::tone(other, 2, 44100, 2, {"-c:a", "libmp3lame"}));
     // An HLS playlist and a concat list named as sound files, naming another file.
     const std::string playlist = (home.path / "playlist.wav").string();
     std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:2,\n"
                             << other << "\n#EXT-X-ENDLIST\n";
     const std::string list = (home.path / "list.mp3").string();
-    std::ofstream(list) << "ffconcat version 1.0\nfile '" << other << "'\n";
+    std::ofstream(list) << "ffconcat version 1.0\nfile 'other.mp3'\n";
     for (const std::string& path : {playlist, list}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(media::probe(path));
@@ -97,7 +97,7 @@ TEST(DamagedInput, MediaFilesNeverMakeTheReadersOpenOtherFiles)
     }
     // A real sound and a name with a colon still open, as files.
     const std::string colon = (home.path / "a:b.wav").string();
-    std::filesystem::copy_file(other, colon);
+    ASSERT_TRUE(fixtures::tone(colon, 1));
     EXPECT_TRUE(media::AudioFileReader::open(colon));
     EXPECT_TRUE(media::probe(other));
 }

@@ -1,14 +1,14 @@
 #include "Common/VxWavePlotView.h"
 
-#include "media/WaveformReader.h"
+#include "media/WaveformSummary.h"
+#include "ui/Screen.h"
 
 #include <algorithm>
+#include <cmath>
 
-void VxWavePlotView::showWaveform(const media::Waveform& waveform)
+void VxWavePlotView::showWaveform(const media::WaveformSummary& summary)
 {
-    std::vector<float> peaks(waveform.points(), 0.0f);
-    for (const auto& channel : waveform.peaks)
-        for (size_t i = 0; i < peaks.size() && i < channel.size(); ++i)
-            peaks[i] = std::max(peaks[i], channel[i]);
-    setPeaks(std::move(peaks));
+    const double pixels = std::ceil(bounds().width() * ui::Screen::main().scale());
+    totalTime = summary.duration();
+    setPeaks(summary.peaks(0, totalTime, int(std::clamp(pixels, 1.0, 1e6))));
 }

@@ -3,7 +3,7 @@
 #include "ui/plot/WaveformPlotView.h"
 
 namespace media {
-struct Waveform;
+class WaveformSummary;
 }
 
 // The waveform plot of the pages that draw a play line over it: carries the shown file's
@@ -13,8 +13,9 @@ class VxWavePlotView : public ui::WaveformPlotView
 public:
     using WaveformPlotView::WaveformPlotView;
 
-    // Plots the waveform's loudest channel at each point.
-    void showWaveform(const media::Waveform& waveform);
+    // Plots the whole file, one point a pixel of the current width, and takes its duration.
+    // Main thread only.
+    void showWaveform(const media::WaveformSummary& summary);
 
     double totalTime = 1;
     double currentPlayTime = 0;

@@ -1,10 +1,9 @@
-// Conversions, waveforms and precise durations, each against the ffmpeg program doing the same
+// Conversions and precise durations, each against the ffmpeg program doing the same
 // work in the same run ("ratio" = ours / ffmpeg; below 1 is faster).
 
 #include "media/AudioConverter.h"
 #include "media/CommandRunner.h"
 #include "media/MediaProbe.h"
-#include "media/WaveformReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,31 +100,6 @@ void BM_ConvertThreeMinutesToAac(benchmark::State& state)
     convert(state, {media::AudioFileType::Adts, media::AudioEncoding::Aac}, "aac", {"-c:a", "aac"});
 }
 BENCHMARK(BM_ConvertThreeMinutesToAac)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_WaveformOfSixtyMinuteMp3(benchmark::State& state)
-{
-    const std::string song = fixture("hour.mp3", 3600, {"-c:a", "libmp3lame", "-q:a", "4"});
-    double theirs = 0;
-    for (auto _ : state) {
-        media::WaveformReader::clearCache();
-        auto w = media::WaveformReader::read(song, 2000);
-        benchmark::DoNotOptimize(w);
-        state.PauseTiming();
-        theirs += ffmpegSeconds({"-v", "error", "-i", song, "-f", "null", "-"});
-        state.ResumeTiming();
-    }
-    state.counters["ffmpeg_decode_s"] = theirs / double(state.iterations());
-}
-BENCHMARK(BM_WaveformOfSixtyMinuteMp3)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_WaveformRedrawFromCache(benchmark::State& state)
-{
-    const std::string song = fixture("hour.mp3", 3600, {"-c:a", "libmp3lame", "-q:a", "4"});
-    media::WaveformReader::read(song, 2000);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(media::WaveformReader::read(song, 2000));
-}
-BENCHMARK(BM_WaveformRedrawFromCache);
 
 void BM_PreciseDurationOfTenMinuteVbrMp3(benchmark::State& state)
 {

@@ -3,7 +3,7 @@
 #include "media/Ffmpeg.h"
 #include "media/MediaProbe.h"
 #include "media/StillImage.h"
-#include "media/WaveformReader.h"
+#include "media/WaveformSummary.h"
 
 #include "support/TempHome.h"
 #include "support/media/MediaFixtures.h"
@@ -61,7 +61,7 @@ TEST(DamagedInput, EveryReaderEndsCleanly)
             std::ofstream(path, std::ios::binary) << bytes;
             media::probe(path);
             media::firstVideoFrame(path);
-            media::WaveformReader::read(path, 100);
+            media::WaveformSummary::load(path);
             auto r = media::AudioFileReader::open(path);
             if (!r) continue; // refused with a message
             std::vector<float> block(size_t(4096) * (*r)->channels());

@@ -99,7 +99,7 @@ Status writeFile(const fs::path& path, const Data& bytes)
     return s;
 }
 
-Status writeFileAtomically(const fs::path& path, const Data& bytes)
+Status writeFileAtomically(const fs::path& path, const Data& bytes, Flush flush)
 {
     std::random_device rd;
     std::string tempName = ".";
@@ -110,7 +110,8 @@ Status writeFileAtomically(const fs::path& path, const Data& bytes)
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return Status::failure(failure("cannot write", path, errno));
     Status s = writeAll(fd, bytes, path);
-    if (s.ok() && ::fsync(fd) != 0) s = Status::failure(failure("cannot write", path, errno));
+    if (s.ok() && flush == Flush::ToDisk && ::fsync(fd) != 0)
+        s = Status::failure(failure("cannot write", path, errno));
     if (::close(fd) != 0 && s.ok()) s = Status::failure(failure("cannot write", path, errno));
     if (s.ok() && ::rename(temp.c_str(), path.c_str()) != 0) {
         s = Status::failure(failure("cannot write", path, errno));
@@ -119,6 +120,7 @@ Status writeFileAtomically(const fs::path& path, const Data& bytes)
         ::unlink(temp.c_str());
         return s;
     }
+    if (flush == Flush::BySystem) return s;
     // Make the rename itself durable.
     const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

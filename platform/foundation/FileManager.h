@@ -19,9 +19,16 @@ Result<Data> readFile(const std::filesystem::path& path);
 Result<Data> readRegularFile(const std::filesystem::path& path);
 // Replaces the file's content in place (creates it when missing).
 Status writeFile(const std::filesystem::path& path, const Data& bytes);
+enum class Flush
+{
+    ToDisk,   // user data: survives a power cut
+    BySystem, // caches, checked when read: survives a crash of the program
+};
 // Writes a temporary file next to `path`, flushes it to disk and renames it over `path`:
-// a crash leaves either the old or the new content, never a mix.
-Status writeFileAtomically(const std::filesystem::path& path, const Data& bytes);
+// a crash leaves either the old or the new content, never a mix. `Flush::BySystem` skips the
+// flushing, which can take a second on a busy disk.
+Status writeFileAtomically(const std::filesystem::path& path, const Data& bytes,
+                           Flush flush = Flush::ToDisk);
 
 bool exists(const std::filesystem::path& path);
 bool isDirectory(const std::filesystem::path& path);

@@ -77,8 +77,8 @@ std::string cacheFileFor(const std::string& path)
 // Summaries still held somewhere, by absolute path.
 std::mutex registryMutex;
 std::map<std::string, std::weak_ptr<const WaveformSummary>> registry;
-// One load past the registry at a time: a file asked for twice is decoded once, and each
-// decode already uses the cores.
+// One decode at a time: a file asked for twice is decoded once, and each decode already uses
+// the cores.
 std::mutex loadMutex;
 
 // Fills level-0 points [firstPoint, lastPoint) from the reader, which stands at the first of
@@ -133,18 +133,23 @@ fnd::Result<std::shared_ptr<const WaveformSummary>> WaveformSummary::load(const 
         return s && s->identity == id ? s : nullptr;
     };
     if (auto s = registered()) return s;
-
-    std::lock_guard serial(loadMutex);
-    if (auto s = registered()) return s;
     const std::string cacheFile = cacheFileFor(absolute);
     std::shared_ptr<const WaveformSummary> summary = fromCacheFile(cacheFile, id);
     if (!summary) {
-        auto scanned = scanFile(id);
-        if (!scanned) return R::failure(scanned.message());
-        summary = *scanned;
-        fnd::Status s = fnd::FileManager::createDirectories(cacheFolder());
-        if (s) s = fnd::FileManager::writeFileAtomically(cacheFile, summary->cacheBytes());
-        if (!s) fnd::log("waveform of " + path + " not kept: " + s.message());
+        std::lock_guard serial(loadMutex);
+        // Another load may have stored it meanwhile.
+        if (auto s = registered()) return s;
+        summary = fromCacheFile(cacheFile, id);
+        if (!summary) {
+            auto scanned = scanFile(id);
+            if (!scanned) return R::failure(scanned.message());
+            summary = *scanned;
+            fnd::Status s = fnd::FileManager::createDirectories(cacheFolder());
+            if (s)
+                s = fnd::FileManager::writeFileAtomically(cacheFile, summary->cacheBytes(),
+                                                          fnd::FileManager::Flush::BySystem);
+            if (!s) fnd::log("waveform of " + path + " not kept: " + s.message());
+        }
     }
 
     std::lock_guard lock(registryMutex);

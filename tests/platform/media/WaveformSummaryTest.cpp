@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 using namespace media;
@@ -216,6 +217,26 @@ TEST(WaveformSummary, ReadsTheCacheUntilTheFileChanges)
         EXPECT_LE(v, 0.25f);
     EXPECT_EQ(onlyCacheFile(), cacheFile);
     EXPECT_NE(bytesOf(cacheFile), kept);
+}
+
+TEST(WaveformSummary, ThreadsAskingAtOnceGetTheSamePeaks)
+{
+    TempHome home;
+    const std::string path = (home.path / "t.wav").string();
+    writePattern(path, 44100, 2, 44100 * 5, 0.7f);
+    std::vector<std::vector<float>> got(6);
+    std::vector<std::thread> threads;
+    for (auto& g : got)
+        threads.emplace_back([&] {
+            auto s = WaveformSummary::load(path);
+            if (s) g = wholeFile(**s, 300);
+        });
+    for (auto& t : threads)
+        t.join();
+    ASSERT_EQ(got[0].size(), 300u);
+    for (const auto& g : got)
+        EXPECT_EQ(g, got[0]);
+    onlyCacheFile();
 }
 
 TEST(WaveformSummary, RefusesADamagedCacheFileAndRebuildsIt)

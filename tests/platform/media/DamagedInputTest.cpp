@@ -89,7 +89,7 @@ TEST(DamagedInput, MediaFilesNeverMakeTheReadersOpenOtherFiles)
         SCOPED_TRACE(path);
         EXPECT_FALSE(media::probe(path));
         EXPECT_FALSE(media::AudioFileReader::open(path));
-        EXPECT_FALSE(media::WaveformReader::read(path, 100));
+        EXPECT_FALSE(media::WaveformSummary::load(path));
         const std::string out = (home.path / "out.wav").string();
         const auto run = media::runFfmpeg({"-y", "-i", "file:" + path, "file:" + out});
         EXPECT_FALSE(run.succeeded());

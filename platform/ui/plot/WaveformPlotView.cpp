@@ -13,6 +13,12 @@ void WaveformPlotView::setPeaks(std::vector<float> peaks)
     setNeedsDisplay();
 }
 
+void WaveformPlotView::setPeakSource(PeakSource source)
+{
+    peakSource = std::move(source);
+    setNeedsDisplay();
+}
+
 void WaveformPlotView::setGain(double g)
 {
     if (!std::isfinite(g) || g < 0) g = 0;
@@ -41,26 +47,49 @@ float WaveformPlotView::peakOver(double x0, double x1) const
     return m;
 }
 
+std::vector<double> WaveformPlotView::columnAmplitudes(double x0, double x1, double step) const
+{
+    Rect b = bounds();
+    double half = b.height() / 2;
+    auto n = size_t(std::max(1.0, std::ceil((x1 - x0) / step)));
+    std::vector<double> out(n, 0.0);
+    if (peakSource) {
+        double w = b.width();
+        auto p = peakSource((x0 - b.minX()) / w, (x0 + double(n) * step - b.minX()) / w, int(n));
+        for (size_t i = 0; i < n && i < p.size(); ++i)
+            if (std::isfinite(p[i])) out[i] = std::fabs(p[i]) * plotGain * half;
+        return out;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        double x = x0 + double(i) * step - b.minX();
+        out[i] = peakOver(x, x + step) * plotGain * half;
+    }
+    return out;
+}
+
 double WaveformPlotView::amplitudeAt(double x) const
 {
-    return peakOver(x - bounds().minX(), x - bounds().minX() + 1) * plotGain * bounds().height() /
-           2;
+    if (!(bounds().width() > 0)) return 0;
+    return columnAmplitudes(x, x + 1, 1).front();
 }
 
 void WaveformPlotView::draw(GraphicsContext& ctx, const Rect& dirty)
 {
     Rect b = bounds();
-    if (values.empty() || !(b.width() > 0) || !(b.height() > 0)) return;
+    if ((values.empty() && !peakSource) || !(b.width() > 0) || !(b.height() > 0)) return;
     double x0 = std::max(std::floor(dirty.minX()), b.minX());
     double x1 = std::min(std::ceil(dirty.maxX()), b.maxX());
     if (x1 <= x0) return;
 
     // One column a point, or one a peak when the peaks are sparser than the points.
-    double step = std::max(1.0, b.width() / double(values.size()));
+    double step = peakSource ? 1.0 : std::max(1.0, b.width() / double(values.size()));
     double mid = b.midY(), half = b.height() / 2;
+    auto amplitudes = columnAmplitudes(x0, x1, step);
     std::vector<std::pair<double, double>> cols; // x, half-height
-    for (double x = x0; x < x1; x += step) {
-        double a = std::min(half, peakOver(x - b.minX(), x - b.minX() + step) * plotGain * half);
+    for (size_t i = 0; i < amplitudes.size(); ++i) {
+        double x = x0 + double(i) * step;
+        if (x >= x1) break;
+        double a = std::min(half, amplitudes[i]);
         cols.emplace_back(x, a);
         cols.emplace_back(std::min(x + step, x1), a);
     }

@@ -3,6 +3,7 @@
 #include "ui/Color.h"
 #include "ui/View.h"
 
+#include <functional>
 #include <vector>
 
 namespace ui {
@@ -17,6 +18,11 @@ public:
 
     const std::vector<float>& peaks() const { return values; }
     void setPeaks(std::vector<float> peaks);
+    // Asked while drawing, in place of the peaks: `points` peaks over [from, to), both given
+    // as shares (0...1) of the width. A very wide plot then fetches only what shows.
+    using PeakSource = std::function<std::vector<float>(double from, double to, int points)>;
+    void setPeakSource(PeakSource source);
+    bool hasPeakSource() const { return bool(peakSource); }
     double gain() const { return plotGain; }
     void setGain(double g);
     Color color() const { return plotColor; }
@@ -31,7 +37,11 @@ private:
     // The largest peak among those the column [x0, x1) covers.
     float peakOver(double x0, double x1) const;
 
+    // Half-heights of the columns [x0, x0 + step), [x0 + step, ...) up to x1.
+    std::vector<double> columnAmplitudes(double x0, double x1, double step) const;
+
     std::vector<float> values;
+    PeakSource peakSource;
     double plotGain = 1;
     Color plotColor = Color::white();
 };

@@ -26,6 +26,11 @@ public:
     {
     }
     virtual void stopPlay() {}
+    // A fade-block drag on a lane's clip changed its fades; before is the clip as it was.
+    virtual void fadeWithFileMode(const VxFileModelPtr& /*fileModel*/,
+                                  const VxFileModelPtr& /*before*/)
+    {
+    }
 };
 
 // Base of the app's list cells: the theme's content background and a listener for taps.

@@ -8,25 +8,16 @@
 
 #include "foundation/Dispatch.h"
 #include "media/WaveformSummary.h"
+#include "ui/DecimalText.h"
 #include "ui/Path.h"
 #include "ui/TapGestureRecognizer.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 constexpr double kWaveInset = 5;
-
-// The value as printed with one decimal, read back.
-double oneDecimal(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", v);
-    return std::strtod(text, nullptr);
-}
 
 std::shared_ptr<ui::TapGestureRecognizer> tapToToggleFocus(VxAudioPart& part)
 {
@@ -450,10 +441,12 @@ void VxAudioPart::applyFadeBlock(const ui::View& block)
     if (&block == fadeInBlock.get()) {
         placeMask(*fadeInMask, fadeInMask->frame().x(), centre);
         width = fadeInMask->frame().width();
-        fileItem->fadeInEffectItem->duration = oneDecimal(width / *oneSecondWidth * rate());
+        fileItem->fadeInEffectItem->duration =
+            ui::decimalValue(width / *oneSecondWidth * rate(), 1);
     } else if (&block == fadeOutBlock.get()) {
         placeMask(*fadeOutMask, centre, frame().width() - centre);
         width = fadeOutMask->frame().width();
-        fileItem->fadeOutEffectItem->duration = oneDecimal(width / *oneSecondWidth * rate());
+        fileItem->fadeOutEffectItem->duration =
+            ui::decimalValue(width / *oneSecondWidth * rate(), 1);
     }
 }

@@ -143,6 +143,7 @@ void VxFileModel::encode(fnd::KeyedArchiver& coder) const
     coder.encodeObject("image", coding::imageObject(image));
     coder.encodeObject("createTime", createTime);
     coder.encodeObject("index", index);
+    coder.encodeInteger("clipId", id);
     coder.encodeObject("startTime", startTime);
     coder.encodeObject("endTime", endTime);
     coder.encodeObject("initStartTime", initStartTime);
@@ -192,6 +193,11 @@ VxFileModelPtr VxFileModel::decode(fnd::KeyedUnarchiver& coder)
     m->size = textOrEmpty(coder, "size");
     m->image = imageOr(coder, "image", "product_music_icon");
     m->index = coder.decodeObject("index").asInteger().value_or(0);
+    if (auto stored = coder.decodeObject("clipId").asInteger(); stored && *stored > 0) {
+        m->id = *stored;
+        m->idFromArchive = true;
+        IdGenerater::shared().raisePast(*stored);
+    }
     m->startTime = numberOrZero(coder, "startTime");
     m->endTime = numberOrZero(coder, "endTime");
     m->initStartTime = numberOrZero(coder, "initStartTime");

@@ -26,13 +26,21 @@ class IdGenerater
 public:
     static IdGenerater& shared();
     int64_t next() { return counter.fetch_add(1) + 1; }
+    // Makes every later id larger than this one (an id read from an archive).
+    void raisePast(int64_t id)
+    {
+        int64_t seen = counter.load();
+        while (seen < id && !counter.compare_exchange_weak(seen, id)) {
+        }
+    }
 
 private:
     std::atomic<int64_t> counter{1};
 };
 
 // One piece of sound: a library item, a works or playlist entry, a clip on a track, a stem,
-// a recording, a download. Its lasting identity is `index`; `id` lives for one run only.
+// a recording, a download. Its lasting identity is `index`; `id` tells the clips of a project
+// apart and is archived with them, so that the project's edit history finds them again.
 class VxFileModel : public VxBaseCellModel, public fnd::Codable
 {
 public:
@@ -83,6 +91,8 @@ public:
     std::optional<std::string> videoFilePath; // measured in preference to filePath
     std::shared_ptr<VxImage> image;
     int64_t id = 0;
+    // Not archived: whether decode found a stored id (older archives have none).
+    bool idFromArchive = false;
     std::optional<double> startTime; // used part of the file, seconds of the file
     std::optional<double> endTime;
     std::optional<double> initStartTime;

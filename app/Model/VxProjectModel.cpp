@@ -2,6 +2,34 @@
 
 #include "Model/ModelCoding.h"
 
+#include "foundation/Log.h"
+
+#include <algorithm>
+
+namespace {
+
+bool allIdsArchived(const VxFileModelList& clips)
+{
+    return std::all_of(clips.begin(), clips.end(),
+                       [](const VxFileModelPtr& c) { return !c || c->idFromArchive; });
+}
+
+// Whether every clip of the tracks and of the history came with its stored id; commands of an
+// archive without ids would name clips that are not there.
+bool historyMatchesClips(const VxProjectModel& p)
+{
+    for (const auto& track : p.trackDataArray)
+        if (!allIdsArchived(track)) return false;
+    for (const auto& cmd : p.cmdQueue->cmdArray) {
+        if (!cmd) continue;
+        if (!allIdsArchived({cmd->fileModel, cmd->initFileModel})) return false;
+        if (cmd->fileModelArray && !allIdsArchived(*cmd->fileModelArray)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void VxProjectModel::encode(fnd::KeyedArchiver& coder) const
 {
     coder.encodeObject("name", name);
@@ -27,6 +55,10 @@ VxProjectModelPtr VxProjectModel::decode(fnd::KeyedUnarchiver& coder)
     if (auto tracks = coder.decodeObject("trackDataArray").asRecordArrays<VxFileModel>())
         p->trackDataArray = std::move(*tracks);
     if (auto queue = coder.decodeObject("cmdQueue").asRecord<VxEditCmdQueue>()) p->cmdQueue = queue;
+    if (!p->cmdQueue->cmdArray.empty() && !historyMatchesClips(*p)) {
+        fnd::log("project archive without clip ids: its edit history is dropped");
+        p->cmdQueue = std::make_shared<VxEditCmdQueue>();
+    }
     p->sampleRate = coder.decodeObject("sampleRate").asInteger().value_or(44100);
     p->image = imageOr(coder, "image", "p_audio");
     return p;

@@ -107,13 +107,14 @@ void expectSameCodedFields(const VxFileModel& a, const VxFileModel& b)
 
 } // namespace
 
-TEST(ModelCoding, ClipKeepsEveryCodedFieldAndTakesANewId)
+TEST(ModelCoding, ClipKeepsEveryCodedFieldAndItsId)
 {
     auto clip = richClip();
     auto back = roundTrip(clip).asRecord<VxFileModel>();
     ASSERT_TRUE(back);
     expectSameCodedFields(*clip, *back);
-    EXPECT_NE(back->id, clip->id);
+    EXPECT_EQ(back->id, clip->id);
+    EXPECT_TRUE(back->idFromArchive);
     EXPECT_DOUBLE_EQ(back->rateEffectItem->beginTime, 0); // not archived
     EXPECT_DOUBLE_EQ(back->totalTime, 1.0);
 }
@@ -208,6 +209,76 @@ TEST(ModelCoding, ProjectKeepsTracksQueueAndType)
     EXPECT_FALSE(back->cmdQueue->cmdArray[1]->fileModel);
     ASSERT_TRUE(back->image);
     EXPECT_EQ(back->image->name, "p_audio");
+}
+
+TEST(ModelCoding, ArchivedIdsRaiseTheIdSourcePastThem)
+{
+    auto clip = VxFileModel::make();
+    clip->id = IdGenerater::shared().next() + 1000;
+    auto back = roundTrip(clip).asRecord<VxFileModel>();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->id, clip->id);
+    EXPECT_GT(VxFileModel().id, clip->id);
+
+    // An archive without ids, or with a nonsensical one, gives fresh ids.
+    for (int64_t stored : {int64_t(0), int64_t(-4)}) {
+        auto old = decodePartial<VxFileModel>("VxFileModel", [stored](fnd::KeyedArchiver& c) {
+            c.encodeObject("name", "Old");
+            c.encodeInteger("clipId", stored);
+        });
+        ASSERT_TRUE(old);
+        EXPECT_FALSE(old->idFromArchive);
+        EXPECT_GT(old->id, clip->id);
+    }
+}
+
+// A project written before clip ids were archived: its history names clips by ids that no
+// longer exist, so it is dropped; the tracks stay.
+TEST(ModelCoding, ProjectWhoseClipsHaveNoStoredIdsLosesItsHistoryOnly)
+{
+    auto oldClip = [] {
+        return std::make_shared<PartialRecord>("VxFileModel", [](fnd::KeyedArchiver& c) {
+            c.encodeObject("name", "Old");
+            c.encodeObject("posOnTrack", 2.0);
+        });
+    };
+    struct Case
+    {
+        const char* name;
+        bool oldTracks;
+        bool oldCommand;
+        bool historyKept;
+    } cases[] = {
+        {"current archive", false, false, true},
+        {"tracks without ids", true, false, false},
+        {"command without ids", false, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto queue = std::make_shared<VxEditCmdQueue>();
+        auto cmd = std::make_shared<PartialRecord>("VxEditCmd", [&](fnd::KeyedArchiver& c) {
+            c.encodeObject("cmdType", int64_t(EditCmdType::add));
+            c.encodeObject("fileModel", k.oldCommand ? fnd::ArchiveValue(oldClip())
+                                                     : fnd::ArchiveValue(VxFileModel::make()));
+        });
+        auto project = std::make_shared<PartialRecord>("VxProjectModel", [&](fnd::KeyedArchiver& c) {
+            fnd::ArchiveValue clip = k.oldTracks ? fnd::ArchiveValue(oldClip())
+                                                 : fnd::ArchiveValue(VxFileModel::make());
+            c.encodeObject("trackDataArray",
+                           fnd::ArchiveValue::Array{fnd::ArchiveValue::Array{clip}});
+            c.encodeObject("cmdQueue",
+                           std::make_shared<PartialRecord>("VxEditCmdQueue", [&](fnd::KeyedArchiver& q) {
+                               q.encodeObject("cmdArray", fnd::ArchiveValue::Array{cmd});
+                               q.encodeInteger("curIndex", 0);
+                           }));
+        });
+        auto back = roundTrip(project).asRecord<VxProjectModel>();
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->trackDataArray.size(), 1u);
+        ASSERT_EQ(back->trackDataArray[0].size(), 1u);
+        EXPECT_EQ(back->cmdQueue->cmdArray.size(), k.historyKept ? 1u : 0u);
+        EXPECT_EQ(back->cmdQueue->curIndex, k.historyKept ? 0 : -1);
+    }
 }
 
 TEST(ModelCoding, ProjectWithoutKeysGetsItsSubstitutes)

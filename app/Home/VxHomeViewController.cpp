@@ -4,8 +4,17 @@
 #include "Main/AppDelegate.h"
 #include "Main/PageHeading.h"
 
+#include "Common/VxTools.h"
+#include "Storage/VxCacheManager.h"
+#include "Storage/VxFilePathManager.h"
+
 #include "foundation/Dispatch.h"
+#include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
+#include "ui/Button.h"
+#include "ui/controllers/NavigationController.h"
+#include "ui/dialogs/AlertController.h"
+#include "ui/dialogs/DocumentPicker.h"
 
 #include <filesystem>
 
@@ -22,6 +31,21 @@ void VxHomeViewController::viewDidLoad()
         ui::Rect(pageMargin, statusBarHeight() + 60, screenWidth() - 2 * pageMargin, 24));
     receivedLabel->setTextColor(ui::Color::gray(0.5));
     view().addSubview(receivedLabel);
+    auto entry = [this](const char* title, double y, void (VxHomeViewController::*action)()) {
+        auto b = ui::make<ui::Button>(ui::Rect(pageMargin, y, screenWidth() - 2 * pageMargin, 44));
+        b->setTitle(title);
+        b->setTitleColor(ui::Color::fromHex("#3E688C"));
+        b->titleLabel().setFont(ui::Font::named("PingFangSC-Regular", 17));
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        b->addTarget(ui::TouchUpInside, [weak, action](ui::Control&) {
+            if (auto self = weak.lock()) (static_cast<VxHomeViewController&>(*self).*action)();
+        });
+        view().addSubview(b);
+        return b;
+    };
+    const double top = receivedLabel->frame().maxY() + 16;
+    openFileButton = entry("Open audio file…", top, &VxHomeViewController::openAudioFile);
+    openProjectButton = entry("Open project…", top + 52, &VxHomeViewController::openProject);
 
     if (auto* app = AppDelegate::shared()) app->haveShowMainTab = true;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
@@ -47,4 +71,59 @@ void VxHomeViewController::receiveShareFile()
     else
         receivedLabel->setText(std::filesystem::path(path).filename().string());
     app->shareFilePath.reset();
+}
+
+std::shared_ptr<VxAudioEditController> VxHomeViewController::presentEditor()
+{
+    auto editor = std::make_shared<VxAudioEditController>();
+    auto nav = std::make_shared<ui::NavigationController>(editor);
+    nav->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+    present(nav, true);
+    return editor;
+}
+
+void VxHomeViewController::openAudioFile()
+{
+    auto picker = std::make_shared<ui::DocumentPickerController>(
+        ui::DocumentPickerController::openFiles({ui::DocumentKind::Audio}));
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    picker->onPick = [weak](const std::vector<std::string>& paths) {
+        auto self = std::static_pointer_cast<VxHomeViewController>(weak.lock());
+        if (!self || paths.empty()) return;
+        const std::filesystem::path source = paths.front();
+        VxTools::createDirectory();
+        const std::string copy = ui::copyIntoFolder(source, VxFilePathManager::documentsDir());
+        auto item = copy.empty() ? nullptr
+                                 : VxFileModel::makeFromFile(copy, source.stem().string(),
+                                                             VxDataSource::FileSelector);
+        if (!item) {
+            if (!copy.empty()) VxTools::deleteFile(copy);
+            fnd::log("open audio file failed: " + source.string());
+            auto alert = std::make_shared<ui::AlertController>(
+                "无法打开", source.filename().string(), ui::AlertStyle::Alert);
+            alert->addAction(ui::AlertAction::make("确定", ui::AlertActionStyle::Cancel));
+            self->present(alert, true);
+            return;
+        }
+        self->presentEditor()->openWithFile(item);
+    };
+    present(picker, true);
+}
+
+void VxHomeViewController::openProject()
+{
+    auto projects = VxCacheManager::shared().loadProjects().value_or(VxProjectModelList{});
+    auto sheet = std::make_shared<ui::AlertController>(
+        "Open project…", projects.empty() ? "No saved projects" : "", ui::AlertStyle::ActionSheet);
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    for (const auto& p : projects) {
+        sheet->addAction(ui::AlertAction::make(
+            p->name.value_or("—"), ui::AlertActionStyle::Default,
+            [weak, p](const ui::AlertAction&) {
+                if (auto self = weak.lock())
+                    static_cast<VxHomeViewController&>(*self).presentEditor()->openWithProject(p);
+            }));
+    }
+    sheet->addAction(ui::AlertAction::make("Cancel", ui::AlertActionStyle::Cancel));
+    present(sheet, true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditAudio/VxAudioEditController.h"
 #include "Main/VxBaseViewController.h"
 #include "foundation/NotificationCenter.h"
 
@@ -16,6 +17,16 @@ public:
     // until then the page names the file it received.
     std::function<void(const std::string& path)> openSharedFile;
     std::shared_ptr<ui::Label> receivedLabel;
+
+    // FIXME: plain entries to the editor until the home screen's own rows exist.
+    // "Open audio file…": a picked sound, copied into Documents, opened in a new editor.
+    virtual void openAudioFile();
+    // "Open project…": one of the saved projects, opened in the editor.
+    virtual void openProject();
+    // Presents a new editor full screen in a navigation screen; returns it.
+    std::shared_ptr<VxAudioEditController> presentEditor();
+    std::shared_ptr<ui::Button> openFileButton;
+    std::shared_ptr<ui::Button> openProjectButton;
 
 private:
     fnd::NotificationCenter::Token observer{};

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "EditAudio/MixAudioDelegate.h"
+#include "EditAudio/VxAudioEditView.h"
+#include "EditAudio/VxEditToolbar.h"
+#include "EditAudio/VxEditTopToolbar.h"
+
+#include "Common/VxBaseTableViewCell.h"
+#include "Engine/VxAudioGraphCtrl.h"
+#include "Main/VxBaseViewController.h"
+#include "Model/VxFileModel.h"
+#include "Model/VxProjectModel.h"
+
+#include "foundation/Date.h"
+#include "foundation/Timer.h"
+#include "ui/Button.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+class Window;
+}
+
+// The multitrack editor screen: the top bar, the canvas and the feature bar under a
+// navigation bar with the export, project-settings and project-effects buttons. Other screens
+// make it, present it in a navigation screen (or push it) and hand it one file or a saved
+// project through openWithFile or openWithProject, before or after it has loaded.
+// Main thread only.
+class VxAudioEditController : public VxBaseViewController,
+                              public MixAudioDelegate,
+                              public VxCellDelegate
+{
+public:
+    ~VxAudioEditController() override;
+
+    void viewDidLoad() override;
+    void setBackButton(std::shared_ptr<ui::Image> image) override;
+    // Leaves the editor. FIXME: saving on the way out is not built yet; the autosave keeps
+    // the project.
+    void backAction() override;
+
+    // Top strip, feature bar, top bar and canvas.
+    virtual void setupViews();
+    // A new project with the file as the only clip of track 1 at second 0, once the canvas
+    // exists; then the guide, once per installation.
+    virtual void openWithFile(const VxFileModelPtr& file);
+    // The saved project's lanes, 0.3 s later.
+    virtual void openWithProject(const VxProjectModelPtr& project);
+    // Presents the edit guide the first time only.
+    virtual void showEditGuideOnce();
+    // Releases what the screen built; runs when the screen has been dismissed.
+    virtual void resetEditor();
+
+    // Start 0 and end at the duration of the clip's file.
+    static void resetClipTimes(VxFileModel& clip);
+    // Counts the openings; the rating prompt at the second.
+    virtual void countEditorOpening();
+    // "ShowAdViewNotification" once three days have passed since the installation.
+    virtual void postAdNotificationIfDue();
+    // The window the screen is in while the application is active, else none.
+    ui::Window* foregroundActiveScene();
+
+    // Playback. FIXME: playing the project is not built yet.
+    virtual void togglePlay() {}
+    // Stops the engine and the play timer and deselects the play button.
+    void stopPlayback(bool keepNowPlaying) override;
+    // Restarts a running playback from the play line.
+    virtual void refreshPlayback();
+
+    // MixAudioDelegate. FIXME: the add menu and saving are not built yet.
+    void showAddMenu() override {}
+    void saveProject() override {}
+    // VxCellDelegate of the two bars. FIXME: their commands are not built yet.
+    void transfer(const std::any&) override {}
+    void transferEditFunc(const std::any&) override {}
+
+    // Navigation-bar buttons. FIXME: export, project menu and project effects are not built
+    // yet.
+    virtual void saveAction() {}
+    virtual void settingAction() {}
+    virtual void projectFxAction() {}
+
+    const std::shared_ptr<ui::View>& topBlankView();
+    const std::shared_ptr<ui::Button>& saveBtn();
+    const std::shared_ptr<ui::Button>& projectBtn();
+    const std::shared_ptr<ui::Button>& projectFxBtn();
+
+    static constexpr const char* libraryStopPlayNotification = "VxLibraryStopPlayNotification";
+    static constexpr const char* showAdViewNotification = "ShowAdViewNotification";
+    static constexpr double adDelaySeconds = 259200;
+
+    std::shared_ptr<VxAudioEditView> mixEditView;
+    std::shared_ptr<VxEditToolbar> editToolbar;
+    std::shared_ptr<VxEditTopToolbar> editTopToolbar;
+    std::shared_ptr<fnd::Timer> timer;
+    VxProjectModelPtr projectModel;
+    std::shared_ptr<VxAudioGraphCtrl> audioGraphCtrl;
+    VxFileModelPtr clipBoard;
+    double currentTimeOfPlay = 0;
+    double startPlayTime = fnd::nowSeconds(); // seconds since 1970
+    std::optional<std::string> saveFormat;
+    bool isAppendTrack = true;
+    std::optional<int64_t> currentTrackIndex;
+    std::optional<double> allTracksMaxSecond;
+    std::optional<std::vector<VxProjectModelPtr>> allProjectArray;
+
+private:
+    void openFileNow(const VxFileModelPtr& file);
+    void openProjectNow();
+    std::shared_ptr<VxAudioEditController> self();
+    // Runs fn on the main queue after the delay while the screen lives.
+    void after(double seconds, std::function<void(VxAudioEditController&)> fn);
+
+    std::shared_ptr<ui::View> topBlank;
+    std::shared_ptr<ui::Button> exportButton;
+    std::shared_ptr<ui::Button> settingButton;
+    std::shared_ptr<ui::Button> fxButton;
+};

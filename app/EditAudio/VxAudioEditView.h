@@ -1,0 +1,160 @@
+#pragma once
+
+#include "EditAudio/MixAudioDelegate.h"
+#include "EditAudio/ScaleRulerView.h"
+#include "EditAudio/VxTrackToolbar.h"
+
+#include "Common/VxBaseTableViewCell.h"
+#include "Model/VxEditCmd.h"
+#include "Model/VxEditType.h"
+#include "Model/VxProjectModel.h"
+
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/View.h"
+#include "ui/scroll/ScrollView.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+class GestureRecognizer;
+class PanGestureRecognizer;
+} // namespace ui
+
+class VxAudioEditController;
+
+// The editor's multitrack canvas: the time ruler, one lane per track with the toolbars beside
+// it, the selected-lane mark, the play line with its time bubble and the add-track button.
+// Keeps the project's clip rows (dataArray) in step with the views, and records every edit
+// as one command on the project's history, autosaving the project after it.
+// Make with ui::make<VxAudioEditView>(frame, delegate). Main thread only.
+class VxAudioEditView : public ui::View,
+                        public ui::ScrollViewDelegate,
+                        public VxCellDelegate,
+                        public TrackToolbarDelegate
+{
+public:
+    static constexpr double kRulerHeight = 40;
+    static constexpr double kTimelineWidth = 10000;
+    static constexpr double kHeadSize = 30;
+    static constexpr double kPlayLineWidth = 0.8;
+    static constexpr double kPlayLineTop = 30;
+
+    VxAudioEditView(const ui::Rect& frame, std::weak_ptr<MixAudioDelegate> delegate);
+    // Builds the flag and the timeline scroller, then the canvas.
+    void setupViews() override;
+
+    // Teardown by the screen: drops the screen, the clip views' waveforms and masks, the rows
+    // and the toolbars.
+    virtual void resetCanvas();
+    virtual void setupCanvas();
+    virtual void setupHeaderBackgrounds();
+
+    // Play line.
+    // Seconds under the centre of the play-line head.
+    double playLineTime();
+    double oneSecondWidth();
+    // Re-places the bubble and writes the play-line time into it.
+    virtual void updatePlayLineTime();
+    virtual void playLineDragHeadSlide(ui::PanGestureRecognizer& g);
+    // The line's height from the number of lanes.
+    virtual void updatePlayLineHeight();
+
+    // Toolbars.
+    virtual void addTrackToolbars(const ui::View& lane);
+    // Enabled looks of the screen's feature bar and top bar from the selection, the
+    // clipboard and the history; the flag is only logged.
+    virtual void showHideToolBar(bool isShow);
+    virtual void tapGestureAction(ui::GestureRecognizer& g);
+    virtual void clearTrackSelection();
+    virtual void updateToolbarHighlight();
+    // Shows or hides the toolbar columns after the setting changed, on a later turn.
+    virtual void updateSideBarVisible();
+    virtual void layoutHorizonScrollView();
+
+    // The add-track button.
+    virtual void addViewAction();
+    virtual void addTrackAction();
+    virtual void saveProjectAction();
+
+    // Commands.
+    // Appends the first clip's solo and mute of every row that holds clips.
+    virtual void setCmdSoloAndMute(VxEditCmd& cmd);
+    // Sets the lanes' solo and mute buttons and clips from the command's lists.
+    virtual void applySoloMuteLists(const VxEditCmd& cmd);
+    // The recording sequence: solo and mute lists, pushed on the history, the tool states
+    // refreshed, the rows copied into the project and the project autosaved.
+    virtual void recordCmd(const VxEditCmdPtr& cmd);
+    // Copies the rows into the project and writes the autosave archive.
+    virtual void saveAfterCmd(const VxEditCmdPtr& cmd);
+
+    // TrackToolbarDelegate. FIXME: the track operations are not built yet; taps do nothing.
+    void deleteTrackAction(const ui::Rect&) override {}
+    void trackVolumeAction(const ui::Rect&) override {}
+    void showTrackFxSetting(const ui::Rect&) override {}
+    void trackPanAction(const ui::Rect&) override {}
+    void trackSoloAction(const ui::Rect&, bool) override {}
+    void trackMuteAction(const ui::Rect&, bool) override {}
+    // VxCellDelegate: the lanes' feature events. FIXME: not built yet.
+    void transfer(const std::any&) override {}
+
+    // Lazily made views.
+    const std::shared_ptr<ui::View>& playLineView();
+    const std::shared_ptr<ui::ImageView>& playLineDragHeadView();
+    const std::shared_ptr<ui::ImageView>& playLineTimeView();
+    const std::shared_ptr<ui::Label>& scrollTimeLabel();
+    const std::shared_ptr<ui::View>& leftToolbarBgView();
+    const std::shared_ptr<ui::View>& rightToolbarBgView();
+    const std::shared_ptr<ui::Label>& timeLabel();
+    const std::shared_ptr<ui::Button>& addView();
+    const std::shared_ptr<ScaleRulerView>& rulerView();
+    const std::shared_ptr<ui::ScrollView>& trackScrollView();
+
+    VxProjectModelPtr parentProject;
+    std::optional<std::string> convertedFilePath;
+    double timeCount = 0;
+    double curSecond = 0;
+    bool fromCmdQueue = false;
+    int64_t updateVolumeTrackIndex = -1;
+    // Weak: the screen owns the canvas.
+    std::weak_ptr<VxAudioEditController> parentController;
+    std::weak_ptr<MixAudioDelegate> delegate;
+    std::vector<VxFileModelList> dataArray;
+    std::optional<int64_t> currentTrackIndex;
+    std::vector<std::shared_ptr<VxTrackToolbar>> leftToolbarViewArray;
+    std::vector<std::shared_ptr<VxTrackToolbar>> rightToolbarViewArray;
+    bool pauseByDrag = false;
+    std::shared_ptr<ui::View> selectedTrackFlagView;
+    std::shared_ptr<ui::PanGestureRecognizer> playLinePanGes;
+    std::shared_ptr<ui::ScrollView> horizonScrollView;
+    double playLineHeadInitX = 0;
+    double gesInitX = 0;
+    double lastPinchScale = 1;
+    double pinchInitTimeStep = 1;
+
+private:
+    double trackHeight() const;
+    double trackMargin() const;
+    // Height of the lanes' content (one lane pitch more than the lanes need).
+    double trackContentHeight() const;
+    // Raises the timeline's height to the bottom of the play line.
+    void fitTimelineToPlayLine();
+    void centreLineOnHead();
+    void setFeatureEnabled(VxEditType type, bool enabled);
+
+    std::shared_ptr<ui::View> lineView;
+    std::shared_ptr<ui::ImageView> headView;
+    std::shared_ptr<ui::ImageView> bubbleView;
+    std::shared_ptr<ui::Label> bubbleLabel;
+    std::shared_ptr<ui::View> leftColumn;
+    std::shared_ptr<ui::View> rightColumn;
+    std::shared_ptr<ui::Label> positionLabel;
+    std::shared_ptr<ui::Button> addButton;
+    std::shared_ptr<ScaleRulerView> ruler;
+    std::shared_ptr<ui::ScrollView> trackScroller;
+    std::shared_ptr<ui::View> rightHeaderBlock;
+};

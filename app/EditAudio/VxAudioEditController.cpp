@@ -164,6 +164,7 @@ void VxAudioEditController::openFileNow(const VxFileModelPtr& file)
     mixEditView->parentProject = projectModel;
     resetClipTimes(*file);
     file->initPosOnTrack = 0;
+    mixEditView->addFileToTrack(file, true);
     mixEditView->showHideToolBar(true);
     showEditGuideOnce();
     projectModel->trackDataArray = mixEditView->dataArray;
@@ -183,6 +184,7 @@ void VxAudioEditController::openProjectNow()
     if (mixEditView) mixEditView->parentProject = projectModel;
     setTitle(projectModel->name.value_or(""));
     if (mixEditView) {
+        mixEditView->loadProject(projectModel);
         mixEditView->showHideToolBar(true);
         projectModel->trackDataArray = mixEditView->dataArray;
     }
@@ -247,7 +249,11 @@ void VxAudioEditController::postAdNotificationIfDue()
 ui::Window* VxAudioEditController::foregroundActiveScene()
 {
     if (ui::Application::shared().state() != ui::ApplicationState::Active) return nullptr;
-    return window();
+    // While the view loads it is in no window yet: the window of the screens below counts.
+    for (ui::ViewController* vc = this; vc;
+         vc = vc->parent() ? vc->parent() : vc->presentingViewController())
+        if (ui::Window* w = vc->window()) return w;
+    return nullptr;
 }
 
 void VxAudioEditController::stopPlayback(bool keepNowPlaying)

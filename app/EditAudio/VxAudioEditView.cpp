@@ -20,6 +20,7 @@
 #include "ui/Text.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 using ui::Rect;
@@ -125,6 +126,7 @@ void VxAudioEditView::setupCanvas()
     updatePlayLineTime();
 
     trackScrollView()->setFrame({0, 0, kTimelineWidth, h});
+    trackScrollView()->setContentSize({0, trackContentHeight()});
     addSubview(trackScrollView());
     trackScrollView()->addSubview(horizonScrollView);
     // The right column lies over the timeline's right end, so it stays above it.
@@ -165,6 +167,8 @@ void VxAudioEditView::setupHeaderBackgrounds()
 void VxAudioEditView::resetCanvas()
 {
     parentController.reset();
+    for (auto& lane : audioTrackArray)
+        lane->removeAllParts();
     dataArray.clear();
     leftToolbarViewArray.clear();
     rightToolbarViewArray.clear();
@@ -243,7 +247,8 @@ void VxAudioEditView::playLineDragHeadSlide(ui::PanGestureRecognizer& g)
             pauseByDrag = true;
         }
         playLineHeadInitX = head.frame().minX();
-        gesInitX = p.x;
+        // Where the finger went down, so that the head follows it exactly.
+        gesInitX = p.x - g.translationIn(horizonScrollView.get()).x;
         break;
     case ui::GestureState::Changed: {
         Rect h = head.frame();
@@ -292,6 +297,328 @@ void VxAudioEditView::fitTimelineToPlayLine()
     horizonScrollView->setFrame(f);
 }
 
+// --- Lanes -------------------------------------------------------------------------------
+
+void VxAudioEditView::loadProject(const VxProjectModelPtr& project)
+{
+    if (!project) return;
+    dataArray = project->trackDataArray;
+    for (size_t i = 0; i < dataArray.size(); ++i) {
+        auto lane = makeTrack(i);
+        for (auto& clip : dataArray[i]) {
+            if (!clip) continue;
+            if (!clip->initPosOnTrack) clip->initPosOnTrack = clip->posOnTrack;
+            fnd::log("partData endTime = " + fnd::shortestText(clip->endTime.value_or(0)) +
+                     ", totalTime = " + fnd::shortestText(clip->totalTime) +
+                     ", duration = " + clip->duration.value_or("") +
+                     ", oneSecondWidth = " + fnd::shortestText(lane->oneSecondWidth.value_or(0)) +
+                     ", width = " + fnd::shortestText(lane->frame().width()));
+            lane->addPart(clip);
+        }
+    }
+    const auto& q = *project->cmdQueue;
+    if (q.curIndex >= 0 && q.curIndex < int64_t(q.cmdArray.size()) &&
+        q.cmdArray[size_t(q.curIndex)])
+        applySoloMuteLists(*q.cmdArray[size_t(q.curIndex)]);
+}
+
+std::shared_ptr<VxAudioTrack> VxAudioEditView::newLane(double y)
+{
+    auto lane = ui::make<VxAudioTrack>(
+        Rect(0, y, std::trunc(trackScrollView()->frame().width()), trackHeight()));
+    lane->delegate = std::static_pointer_cast<VxAudioEditView>(sharedFromThis());
+    lane->oneSecondWidth = oneSecondWidth();
+    horizonScrollView->addSubview(lane);
+    audioTrackArray.push_back(lane);
+    return lane;
+}
+
+std::shared_ptr<VxAudioTrack> VxAudioEditView::makeTrack(size_t row)
+{
+    auto lane = newLane(kRulerHeight + double(row) * (trackHeight() + trackMargin()));
+    Rect f = trackScrollView()->frame();
+    trackScrollView()->setFrame({f.x(), 0, f.width(), bounds().height()});
+    trackScrollView()->setContentSize({0, trackContentHeight()});
+    addTrackToolbars(*lane);
+    updatePlayLineHeight();
+    fitTimelineToPlayLine();
+    return lane;
+}
+
+int64_t VxAudioEditView::selectedTrackIndex() const
+{
+    for (size_t i = 0; i < audioTrackArray.size(); ++i)
+        if (audioTrackArray[i]->isSelected()) return int64_t(i);
+    return -1;
+}
+
+std::shared_ptr<VxAudioPart> VxAudioEditView::focusedPart() const
+{
+    for (auto& lane : audioTrackArray) {
+        if (!lane->isSelected()) continue;
+        for (auto& part : lane->audioParts)
+            if (part->isFocus) return part;
+    }
+    return nullptr;
+}
+
+VxFileModelPtr VxAudioEditView::focusedClip() const
+{
+    auto part = focusedPart();
+    return part ? part->fileItem : nullptr;
+}
+
+void VxAudioEditView::unfocus(VxAudioPart& part)
+{
+    part.isFocus = false;
+    part.updateFadeBlocks();
+    part.setNeedsLayout();
+}
+
+void VxAudioEditView::shiftPartsRightOf(VxAudioTrack& lane, double x, double width,
+                                        const std::vector<const VxAudioPart*>& except)
+{
+    // The model moves by the seconds the view moves, so both stay in step at any rate.
+    const double seconds = width / oneSecondWidth();
+    for (auto& part : lane.audioParts) {
+        if (std::find(except.begin(), except.end(), part.get()) != except.end()) continue;
+        if (part->frame().minX() <= x || !part->fileItem) continue;
+        auto& clip = *part->fileItem;
+        clip.posOnTrack = clip.posOnTrack.value_or(0) + seconds;
+        clip.initPosOnTrack = clip.initPosOnTrack.value_or(0) + seconds;
+        Rect f = part->frame();
+        f.origin.x += width;
+        part->setFrame(f);
+    }
+}
+
+void VxAudioEditView::addFileToTrack(const VxFileModelPtr& clip, bool newTrack,
+                                     const VxEditCmdPtr& replayed)
+{
+    if (!clip) return;
+    auto copy = clip->deepCopy();
+    if (!replayed) {
+        // A clip enters the project with an id of its own, so that the history never
+        // confuses it with another clip made from the same item.
+        copy->id = IdGenerater::shared().next();
+        copy->posOnTrack = playLineTime();
+        copy->initPosOnTrack = copy->posOnTrack;
+    }
+    auto cmd = VxEditCmd::make(EditCmdType::add, copy);
+    for (auto& lane : audioTrackArray)
+        fnd::log("isSelected minY=" + fnd::shortestText(lane->frame().minY()) +
+                 ",selected=" + boolText(lane->isSelected()));
+    int64_t k = replayed ? replayed->parentIndex.value_or(-1) : selectedTrackIndex();
+    if (k >= int64_t(audioTrackArray.size())) k = -1;
+
+    std::shared_ptr<VxAudioTrack> lane;
+    std::shared_ptr<VxAudioPart> part;
+    if (newTrack || k < 0) {
+        dataArray.push_back({copy});
+        cmd->parentIndex = int64_t(dataArray.size()) - 1;
+        cmd->newParent = true;
+        double y = kRulerHeight + (trackHeight() + trackMargin()) * double(dataArray.size() - 1);
+        if (dataArray.size() > 1 && !audioTrackArray.empty())
+            y = audioTrackArray.back()->frame().maxY() + trackMargin();
+        lane = newLane(y);
+        part = lane->addPart(copy);
+        Rect f = trackScrollView()->frame();
+        trackScrollView()->setFrame({f.x(), 0, f.width(), bounds().height()});
+        trackScrollView()->setContentSize({0, trackContentHeight()});
+        for (auto& other : audioTrackArray) {
+            if (other == lane || !other->isSelected()) continue;
+            if (other->focusAudioPart) unfocus(*other->focusAudioPart);
+            other->clearFocus();
+            break;
+        }
+        if (part) {
+            part->isFocus = true;
+            part->updateFadeBlocks();
+            lane->showFocus(part);
+        }
+        trackSelectWithTrack(lane, true);
+        addTrackToolbars(*lane);
+        updatePlayLineHeight();
+        fitTimelineToPlayLine();
+    } else {
+        lane = audioTrackArray[size_t(k)];
+        dataArray[size_t(k)].push_back(copy);
+        part = lane->addPart(copy);
+        if (lane->focusAudioPart) unfocus(*lane->focusAudioPart);
+        if (!replayed && part)
+            shiftPartsRightOf(*lane, playLineView()->frame().midX(), part->frame().width(),
+                              {part.get()});
+        cmd->parentIndex = k;
+        cmd->newParent = false;
+        relayoutTrackParts(*lane);
+        if (part) {
+            part->isFocus = true;
+            part->updateFadeBlocks();
+            lane->showFocus(part);
+        }
+    }
+    trackScrollView()->setNeedsDisplay();
+    trackScrollView()->setNeedsLayout();
+    finishAdd(cmd, replayed);
+    updateToolbarHighlight();
+}
+
+void VxAudioEditView::insertPartAtPlayLine(const VxFileModelPtr& clip, bool newTrack,
+                                           const VxEditCmdPtr& replayed)
+{
+    if (!clip) return;
+    int64_t k = replayed ? replayed->parentIndex.value_or(-1) : selectedTrackIndex();
+    if (newTrack || k < 0 || k >= int64_t(audioTrackArray.size())) {
+        addFileToTrack(clip, newTrack, replayed);
+        showHideToolBar(true);
+        return;
+    }
+    auto& lane = *audioTrackArray[size_t(k)];
+    const double x = playLineView()->frame().midX();
+    std::shared_ptr<VxAudioPart> target;
+    for (auto& part : lane.audioParts)
+        if (part->frame().minX() < x && x < part->frame().maxX()) {
+            target = part;
+            break;
+        }
+    if (replayed) {
+        if (!replayed->fileModelArray || replayed->fileModelArray->empty()) {
+            addFileToTrack(clip, false, replayed);
+            return;
+        }
+        target = lane.partForClip(replayed->fileModelArray->front()->id);
+    } else if (!target) {
+        addFileToTrack(clip, false);
+        return;
+    }
+    if (lane.audioParts.empty() || !target) return;
+
+    auto copy = clip->deepCopy();
+    if (!replayed) {
+        copy->id = IdGenerater::shared().next();
+        copy->posOnTrack = playLineTime();
+    }
+    auto cmd = VxEditCmd::make(EditCmdType::add, copy);
+    // FIXME: the clip under the play line is cut in two once splitting exists; until then
+    // the new clip goes after it.
+    dataArray[size_t(k)].push_back(copy);
+    lane.addPart(copy);
+    cmd->parentIndex = k;
+    cmd->newParent = false;
+    relayoutTrackParts(lane);
+    trackScrollView()->setNeedsDisplay();
+    trackScrollView()->setNeedsLayout();
+    finishAdd(cmd, replayed);
+}
+
+void VxAudioEditView::finishAdd(const VxEditCmdPtr& cmd, const VxEditCmdPtr& replayed)
+{
+    VxEditCmdPtr saved = replayed;
+    if (!replayed) {
+        cmd->fileModel = cmd->fileModel->deepCopy();
+        setCmdSoloAndMute(*cmd);
+        if (parentProject) parentProject->cmdQueue->pushCmd(cmd);
+        saved = cmd;
+    }
+    saveAfterCmd(saved);
+    showHideToolBar(true);
+    if (auto controller = parentController.lock()) controller->refreshPlayback();
+}
+
+void VxAudioEditView::relayoutTrackParts(VxAudioTrack& lane)
+{
+    auto parts = lane.audioParts;
+    std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) {
+        return a->frame().minX() < b->frame().minX();
+    });
+    const double osw = oneSecondWidth();
+    const VxAudioPart* previous = nullptr;
+    for (auto& part : parts) {
+        fnd::log("relayoutTrackParts part.x=" + fnd::shortestText(part->frame().minX()));
+        if (previous && part->frame().minX() < previous->frame().maxX()) {
+            const double d = previous->frame().maxX() - part->frame().minX();
+            Rect f = part->frame();
+            f.origin.x += d;
+            part->setFrame(f);
+            if (auto& clip = part->fileItem) {
+                clip->posOnTrack = clip->posOnTrack.value_or(0) + d / osw;
+                clip->initPosOnTrack = clip->initPosOnTrack.value_or(0) + d / osw;
+            }
+        }
+        previous = part.get();
+    }
+}
+
+// --- Lane reports ------------------------------------------------------------------------
+
+void VxAudioEditView::trackSelectWithTrack(const std::shared_ptr<ui::View>& track, bool selected)
+{
+    for (auto& lane : audioTrackArray) {
+        if (lane.get() == track.get()) {
+            lane->setSelected(selected);
+            if (!selected) {
+                clearTrackSelection();
+            } else {
+                Rect f = selectedTrackFlagView->frame();
+                f.origin.y = lane->frame().minY();
+                f.size.height = trackHeight();
+                selectedTrackFlagView->setFrame(f);
+                selectedTrackFlagView->setHidden(false);
+                updateToolbarHighlight();
+            }
+        } else if (selected) {
+            lane->setSelected(false);
+        }
+    }
+    showHideToolBar(true);
+}
+
+void VxAudioEditView::itemFocusedWithFileMode(const VxFileModelPtr& fileModel, bool focused)
+{
+    if (!focused) {
+        showHideToolBar(false);
+        clearTrackSelection();
+        showHideToolBar(false);
+        return;
+    }
+    for (auto& lane : audioTrackArray) {
+        if (lane->audioParts.empty()) {
+            if (lane->isSelected()) {
+                lane->setSelected(false);
+                lane->clearFocus();
+            }
+            continue;
+        }
+        bool matched = false;
+        for (auto& part : lane->audioParts) {
+            if (!part->isFocus) continue;
+            const bool same = part->fileItem == fileModel;
+            if (!same) {
+                unfocus(*part);
+                continue;
+            }
+            matched = true;
+            Rect f = selectedTrackFlagView->frame();
+            f.origin.y = lane->frame().minY();
+            selectedTrackFlagView->setFrame(f);
+            selectedTrackFlagView->setHidden(false);
+            updateToolbarHighlight();
+        }
+        if (matched) {
+            if (!lane->isSelected()) lane->setSelected(true);
+        } else if (lane->isSelected()) {
+            lane->setSelected(false);
+            lane->clearFocus();
+        }
+    }
+    showHideToolBar(true);
+}
+
+void VxAudioEditView::stopPlay()
+{
+    if (auto d = delegate.lock()) d->stopPlayback(false);
+}
+
 // --- Toolbars and tool states ------------------------------------------------------------
 
 void VxAudioEditView::addTrackToolbars(const ui::View& lane)
@@ -332,7 +659,7 @@ void VxAudioEditView::showHideToolBar(bool isShow)
     auto controller = parentController.lock();
     if (!controller) return;
     fnd::log("showHideToolBar isShow=" + boolText(isShow));
-    const bool focused = false;
+    const bool focused = focusedClip() != nullptr;
     if (controller->editToolbar && controller->editToolbar->featureViewBtns)
         for (auto& b : controller->editToolbar->featureViewBtns->btnsViews) {
             b->isSelected = focused;
@@ -358,13 +685,26 @@ void VxAudioEditView::showHideToolBar(bool isShow)
 void VxAudioEditView::tapGestureAction(ui::GestureRecognizer&)
 {
     fnd::log("tapGestureAction");
-    clearTrackSelection();
-    showHideToolBar(false);
+    for (auto& lane : audioTrackArray) {
+        if (!lane->isSelected()) continue;
+        for (auto& part : lane->audioParts)
+            if (part->isFocus) unfocus(*part);
+        lane->clearFocus();
+        lane->setSelected(false);
+        lane->layer().setShadowOffset({0, 0});
+        lane->layer().setShadowOpacity(0);
+        lane->layer().setShadowRadius(0);
+        lane->setClipsToBounds(true);
+        clearTrackSelection();
+        showHideToolBar(false);
+    }
 }
 
 void VxAudioEditView::clearTrackSelection()
 {
     selectedTrackFlagView->setHidden(true);
+    for (auto& lane : audioTrackArray)
+        lane->setBackgroundColor(ui::Color::clear());
     for (auto& bar : leftToolbarViewArray)
         bar->setBackgroundColor(ui::Color::clear());
 }

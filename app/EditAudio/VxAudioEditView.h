@@ -2,6 +2,7 @@
 
 #include "EditAudio/MixAudioDelegate.h"
 #include "EditAudio/ScaleRulerView.h"
+#include "EditAudio/VxAudioTrack.h"
 #include "EditAudio/VxTrackToolbar.h"
 
 #include "Common/VxBaseTableViewCell.h"
@@ -64,6 +65,32 @@ public:
     // The line's height from the number of lanes.
     virtual void updatePlayLineHeight();
 
+    // Lanes.
+    // Builds the lanes and clip views of a saved project (its clip objects, not copies).
+    virtual void loadProject(const VxProjectModelPtr& project);
+    // A new lane for row `row` of dataArray, with its toolbars.
+    virtual std::shared_ptr<VxAudioTrack> makeTrack(size_t row);
+    // Adds a copy of the clip on a new lane (newTrack, or no lane selected) or on the selected
+    // one, focused; records an add command unless `replayed` is the command being replayed.
+    virtual void addFileToTrack(const VxFileModelPtr& clip, bool newTrack,
+                                const VxEditCmdPtr& replayed = nullptr);
+    // Inserts a copy of the clip into the selected lane at the play line, moving the clips
+    // after it right; on a new lane as addFileToTrack when there is no lane to insert into.
+    virtual void insertPartAtPlayLine(const VxFileModelPtr& clip, bool newTrack,
+                                      const VxEditCmdPtr& replayed = nullptr);
+    // Pushes every clip that overlaps the one before it to that one's end.
+    virtual void relayoutTrackParts(VxAudioTrack& lane);
+    // The first selected lane's index, or -1.
+    int64_t selectedTrackIndex() const;
+    // In the selected lane, the first clip view with the focus.
+    std::shared_ptr<VxAudioPart> focusedPart() const;
+    VxFileModelPtr focusedClip() const;
+
+    // VxCellDelegate: selection and focus reported by the lanes.
+    void trackSelectWithTrack(const std::shared_ptr<ui::View>& track, bool selected) override;
+    void itemFocusedWithFileMode(const VxFileModelPtr& fileModel, bool focused) override;
+    void stopPlay() override;
+
     // Toolbars.
     virtual void addTrackToolbars(const ui::View& lane);
     // Enabled looks of the screen's feature bar and top bar from the selection, the
@@ -124,6 +151,7 @@ public:
     std::weak_ptr<VxAudioEditController> parentController;
     std::weak_ptr<MixAudioDelegate> delegate;
     std::vector<VxFileModelList> dataArray;
+    std::vector<std::shared_ptr<VxAudioTrack>> audioTrackArray;
     std::optional<int64_t> currentTrackIndex;
     std::vector<std::shared_ptr<VxTrackToolbar>> leftToolbarViewArray;
     std::vector<std::shared_ptr<VxTrackToolbar>> rightToolbarViewArray;
@@ -145,6 +173,13 @@ private:
     void fitTimelineToPlayLine();
     void centreLineOnHead();
     void setFeatureEnabled(VxEditType type, bool enabled);
+    std::shared_ptr<VxAudioTrack> newLane(double y);
+    // Moves every clip view of the lane but `except` whose left edge lies right of x.
+    void shiftPartsRightOf(VxAudioTrack& lane, double x, double width,
+                           const std::vector<const VxAudioPart*>& except);
+    void unfocus(VxAudioPart& part);
+    // Records the add command unless replaying, saves, and refreshes tools and playback.
+    void finishAdd(const VxEditCmdPtr& cmd, const VxEditCmdPtr& replayed);
 
     std::shared_ptr<ui::View> lineView;
     std::shared_ptr<ui::ImageView> headView;

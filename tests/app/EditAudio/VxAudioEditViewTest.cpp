@@ -1,0 +1,186 @@
+#include "EditAudio/VxAudioEditView.h"
+
+#include "Common/SystemUtils.h"
+
+#include "support/TempHome.h"
+#include "support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using ui::Rect;
+
+namespace {
+
+constexpr double W = 375, H = 600;
+
+// A clip of `seconds` at `pos` on its track; no file behind it.
+VxFileModelPtr clipAt(double pos, double seconds)
+{
+    auto c = VxFileModel::make("c", "/nonexistent/c.wav", {}, {}, {}, {}, false, false);
+    c->posOnTrack = pos;
+    c->initPosOnTrack = pos;
+    c->startTime = 0;
+    c->endTime = seconds;
+    c->totalTime = seconds;
+    return c;
+}
+
+VxProjectModelPtr projectOfLanes(size_t n)
+{
+    auto p = VxProjectModel::make();
+    for (size_t i = 0; i < n; ++i)
+        p->trackDataArray.push_back({clipAt(double(i), 5)});
+    return p;
+}
+
+struct Canvas : ::testing::Test
+{
+    TempHome home;
+    ui::test::UiHarness ui;
+    EditPageProperty& g = *SystemUtils::shared().editPageProperty;
+
+    ~Canvas() override
+    {
+        g.applyStandardSize();
+        SystemUtils::shared().systemSetting->showSideBar = true;
+    }
+    std::shared_ptr<VxAudioEditView> make()
+    {
+        auto v = ui::make<VxAudioEditView>(Rect(0, 0, W, H), std::weak_ptr<MixAudioDelegate>());
+        ui.show(v);
+        return v;
+    }
+};
+
+void expectRect(const Rect& r, double x, double y, double w, double h)
+{
+    EXPECT_DOUBLE_EQ(r.x(), x);
+    EXPECT_DOUBLE_EQ(r.y(), y);
+    EXPECT_DOUBLE_EQ(r.width(), w);
+    EXPECT_DOUBLE_EQ(r.height(), h);
+}
+
+} // namespace
+
+TEST_F(Canvas, LanesToolbarsAndPlayLineFollowTheLaneCountAndHeight)
+{
+    for (bool large : {false, true}) {
+        for (size_t n : {0u, 1u, 2u, 3u}) {
+            SCOPED_TRACE((large ? "large, " : "standard, ") + std::to_string(n) + " lanes");
+            large ? g.applyLargeSize() : g.applyStandardSize();
+            const double h = large ? 180 : 90;
+            auto v = make();
+            v->loadProject(projectOfLanes(n));
+
+            ASSERT_EQ(v->audioTrackArray.size(), n);
+            ASSERT_EQ(v->leftToolbarViewArray.size(), n);
+            ASSERT_EQ(v->rightToolbarViewArray.size(), n);
+            for (size_t i = 0; i < n; ++i) {
+                const Rect lane = v->audioTrackArray[i]->frame();
+                EXPECT_DOUBLE_EQ(lane.x(), 0);
+                EXPECT_DOUBLE_EQ(lane.y(), 40 + double(i) * h);
+                EXPECT_DOUBLE_EQ(lane.height(), h);
+                expectRect(v->leftToolbarViewArray[i]->frame(), 0, double(i) * h, 34, h);
+                expectRect(v->rightToolbarViewArray[i]->frame(), 0, double(i) * h, 30, h);
+                // The clip of lane i starts at second i.
+                ASSERT_EQ(v->audioTrackArray[i]->audioParts.size(), 1u);
+                EXPECT_DOUBLE_EQ(v->audioTrackArray[i]->audioParts[0]->frame().x(),
+                                 15 + 10 * double(i));
+            }
+            expectRect(v->leftToolbarBgView()->frame(), 0, 40, 34, double(n) * h);
+            expectRect(v->rightToolbarBgView()->frame(), W - 30, 40, 30, double(n) * h);
+
+            const double line = n ? 40 + double(n + 1) * h : H - 100;
+            expectRect(v->playLineView()->frame(), 14.6, 30, 0.8, line);
+            expectRect(v->playLineDragHeadView()->frame(), 0, 0, 30, 30);
+            expectRect(v->playLineTimeView()->frame(), 0, 30, 30, 20);
+            EXPECT_EQ(v->scrollTimeLabel()->text(), "00:00");
+            expectRect(v->horizonScrollView->frame(), 34, 0, W - 34, std::max(H, 30 + line));
+            EXPECT_DOUBLE_EQ(v->horizonScrollView->contentSize().width, 10000);
+            EXPECT_DOUBLE_EQ(v->trackScrollView()->contentSize().height, double(n + 1) * h);
+            expectRect(v->rulerView()->frame(), 15, 0, 10000, 40);
+            expectRect(v->addView()->frame(), (W - 176) / 2, H - 50, 176, 35);
+            EXPECT_TRUE(v->selectedTrackFlagView->isHidden());
+        }
+    }
+}
+
+TEST_F(Canvas, HiddenSideBarStartsTheTimelineAtFive)
+{
+    SystemUtils::shared().systemSetting->showSideBar = false;
+    auto v = make();
+    expectRect(v->horizonScrollView->frame(), 5, 0, W - 10, H);
+    EXPECT_TRUE(v->leftToolbarBgView()->isHidden());
+    EXPECT_TRUE(v->rightToolbarBgView()->isHidden());
+}
+
+TEST_F(Canvas, DraggedHeadStaysInsideTheVisibleTimelineAndShowsItsTime)
+{
+    auto v = make();
+    v->loadProject(projectOfLanes(1));
+    ui.runClock(0.1);
+    const ui::View& head = *v->playLineDragHeadView();
+    // 100 points right is 10 s at the first zoom step.
+    ui.drag(head, {100, 0});
+    EXPECT_DOUBLE_EQ(v->playLineTime(), 10);
+    EXPECT_EQ(v->scrollTimeLabel()->text(), "00:10");
+    EXPECT_DOUBLE_EQ(v->playLineView()->frame().midX(), head.frame().midX());
+    EXPECT_DOUBLE_EQ(v->playLineTimeView()->frame().midX(), head.frame().midX());
+    // Far left stops on second 0, far right on the window's right edge.
+    ui.drag(head, {-400, 0});
+    EXPECT_DOUBLE_EQ(v->playLineTime(), 0);
+    EXPECT_EQ(v->scrollTimeLabel()->text(), "00:00");
+    ui.drag(head, {800, 0});
+    EXPECT_DOUBLE_EQ(head.frame().maxX(), v->horizonScrollView->frame().width());
+}
+
+TEST_F(Canvas, OverlappingClipsArePushedToTheEndOfTheOneBefore)
+{
+    auto v = make();
+    auto p = VxProjectModel::make();
+    p->trackDataArray = {{clipAt(0, 5), clipAt(3, 4), clipAt(4, 2), clipAt(20, 1)}};
+    v->loadProject(p);
+    v->relayoutTrackParts(*v->audioTrackArray[0]);
+    const auto& row = v->dataArray[0];
+    EXPECT_DOUBLE_EQ(*row[1]->posOnTrack, 5);
+    EXPECT_DOUBLE_EQ(*row[2]->posOnTrack, 9);
+    EXPECT_DOUBLE_EQ(*row[3]->posOnTrack, 20);
+    EXPECT_DOUBLE_EQ(*row[2]->initPosOnTrack, 9);
+}
+
+TEST_F(Canvas, LoadingAppliesTheCurrentCommandsSoloAndMuteToTheLanesItCovers)
+{
+    auto v = make();
+    auto p = projectOfLanes(3);
+    auto cmd = VxEditCmd::make(EditCmdType::solo, nullptr);
+    cmd->soloList = {1, 0};
+    cmd->muteList = {0, 1};
+    p->cmdQueue->pushCmd(cmd);
+    v->loadProject(p);
+    EXPECT_EQ(v->dataArray[0][0]->solo, 1);
+    EXPECT_EQ(v->dataArray[1][0]->mute, 1);
+    EXPECT_TRUE(v->leftToolbarViewArray[0]->buttonForType(TrackToolbarType::solo)->isSelected());
+    EXPECT_TRUE(v->leftToolbarViewArray[1]->buttonForType(TrackToolbarType::mute)->isSelected());
+    EXPECT_EQ(v->dataArray[2][0]->solo, 0);
+    EXPECT_EQ(v->dataArray[2][0]->mute, 0);
+}
+
+TEST_F(Canvas, ClipWithoutAPositiveRateIsDrawnAtATenthOfItsSpeed)
+{
+    auto v = make();
+    auto p = VxProjectModel::make();
+    for (double rate : {0.0, -1.0, std::nan("")}) {
+        auto c = clipAt(0, 2);
+        c->rateEffectItem->rate = rate;
+        p->trackDataArray.push_back({c});
+    }
+    v->loadProject(p);
+    ui.runClock(0.5);
+    for (auto& lane : v->audioTrackArray) {
+        const Rect f = lane->audioParts.at(0)->frame();
+        EXPECT_TRUE(std::isfinite(f.width()));
+        EXPECT_DOUBLE_EQ(f.width(), 2 / 0.1 * 10);
+    }
+}

@@ -43,6 +43,8 @@ public:
     void menuItemSelected(int64_t code, const std::string& title) override;
     void shareTypeChosen(ShareType type);
 
+    // The rows of the library item menus, top to bottom.
+    static BtnDataList itemMoreMenuRows();
     // The library item menu: format conversion, edit, effects, rename, ringtone, share,
     // WiFi transfer, delete, cancel; hidden, with the host as listener.
     static std::shared_ptr<BottomMenuView>

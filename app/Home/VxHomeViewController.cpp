@@ -3,6 +3,7 @@
 #include "Main/AppConstants.h"
 #include "Main/AppDelegate.h"
 #include "Main/PageHeading.h"
+#include "Storage/VxCacheManager.h"
 
 #include "Common/VxTools.h"
 #include "Storage/VxCacheManager.h"
@@ -59,6 +60,12 @@ void VxHomeViewController::viewDidLoad()
     observing = true;
     auto& defaults = fnd::UserDefaults::standard();
     defaults.setInteger("openAppTimes", defaults.integer("openAppTimes") + 1);
+}
+
+void VxHomeViewController::viewWillAppear(bool animated)
+{
+    VxBaseViewController::viewWillAppear(animated);
+    VxCacheManager::shared().seedLibraryAsync();
 }
 
 void VxHomeViewController::receiveShareFile()

@@ -11,6 +11,8 @@ class VxHomeViewController : public VxBaseViewController
 public:
     ~VxHomeViewController() override;
     void viewDidLoad() override;
+    // Seeds the library on a background queue before each appearance.
+    void viewWillAppear(bool animated) override;
     // 0.5 s after "VxReceiveShareFileNotification": opens the handed-over file and forgets it.
     void receiveShareFile();
     // Opens a handed-over file. FIXME: the editor and the video page open it once they exist;

@@ -1,0 +1,21 @@
+#include "Export/VxSetRingtoneController.h"
+
+#include "Common/VxDarkUtils.h"
+#include "Main/AppConstants.h"
+
+#include "ui/Image.h"
+#include "ui/Label.h"
+
+void VxSetRingtoneController::viewDidLoad()
+{
+    VxBaseViewController::viewDidLoad();
+    view().setBackgroundColor(colorFromHex("#1F1F1F"));
+    setTitle("设置铃声");
+    setBackButton(ui::Image::named("cm_back"));
+    fileTitleLabel = ui::make<ui::Label>(
+        ui::Rect(pageMargin, 40, screenWidth() - 2 * pageMargin, 30));
+    fileTitleLabel->setTextColor(ui::Color::white());
+    fileTitleLabel->setTextAlignment(ui::TextAlignment::Center);
+    fileTitleLabel->setText(fileModel ? fileModel->title.value_or("") : "");
+    view().addSubview(fileTitleLabel);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Main/VxBaseViewController.h"
+#include "Model/VxFileModel.h"
+
+#include <memory>
+
+namespace ui {
+class Label;
+}
+
+// The ringtone maker for one sound. FIXME: for now the page only names the file it was given.
+// Main thread only.
+class VxSetRingtoneController : public VxBaseViewController
+{
+public:
+    void viewDidLoad() override;
+
+    VxFileModelPtr fileModel;
+    std::shared_ptr<ui::Label> fileTitleLabel;
+};

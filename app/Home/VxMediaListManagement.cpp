@@ -1,0 +1,352 @@
+// The media list's management mode: the import menu, the per-row action menu and what their
+// codes do.
+#include "Home/VxMediaListController.h"
+
+#include "Common/VxCommonHud.h"
+#include "Common/VxCommonWidget.h"
+#include "Common/VxMenuController.h"
+#include "Common/VxTools.h"
+#include "Engine/VxAESUtilsDuration.h"
+#include "Engine/VxEditAudioTool.h"
+#include "Engine/VxFfmpegUtils.h"
+#include "Export/VxSetRingtoneController.h"
+#include "Main/AppConstants.h"
+#include "Settings/VxAnalyseTools.h"
+#include "Storage/VxCacheManager.h"
+#include "Storage/VxFilePathManager.h"
+
+#include "foundation/Dispatch.h"
+#include "foundation/FileManager.h"
+#include "foundation/Log.h"
+#include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
+#include "ui/controllers/NavigationController.h"
+#include "ui/dialogs/DocumentPicker.h"
+#include "ui/dialogs/MediaPickers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace {
+
+std::shared_ptr<BtnData> textRow(const char* name, int64_t code)
+{
+    auto b = std::make_shared<BtnData>();
+    b->name = name;
+    b->code = code;
+    return b;
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string lastComponent(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+// Documents/<name>, or the first free name(1).ext, name(2).ext ... beside it; empty when the
+// outside name reduces to nothing.
+std::string freeDocumentPath(const std::string& outsideName)
+{
+    const std::string name = plainFileName(outsideName);
+    if (name.empty()) return {};
+    return VxAudioUtils::getUnrepeatedFileName(VxFilePathManager::documentsDir() + "/" + name);
+}
+
+VxFileModelPtr importedItem(const std::string& title, const std::string& path)
+{
+    auto item = VxFileModel::make(title, path, VxAESUtils::audioDurationFromUrl(path, 1.0),
+                                  VxTools::fileSizeText(path), VxTools::dateText(), {}, false,
+                                  false);
+    item->dataSource = VxDataSource::dsImport;
+    return item;
+}
+
+void postLibraryReload()
+{
+    fnd::NotificationCenter::defaultCenter().post(VxMediaListController::reloadLibraryNotification);
+}
+
+} // namespace
+
+std::shared_ptr<BottomMenuView>
+VxMediaListController::makeItemMoreMenuForMediaList(const std::shared_ptr<VxMediaListController>& list,
+                                                    bool belowNavigationBar)
+{
+    auto menu = ui::make<BottomMenuView>(VxMenuController::itemMoreMenuRows(), belowNavigationBar);
+    menu->setHidden(true);
+    menu->delegate = list;
+    return menu;
+}
+
+void VxMediaListController::setupImportMenu()
+{
+    bottomMenu = ui::make<BottomMenuView>(
+        BtnDataList{textRow("相册音频", 25), textRow("文件", 27), textRow("作品集", 28),
+                    textRow("取消", 99)},
+        true);
+    bottomMenu->setHidden(true);
+    bottomMenu->delegate = self();
+    menuBackBtnView = ui::make<ui::Button>(ui::Rect(0, 0, screenWidth(), screenHeight()));
+    menuBackBtnView->setBackgroundColor(ui::Color::clear());
+    menuBackBtnView->setHidden(true);
+    std::weak_ptr<VxMediaListController> weak = self();
+    menuBackBtnView->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
+        if (auto list = weak.lock()) list->hiddenMenuView();
+    });
+}
+
+void VxMediaListController::rightAction()
+{
+    if (!bottomMenu || !menuBackBtnView) return;
+    if (!bottomMenu->isHidden()) return hiddenMenuView();
+    bottomMenu->removeFromSuperview();
+    menuBackBtnView->removeFromSuperview();
+    bottomMenu->layer().setZPosition(1000);
+    bottomMenu->setUserInteractionEnabled(true);
+    bottomMenu->setHidden(false);
+    menuBackBtnView->setHidden(false);
+    menuBackBtnView->setFrame(ui::Rect(0, 0, screenWidth(), screenHeight()));
+    view().addSubview(menuBackBtnView);
+    menuBackBtnView->addSubview(bottomMenu);
+    menuBackBtnView->bringSubviewToFront(bottomMenu.get());
+    VxAnalyseTools::eventTrace("media_click_add_button");
+}
+
+void VxMediaListController::hiddenMenuView()
+{
+    if (bottomMenu) bottomMenu->setHidden(true);
+    if (menuBackBtnView) menuBackBtnView->setHidden(true);
+}
+
+void VxMediaListController::showItemActions(int64_t row)
+{
+    if (!isRow(row)) return;
+    currentCellIndex = row;
+    if (!itemBottomMenu) {
+        itemBottomMenu = makeItemMoreMenuForMediaList(self(), true);
+        view().addSubview(itemBottomMenu);
+    }
+    const auto& path = dataArray[row]->filePath;
+    itemBottomMenu->currentFormat = path ? fileExtension(*path) : std::string();
+    itemBottomMenu->setHidden(false);
+}
+
+void VxMediaListController::menuItemSelected(int64_t code, const std::string& title)
+{
+    hiddenMenuView();
+    switch (code) {
+    case 25:
+        return openPhotoPicker();
+    case 27:
+        return openDocumentPicker();
+    case 28: // the works list
+    case 57: // the audio tools page
+        return;
+    default:
+        break;
+    }
+    if (!isRow(currentCellIndex)) return;
+    runItemCode(code, title, dataArray[*currentCellIndex]);
+}
+
+void VxMediaListController::runItemCode(int64_t code, const std::string& title,
+                                        const VxFileModelPtr& item)
+{
+    std::weak_ptr<VxMediaListController> weak = self();
+    switch (code) {
+    case 2: {
+        auto alert = VxCommonWidget::makeOkCancelAlert(
+            "确定删除", "",
+            [weak, item](const ui::AlertAction&) {
+                if (auto list = weak.lock()) list->deleteItem(item);
+            },
+            [](const ui::AlertAction&) {});
+        present(alert, true);
+        break;
+    }
+    case 3: {
+        const std::string name = item->title.value_or("");
+        auto alert = VxCommonWidget::makeTextInputAlert(
+            "重命名", name, name,
+            [weak, item](const std::string& text) {
+                if (auto list = weak.lock()) list->renameItem(item, text);
+            },
+            [](const ui::AlertAction&) {});
+        present(alert, true);
+        break;
+    }
+    case 4: {
+        auto page = std::make_shared<VxSetRingtoneController>();
+        page->fileModel = item;
+        if (auto* nav = navigationController()) nav->pushViewController(page, true);
+        break;
+    }
+    case 48:
+        if (item->filePath) shareFiles(*item->filePath);
+        break;
+    case BottomMenuView::kFormatCode:
+        convertFormat(item, title);
+        break;
+    default:
+        break;
+    }
+}
+
+void VxMediaListController::convertFormat(const VxFileModelPtr& item, const std::string& format)
+{
+    if (!item || !item->filePath) return VxCommonHud::hideLoading();
+    const std::string source = *item->filePath;
+    const std::string ext = lower(format);
+    // A file of the target name may belong to another item: take the next free name.
+    const std::string target = VxAudioUtils::getUnrepeatedFileName(
+        VxFilePathManager::documentsDir() + "/" + fileBaseName(source) + "." + ext);
+    const bool converted = VxFfmpegUtils::audioFormatConvert(source, target, ext) ||
+                           VxEditAudioTool::convertAudioFromFile(source, target, ext);
+    if (!converted) {
+        VxCommonHud::hideLoading();
+        VxCommonHud::showTipsHint("格式转换失败，请联系客服");
+        return;
+    }
+    item->filePath = target;
+    VxCacheManager::shared().saveItem(item, localResourceFilePath);
+    reloadTable();
+    if (itemBottomMenu) itemBottomMenu->setHidden(true);
+    postLibraryReload();
+    VxCommonHud::hideLoading();
+}
+
+void VxMediaListController::deleteItem(const VxFileModelPtr& item)
+{
+    if (!item) return;
+    std::erase(dataArray, item);
+    if (auto stored = VxCacheManager::shared().loadFileModels(localResourceFilePath)) {
+        VxFileModelList kept;
+        for (auto& entry : *stored)
+            if (entry->index != item->index) kept.push_back(entry);
+        VxCacheManager::shared().saveFileModelArray(kept, localResourceFilePath);
+    }
+    setupData();
+    postLibraryReload();
+}
+
+void VxMediaListController::renameItem(const VxFileModelPtr& item, const std::string& title)
+{
+    if (!item || title.empty()) return;
+    item->title = title;
+    VxCacheManager::shared().saveItem(item, localResourceFilePath);
+    reloadTable();
+    postLibraryReload();
+}
+
+// MARK: imports
+
+std::string VxMediaListController::videoImportTitle(const std::string& fileName)
+{
+    const size_t first = fileName.find('.');
+    if (first == std::string::npos) return fileName;
+    const size_t second = fileName.find('.', first + 1);
+    return fileName.substr(first + 1, second == std::string::npos ? std::string::npos
+                                                                   : second - first - 1);
+}
+
+std::string VxMediaListController::documentImportTitle(const std::string& fileName)
+{
+    return fileName.substr(0, fileName.find('.'));
+}
+
+void VxMediaListController::openPhotoPicker()
+{
+    picker = std::make_shared<ui::PhotoPickerController>(
+        std::vector<ui::PhotoKind>{ui::PhotoKind::Video});
+    std::weak_ptr<VxMediaListController> weak = self();
+    picker->onPick = [weak](const ui::PhotoPickerController::Picked& picked) {
+        if (auto list = weak.lock()) list->albumVideoPicked(picked.path);
+    };
+    picker->onCancel = [] { fnd::log("imagePickerControllerDidCancel"); };
+    picker->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+    present(picker, true);
+    VxAnalyseTools::eventTrace("media_click_album_menu");
+}
+
+void VxMediaListController::openDocumentPicker()
+{
+    auto documents = std::make_shared<ui::DocumentPickerController>(
+        ui::DocumentPickerController::openFiles({ui::DocumentKind::Audio}));
+    std::weak_ptr<VxMediaListController> weak = self();
+    documents->onPick = [weak](const std::vector<std::string>& paths) {
+        if (auto list = weak.lock()) list->documentsPicked(paths);
+    };
+    documents->onCancel = [] { fnd::log("documentPickerWasCancelled"); };
+    documents->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+    present(documents, true);
+    VxAnalyseTools::eventTrace("media_click_file_menu");
+}
+
+void VxMediaListController::albumVideoPicked(const std::string& path)
+{
+    if (path.empty()) return;
+    const std::string name = lastComponent(path);
+    const std::string video = freeDocumentPath(name);
+    if (video.empty()) return;
+    auto copied = fnd::FileManager::copyItem(path, video);
+    if (!copied) {
+        fnd::log(copied.message());
+        return;
+    }
+    const std::string title = videoImportTitle(name);
+    const std::string sound =
+        VxFilePathManager::documentsDir() + "/bz" + VxTools::makeTimestampName() + ".wav";
+    std::weak_ptr<VxMediaListController> weak = self();
+    VxEditAudioTool::fetchVideoBackgroundAudioWithVideoUrl(
+        video, sound,
+        [weak, title](const std::string& soundPath) {
+            auto list = weak.lock();
+            if (!list) return;
+            list->addImported(importedItem(title, soundPath));
+            list->reloadTable();
+            postLibraryReload();
+        },
+        [] {
+            fnd::mainQueue().async([] {
+                VxCommonHud::hideLoading();
+                VxCommonHud::showFailedHint("加载视频失败，请稍后再试", {});
+            });
+        });
+}
+
+void VxMediaListController::documentsPicked(const std::vector<std::string>& paths)
+{
+    std::string listed;
+    for (const auto& p : paths) listed += (listed.empty() ? "" : ", ") + p;
+    fnd::log("documentPicker urls=" + listed);
+    if (paths.empty()) return;
+    VxCommonHud::showLoading(std::nullopt);
+    const std::string name = lastComponent(paths.front());
+    const std::string target = freeDocumentPath(name);
+    auto copied = target.empty() ? fnd::Status::failure("no usable file name")
+                                 : fnd::FileManager::copyItem(paths.front(), target);
+    if (!copied) {
+        fnd::log("data error :" + copied.message());
+        VxCommonHud::hideLoading();
+    } else {
+        auto item = importedItem(documentImportTitle(name), target);
+        VxCommonHud::hideLoading();
+        addImported(item);
+    }
+    reloadTable();
+    postLibraryReload();
+}
+
+void VxMediaListController::addImported(const VxFileModelPtr& item)
+{
+    VxCacheManager::shared().saveItem(item, localResourceFilePath);
+    dataArray.insert(dataArray.begin(), item);
+    if (onImported) onImported();
+}

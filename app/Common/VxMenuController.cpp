@@ -51,10 +51,14 @@ std::string VxMenuController::formatOfPath(const std::string& path)
 
 BtnDataList VxMenuController::itemMoreMenuRows()
 {
-    return {btn("格式转换", 56, "menu_format_convert"), btn("编辑", 1, "menu_edit"),
-            btn("音效处理", 57, "menu_effects"),        btn("重命名", 3, "menu_rename"),
-            btn("设置铃声", 4, "menu_ringtone"),        btn("分享", 48, "menu_share"),
-            btn("WiFi Transfer", 49, "menu_wifi_transfer"), btn("删除", 2, "menu_delete"),
+    return {btn("格式转换", 56, "menu_format_convert"),
+            btn("编辑", 1, "menu_edit"),
+            btn("音效处理", 57, "menu_effects"),
+            btn("重命名", 3, "menu_rename"),
+            btn("设置铃声", 4, "menu_ringtone"),
+            btn("分享", 48, "menu_share"),
+            btn("WiFi Transfer", 49, "menu_wifi_transfer"),
+            btn("删除", 2, "menu_delete"),
             btn("取消", 99, "icon_close")};
 }
 

@@ -75,5 +75,6 @@ void QueryTextField::textChanged()
 
 void QueryTextField::editingEnded()
 {
-    if (auto d = delegate.lock()) d->textFieldChanged(TextFieldEvent::Input_finish, reported(text()));
+    if (auto d = delegate.lock())
+        d->textFieldChanged(TextFieldEvent::Input_finish, reported(text()));
 }

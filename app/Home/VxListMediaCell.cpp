@@ -69,8 +69,8 @@ void VxListMediaCell::layoutSubviews()
 {
     VxBaseTableViewCell::layoutSubviews();
     const auto content = contentView().bounds();
-    bgView->setFrame(ui::Rect(0, kCardInset, content.width(),
-                              std::max(0.0, content.height() - 2 * kCardInset)));
+    bgView->setFrame(
+        ui::Rect(0, kCardInset, content.width(), std::max(0.0, content.height() - 2 * kCardInset)));
     const double w = bgView->bounds().width();
     const double h = bgView->bounds().height();
     playBtn->setFrame(ui::Rect(10, (h - 40) / 2, 40, 40));

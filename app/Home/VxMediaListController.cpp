@@ -70,7 +70,8 @@ std::shared_ptr<VxMediaListController> VxMediaListController::self()
     return std::static_pointer_cast<VxMediaListController>(shared_from_this());
 }
 
-void VxMediaListController::observeLibraryReloads(const std::shared_ptr<VxMediaListController>& list)
+void VxMediaListController::observeLibraryReloads(
+    const std::shared_ptr<VxMediaListController>& list)
 {
     std::weak_ptr<VxMediaListController> weak = list;
     fnd::NotificationCenter::defaultCenter().addObserver(
@@ -229,8 +230,7 @@ void VxMediaListController::setupData()
 
 void VxMediaListController::sortClick()
 {
-    sortDirection =
-        sortDirection == SortDirection::DESC ? SortDirection::ASC : SortDirection::DESC;
+    sortDirection = sortDirection == SortDirection::DESC ? SortDirection::ASC : SortDirection::DESC;
     const char* image = sortDirection == SortDirection::DESC ? "sort_desc" : "sort_asc";
     sortBtn->setImage(ui::Image::named(image));
     sortBtn->setImage(ui::Image::named(image), ui::StateSelected);

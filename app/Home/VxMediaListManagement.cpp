@@ -61,9 +61,9 @@ std::string freeDocumentPath(const std::string& outsideName)
 
 VxFileModelPtr importedItem(const std::string& title, const std::string& path)
 {
-    auto item = VxFileModel::make(title, path, VxAESUtils::audioDurationFromUrl(path, 1.0),
-                                  VxTools::fileSizeText(path), VxTools::dateText(), {}, false,
-                                  false);
+    auto item =
+        VxFileModel::make(title, path, VxAESUtils::audioDurationFromUrl(path, 1.0),
+                          VxTools::fileSizeText(path), VxTools::dateText(), {}, false, false);
     item->dataSource = VxDataSource::dsImport;
     return item;
 }
@@ -75,9 +75,8 @@ void postLibraryReload()
 
 } // namespace
 
-std::shared_ptr<BottomMenuView>
-VxMediaListController::makeItemMoreMenuForMediaList(const std::shared_ptr<VxMediaListController>& list,
-                                                    bool belowNavigationBar)
+std::shared_ptr<BottomMenuView> VxMediaListController::makeItemMoreMenuForMediaList(
+    const std::shared_ptr<VxMediaListController>& list, bool belowNavigationBar)
 {
     auto menu = ui::make<BottomMenuView>(VxMenuController::itemMoreMenuRows(), belowNavigationBar);
     menu->setHidden(true);
@@ -87,10 +86,9 @@ VxMediaListController::makeItemMoreMenuForMediaList(const std::shared_ptr<VxMedi
 
 void VxMediaListController::setupImportMenu()
 {
-    bottomMenu = ui::make<BottomMenuView>(
-        BtnDataList{textRow("相册音频", 25), textRow("文件", 27), textRow("作品集", 28),
-                    textRow("取消", 99)},
-        true);
+    bottomMenu = ui::make<BottomMenuView>(BtnDataList{textRow("相册音频", 25), textRow("文件", 27),
+                                                      textRow("作品集", 28), textRow("取消", 99)},
+                                          true);
     bottomMenu->setHidden(true);
     bottomMenu->delegate = self();
     menuBackBtnView = ui::make<ui::Button>(ui::Rect(0, 0, screenWidth(), screenHeight()));
@@ -252,8 +250,8 @@ std::string VxMediaListController::videoImportTitle(const std::string& fileName)
     const size_t first = fileName.find('.');
     if (first == std::string::npos) return fileName;
     const size_t second = fileName.find('.', first + 1);
-    return fileName.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                   : second - first - 1);
+    return fileName.substr(first + 1,
+                           second == std::string::npos ? std::string::npos : second - first - 1);
 }
 
 std::string VxMediaListController::documentImportTitle(const std::string& fileName)
@@ -324,7 +322,8 @@ void VxMediaListController::albumVideoPicked(const std::string& path)
 void VxMediaListController::documentsPicked(const std::vector<std::string>& paths)
 {
     std::string listed;
-    for (const auto& p : paths) listed += (listed.empty() ? "" : ", ") + p;
+    for (const auto& p : paths)
+        listed += (listed.empty() ? "" : ", ") + p;
     fnd::log("documentPicker urls=" + listed);
     if (paths.empty()) return;
     VxCommonHud::showLoading(std::nullopt);

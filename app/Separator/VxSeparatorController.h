@@ -9,8 +9,8 @@ namespace ui {
 class Label;
 }
 
-// The voice and accompaniment separation page for one song. FIXME: for now the page only names the file it was given.
-// Main thread only.
+// The voice and accompaniment separation page for one song. FIXME: for now the page only names the
+// file it was given. Main thread only.
 class VxSeparatorController : public VxBaseViewController
 {
 public:

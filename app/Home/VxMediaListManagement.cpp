@@ -68,6 +68,16 @@ VxFileModelPtr importedItem(const std::string& title, const std::string& path)
     return item;
 }
 
+// The menus are laid out for a screen whose view runs from the top of the screen; this list's
+// view may start below the navigation bar and end above the tab bar. Puts the panel's bottom
+// edge on the host's.
+void placeAtBottom(BottomMenuView& menu, const ui::View& host)
+{
+    auto f = menu.frame();
+    f.origin.y = host.bounds().height() - (screenHeight() - navigationBarHeight());
+    menu.setFrame(f);
+}
+
 void postLibraryReload()
 {
     fnd::NotificationCenter::defaultCenter().post(VxMediaListController::reloadLibraryNotification);
@@ -110,9 +120,10 @@ void VxMediaListController::rightAction()
     bottomMenu->setUserInteractionEnabled(true);
     bottomMenu->setHidden(false);
     menuBackBtnView->setHidden(false);
-    menuBackBtnView->setFrame(ui::Rect(0, 0, screenWidth(), screenHeight()));
+    menuBackBtnView->setFrame(view().bounds());
     view().addSubview(menuBackBtnView);
     menuBackBtnView->addSubview(bottomMenu);
+    placeAtBottom(*bottomMenu, *menuBackBtnView);
     menuBackBtnView->bringSubviewToFront(bottomMenu.get());
     VxAnalyseTools::eventTrace("media_click_add_button");
 }
@@ -131,6 +142,7 @@ void VxMediaListController::showItemActions(int64_t row)
         itemBottomMenu = makeItemMoreMenuForMediaList(self(), true);
         view().addSubview(itemBottomMenu);
     }
+    placeAtBottom(*itemBottomMenu, view());
     const auto& path = dataArray[row]->filePath;
     itemBottomMenu->currentFormat = path ? fileExtension(*path) : std::string();
     itemBottomMenu->setHidden(false);

@@ -6,6 +6,7 @@
 #include "Common/VxCommonWidget.h"
 #include "Common/VxMenuController.h"
 #include "Common/VxTools.h"
+#include "EditAudio/VxAudioEditController.h"
 #include "Engine/VxAESUtilsDuration.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
@@ -171,6 +172,12 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
 {
     std::weak_ptr<VxMediaListController> weak = self();
     switch (code) {
+    case 1: {
+        auto editor = std::make_shared<VxAudioEditController>();
+        editor->openWithFile(item);
+        if (auto* nav = navigationController()) nav->pushViewController(editor, true);
+        break;
+    }
     case 2: {
         auto alert = VxCommonWidget::makeOkCancelAlert(
             "确定删除", "",

@@ -3,6 +3,7 @@
 #include "Home/VxMediaListController.h"
 
 #include "Common/SystemUtils.h"
+#include "EditAudio/VxAudioEditController.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -213,4 +214,13 @@ TEST(LibraryTab, EveryThirdImportAsksForAnInterstitial)
     for (int i = 0; i < 3; ++i)
         t.tab->importFinished();
     EXPECT_EQ(SystemUtils::allImportTimes(), 3);
+}
+
+TEST(MediaListManage, EditPushesTheEditorWithTheItem)
+{
+    Tab t({"Rain"});
+    t.openRowMenu(0);
+    t.tapMenuRow(*t.list().itemBottomMenu, "编辑");
+    t.ui.runClock(0.5);
+    EXPECT_TRUE(dynamic_cast<VxAudioEditController*>(t.tab->navigation->topViewController()));
 }

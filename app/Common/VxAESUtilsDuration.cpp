@@ -1,4 +1,4 @@
-#include "Engine/VxAESUtilsDuration.h"
+#include "Common/VxAESUtilsDuration.h"
 
 #include "media/FileUrl.h"
 #include "media/MediaProbe.h"
@@ -100,16 +100,6 @@ std::string audioEditDurationString(double seconds)
 }
 
 } // namespace VxAESUtils
-
-std::string VxEditAudioTool::audioDurationString(double seconds)
-{
-    return VxAESUtils::audioDurationString(seconds);
-}
-
-std::string VxEditAudioTool::audioDurationFromUrl(const std::string& pathOrUrl)
-{
-    return audioDurationString(VxAESUtils::audioDurationSeconds(pathOrUrl));
-}
 
 std::string VxAudioUtils::getUnrepeatedFileName(const std::string& path)
 {

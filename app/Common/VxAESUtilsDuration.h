@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Engine/VxEditAudioTool.h"
-
 #include <string>
 
 // Durations of media files and their clock texts. VxAESUtils is a namespace: the date and

@@ -1,18 +1,17 @@
 #include "Common/VxTools.h"
 
 #include "Common/UtilityTools.h"
-#include "Engine/VxAESUtilsDuration.h"
+#include "Common/VxAESUtilsDuration.h"
 #include "Model/VxFileModel.h"
-#include "Network/VxAESUtils.h"
 #include "foundation/Bundle.h"
 #include "foundation/Date.h"
 #include "foundation/Locale.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "foundation/Paths.h"
-#include "ui/Screen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +67,7 @@ int64_t VxTools::nowMillis()
 
 std::string VxTools::dateText()
 {
-    return VxAESUtils::stringFromDate(fnd::Timestamp{fnd::nowSeconds()});
+    return fnd::formatDate(fnd::nowSeconds(), "yyyy-MM-dd");
 }
 
 void VxTools::deleteFile(const std::optional<std::string>& path)
@@ -199,6 +198,8 @@ namespace {
 constexpr const char* phoneIdentifier = "iPhone12,3";
 constexpr const char* tabletIdentifier = "iPad12,1";
 
+std::atomic<VxDeviceKind> deviceKind{VxDeviceKind::Phone};
+
 } // namespace
 
 std::optional<std::string> VxTools::getCountryCode()
@@ -223,10 +224,15 @@ std::string VxTools::currentLanguage(const std::string& localization)
     return "en";
 }
 
+void VxTools::setDeviceKind(VxDeviceKind kind)
+{
+    deviceKind.store(kind);
+}
+
 std::string VxTools::deviceModelIdentifier()
 {
     const std::string identifier =
-        ui::Screen::main().isTablet() ? tabletIdentifier : phoneIdentifier;
+        deviceKind.load() == VxDeviceKind::Tablet ? tabletIdentifier : phoneIdentifier;
     fnd::log("手机型号：" + identifier);
     return identifier;
 }

@@ -8,6 +8,12 @@
 
 class VxFileModel;
 
+enum class VxDeviceKind
+{
+    Phone,
+    Tablet,
+};
+
 // Stateless file, time, device and locale helpers. Callable from any thread.
 class VxTools
 {
@@ -24,7 +30,7 @@ public:
     static int64_t nowSeconds();
     // Milliseconds since 1970, fraction cut off.
     static int64_t nowMillis();
-    // Today in local time as "yyyy-MM-dd" (VxAESUtils::stringFromDate of now).
+    // Today in local time as "yyyy-MM-dd".
     static std::string dateText();
 
     // Files
@@ -57,7 +63,9 @@ public:
     // "cn" or "en" by the app's preferred localization.
     static std::string currentLanguage();
     static std::string currentLanguage(const std::string& localization);
-    // The device model identifier of the app's device profile (phone unless it says tablet).
+    // The kind of the app's device profile, handed down at launch (phone until then).
+    static void setDeviceKind(VxDeviceKind kind);
+    // The device model identifier of that kind.
     static std::string deviceModelIdentifier();
     static std::string deviceModelName();
     static std::string deviceModelName(const std::string& identifier);

@@ -7,7 +7,7 @@
 #include "Network/VxHostDescription.h"
 #include "audio/Engine.h"
 #include "audio/OfflineRender.h"
-#include "audio/TestDevice.h"
+#include "audio/device/OutputBus.h"
 #include "audio/device/AudioSession.h"
 #include "audio/nodes/DelayNode.h"
 #include "audio/nodes/DistortionNode.h"

@@ -3,7 +3,7 @@
 #include "Engine/VxAudioPlayer.h"
 #include "Engine/VxGraphTables.h"
 #include "audio/Engine.h"
-#include "audio/TestDevice.h"
+#include "audio/device/OutputBus.h"
 #include "audio/nodes/DelayNode.h"
 #include "audio/nodes/DistortionNode.h"
 #include "audio/nodes/EqBandNode.h"

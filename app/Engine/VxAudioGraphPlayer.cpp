@@ -3,7 +3,7 @@
 #include "Engine/VxAudioPlayer.h"
 #include "Engine/VxGraphTables.h"
 #include "audio/Engine.h"
-#include "audio/TestDevice.h"
+#include "audio/device/OutputBus.h"
 #include "audio/nodes/FaderNode.h"
 #include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/MixerNode.h"

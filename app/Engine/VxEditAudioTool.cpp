@@ -1,5 +1,6 @@
 #include "Engine/VxEditAudioTool.h"
 
+#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "foundation/Dispatch.h"
 #include "foundation/FileManager.h"
@@ -293,4 +294,14 @@ fnd::Status VxEditAudioTool::cleanCache()
         fs::remove_all(entry.path(), ignored);
     }
     return fnd::Status::success();
+}
+
+std::string VxEditAudioTool::audioDurationString(double seconds)
+{
+    return VxAESUtils::audioDurationString(seconds);
+}
+
+std::string VxEditAudioTool::audioDurationFromUrl(const std::string& pathOrUrl)
+{
+    return audioDurationString(VxAESUtils::audioDurationSeconds(pathOrUrl));
 }

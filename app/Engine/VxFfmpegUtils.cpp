@@ -1,6 +1,5 @@
 #include "Engine/VxFfmpegUtils.h"
 
-#include "Common/VxCommonHud.h"
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
 #include "media/CommandRunner.h"
@@ -14,11 +13,7 @@
 using media::CommandPiece;
 using media::FfmpegCommand;
 
-std::function<void(const std::string& hint)> VxFfmpegUtils::showFailureHint =
-    [](const std::string& hint) {
-        VxCommonHud::hideLoading();
-        VxCommonHud::showTipsHint(hint);
-    };
+std::function<void(const std::string& hint)> VxFfmpegUtils::showFailureHint;
 
 namespace {
 

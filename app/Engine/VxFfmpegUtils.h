@@ -49,7 +49,7 @@ public:
     static media::FfmpegCommand convertMusicToWaveFileCommand(const std::string& input,
                                                               const std::string& output);
 
-    // Hides the progress overlay and shows the text as a tips hint (VxCommonHud). Main thread
-    // only; tests put an observer in its place.
+    // Shows the text to the user; the app delegate sets it at launch (hides the progress
+    // overlay and shows a tips hint), tests put an observer in its place. Main thread only.
     static std::function<void(const std::string& hint)> showFailureHint;
 };

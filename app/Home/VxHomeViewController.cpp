@@ -1,6 +1,6 @@
 #include "Home/VxHomeViewController.h"
 
-#include "Main/AppConstants.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Main/AppDelegate.h"
 #include "Main/PageHeading.h"
 #include "Storage/VxCacheManager.h"

@@ -1,6 +1,6 @@
 #include "Main/AppDelegate.h"
 
-#include "Main/AppConstants.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Main/MyTabBarController.h"
 #include "Main/ShareHandoff.h"
 #include "Main/ZipArchive.h"
@@ -9,6 +9,9 @@
 #include "Settings/VxHttpScheduleService.h"
 
 #include "Common/SystemUtils.h"
+#include "Common/VxTools.h"
+#include "Common/Widgets/VxCommonHud.h"
+#include "Engine/VxFfmpegUtils.h"
 #include "Storage/DbManager.h"
 #include "audio/device/AudioSession.h"
 #include "foundation/Bundle.h"
@@ -20,6 +23,7 @@
 #include "services/CrashReporting.h"
 #include "services/TrackingAuthorization.h"
 #include "ui/controllers/ViewController.h"
+#include "ui/Screen.h"
 #include "ui/dialogs/StatusHud.h"
 
 namespace {
@@ -44,6 +48,13 @@ AppDelegate* AppDelegate::shared()
 
 bool AppDelegate::didFinishLaunching()
 {
+    // The lower floors learn what they need of the UI here, before anything reads it.
+    VxTools::setDeviceKind(ui::Screen::main().isTablet() ? VxDeviceKind::Tablet
+                                                         : VxDeviceKind::Phone);
+    VxFfmpegUtils::showFailureHint = [](const std::string& hint) {
+        VxCommonHud::hideLoading();
+        VxCommonHud::showTipsHint(hint);
+    };
     installLocalizedTexts();
     DbManager::shared();
     ui::StatusHud::setMaximumDismissTimeInterval(2.0);

@@ -1,6 +1,6 @@
 #include "Main/MyTabBarController.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 #include "Home/VxHomeViewController.h"
 #include "Home/VxLibraryController.h"
 #include "Main/AppDelegate.h"

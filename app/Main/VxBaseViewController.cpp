@@ -1,12 +1,12 @@
 #include "Main/VxBaseViewController.h"
 
-#include "Main/AppConstants.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Main/AppDelegate.h"
 #include "Main/MyTabBarController.h"
 #include "Main/NowPlayingInfoCenter.h"
 #include "Main/ShellLinks.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"

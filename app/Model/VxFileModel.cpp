@@ -1,7 +1,7 @@
 #include "Model/VxFileModel.h"
 
 #include "Common/VxTools.h"
-#include "Engine/VxAESUtilsDuration.h"
+#include "Common/VxAESUtilsDuration.h"
 #include "Model/ModelCoding.h"
 #include "foundation/Log.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VxBaseCellModel.h"
+#include "Model/VxBaseCellModel.h"
 #include "Model/BaseEffectType.h"
 #include "Model/BtnData.h"
 #include "Model/EqualizerType.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VxBaseCellModel.h"
+#include "Model/VxBaseCellModel.h"
 #include "foundation/Coding.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "Model/RawValue.h"
 
-#include "Common/VxBaseCellModel.h"
+#include "Model/VxBaseCellModel.h"
 #include "Model/BtnData.h"
 #include "Model/VxEditCmdQueue.h"
 #include "Model/VxFileModel.h"

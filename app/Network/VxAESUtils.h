@@ -9,7 +9,7 @@
 #include <string_view>
 
 // Decryption of server replies and stored endpoints. VxAESUtils is a namespace: the media
-// durations of the same name live with the engine's tools.
+// durations of the same name live in Common/VxAESUtilsDuration.h.
 namespace VxAESUtils {
 
 using Bytes = net::Bytes;

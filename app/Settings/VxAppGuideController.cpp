@@ -1,6 +1,6 @@
 #include "Settings/VxAppGuideController.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 #include "Main/AppDelegate.h"
 #include "Main/MyTabBarController.h"
 

@@ -59,7 +59,4 @@ private:
     std::atomic<bool> stopping{false};
 };
 
-// The output the app plays to: a way into the shared output bus (audio/device/OutputBus.h).
-std::shared_ptr<OutputDevice> makeDefaultOutputDevice();
-
 } // namespace audio

@@ -1,6 +1,6 @@
 #include "ui/Control.h"
 
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Main/AppConstants.h"
+#include "Common/Widgets/AppConstants.h"
 
 #include "Network/VxHostDescription.h"
 

@@ -1,8 +1,8 @@
-#include "Common/BottomMenuView.h"
+#include "Common/Widgets/BottomMenuView.h"
 
-#include "Common/VxCommonHud.h"
-#include "Common/VxDarkUtils.h"
-#include "Main/AppConstants.h"
+#include "Common/Widgets/VxCommonHud.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/AppConstants.h"
 
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
@@ -10,7 +10,7 @@
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/Widgets/VxMenuDelegate.h"
 #include "Model/BtnData.h"
 
 #include "ui/View.h"
@@ -15,14 +16,6 @@ class Button;
 class GestureRecognizer;
 class Label;
 } // namespace ui
-
-// Listener of every menu of the app: the chosen code and the title the row showed.
-class VxMenuDelegate
-{
-public:
-    virtual ~VxMenuDelegate() = default;
-    virtual void menuItemSelected(int64_t code, const std::string& title) = 0;
-};
 
 // The app's action sheet: a faint full-screen layer with a dark panel of rows at the bottom.
 // The row with code 56 opens a strip of five output formats; a chosen format is reported as

@@ -1,4 +1,4 @@
-#include "Common/IMPointLoadingView.h"
+#include "Common/Widgets/IMPointLoadingView.h"
 
 #include "foundation/RunLoop.h"
 #include "foundation/Timer.h"

@@ -1,6 +1,6 @@
-#include "Common/RwdCarMoreBtnsView.h"
+#include "Common/Widgets/RwdCarMoreBtnsView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "foundation/Log.h"
 #include "ui/Animation.h"

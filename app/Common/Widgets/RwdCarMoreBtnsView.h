@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/PurperEvent.h"
+#include "Common/Widgets/PurperEvent.h"
 #include "Model/BtnData.h"
 
 #include "ui/scroll/TableView.h"

@@ -1,6 +1,6 @@
-#include "Common/ShareTypeMenuView.h"
+#include "Common/Widgets/ShareTypeMenuView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/Button.h"
 #include "ui/Label.h"

@@ -1,6 +1,6 @@
-#include "Common/ShowAllView.h"
+#include "Common/Widgets/ShowAllView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/Constraint.h"
 #include "ui/Image.h"

@@ -1,4 +1,4 @@
-#include "Common/VxBaseSliderView.h"
+#include "Common/Widgets/VxBaseSliderView.h"
 
 VxSliderParametersPtr makeSliderParameters(std::weak_ptr<VxSliderDelegate> delegate,
                                            double minValue, double maxValue, double defaultValue)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VxSliderParameters.h"
+#include "Common/Widgets/VxSliderParameters.h"
 
 #include "ui/View.h"
 

@@ -1,6 +1,6 @@
-#include "Common/VxBaseTableViewCell.h"
+#include "Common/Widgets/VxBaseTableViewCell.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 void VxBaseTableViewCell::setCellData(const std::any&, const ui::IndexPath&)
 {

@@ -1,7 +1,7 @@
-#include "Common/VxCommonHud.h"
+#include "Common/Widgets/VxCommonHud.h"
 
-#include "Common/IMPointLoadingView.h"
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/IMPointLoadingView.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/Font.h"
 #include "ui/Image.h"

@@ -1,6 +1,6 @@
-#include "Common/VxCommonWidget.h"
+#include "Common/Widgets/VxCommonWidget.h"
 
-#include "Common/VxCommonHud.h"
+#include "Common/Widgets/VxCommonHud.h"
 
 #include "ui/text/TextField.h"
 

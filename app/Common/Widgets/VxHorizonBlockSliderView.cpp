@@ -1,6 +1,6 @@
-#include "Common/VxHorizonBlockSliderView.h"
+#include "Common/Widgets/VxHorizonBlockSliderView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/Button.h"
 #include "ui/Font.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VxHorizonSliderView.h"
+#include "Common/Widgets/VxHorizonSliderView.h"
 
 namespace ui {
 class Button;

@@ -1,6 +1,6 @@
-#include "Common/VxHorizonSliderView.h"
+#include "Common/Widgets/VxHorizonSliderView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VxTrackSliderView.h"
+#include "Common/Widgets/VxTrackSliderView.h"
 
 // A horizontal slider: track, draggable block and a mask line from the block to the right end.
 class VxHorizonSliderView : public VxTrackSliderView

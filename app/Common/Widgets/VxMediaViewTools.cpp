@@ -1,4 +1,4 @@
-#include "Common/VxMediaViewTools.h"
+#include "Common/Widgets/VxMediaViewTools.h"
 
 #include "Common/SystemUtils.h"
 #include "Model/VxImage.h"

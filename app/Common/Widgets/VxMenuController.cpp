@@ -1,6 +1,6 @@
-#include "Common/VxMenuController.h"
+#include "Common/Widgets/VxMenuController.h"
 
-#include "Main/AppConstants.h"
+#include "Common/Widgets/AppConstants.h"
 
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"

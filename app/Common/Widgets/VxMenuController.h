@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Common/BottomMenuView.h"
-#include "Common/ShareTypeMenuView.h"
+#include "Common/Widgets/BottomMenuView.h"
+#include "Common/Widgets/ShareTypeMenuView.h"
+#include "Common/Widgets/VxMenuDelegate.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxPlayListModel.h"
 

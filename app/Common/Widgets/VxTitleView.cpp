@@ -1,6 +1,6 @@
-#include "Common/VxTitleView.h"
+#include "Common/Widgets/VxTitleView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/Button.h"
 #include "ui/Image.h"

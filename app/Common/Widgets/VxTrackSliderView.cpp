@@ -1,6 +1,6 @@
-#include "Common/VxTrackSliderView.h"
+#include "Common/Widgets/VxTrackSliderView.h"
 
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VxBaseSliderView.h"
+#include "Common/Widgets/VxBaseSliderView.h"
 
 namespace ui {
 class GestureRecognizer;

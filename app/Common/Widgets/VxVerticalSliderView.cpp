@@ -1,6 +1,6 @@
-#include "Common/VxVerticalSliderView.h"
+#include "Common/Widgets/VxVerticalSliderView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VxTrackSliderView.h"
+#include "Common/Widgets/VxTrackSliderView.h"
 
 // A vertical slider with its maximum at the top (the equaliser bands).
 class VxVerticalSliderView : public VxTrackSliderView

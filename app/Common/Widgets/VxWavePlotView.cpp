@@ -1,4 +1,4 @@
-#include "Common/VxWavePlotView.h"
+#include "Common/Widgets/VxWavePlotView.h"
 
 #include "media/WaveformSummary.h"
 #include "ui/Screen.h"

@@ -65,4 +65,7 @@ private:
     int scratchFrames = 0;
 };
 
+// The output the app plays to: a way into the shared output bus.
+std::shared_ptr<OutputDevice> makeDefaultOutputDevice();
+
 } // namespace audio

@@ -1,4 +1,4 @@
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <cmath>
 

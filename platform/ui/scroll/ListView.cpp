@@ -1,6 +1,6 @@
 #include "ui/scroll/ListView.h"
 
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
-#include "Engine/VxAESUtilsDuration.h"
+#include "Common/VxAESUtilsDuration.h"
+#include "Engine/VxEditAudioTool.h"
 #include "media/FileUrl.h"
 
 #include "support/TempHome.h"

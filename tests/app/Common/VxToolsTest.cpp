@@ -4,7 +4,6 @@
 #include "Model/VxFileModel.h"
 #include "foundation/Bundle.h"
 #include "support/model/ToneFixture.h"
-#include "ui/Screen.h"
 
 #include "support/TempHome.h"
 
@@ -100,15 +99,15 @@ TEST(VxTools, DeviceNamesComeFromTheTable)
 
 TEST(VxTools, DeviceFollowsTheAppProfileNotTheHost)
 {
-    ui::Screen::main().setProfile(ui::DeviceKind::Phone);
+    VxTools::setDeviceKind(VxDeviceKind::Phone);
     VxDeviceInfo phone;
     EXPECT_FALSE(phone.isIPad);
     EXPECT_EQ(phone.deviceType, VxTools::deviceModelName(phone.productType));
     EXPECT_NE(phone.deviceType, phone.productType);
     EXPECT_FALSE(phone.isSE);
-    ui::Screen::main().setProfile(ui::DeviceKind::Tablet);
+    VxTools::setDeviceKind(VxDeviceKind::Tablet);
     VxDeviceInfo tablet;
-    ui::Screen::main().setProfile(ui::DeviceKind::Phone);
+    VxTools::setDeviceKind(VxDeviceKind::Phone);
     EXPECT_TRUE(tablet.isIPad);
     EXPECT_EQ(tablet.productType.rfind("iPad", 0), 0u);
 }

@@ -1,7 +1,7 @@
 #include "Storage/VxCacheManager.h"
 
 #include "Common/VxTools.h"
-#include "Engine/VxAESUtilsDuration.h"
+#include "Common/VxAESUtilsDuration.h"
 #include "Storage/VxFilePathManager.h"
 #include "foundation/Date.h"
 #include "foundation/NotificationCenter.h"

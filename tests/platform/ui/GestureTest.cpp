@@ -1,6 +1,6 @@
 #include "support/ui/UiHarness.h"
 #include "ui/Button.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <gtest/gtest.h>
 

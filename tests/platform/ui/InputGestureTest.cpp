@@ -1,7 +1,7 @@
 #include "foundation/RunLoop.h"
 #include "support/ui/UiHarness.h"
 #include "ui/Button.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/gestures/LongPressGestureRecognizer.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 #include "ui/gestures/PinchGestureRecognizer.h"

@@ -1,4 +1,4 @@
-#include "Main/AppConstants.h"
+#include "Common/Widgets/AppConstants.h"
 
 #include "ui/Label.h"
 #include "ui/app/DeviceProfile.h"

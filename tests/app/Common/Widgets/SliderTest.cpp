@@ -1,6 +1,6 @@
-#include "Common/VxHorizonBlockSliderView.h"
-#include "Common/VxHorizonSliderView.h"
-#include "Common/VxVerticalSliderView.h"
+#include "Common/Widgets/VxHorizonBlockSliderView.h"
+#include "Common/Widgets/VxHorizonSliderView.h"
+#include "Common/Widgets/VxVerticalSliderView.h"
 
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"

@@ -1,5 +1,5 @@
-#include "Common/VxCommonHud.h"
-#include "Common/IMPointLoadingView.h"
+#include "Common/Widgets/VxCommonHud.h"
+#include "Common/Widgets/IMPointLoadingView.h"
 
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"

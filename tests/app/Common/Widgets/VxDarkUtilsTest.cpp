@@ -1,4 +1,4 @@
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "foundation/UserDefaults.h"
 #include "support/TempHome.h"

@@ -1,4 +1,4 @@
-#include "Common/VxMediaViewTools.h"
+#include "Common/Widgets/VxMediaViewTools.h"
 
 #include "Model/VxImage.h"
 #include "support/TempHome.h"

@@ -1,7 +1,7 @@
-#include "Common/VxMenuController.h"
-#include "Common/VxCommonHud.h"
-#include "Common/VxDarkUtils.h"
-#include "Main/AppConstants.h"
+#include "Common/Widgets/VxMenuController.h"
+#include "Common/Widgets/VxCommonHud.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/AppConstants.h"
 
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"

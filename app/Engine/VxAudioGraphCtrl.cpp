@@ -2,16 +2,11 @@
 
 #include "Common/SystemUtils.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Engine/VxGraphTables.h"
+#include "Engine/VxLogText.h"
 #include "Network/VxDebugToServerLog.h"
 #include "Network/VxHostDescription.h"
 #include "audio/Engine.h"
 #include "audio/OfflineRender.h"
-#include "audio/device/OutputBus.h"
-#include "audio/device/AudioSession.h"
-#include "audio/nodes/DelayNode.h"
-#include "audio/nodes/DistortionNode.h"
-#include "audio/nodes/EqBandNode.h"
 #include "audio/nodes/FaderNode.h"
 #include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/MixerNode.h"
@@ -22,19 +17,14 @@
 #include "foundation/Log.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 
 namespace {
 
-// The band table, scene presets and console texts every engine player shares.
-constexpr const VxEqBand (&kBands)[10] = kVxEqBands;
 constexpr auto numberText = &vxNumberText;
 constexpr auto boolText = &vxBoolText;
-constexpr auto reverbPresetForScene = &vxReverbPresetForScene;
-constexpr auto reverbPercent = &vxReverbPercent;
 
 // Diagnostic lines of the offline render, tied together by their log id.
 void postRemoteLog(const std::string& text)
@@ -60,11 +50,8 @@ template <typename T> bool holds(const std::shared_ptr<void>& field, const std::
 } // namespace
 
 VxAudioGraphCtrl::VxAudioGraphCtrl(std::shared_ptr<audio::OutputDevice> dev)
-    : device(dev ? std::move(dev) : audio::makeDefaultOutputDevice())
+    : VxAudioGraphBase(std::move(dev))
 {
-    engine = std::make_unique<audio::Engine>();
-    engine->setOutputDevice(device);
-    mixer = engine->mainMixer();
 }
 
 VxAudioGraphCtrl::~VxAudioGraphCtrl()
@@ -82,7 +69,7 @@ template <typename Fn> void VxAudioGraphCtrl::forEachClip(Fn&& fn)
             if (clip) fn(*clip);
 }
 
-const VxAudioGraphCtrl::ClipNodes* VxAudioGraphCtrl::nodesFor(const VxFileModel& clip) const
+const ClipNodes* VxAudioGraphCtrl::nodesFor(const VxFileModel& clip) const
 {
     auto it = clipNodes.find(&clip);
     return it == clipNodes.end() ? nullptr : &it->second;
@@ -114,88 +101,18 @@ void VxAudioGraphCtrl::clearAllClipNodes()
     clipNodes.clear();
 }
 
-bool VxAudioGraphCtrl::buildGraph(bool offline)
+bool VxAudioGraphCtrl::buildGraph(VxChainRules::Render render)
 {
     if (!trackDataArray) return true;
+    const VxChainRules rules = VxChainRules::project(render, realTimeUpdateSpeed);
     for (auto& track : *trackDataArray) {
         for (auto& clipPtr : track) {
             if (!clipPtr) return false;
             VxFileModel& clip = *clipPtr;
-            if (!clip.filePath) return false;
-            std::error_code ec;
-            if (!std::filesystem::exists(*clip.filePath, ec)) return false;
-            auto opened = audio::FilePlayerNode::open(*clip.filePath);
-            if (!opened) {
-                fnd::log("buildGraph: " + opened.message());
-                return false;
-            }
+            auto built = buildChain(clip, rules);
+            if (!built) return false;
             clearClipNodes(clip);
-            ClipNodes n;
-            n.player = opened.value();
-            n.subMixer = audio::MixerNode::make(1.0f);
-            engine->attach(n.player);
-            engine->attach(n.subMixer);
-            std::shared_ptr<audio::Node> end = n.player;
-            auto append = [&](const std::shared_ptr<audio::Node>& node) {
-                engine->attach(node);
-                (void)engine->connect(end, node);
-                end = node;
-            };
-
-            if (clip.fadeInEffectItem->duration > 0 || clip.fadeOutEffectItem->duration > 0) {
-                n.fader = audio::FaderNode::make(1.0f);
-                n.fader->setGain(0); // silent until the fade automation raises it
-                append(n.fader);
-                fnd::log("createFaderNode...");
-            }
-            const double rate = clip.rateEffectItem->rate;
-            if (clip.commonFlag != 0 || rate != 1.0 || realTimeUpdateSpeed) {
-                n.timePitch = audio::TimePitchNode::make(1.0f, 0.0f, 8.0f);
-                if (clip.commonFlag == 1) n.timePitch->setPitch(static_cast<float>(clip.pitch));
-                if (rate != 1.0)
-                    n.timePitch->setRate(static_cast<float>(rate));
-                else if (clip.commonFlag == 1)
-                    n.timePitch->setRate(static_cast<float>(clip.pitchRate));
-                append(n.timePitch);
-                fnd::log("createTimePitchNode...");
-            }
-            if (clip.delayFlag == 1) {
-                n.delay = audio::DelayNode::make();
-                n.delay->setDelayTime(clip.delayTime);
-                n.delay->setFeedback(clip.delayFeedback);
-                n.delay->setWetDryMix(clip.delayDryWetMix);
-                append(n.delay);
-                fnd::log("createDelayNode...");
-            }
-            const std::vector<float> flat(10, 0.0f);
-            const std::vector<float>& gains = clip.equalizerFlag == 1 ? clip.equalizerValues : flat;
-            for (size_t i = 0; i < gains.size() && i < 10; ++i) {
-                auto band =
-                    audio::EqBandNode::make(kBands[i].frequency, kBands[i].bandwidth, gains[i]);
-                append(band);
-                n.equalizer.push_back(band);
-            }
-            n.panner = audio::PannerNode::make(static_cast<float>(clip.pan));
-            append(n.panner);
-            fnd::log("createPannerNode...");
-            if (clip.distortionFlag == 1) {
-                n.distortion = audio::DistortionNode::make(50.0f, -6.0f);
-                n.distortion->setWetDryMix(static_cast<float>(clip.distortionDryWetMix));
-                n.distortion->loadFactoryPreset(static_cast<int>(clip.distortion));
-                append(n.distortion);
-            }
-            if (!offline || clip.reverbFlag == 1) {
-                n.reverb = audio::ReverbNode::make(50.0f);
-                if (offline) {
-                    n.reverb->loadFactoryPreset(reverbPresetForScene(clip.scene));
-                    n.reverb->setWetDryMix(reverbPercent(clip.reverbsDryWetMix));
-                }
-                append(n.reverb);
-                fnd::log("createReverbNode...");
-            }
-            (void)engine->connect(end, n.subMixer);
-            (void)engine->connect(n.subMixer, mixer);
-
+            ClipNodes& n = built.value();
             clip.graphPlayer = n.player;
             clip.graphSubMixer = n.subMixer;
             clip.graphFader = n.fader;
@@ -219,28 +136,20 @@ bool VxAudioGraphCtrl::mixPlay(VxProjectModelPtr project, const VxTrackList& tra
     projectModel = std::move(project);
     VxAudioPlayer::shared().silence();
     resetEngine();
-    inProgressing = true;
-    fnd::log("mixPlay inProgressing = true");
-    vxStartPlaybackSession(VxSessionOrder::ActivateFirst);
+    beginPlayback(VxSessionOrder::ActivateFirst);
 
-    if (!buildGraph(false)) {
+    if (!buildGraph(VxChainRules::Render::Live)) {
         inProgressing = false;
         return false;
     }
-    if (!engine->start()) {
-        fnd::log("mixPlay session active failed");
-        inProgressing = false;
-        return false;
-    }
+    if (!startEngine()) return false;
     const double t0 = engine->hostTime() + 0.03;
     for (auto& track : *trackDataArray) {
         for (auto& clipPtr : track) {
             VxFileModel& clip = *clipPtr;
             ClipNodes& n = clipNodes[&clip];
-            const float volume =
-                clip.mute == 1 ? 0.0f : static_cast<float>(clip.volumeEffectItem->volume);
-            n.player->setVolume(volume);
-            n.subMixer->setVolume(volume);
+            n.player->setVolume(vxClipVolume(clip));
+            n.subMixer->setVolume(vxClipVolume(clip));
 
             const double x = audioStartTime;
             const double p = clip.posOnTrack.value_or(0);
@@ -251,34 +160,10 @@ bool VxAudioGraphCtrl::mixPlay(VxProjectModelPtr project, const VxTrackList& tra
             const double s = x <= p ? start : start + (x - p) * r;
             const double wait = std::max(0.0, p - x);
             const double at = wait > 0.09 ? t0 + wait : t0;
-            n.player->setReverse(reverse);
             if (!engine->isRunning()) return false;
             fnd::log("mixPlay audioStartTime=" + numberText(s) + ", endTime=" + numberText(end) +
                      ", posTime=" + numberText(at));
-            const double sr = n.player->fileFormat().sampleRate;
-            const int64_t first = std::llround(s * sr);
-            const audio::AudioTime when = engine->timeAtHostTime(at);
-            (void)n.player->scheduleSegment(first, std::llround(end * sr) - first, when);
-            n.player->play();
-
-            const double fadeIn = clip.fadeInEffectItem->duration;
-            const double fadeOut = clip.fadeOutEffectItem->duration;
-            if (n.fader && (fadeIn > 0 || fadeOut > 0)) {
-                n.fader->scheduleAutomation({{1, 0, fadeIn}, {0, end - fadeOut - s, fadeOut}},
-                                            when);
-                n.fader->start();
-            }
-            if (n.timePitch) n.timePitch->start();
-            if (n.reverb) {
-                if (clip.reverbFlag == 1) {
-                    n.reverb->loadFactoryPreset(reverbPresetForScene(clip.scene));
-                    n.reverb->setWetDryMix(reverbPercent(clip.reverbsDryWetMix));
-                    n.reverb->start();
-                } else {
-                    n.reverb->setBypass(true);
-                }
-            }
-            n.subMixer->start();
+            vxPlayClip(n, clip, s, end, engine->timeAtHostTime(at), reverse);
             fnd::log("mixer play...");
         }
     }
@@ -287,27 +172,16 @@ bool VxAudioGraphCtrl::mixPlay(VxProjectModelPtr project, const VxTrackList& tra
 
 void VxAudioGraphCtrl::stop()
 {
-    if (engine->isRunning()) {
+    quietChains([&](auto&& quiet) {
         forEachClip([&](VxFileModel& clip) {
             auto it = clipNodes.find(&clip);
             if (it == clipNodes.end()) return;
-            ClipNodes& n = it->second;
-            if (n.reverb) {
-                n.reverb->setBypass(true);
-                engine->detach(n.reverb);
-            }
-            if (n.fader) {
-                n.fader->stopAutomation();
-                n.fader->setBypass(true);
-            }
+            quiet(it->second);
             clearClipNodes(clip);
         });
-    }
-    if (inProgressing) {
-        engine->detach(mixer);
-        engine->stop();
-        inProgressing = false;
-    }
+    });
+    // An offline render never set the flag: its engine stays as it is.
+    if (inProgressing) stopEngine();
     fnd::log(std::string("stop inProgressing = ") + boolText(inProgressing));
 }
 
@@ -315,9 +189,7 @@ void VxAudioGraphCtrl::resetEngine()
 {
     stop();
     clearAllClipNodes();
-    engine = std::make_unique<audio::Engine>();
-    engine->setOutputDevice(device);
-    mixer = engine->mainMixer();
+    renewEngine();
 }
 
 bool VxAudioGraphCtrl::getInProgressing()
@@ -412,7 +284,7 @@ void VxAudioGraphCtrl::mixSave(const std::string& path, const VxTrackList& track
     resetEngine();
     const std::string logId = std::to_string(static_cast<long long>(std::time(nullptr)));
 
-    if (!buildGraph(true)) {
+    if (!buildGraph(VxChainRules::Render::Offline)) {
         fnd::log("mixSave exit 2");
         report(-1);
         return;
@@ -459,10 +331,8 @@ void VxAudioGraphCtrl::mixSave(const std::string& path, const VxTrackList& track
             for (auto& clipPtr : track) {
                 VxFileModel& clip = *clipPtr;
                 ClipNodes& n = clipNodes[&clip];
-                const float volume =
-                    clip.mute == 1 ? 0.0f : static_cast<float>(clip.volumeEffectItem->volume);
-                n.player->setVolume(volume);
-                n.subMixer->setVolume(volume);
+                n.player->setVolume(vxClipVolume(clip));
+                n.subMixer->setVolume(vxClipVolume(clip));
                 const double sr = n.player->fileFormat().sampleRate;
                 const std::optional<audio::AudioTime> last = n.player->lastRenderTime();
                 if (!last) {
@@ -475,22 +345,8 @@ void VxAudioGraphCtrl::mixSave(const std::string& path, const VxTrackList& track
                 }
                 const audio::AudioTime when{
                     last->sampleTime + static_cast<int64_t>(clip.posOnTrack.value_or(0) * sr), sr};
-                const double start = clip.startTime.value_or(0);
-                const double end = clip.endTime.value_or(0);
-                const int64_t first = std::llround(start * sr);
-                n.player->setReverse(reverse);
-                (void)n.player->scheduleSegment(first, std::llround(end * sr) - first, when);
-                n.player->play();
-                const double fadeIn = clip.fadeInEffectItem->duration;
-                const double fadeOut = clip.fadeOutEffectItem->duration;
-                if (n.fader) {
-                    n.fader->scheduleAutomation(
-                        {{1, 0, fadeIn}, {0, (end - start) - fadeOut, fadeOut}}, when);
-                    n.fader->start();
-                }
-                if (n.timePitch) n.timePitch->start();
-                if (n.reverb) n.reverb->start();
-                n.subMixer->start();
+                vxPlayClip(n, clip, clip.startTime.value_or(0), clip.endTime.value_or(0), when,
+                           reverse);
             }
         }
         return fnd::Status::success();

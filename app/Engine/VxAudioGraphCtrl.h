@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/VxAudioGraphBase.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
 
@@ -12,17 +13,7 @@
 #include <vector>
 
 namespace audio {
-class DelayNode;
-class DistortionNode;
-class Engine;
-class EqBandNode;
-class FaderNode;
-class FilePlayerNode;
-class MixerNode;
 class OutputDevice;
-class PannerNode;
-class ReverbNode;
-class TimePitchNode;
 } // namespace audio
 
 using VxTrackList = std::vector<VxFileModelList>;
@@ -31,14 +22,12 @@ using VxTrackList = std::vector<VxFileModelList>;
 // equaliser bands, panner, distortion, reverb, clip mixer) into a main mixer; plays the tracks
 // from a timeline position, changes volume, pan and tempo live, and renders the mix offline.
 // Every screen owns its own. Main thread only; the engine renders on its device's thread.
-class VxAudioGraphCtrl
+class VxAudioGraphCtrl : public VxAudioGraphBase
 {
 public:
     // Plays to `device`, or to the default output when none is given.
     explicit VxAudioGraphCtrl(std::shared_ptr<audio::OutputDevice> device = nullptr);
     ~VxAudioGraphCtrl();
-    VxAudioGraphCtrl(const VxAudioGraphCtrl&) = delete;
-    VxAudioGraphCtrl& operator=(const VxAudioGraphCtrl&) = delete;
 
     // Builds the graph for `tracks` and starts every clip so that the timeline sounds from
     // `audioStartTime` seconds; true when playback started.
@@ -62,38 +51,22 @@ public:
 
     // The nodes this engine built for a clip; kept per engine, so that two engines over the
     // same clips never clear each other's nodes. The clip's own graph fields mirror them.
-    struct ClipNodes
-    {
-        std::shared_ptr<audio::MixerNode> subMixer;
-        std::shared_ptr<audio::FilePlayerNode> player;
-        std::shared_ptr<audio::FaderNode> fader;
-        std::shared_ptr<audio::TimePitchNode> timePitch;
-        std::shared_ptr<audio::DelayNode> delay;
-        std::vector<std::shared_ptr<audio::EqBandNode>> equalizer;
-        std::shared_ptr<audio::PannerNode> panner;
-        std::shared_ptr<audio::DistortionNode> distortion;
-        std::shared_ptr<audio::ReverbNode> reverb;
-    };
     const ClipNodes* nodesFor(const VxFileModel& clip) const;
 
     // The node graph itself; an output device pulls from it (see audio::Engine).
     audio::Engine& audioEngine() { return *engine; }
 
-    bool inProgressing = false;
-    std::unique_ptr<audio::Engine> engine;
-    std::shared_ptr<audio::MixerNode> mixer;
     VxProjectModelPtr projectModel;
     std::optional<VxTrackList> trackDataArray;
     bool realTimeUpdateSpeed = false;
 
 private:
-    bool buildGraph(bool offline);
+    bool buildGraph(VxChainRules::Render render);
     // The clips of a track, or null when there is no such track.
     VxFileModelList* trackClips(int64_t track);
     void clearClipNodes(VxFileModel& clip);
     void clearAllClipNodes();
     template <typename Fn> void forEachClip(Fn&& fn);
 
-    std::shared_ptr<audio::OutputDevice> device;
     std::unordered_map<const VxFileModel*, ClipNodes> clipNodes;
 };

@@ -1,12 +1,7 @@
 #include "Engine/VxAudioGraphRecording.h"
 
 #include "audio/Engine.h"
-#include "audio/nodes/FaderNode.h"
-#include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/MixerNode.h"
-#include "audio/nodes/PannerNode.h"
-#include "audio/nodes/ReverbNode.h"
-#include "audio/nodes/TimePitchNode.h"
 
 VxAudioGraphRecording::VxAudioGraphRecording()
 {
@@ -24,25 +19,11 @@ VxAudioGraphRecording::~VxAudioGraphRecording()
 void VxAudioGraphRecording::stop()
 {
     if (engine->isRunning()) {
-        for (size_t t = 0; t < reverbs.size(); ++t)
-            for (size_t c = 0; c < reverbs[t].size(); ++c) {
-                if (auto& reverb = reverbs[t][c]) {
-                    reverb->setBypass(true);
-                    engine->detach(reverb);
-                }
-                // The fader lists may be shorter than the reverb lists.
-                if (t < faders.size() && c < faders[t].size() && faders[t][c]) {
-                    faders[t][c]->stopAutomation();
-                    faders[t][c]->setBypass(true);
-                }
-            }
+        for (auto& track : trackNodes)
+            for (ClipNodes& n : track)
+                vxQuietClipChain(*engine, n);
         engine->detach(mixer);
         engine->stop();
     }
-    subMixers.clear();
-    players.clear();
-    panners.clear();
-    timePitchs.clear();
-    reverbs.clear();
-    faders.clear();
+    trackNodes.clear();
 }

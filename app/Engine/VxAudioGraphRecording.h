@@ -1,6 +1,8 @@
 #pragma once
 
-#include "Engine/VxAudioGraphCtrlWithTimer.h"
+#include "Engine/VxClipChain.h"
+#include "Model/VxFileModel.h"
+#include "Model/VxProjectModel.h"
 
 #include <memory>
 #include <optional>
@@ -8,16 +10,12 @@
 
 namespace audio {
 class Engine;
-class FaderNode;
 class FilePlayerNode;
 class MixerNode;
-class PannerNode;
-class ReverbNode;
-class TimePitchNode;
 } // namespace audio
 
-// The engine holder of the recording page: an engine with a main mixer and per-track node
-// lists, of which only the tear-down is used. Main thread only.
+// The engine holder of the recording page: an engine with a main mixer and per-track chains,
+// of which only the tear-down is used. Main thread only.
 class VxAudioGraphRecording
 {
 public:
@@ -32,12 +30,8 @@ public:
     std::shared_ptr<audio::FilePlayerNode> player;
     std::shared_ptr<void> recorder;
     std::shared_ptr<audio::MixerNode> mixer;
-    VxNodeGrid<audio::MixerNode> subMixers;
-    VxNodeGrid<audio::FilePlayerNode> players;
-    VxNodeGrid<audio::PannerNode> panners;
-    VxNodeGrid<audio::TimePitchNode> timePitchs;
-    VxNodeGrid<audio::ReverbNode> reverbs;
-    VxNodeGrid<audio::FaderNode> faders;
+    // The chains, per track and clip.
+    std::vector<std::vector<ClipNodes>> trackNodes;
     VxProjectModelPtr projectModel;
     std::optional<std::vector<VxFileModelList>> trackDataArray;
 };

@@ -1,6 +1,6 @@
 #include "Engine/VxAudioPlayer.h"
 
-#include "Engine/VxGraphTables.h"
+#include "Engine/VxPlaybackSession.h"
 #include "audio/device/AudioPlayer.h"
 #include "foundation/Log.h"
 #include "foundation/Timer.h"

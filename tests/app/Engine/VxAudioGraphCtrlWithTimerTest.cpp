@@ -96,7 +96,7 @@ TEST_F(TimedPlayer, StartsEachClipAfterItsGapFromThePlayPosition)
     EXPECT_EQ(audiotest::onset(out), 3200); // 0.4 s
     ctrl.stop();
     EXPECT_FALSE(ctrl.engine->isRunning());
-    EXPECT_TRUE(ctrl.players.empty());
+    EXPECT_TRUE(ctrl.trackNodes.empty());
 }
 
 TEST_F(TimedPlayer, BuildsTheReverbIntoEveryChainAndKeepsItStarted)
@@ -107,12 +107,12 @@ TEST_F(TimedPlayer, BuildsTheReverbIntoEveryChainAndKeepsItStarted)
     wet->scene = 11;
     wet->reverbsDryWetMix = 0.8;
     ASSERT_TRUE(play({{dry}, {wet}}, 0));
-    ASSERT_EQ(ctrl.reverbs.size(), 2u);
-    for (const auto& track : ctrl.reverbs)
+    ASSERT_EQ(ctrl.trackNodes.size(), 2u);
+    for (const auto& track : ctrl.trackNodes)
         ASSERT_EQ(track.size(), 1u);
-    EXPECT_FLOAT_EQ(ctrl.reverbs[0][0]->effectiveWetDryMix(), 50); // a half-wet copy, still heard
-    EXPECT_FLOAT_EQ(ctrl.reverbs[1][0]->effectiveWetDryMix(), 80);
-    EXPECT_FALSE(ctrl.delays[0][0]->engine()); // delay off: kept outside the graph
+    EXPECT_FLOAT_EQ(ctrl.trackNodes[0][0].reverb->effectiveWetDryMix(), 50); // a half-wet copy
+    EXPECT_FLOAT_EQ(ctrl.trackNodes[1][0].reverb->effectiveWetDryMix(), 80);
+    EXPECT_FALSE(ctrl.trackNodes[0][0].delay); // delay off: not in the graph
 }
 
 TEST_F(TimedPlayer, TrackVolumeIsStoredAndLeavesMutedClipsSilent)
@@ -124,15 +124,15 @@ TEST_F(TimedPlayer, TrackVolumeIsStoredAndLeavesMutedClipsSilent)
     ctrl.setTrackVolume(0, 0.25);
     EXPECT_DOUBLE_EQ(loud->volumeEffectItem->volume, 0.25);
     EXPECT_DOUBLE_EQ(muted->volumeEffectItem->volume, 0.25);
-    EXPECT_FLOAT_EQ(ctrl.players[0][0]->volume(), 0.25f);
-    EXPECT_EQ(ctrl.players[0][1]->volume(), 0.0f);
-    EXPECT_FLOAT_EQ(ctrl.players[1][0]->volume(), 1.0f);
+    EXPECT_FLOAT_EQ(ctrl.trackNodes[0][0].player->volume(), 0.25f);
+    EXPECT_EQ(ctrl.trackNodes[0][1].player->volume(), 0.0f);
+    EXPECT_FLOAT_EQ(ctrl.trackNodes[1][0].player->volume(), 1.0f);
     ctrl.setTrackVolume(2, 0.5);
     ctrl.setTrackVolume(-2, 0.5);
-    EXPECT_FLOAT_EQ(ctrl.players[1][0]->volume(), 1.0f);
+    EXPECT_FLOAT_EQ(ctrl.trackNodes[1][0].player->volume(), 1.0f);
     ctrl.setTrackVolume(-1, 0.5);
-    EXPECT_FLOAT_EQ(ctrl.players[1][0]->volume(), 0.5f);
-    EXPECT_EQ(ctrl.players[0][1]->volume(), 0.0f);
+    EXPECT_FLOAT_EQ(ctrl.trackNodes[1][0].player->volume(), 0.5f);
+    EXPECT_EQ(ctrl.trackNodes[0][1].player->volume(), 0.0f);
 }
 
 } // namespace

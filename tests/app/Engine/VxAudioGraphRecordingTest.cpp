@@ -13,9 +13,11 @@ TEST(VxAudioGraphRecording, StopTearsDownARunningEngineAndAlwaysEmptiesTheLists)
 {
     VxAudioGraphRecording idle;
     EXPECT_FLOAT_EQ(idle.mixer->volume(), 1.0f);
-    idle.reverbs = {{audio::ReverbNode::make()}};
+    ClipNodes wet;
+    wet.reverb = audio::ReverbNode::make();
+    idle.trackNodes = {{wet}};
     idle.stop(); // never ran: the lists only
-    EXPECT_TRUE(idle.reverbs.empty());
+    EXPECT_TRUE(idle.trackNodes.empty());
 
     VxAudioGraphRecording rec;
     rec.engine->setOutputDevice(std::make_shared<audio::TestDevice>());
@@ -23,8 +25,10 @@ TEST(VxAudioGraphRecording, StopTearsDownARunningEngineAndAlwaysEmptiesTheLists)
     auto fader = audio::FaderNode::make();
     rec.engine->attach(reverb);
     rec.engine->attach(fader);
-    rec.reverbs = {{reverb, reverb}};
-    rec.faders = {{fader}}; // shorter than the reverb list
+    ClipNodes faded, reverberated;
+    faded.fader = fader;
+    faded.reverb = reverberated.reverb = reverb;
+    rec.trackNodes = {{faded, reverberated}};
     fader->scheduleAutomation({{0, 0, 1}}, audio::AudioTime{});
     ASSERT_TRUE(rec.engine->start());
     rec.stop();
@@ -32,8 +36,7 @@ TEST(VxAudioGraphRecording, StopTearsDownARunningEngineAndAlwaysEmptiesTheLists)
     EXPECT_FALSE(rec.engine->isAttached(reverb.get()));
     EXPECT_TRUE(fader->isBypassed());
     EXPECT_FALSE(fader->hasAutomation());
-    EXPECT_TRUE(rec.reverbs.empty());
-    EXPECT_TRUE(rec.faders.empty());
+    EXPECT_TRUE(rec.trackNodes.empty());
 }
 
 } // namespace

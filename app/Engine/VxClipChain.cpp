@@ -117,11 +117,16 @@ fnd::Result<ClipNodes> vxBuildClipChain(audio::Engine& engine, const VxFileModel
     n.subMixer = audio::MixerNode::make(1.0f);
     engine.attach(n.player);
     engine.attach(n.subMixer);
-    // Each stage feeds the next; a refused connection is a repeat, which the wiring allows.
+    // Each stage feeds the next. The first refused connection fails the chain.
+    fnd::Status wired = fnd::Status::success();
+    auto connect = [&](const std::shared_ptr<audio::Node>& src,
+                       const std::shared_ptr<audio::Node>& dst) {
+        if (fnd::Status s = engine.connect(src, dst); !s && wired) wired = s;
+    };
     std::shared_ptr<audio::Node> end = n.player;
     auto append = [&](const std::shared_ptr<audio::Node>& node) {
         engine.attach(node);
-        (void)engine.connect(end, node);
+        connect(end, node);
         end = node;
     };
 
@@ -136,7 +141,7 @@ fnd::Result<ClipNodes> vxBuildClipChain(audio::Engine& engine, const VxFileModel
         n.timePitch = audio::TimePitchNode::make(1.0f, 0.0f, 8.0f);
         setTempo(*n.timePitch, clip, rules.tempo);
         append(n.timePitch);
-        if (rules.timePitchAlsoDry) (void)engine.connect(n.timePitch, n.subMixer);
+        if (rules.timePitchAlsoDry) connect(n.timePitch, n.subMixer);
         fnd::log("createTimePitchNode...");
     }
     if (present(rules.delay, clip.delayFlag == 1)) {
@@ -182,14 +187,15 @@ fnd::Result<ClipNodes> vxBuildClipChain(audio::Engine& engine, const VxFileModel
         } else {
             // Off: the chain's end reaches the clip mixer both dry and through the reverb.
             engine.attach(n.reverb);
-            (void)engine.connect(end, n.reverb);
-            (void)engine.connect(end, n.subMixer);
+            connect(end, n.reverb);
+            connect(end, n.subMixer);
             end = n.reverb;
         }
         fnd::log("createReverbNode...");
     }
-    (void)engine.connect(end, n.subMixer);
-    (void)engine.connect(n.subMixer, destination);
+    connect(end, n.subMixer);
+    connect(n.subMixer, destination);
+    if (!wired) return fnd::Result<ClipNodes>::failure(wired.message());
     return n;
 }
 

@@ -55,7 +55,8 @@ std::optional<std::string> VxBaseViewController::makeRingtoneBand(const std::str
     std::string plain = plainFileName(name);
     if (plain.empty()) plain = "ringtone";
     std::string aiffPath = (fnd::Paths::documents() / (plain + "_ringtone.aiff")).string();
-    fnd::FileManager::removeItem(aiffPath); // written again each time
+    // Usually absent; one that cannot go makes the conversion below fail and say so.
+    (void)fnd::FileManager::removeItem(aiffPath);
     if (!VxFfmpegUtils::audioFormatConvert(source, aiffPath, "aiff") &&
         !VxEditAudioTool::convertAudioFromFile(source, aiffPath, "aiff")) {
         fnd::log("exportRingtoneBand convert failed: " + source);

@@ -60,7 +60,8 @@ void keychainSave(const std::string& name, const fnd::ArchiveValue& object)
 {
     const KeychainQuery q = keychainQuery(name);
     auto& keychain = net::Keychain::shared();
-    keychain.remove(q.service, q.account);
+    // The save below replaces the item anyway and reports its own failure.
+    (void)keychain.remove(q.service, q.account);
     const auto archive = fnd::KeyedArchiver::archive(object);
     if (!archive) {
         fnd::log("keychainSave: the object cannot be archived");
@@ -84,7 +85,8 @@ std::optional<fnd::ArchiveValue> keychainLoad(const std::string& name,
 void keychainDelete(const std::string& name)
 {
     const KeychainQuery q = keychainQuery(name);
-    net::Keychain::shared().remove(q.service, q.account);
+    if (const auto removed = net::Keychain::shared().remove(q.service, q.account); !removed)
+        fnd::log("keychainDelete: " + removed.message());
 }
 
 int netWorkStatus()

@@ -76,7 +76,13 @@ void convert(benchmark::State& state, media::AudioFileFormat format, const char*
     const std::string theirs = (workFolder() / (std::string("theirs.") + ext)).string();
     double oursTotal = 0, theirsTotal = 0;
     for (auto _ : state) {
-        oursTotal += secondsOf([&] { media::convertAudioFile(source, ours, format, {44100, 2}); });
+        fnd::Status converted = fnd::Status::success();
+        oursTotal += secondsOf(
+            [&] { converted = media::convertAudioFile(source, ours, format, {44100, 2}); });
+        if (!converted) {
+            state.SkipWithError(converted.message().c_str());
+            break;
+        }
         state.PauseTiming();
         std::vector<std::string> args = {"-y", "-v", "error", "-i", source};
         args.insert(args.end(), ffmpegCodec.begin(), ffmpegCodec.end());

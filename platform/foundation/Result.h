@@ -7,7 +7,7 @@
 namespace fnd {
 
 // Outcome of an operation that can fail: success, or a message saying what failed and why.
-class Status
+class [[nodiscard]] Status
 {
 public:
     static Status success() { return Status(); }
@@ -29,7 +29,7 @@ private:
 
 // A value, or the message of why there is none.
 template <typename T>
-class Result
+class [[nodiscard]] Result
 {
 public:
     Result(T v) : val(std::move(v)) {}

@@ -82,7 +82,7 @@ void UserDefaults::set(std::string_view key, Value value)
     } else {
         values.emplace(std::string(key), std::move(value));
     }
-    save();
+    (void)save(); // a failure is logged and left for synchronize() to write again
 }
 
 void UserDefaults::removeObject(std::string_view key)
@@ -92,7 +92,7 @@ void UserDefaults::removeObject(std::string_view key)
     auto it = values.find(key);
     if (it == values.end()) return;
     values.erase(it);
-    save();
+    (void)save(); // a failure is logged and left for synchronize() to write again
 }
 
 std::optional<Value> UserDefaults::object(std::string_view key)

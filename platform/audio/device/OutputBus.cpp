@@ -82,7 +82,8 @@ void OutputBus::useDevice(std::shared_ptr<OutputDevice> device)
     devStarted = false;
     dev = std::move(device);
     if (dev) fmt = dev->format();
-    if (activeSources() > 0) (void)ensureStarted();
+    if (activeSources() == 0) return;
+    if (fnd::Status s = ensureStarted(); !s) fnd::log("audio output: " + s.message());
 }
 
 AudioFormat OutputBus::format() const

@@ -39,7 +39,7 @@ double loudness(const std::string& path, double from, double to)
     if (!r) return -1;
     const int rate = (*r)->sampleRate();
     const int ch = (*r)->channels();
-    (*r)->seek(int64_t(from * rate));
+    if (!(*r)->seek(int64_t(from * rate))) return -1;
     std::vector<float> v(size_t((to - from) * rate) * ch);
     const int64_t n = (*r)->read(v.data(), int64_t(v.size()) / ch);
     double sum = 0;

@@ -66,7 +66,7 @@ TEST(ShareHandoff, NamesThatAreNotOnePlainFileNameAreRefusedUntouched)
 {
     TempHome home;
     auto container = fnd::Paths::sharedContainer();
-    fnd::FileManager::createDirectories(container / "sub");
+    ASSERT_TRUE(fnd::FileManager::createDirectories(container / "sub"));
     writeText(container / "sub" / "x.mp3", "inner");
     writeText(fnd::Paths::home() / "outside.mp3", "outside");
     const std::string refused[] = {

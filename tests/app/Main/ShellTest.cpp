@@ -127,8 +127,8 @@ TEST(Launch, FailedAudioSessionSkipsTheCategoryAndGoesOn)
 {
     Shell s;
     auto& session = audio::AudioSession::shared();
-    session.setActive(false);
-    session.setCategory(audio::SessionCategory::Ambient);
+    ASSERT_TRUE(session.setActive(false));
+    ASSERT_TRUE(session.setCategory(audio::SessionCategory::Ambient));
     session.failActivation("busy");
     ui::Application::shared().endReceivingRemoteControlEvents();
     s.app.setupAudioSession();

@@ -15,7 +15,7 @@ namespace {
 
 void write(const fs::path& p, std::string_view text)
 {
-    fnd::FileManager::createDirectories(p.parent_path());
+    ASSERT_TRUE(fnd::FileManager::createDirectories(p.parent_path()));
     ASSERT_TRUE(fnd::FileManager::writeFile(p, fnd::Data(text.begin(), text.end())));
 }
 

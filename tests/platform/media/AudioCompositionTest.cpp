@@ -21,8 +21,8 @@ std::string constantFile(const TempHome& home, const std::string& name, float va
     const std::string path = (home.path / name).string();
     auto w = AudioFileWriter::create(path, 44100, 2, floatWav);
     std::vector<float> v(size_t(seconds * 44100) * 2, value);
-    (*w)->write(v.data(), int64_t(v.size() / 2));
-    (*w)->finish();
+    EXPECT_TRUE((*w)->write(v.data(), int64_t(v.size() / 2)));
+    EXPECT_TRUE((*w)->finish());
     return path;
 }
 

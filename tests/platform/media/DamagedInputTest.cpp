@@ -59,9 +59,10 @@ TEST(DamagedInput, EveryReaderEndsCleanly)
             const std::string path =
                 good + ".bad" + std::filesystem::path(good).extension().string();
             std::ofstream(path, std::ios::binary) << bytes;
-            media::probe(path);
-            media::firstVideoFrame(path);
-            media::WaveformSummary::load(path);
+            // Only that each returns matters: a damaged file may read or fail.
+            (void)media::probe(path);
+            (void)media::firstVideoFrame(path);
+            (void)media::WaveformSummary::load(path);
             auto r = media::AudioFileReader::open(path);
             if (!r) continue; // refused with a message
             std::vector<float> block(size_t(4096) * (*r)->channels());

@@ -1,8 +1,8 @@
 #include "Engine/VxAudioGraphBase.h"
 
 #include "audio/Engine.h"
-#include "audio/nodes/MixerNode.h"
 #include "audio/device/OutputBus.h"
+#include "audio/nodes/MixerNode.h"
 #include "foundation/Log.h"
 
 VxAudioGraphBase::VxAudioGraphBase(std::shared_ptr<audio::OutputDevice> dev)

@@ -15,6 +15,7 @@
 #include "audio/nodes/TimePitchNode.h"
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
+#include "foundation/MainThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,7 @@ bool VxAudioGraphCtrl::buildGraph(VxChainRules::Render render)
 bool VxAudioGraphCtrl::mixPlay(VxProjectModelPtr project, const VxTrackList& tracks, bool reverse,
                                bool updateSpeed, double audioStartTime)
 {
+    FND_MAIN_THREAD_ONLY();
     realTimeUpdateSpeed = updateSpeed;
     trackDataArray = tracks;
     projectModel = std::move(project);
@@ -172,6 +174,7 @@ bool VxAudioGraphCtrl::mixPlay(VxProjectModelPtr project, const VxTrackList& tra
 
 void VxAudioGraphCtrl::stop()
 {
+    FND_MAIN_THREAD_ONLY();
     quietChains([&](auto&& quiet) {
         forEachClip([&](VxFileModel& clip) {
             auto it = clipNodes.find(&clip);
@@ -187,6 +190,7 @@ void VxAudioGraphCtrl::stop()
 
 void VxAudioGraphCtrl::resetEngine()
 {
+    FND_MAIN_THREAD_ONLY();
     stop();
     clearAllClipNodes();
     renewEngine();
@@ -223,6 +227,7 @@ VxFileModelList* VxAudioGraphCtrl::trackClips(int64_t track)
 
 void VxAudioGraphCtrl::setTrackVolume(int64_t track, double volume)
 {
+    FND_MAIN_THREAD_ONLY();
     if (!trackDataArray || track < -1 || track >= static_cast<int64_t>(trackDataArray->size()))
         return;
     for (size_t t = 0; t < trackDataArray->size(); ++t) {
@@ -239,6 +244,7 @@ void VxAudioGraphCtrl::setTrackVolume(int64_t track, double volume)
 
 void VxAudioGraphCtrl::setTrackPan(int64_t track, double pan)
 {
+    FND_MAIN_THREAD_ONLY();
     VxFileModelList* clips = trackClips(track);
     if (!clips) return;
     for (auto& clip : *clips) {
@@ -252,6 +258,7 @@ void VxAudioGraphCtrl::setTrackPan(int64_t track, double pan)
 
 void VxAudioGraphCtrl::setTrackPitchRate(int64_t track, double rate)
 {
+    FND_MAIN_THREAD_ONLY();
     VxFileModelList* clips = trackClips(track);
     if (!clips) return;
     for (auto& clip : *clips) {
@@ -266,6 +273,7 @@ void VxAudioGraphCtrl::setTrackPitchRate(int64_t track, double rate)
 void VxAudioGraphCtrl::mixSave(const std::string& path, const VxTrackList& tracks,
                                std::function<void(double)> progress, bool reverse, bool updateSpeed)
 {
+    FND_MAIN_THREAD_ONLY();
     // Every report goes through here: after a failure nothing more reaches the caller.
     bool failed = false;
     auto report = [&](double value) {

@@ -7,6 +7,7 @@
 #include "audio/nodes/MixerNode.h"
 #include "foundation/Clock.h"
 #include "foundation/Log.h"
+#include "foundation/MainThread.h"
 #include "foundation/Timer.h"
 
 #include <cmath>
@@ -79,6 +80,7 @@ bool VxAudioGraphCtrlWithTimer::mixPlay(VxProjectModelPtr project,
                                         const std::vector<VxFileModelList>& tracks, bool reverse,
                                         ProgressHandler handler, double x)
 {
+    FND_MAIN_THREAD_ONLY();
     VxAudioPlayer::shared().silence();
     trackDataArray = tracks;
     projectModel = std::move(project);
@@ -120,6 +122,7 @@ bool VxAudioGraphCtrlWithTimer::mixPlay(VxProjectModelPtr project,
 
 void VxAudioGraphCtrlWithTimer::startTimer(double x)
 {
+    FND_MAIN_THREAD_ONLY();
     beginTimeOfPlay = x;
     startPlayTime = fnd::now();
     if (timer) timer->invalidate();
@@ -145,6 +148,7 @@ void VxAudioGraphCtrlWithTimer::tick()
 
 void VxAudioGraphCtrlWithTimer::stop()
 {
+    FND_MAIN_THREAD_ONLY();
     if (timer) timer->invalidate();
     timer.reset();
     quietChains([&](auto&& quiet) {
@@ -159,6 +163,7 @@ void VxAudioGraphCtrlWithTimer::stop()
 
 void VxAudioGraphCtrlWithTimer::resetEngine()
 {
+    FND_MAIN_THREAD_ONLY();
     stop();
     renewEngine();
 }
@@ -171,6 +176,7 @@ bool VxAudioGraphCtrlWithTimer::getInProgressing()
 
 void VxAudioGraphCtrlWithTimer::setTrackVolume(int64_t track, double volume)
 {
+    FND_MAIN_THREAD_ONLY();
     if (track < -1 || track >= static_cast<int64_t>(trackDataArray.size())) return;
     const size_t from = track == -1 ? 0 : static_cast<size_t>(track);
     const size_t to = track == -1 ? trackDataArray.size() : from + 1;

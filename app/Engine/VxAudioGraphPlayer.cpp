@@ -8,6 +8,7 @@
 #include "audio/nodes/PannerNode.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
+#include "foundation/MainThread.h"
 
 #include <cmath>
 
@@ -29,6 +30,7 @@ VxAudioGraphPlayer::~VxAudioGraphPlayer()
 
 void VxAudioGraphPlayer::playAudio(const VxFileModelPtr& item, double playPos)
 {
+    FND_MAIN_THREAD_ONLY();
     inProgressing = true;
     VxAudioPlayer::shared().silence();
     const uint64_t generation = ++startGeneration;
@@ -53,6 +55,7 @@ bool VxAudioGraphPlayer::createAudioGraphNotes(const VxFileModel& item)
 
 bool VxAudioGraphPlayer::doPlayAudio(const VxFileModelPtr& item, double x)
 {
+    FND_MAIN_THREAD_ONLY();
     if (!std::isfinite(x)) x = 0;
     fileModel = item;
     fnd::log("doPlayAudio playPos=" + vxNumberText(x));
@@ -84,6 +87,7 @@ bool VxAudioGraphPlayer::doPlayAudio(const VxFileModelPtr& item, double x)
 
 void VxAudioGraphPlayer::stop()
 {
+    FND_MAIN_THREAD_ONLY();
     ++startGeneration;
     quietChains([&](auto&& quiet) { quiet(nodes); });
     if (nodes.panner) nodes.panner->setBypass(true);
@@ -94,12 +98,14 @@ void VxAudioGraphPlayer::stop()
 
 void VxAudioGraphPlayer::resetEngine()
 {
+    FND_MAIN_THREAD_ONLY();
     stop();
     renewEngine();
 }
 
 void VxAudioGraphPlayer::setVolume(double volume)
 {
+    FND_MAIN_THREAD_ONLY();
     if (!fileModel) return;
     fileModel->volumeEffectItem->volume = volume;
     if (nodes.player) nodes.player->setVolume(static_cast<float>(volume));

@@ -107,8 +107,7 @@ fnd::Result<ClipNodes> vxBuildClipChain(audio::Engine& engine, const VxFileModel
     using Reverb = VxChainRules::Reverb;
     std::error_code ec;
     if (!clip.filePath || !std::filesystem::exists(*clip.filePath, ec))
-        return fnd::Result<ClipNodes>::failure("no file at \"" + clip.filePath.value_or("") +
-                                               "\"");
+        return fnd::Result<ClipNodes>::failure("no file at \"" + clip.filePath.value_or("") + "\"");
     auto opened = audio::FilePlayerNode::open(*clip.filePath);
     if (!opened) return fnd::Result<ClipNodes>::failure(opened.message());
 
@@ -157,8 +156,8 @@ fnd::Result<ClipNodes> vxBuildClipChain(audio::Engine& engine, const VxFileModel
     if (present(rules.equalizer, clip.equalizerFlag == 1)) {
         const std::vector<float> gains = equalizerGains(clip);
         for (size_t i = 0; i < gains.size() && i < 10; ++i) {
-            auto band = audio::EqBandNode::make(kVxEqBands[i].frequency, kVxEqBands[i].bandwidth,
-                                                gains[i]);
+            auto band =
+                audio::EqBandNode::make(kVxEqBands[i].frequency, kVxEqBands[i].bandwidth, gains[i]);
             append(band);
             n.equalizer.push_back(band);
         }

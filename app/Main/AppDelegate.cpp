@@ -22,8 +22,8 @@
 #include "services/Analytics.h"
 #include "services/CrashReporting.h"
 #include "services/TrackingAuthorization.h"
-#include "ui/controllers/ViewController.h"
 #include "ui/Screen.h"
+#include "ui/controllers/ViewController.h"
 #include "ui/dialogs/StatusHud.h"
 
 namespace {

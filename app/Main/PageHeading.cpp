@@ -1,7 +1,7 @@
 #include "Main/PageHeading.h"
 
-#include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 std::shared_ptr<ui::Label> addPageHeading(ui::View& page, const std::string& title)
 {

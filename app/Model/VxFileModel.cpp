@@ -1,7 +1,7 @@
 #include "Model/VxFileModel.h"
 
-#include "Common/VxTools.h"
 #include "Common/VxAESUtilsDuration.h"
+#include "Common/VxTools.h"
 #include "Model/ModelCoding.h"
 #include "foundation/Log.h"
 

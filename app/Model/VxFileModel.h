@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Model/VxBaseCellModel.h"
 #include "Model/BaseEffectType.h"
 #include "Model/BtnData.h"
 #include "Model/EqualizerType.h"
+#include "Model/VxBaseCellModel.h"
 #include "Model/VxDataSource.h"
 #include "Model/VxImage.h"
 #include "foundation/Coding.h"

@@ -2,8 +2,8 @@
 
 #include "Model/RawValue.h"
 
-#include "Model/VxBaseCellModel.h"
 #include "Model/BtnData.h"
+#include "Model/VxBaseCellModel.h"
 #include "Model/VxEditCmdQueue.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxImage.h"

@@ -1,7 +1,7 @@
 #include "Storage/VxCacheManager.h"
 
-#include "Common/VxTools.h"
 #include "Common/VxAESUtilsDuration.h"
+#include "Common/VxTools.h"
 #include "Model/ModelCoding.h"
 #include "Storage/VxFilePathManager.h"
 #include "foundation/Bundle.h"

@@ -77,8 +77,9 @@ void convert(benchmark::State& state, media::AudioFileFormat format, const char*
     double oursTotal = 0, theirsTotal = 0;
     for (auto _ : state) {
         fnd::Status converted = fnd::Status::success();
-        oursTotal += secondsOf(
-            [&] { converted = media::convertAudioFile(source, ours, format, {44100, 2}); });
+        oursTotal += secondsOf([&] {
+            converted = media::convertAudioFile(source, ours, format, {44100, 2});
+        });
         if (!converted) {
             state.SkipWithError(converted.message().c_str());
             break;

@@ -2,6 +2,7 @@
 
 #include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/MixerNode.h"
+#include "foundation/MainThread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +56,7 @@ Engine::~Engine()
 
 void Engine::attach(const std::shared_ptr<Node>& node)
 {
+    FND_MAIN_THREAD_ONLY();
     if (!node || node->owner == this) return;
     if (node->owner) node->owner->detach(node);
     node->owner = this;
@@ -71,6 +73,7 @@ bool Engine::isAttached(const Node* node) const
 
 fnd::Status Engine::connect(const std::shared_ptr<Node>& src, const std::shared_ptr<Node>& dst)
 {
+    FND_MAIN_THREAD_ONLY();
     if (!src || !dst) return fnd::Status::failure("connect: no node");
     if (src->owner != this || dst->owner != this)
         return fnd::Status::failure("connect: node not attached to this engine");
@@ -152,6 +155,7 @@ void Engine::publishInputs(Node& dst)
 
 void Engine::detach(const std::shared_ptr<Node>& node)
 {
+    FND_MAIN_THREAD_ONLY();
     if (!node || node->owner != this) return;
     // The node and everything upstream of it.
     std::vector<Node*> doomed{node.get()};
@@ -201,6 +205,7 @@ void Engine::detach(const std::shared_ptr<Node>& node)
 
 void Engine::setOutput(const std::shared_ptr<MixerNode>& mixer)
 {
+    FND_MAIN_THREAD_ONLY();
     if (mixer && mixer->owner != this) attach(mixer);
     std::shared_ptr<MixerNode> old = std::move(output);
     output = mixer;

@@ -109,7 +109,8 @@ std::int64_t UserDefaults::integer(std::string_view key)
     const auto v = object(key);
     if (!v) return 0;
     if (auto i = v->asInteger()) return *i;
-    if (auto d = v->asReal()) return std::isfinite(*d) && std::abs(*d) < 9.2e18 ? static_cast<std::int64_t>(*d) : 0;
+    if (auto d = v->asReal())
+        return std::isfinite(*d) && std::abs(*d) < 9.2e18 ? static_cast<std::int64_t>(*d) : 0;
     if (auto b = v->asBool()) return *b ? 1 : 0;
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "ui/View.h"
 
+#include "foundation/MainThread.h"
 #include "ui/Animation.h"
 #include "ui/Constraint.h"
 #include "ui/GestureRecognizer.h"
@@ -34,6 +35,7 @@ Rect View::frame() const
 
 void View::setFrame(const Rect& f)
 {
+    FND_MAIN_THREAD_ONLY();
     Rect b = boundsRect;
     b.size = {std::max(0.0, f.width()), std::max(0.0, f.height())};
     setCenter(f.center());
@@ -42,6 +44,7 @@ void View::setFrame(const Rect& f)
 
 void View::setBounds(const Rect& b)
 {
+    FND_MAIN_THREAD_ONLY();
     if (b == boundsRect) return;
     if (Animator::isRecording())
         Animator::record(*this, Animator::Property::Bounds, presentationBounds(), b);
@@ -146,6 +149,7 @@ void View::addSubview(std::shared_ptr<View> v)
 
 void View::insertSubview(std::shared_ptr<View> v, size_t index)
 {
+    FND_MAIN_THREAD_ONLY();
     if (!v || v.get() == this || isDescendantOf(v.get())) return;
     if (v->parent == this) {
         // Reordering within the same superview.
@@ -202,6 +206,7 @@ void View::moveSubview(const View* v, size_t index)
 
 void View::removeFromSuperview()
 {
+    FND_MAIN_THREAD_ONLY();
     View* p = parent;
     if (!p) return;
     auto it = std::find_if(p->children.begin(), p->children.end(),
@@ -270,6 +275,7 @@ View* View::viewWithTag(long t)
 
 void View::setHidden(bool h)
 {
+    FND_MAIN_THREAD_ONLY();
     if (h == hidden) return;
     hidden = h;
     markDirty();
@@ -346,6 +352,7 @@ void View::markSubtreeNeedsLayout()
 
 void View::setNeedsLayout()
 {
+    FND_MAIN_THREAD_ONLY();
     layoutFlag = true;
     markSubtreeNeedsLayout();
     markDirty();
@@ -397,6 +404,7 @@ void View::sizeToFit()
 
 void View::setNeedsDisplay()
 {
+    FND_MAIN_THREAD_ONLY();
     markDirty();
 }
 

@@ -183,8 +183,8 @@ TEST(IncludeDirections, EveryIncludeOfTheTreeGoesAnAllowedWay)
                 std::smatch m;
                 if (!std::regex_search(line, m, includeLine)) continue;
                 const std::string include = m[1];
-                const bool exists = fs::exists(root / "app" / include) ||
-                                    fs::exists(root / "platform" / include);
+                const bool exists =
+                    fs::exists(root / "app" / include) || fs::exists(root / "platform" / include);
                 EXPECT_TRUE(exists) << file << ":" << n << " names no header: " << include;
                 EXPECT_TRUE(d.allows(file, include)) << file << ":" << n << " -> " << include;
                 ++checked;

@@ -4,8 +4,8 @@
 
 #include "foundation/Bundle.h"
 #include "ui/Button.h"
-#include "ui/app/DeviceProfile.h"
 #include "ui/Strings.h"
+#include "ui/app/DeviceProfile.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "Common/Widgets/BottomMenuView.h"
 
+#include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "Common/Widgets/AppConstants.h"
 
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"

@@ -1,7 +1,7 @@
 #include "Common/Widgets/VxCommonEmptyView.h"
 
-#include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/Button.h"
 #include "ui/Constraint.h"

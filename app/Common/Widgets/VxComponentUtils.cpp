@@ -1,7 +1,7 @@
 #include "Common/Widgets/VxComponentUtils.h"
 
-#include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/Button.h"
 #include "ui/Image.h"

@@ -1,7 +1,7 @@
 #include "Common/Widgets/VxFuncSubView.h"
 
-#include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/GestureRecognizer.h"
 #include "ui/Image.h"

@@ -1,7 +1,7 @@
 #include "Common/Widgets/VxTrackSliderView.h"
 
-#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/gestures/PanGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "Common/Widgets/AppConstants.h"
 
 #include "ui/Label.h"
-#include "ui/app/DeviceProfile.h"
 #include "ui/Strings.h"
+#include "ui/app/DeviceProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Common/Widgets/BottomMenuView.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "Common/Widgets/AppConstants.h"
 
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"

@@ -1,7 +1,7 @@
 #include "Common/Widgets/VxMenuController.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "Common/Widgets/AppConstants.h"
 
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"

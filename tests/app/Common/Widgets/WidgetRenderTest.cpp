@@ -1,3 +1,4 @@
+#include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/RwdCarMoreBtnsView.h"
 #include "Common/Widgets/ShareTypeMenuView.h"
@@ -14,7 +15,6 @@
 #include "Common/Widgets/VxTitleView.h"
 #include "Common/Widgets/VxVerticalSliderView.h"
 #include "Common/Widgets/VxWavePlotView.h"
-#include "Common/Widgets/AppConstants.h"
 
 #include "foundation/UserDefaults.h"
 #include "support/TempHome.h"

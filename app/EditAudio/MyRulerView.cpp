@@ -1,6 +1,6 @@
 #include "EditAudio/MyRulerView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/GraphicsContext.h"
 

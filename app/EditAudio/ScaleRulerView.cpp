@@ -1,7 +1,7 @@
 #include "EditAudio/ScaleRulerView.h"
 
 #include "Common/UtilityTools.h"
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/GraphicsContext.h"
 

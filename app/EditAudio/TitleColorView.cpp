@@ -1,6 +1,6 @@
 #include "EditAudio/TitleColorView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/Font.h"
 #include "ui/Label.h"

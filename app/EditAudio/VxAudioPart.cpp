@@ -3,14 +3,14 @@
 #include "EditAudio/ClipRate.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/VxDarkUtils.h"
-#include "Engine/VxAESUtilsDuration.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/VxAESUtilsDuration.h"
 
 #include "foundation/Dispatch.h"
 #include "media/WaveformSummary.h"
 #include "ui/DecimalText.h"
 #include "ui/Path.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "EditAudio/AudioPartDelegate.h"
 #include "EditAudio/VxFadeMask.h"
 
-#include "Common/VxWavePlotView.h"
+#include "Common/Widgets/VxWavePlotView.h"
 #include "Model/VxFileModel.h"
 
 #include "ui/ImageView.h"

@@ -3,11 +3,11 @@
 #include "EditAudio/ClipRate.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/VxDarkUtils.h"
-#include "Common/VxMediaViewTools.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/VxMediaViewTools.h"
 
 #include "ui/Deferred.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "EditAudio/VxAudioPart.h"
 #include "EditAudio/VxPartCutBtn.h"
 
-#include "Common/VxBaseTableViewCell.h"
+#include "Common/Widgets/VxBaseTableViewCell.h"
 
 #include <limits>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "EditAudio/VxChangeTimeView.h"
 
-#include "Common/VxDarkUtils.h"
-#include "Engine/VxAESUtilsDuration.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/VxAESUtilsDuration.h"
 
 #include "foundation/Log.h"
 #include "ui/Button.h"

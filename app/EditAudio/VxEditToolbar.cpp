@@ -1,8 +1,8 @@
 #include "EditAudio/VxEditToolbar.h"
 
-#include "Common/VxMediaViewTools.h"
+#include "Common/Widgets/VxMediaViewTools.h"
 #include "EditAudio/VxFeatureView.h"
-#include "Main/AppConstants.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Model/VxEditType.h"
 
 #include "foundation/Log.h"

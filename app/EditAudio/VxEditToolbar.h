@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/VxBaseTableViewCell.h"
-#include "Common/VxFuncSubView.h"
+#include "Common/Widgets/VxBaseTableViewCell.h"
+#include "Common/Widgets/VxFuncSubView.h"
 #include "Model/BtnData.h"
 
 #include "ui/View.h"

@@ -1,7 +1,7 @@
 #include "EditAudio/VxEditTopToolbar.h"
 
-#include "Common/VxDarkUtils.h"
-#include "Common/VxMediaViewTools.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/VxMediaViewTools.h"
 
 #include "foundation/Log.h"
 #include "ui/Button.h"

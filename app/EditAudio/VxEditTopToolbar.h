@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VxBaseTableViewCell.h"
+#include "Common/Widgets/VxBaseTableViewCell.h"
 
 #include "ui/View.h"
 

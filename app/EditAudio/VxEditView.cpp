@@ -1,9 +1,9 @@
 #include "EditAudio/VxEditView.h"
 
-#include "Common/VxDarkUtils.h"
-#include "Common/VxMediaViewTools.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/VxMediaViewTools.h"
 #include "EditAudio/VxSlideFadeView.h"
-#include "Main/AppConstants.h"
+#include "Common/Widgets/AppConstants.h"
 
 #include "ui/Button.h"
 #include "ui/DecimalText.h"
@@ -11,7 +11,7 @@
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/WeakTarget.h"
 #include "ui/Window.h"
 #include "ui/gestures/PanGestureRecognizer.h"

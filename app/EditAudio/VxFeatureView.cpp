@@ -1,11 +1,11 @@
 #include "EditAudio/VxFeatureView.h"
 
-#include "Common/VxDarkUtils.h"
-#include "Main/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Model/VxEditType.h"
 
 #include "ui/Label.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/Text.h"
 #include "ui/scroll/ScrollView.h"
 

@@ -1,6 +1,6 @@
 #include "EditAudio/VxSlideFadeView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "foundation/NumberText.h"
 #include "ui/DecimalText.h"
@@ -9,7 +9,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/Strings.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/WeakTarget.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 

@@ -1,7 +1,7 @@
 #include "EditAudio/VxTrackToolbar.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/VxMediaViewTools.h"
+#include "Common/Widgets/VxMediaViewTools.h"
 #include "Model/RawValue.h"
 
 #include "foundation/Log.h"

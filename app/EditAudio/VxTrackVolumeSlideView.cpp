@@ -1,6 +1,6 @@
 #include "EditAudio/VxTrackVolumeSlideView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -10,7 +10,7 @@
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/WeakTarget.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 

@@ -3,7 +3,7 @@
 #include "EditAudio/VxAudioPart.h"
 #include "EditAudio/VxAudioTrack.h"
 
-#include "Common/VxBaseTableViewCell.h"
+#include "Common/Widgets/VxBaseTableViewCell.h"
 
 #include "foundation/RunLoop.h"
 #include "support/TempHome.h"

@@ -1,7 +1,7 @@
 #include "TimelineFixture.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "foundation/UserDefaults.h"
 #include "support/audio/SoundFiles.h"

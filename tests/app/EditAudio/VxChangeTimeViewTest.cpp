@@ -2,7 +2,7 @@
 #include "EditAudio/TitleColorView.h"
 #include "EditAudio/VxSetTimeView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"

@@ -1,8 +1,8 @@
 #include "EditAudio/VxEditToolbar.h"
 #include "EditAudio/VxFeatureView.h"
 
-#include "Common/VxDarkUtils.h"
-#include "Main/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Model/VxEditType.h"
 
 #include "foundation/Clock.h"

@@ -1,8 +1,8 @@
 #include "EditAudio/VxEditView.h"
 #include "EditAudio/VxSlideFadeView.h"
 
-#include "Common/VxDarkUtils.h"
-#include "Main/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/AppConstants.h"
 
 #include "foundation/UserDefaults.h"
 #include "support/TempHome.h"

@@ -1,7 +1,7 @@
 #include "EditAudio/VxTrackVolumeSlideView.h"
 
-#include "Common/VxDarkUtils.h"
-#include "Main/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/AppConstants.h"
 
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"

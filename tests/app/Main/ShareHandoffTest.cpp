@@ -145,7 +145,7 @@ TEST(ShareHandoff, OnlyRegularFilesAreTakenAndLongNamesAreRefused)
     writeText(home.path / "secret.txt", "secret");
     std::filesystem::create_symlink(home.path / "secret.txt", container / "link.wav");
     ASSERT_EQ(::mkfifo((container / "pipe.wav").c_str(), 0600), 0);
-    fnd::FileManager::createDirectories(container / "folder.wav");
+    ASSERT_TRUE(fnd::FileManager::createDirectories(container / "folder.wav"));
     for (const char* name : {"link.wav", "pipe.wav", "folder.wav"})
         EXPECT_FALSE(ShareHandoff::receive(std::string("Tembrix://") + name)) << name;
     EXPECT_FALSE(ShareHandoff::receive("Tembrix://" + std::string(300, 'a') + ".wav"));

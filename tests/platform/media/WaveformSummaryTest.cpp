@@ -41,7 +41,7 @@ void writePattern(const std::string& path, int rate, int channels, int64_t frame
         for (int64_t i = 0; i < n; ++i)
             for (int c = 0; c < channels; ++c)
                 block[size_t(i * channels + c)] = scale * sampleAt(at + i, c);
-        (*w)->write(block.data(), n);
+        ASSERT_TRUE((*w)->write(block.data(), n));
     }
     ASSERT_TRUE((*w)->finish());
 }

@@ -4,7 +4,7 @@
 #include "support/ui/UiHarness.h"
 #include "ui/Constraint.h"
 #include "ui/Render.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 #include "ui/scroll/ScrollView.h"
 

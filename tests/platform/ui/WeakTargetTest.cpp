@@ -1,7 +1,7 @@
 #include "ui/WeakTarget.h"
 
 #include "support/ui/UiHarness.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <gtest/gtest.h>
 

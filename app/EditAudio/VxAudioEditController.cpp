@@ -3,8 +3,8 @@
 #include "EditAudio/VxEditGuideController.h"
 
 #include "Common/SystemUtils.h"
-#include "Engine/VxAESUtilsDuration.h"
-#include "Main/AppConstants.h"
+#include "Common/VxAESUtilsDuration.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Main/NowPlayingInfoCenter.h"
 #include "Storage/VxCacheManager.h"
 

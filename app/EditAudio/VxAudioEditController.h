@@ -5,7 +5,7 @@
 #include "EditAudio/VxEditToolbar.h"
 #include "EditAudio/VxEditTopToolbar.h"
 
-#include "Common/VxBaseTableViewCell.h"
+#include "Common/Widgets/VxBaseTableViewCell.h"
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"

@@ -7,8 +7,8 @@
 
 #include "Common/SystemUtils.h"
 #include "Common/UtilityTools.h"
-#include "Common/VxDarkUtils.h"
-#include "Main/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Settings/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 
@@ -16,7 +16,7 @@
 #include "foundation/NumberText.h"
 #include "ui/Deferred.h"
 #include "ui/Image.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/Text.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 

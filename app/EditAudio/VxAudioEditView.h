@@ -5,7 +5,7 @@
 #include "EditAudio/VxAudioTrack.h"
 #include "EditAudio/VxTrackToolbar.h"
 
-#include "Common/VxBaseTableViewCell.h"
+#include "Common/Widgets/VxBaseTableViewCell.h"
 #include "Model/VxEditCmd.h"
 #include "Model/VxEditType.h"
 #include "Model/VxProjectModel.h"

@@ -1,8 +1,8 @@
 #include "EditAudio/VxEditGuideController.h"
 
-#include "Main/AppConstants.h"
+#include "Common/Widgets/AppConstants.h"
 
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 void VxEditGuideController::viewDidLoad()
 {

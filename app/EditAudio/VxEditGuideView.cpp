@@ -1,7 +1,7 @@
 #include "EditAudio/VxEditGuideView.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/Image.h"
 

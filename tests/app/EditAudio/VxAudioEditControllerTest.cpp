@@ -3,7 +3,7 @@
 #include "EditAudio/VxFeatureView.h"
 
 #include "Common/SystemUtils.h"
-#include "Main/AppConstants.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/Date.h"
@@ -15,7 +15,7 @@
 #include "support/model/ToneFixture.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Image.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/app/Application.h"
 #include "ui/controllers/NavigationController.h"
 

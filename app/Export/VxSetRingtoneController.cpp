@@ -1,7 +1,7 @@
 #include "Export/VxSetRingtoneController.h"
 
-#include "Common/VxDarkUtils.h"
-#include "Main/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/AppConstants.h"
 
 #include "ui/Image.h"
 #include "ui/Label.h"

@@ -1,6 +1,6 @@
 #include "Home/QueryTextField.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/Image.h"
 #include "ui/ImageView.h"

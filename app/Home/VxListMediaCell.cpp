@@ -1,7 +1,7 @@
 #include "Home/VxListMediaCell.h"
 
-#include "Common/PurperEvent.h"
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/PurperEvent.h"
+#include "Common/Widgets/VxDarkUtils.h"
 #include "Common/VxTools.h"
 #include "Storage/VxFilePathManager.h"
 

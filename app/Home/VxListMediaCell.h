@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VxBaseTableViewCell.h"
+#include "Common/Widgets/VxBaseTableViewCell.h"
 #include "Model/VxFileModel.h"
 
 #include <memory>

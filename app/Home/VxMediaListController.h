@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Common/BottomMenuView.h"
-#include "Common/VxBaseTableViewCell.h"
+#include "Common/Widgets/BottomMenuView.h"
+#include "Common/Widgets/VxBaseTableViewCell.h"
 #include "Engine/VxPlayerDelegate.h"
 #include "Home/MediaPageType.h"
 #include "Home/QueryTextField.h"

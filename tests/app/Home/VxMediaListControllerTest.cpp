@@ -1,7 +1,7 @@
 #include "Home/VxMediaListController.h"
 
-#include "Common/PurperEvent.h"
-#include "Common/VxCommonHud.h"
+#include "Common/Widgets/PurperEvent.h"
+#include "Common/Widgets/VxCommonHud.h"
 #include "Common/VxTools.h"
 #include "Export/VxSetRingtoneController.h"
 #include "Home/VxListMediaCell.h"

@@ -5,6 +5,7 @@
 #include "Main/PageHeading.h"
 #include "Storage/VxCacheManager.h"
 
+#include "Common/Widgets/VxDarkUtils.h"
 #include "Common/VxTools.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
@@ -27,6 +28,12 @@ VxHomeViewController::~VxHomeViewController()
 void VxHomeViewController::viewDidLoad()
 {
     VxBaseViewController::viewDidLoad();
+    // The app is shown in the dark style from the first load of the home screen on.
+    view().setBackgroundColor(ui::Color::fromHex("#1F1F1F"));
+    VxDarkUtils::shared().applyInterfaceStyle(true);
+    auto& defaults = fnd::UserDefaults::standard();
+    defaults.setBool("VxBlacked", true);
+    defaults.synchronize();
     addPageHeading(view(), "Home");
     receivedLabel = ui::make<ui::Label>(
         ui::Rect(pageMargin, statusBarHeight() + 60, screenWidth() - 2 * pageMargin, 24));
@@ -58,7 +65,6 @@ void VxHomeViewController::viewDidLoad()
             });
         });
     observing = true;
-    auto& defaults = fnd::UserDefaults::standard();
     defaults.setInteger("openAppTimes", defaults.integer("openAppTimes") + 1);
 }
 

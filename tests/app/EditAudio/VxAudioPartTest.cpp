@@ -63,7 +63,9 @@ TEST_F(ClipView, RateThatIsNoPositiveNumberGivesFiniteFrames)
         EXPECT_TRUE(std::isfinite(part->waveView()->frame().width())) << rate;
         EXPECT_DOUBLE_EQ(part->fadeInMask->frame().width(), 100) << rate;
         EXPECT_DOUBLE_EQ(*clip->endTime, 2) << rate;
-        if (std::isfinite(rate)) EXPECT_EQ(clip->rateEffectItem->rate, rate); // not written here
+        if (std::isfinite(rate)) {
+            EXPECT_EQ(clip->rateEffectItem->rate, rate); // not written here
+        }
     }
 }
 

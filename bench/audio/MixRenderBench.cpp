@@ -1,214 +1,181 @@
-// Offline render of 8 stereo tracks of 3 minutes: the engine (plain, with EQ, with the full
-// chain) against `sox -m` and `ffmpeg -filter_complex amix` on the same files, in one run.
-#include "Engine/VxAudioGraphCtrl.h"
-#include "audio/TestDevice.h"
-#include "foundation/Paths.h"
-#include "media/AudioFileWriter.h"
+// Whole-process mixdown of 8 stereo 16-bit tracks of 3 minutes into a float WAV: our render
+// program against `sox -m` and `ffmpeg amix` on the same files, and against the memory-speed
+// floor (mix-floor), alternating the programs; medians of several runs, the ratios printed,
+// and every output checked to hold the same samples. Then the full chain and time-pitch rows.
+#include "audio/SampleSource.h"
 #include "media/CommandRunner.h"
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
-#include <numbers>
-#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kTracks = 8;
 constexpr double kSeconds = 180;
-constexpr int kRate = 44100;
+constexpr int kRuns = 5;
 
-struct Fixture
+struct Program
 {
-    std::filesystem::path dir;
-    std::vector<std::string> inputs;
-
-    Fixture()
+    std::string name;
+    std::string path;
+    std::vector<std::string> args;
+    std::string output;
+    std::vector<double> seconds;
+    double median() const
     {
-        dir = std::filesystem::temp_directory_path() /
-              ("tembrix-bench-mix-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        std::mt19937 rng(1);
-        std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
-        const int64_t frames = int64_t(kSeconds * kRate);
-        std::vector<float> block(size_t(kRate) * 2);
-        for (int t = 0; t < kTracks; ++t) {
-            std::string path = (dir / ("track" + std::to_string(t) + ".wav")).string();
-            auto w = media::AudioFileWriter::create(
-                path, kRate, 2,
-                media::AudioFileFormat{media::AudioFileType::Wav, media::AudioEncoding::Int16});
-            if (!w) std::abort();
-            const double hz = 110.0 * (t + 1);
-            for (int64_t done = 0; done < frames; done += kRate) {
-                for (int i = 0; i < kRate; ++i) {
-                    float s = 0.2f *
-                              float(std::sin(2 * std::numbers::pi * hz * double(done + i) / kRate));
-                    block[2 * i] = s + noise(rng);
-                    block[2 * i + 1] = s + noise(rng);
-                }
-                (void)(*w)->write(block.data(), std::min<int64_t>(kRate, frames - done));
-            }
-            if (!(*w)->finish()) std::abort();
-            inputs.push_back(path);
-        }
-    }
-    ~Fixture()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        std::vector<double> s = seconds;
+        std::sort(s.begin(), s.end());
+        return s.empty() ? 0 : s[s.size() / 2];
     }
 };
 
-Fixture& fixture()
+bool runTimed(Program& p)
 {
-    static Fixture f;
-    return f;
-}
-
-std::map<std::string, double>& bestSeconds()
-{
-    static std::map<std::string, double> m;
-    return m;
-}
-
-void record(benchmark::State& state, const std::string& name, double seconds)
-{
-    auto& best = bestSeconds()[name];
-    if (best == 0 || seconds < best) best = seconds;
-    state.counters["realtime_x"] = kSeconds / seconds;
-}
-
-// Runs a reference program (sox, ffmpeg) with an argument vector; its messages are dropped.
-bool run(std::vector<std::string> args)
-{
-    const std::string program = args.front();
-    args.erase(args.begin());
-    return media::runProgram(program, args, {}).succeeded();
-}
-
-enum class Chain
-{
-    Plain,
-    Eq,
-    Full
-};
-
-VxTrackList tracks(Chain chain)
-{
-    VxTrackList list;
-    for (const std::string& path : fixture().inputs) {
-        auto c = VxFileModel::make("t", path, std::nullopt, std::nullopt, std::nullopt, {}, false,
-                                   false);
-        c->startTime = 0;
-        c->endTime = kSeconds;
-        c->posOnTrack = 0;
-        if (chain != Chain::Plain) {
-            c->equalizerFlag = 1;
-            c->equalizerValues = {3.2f, 1.7f, 0, -2.4f, -4.9f, -4.9f, -2.4f, 0, 0.8f, 2.4f};
-        }
-        if (chain == Chain::Full) {
-            c->fadeInEffectItem->duration = 2;
-            c->fadeOutEffectItem->duration = 2;
-            c->commonFlag = 1;
-            c->pitch = 200;
-            c->delayFlag = 1;
-            c->delayTime = 0.3f;
-            c->distortionFlag = 1;
-            c->distortion = 9;
-            c->reverbFlag = 1;
-            c->scene = 4;
-            c->pan = 0.3;
-        }
-        list.push_back({c});
+    std::error_code ec;
+    fs::remove(p.output, ec);
+    const auto t0 = std::chrono::steady_clock::now();
+    const media::ProgramRun r = media::runProgram(p.path, p.args, {});
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!r.succeeded()) {
+        std::fprintf(stderr, "%s failed\n", p.name.c_str());
+        return false;
     }
-    return list;
+    p.seconds.push_back(s);
+    return true;
 }
 
-void engineMix(benchmark::State& state, Chain chain, const char* name)
+// All samples of a float file, interleaved.
+std::vector<float> samplesOf(const std::string& path)
 {
-    const std::string out = (fixture().dir / "engine.wav").string();
-    VxAudioGraphCtrl ctrl{std::make_shared<audio::TestDevice>()};
-    for (auto _ : state) {
-        auto t = tracks(chain);
-        double last = 0;
-        auto t0 = std::chrono::steady_clock::now();
-        ctrl.mixSave(
-            out, t, [&](double p) { last = p; }, false, false);
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (last != 1.0) state.SkipWithError("render failed");
-        record(state, name, s);
-    }
+    auto src = audio::openFileSource(path);
+    if (!src) return {};
+    std::vector<float> out(size_t(src.value()->frames() * src.value()->format().channels));
+    const int64_t got = src.value()->read(out.data(), src.value()->frames());
+    out.resize(size_t(got * src.value()->format().channels));
+    return out;
 }
 
-void BM_EngineMixPlain(benchmark::State& s)
+// The largest difference between two outputs, or infinity when their lengths differ.
+double largestDifference(const std::vector<float>& a, const std::vector<float>& b)
 {
-    engineMix(s, Chain::Plain, "engine plain");
-}
-void BM_EngineMixEq(benchmark::State& s)
-{
-    engineMix(s, Chain::Eq, "engine eq");
-}
-void BM_EngineMixFullChain(benchmark::State& s)
-{
-    engineMix(s, Chain::Full, "engine full chain");
+    if (a.size() != b.size() || a.empty()) return INFINITY;
+    double worst = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, double(std::abs(a[i] - b[i])));
+    return worst;
 }
 
-void BM_SoxMix(benchmark::State& state)
+// Runs every program `runs` times, one after the other in turn.
+bool alternate(std::vector<Program*> programs, int runs)
 {
-    std::vector<std::string> args{"sox", "-m"};
-    for (auto& p : fixture().inputs)
-        args.push_back(p);
-    args.insert(args.end(),
-                {"-e", "floating-point", "-b", "32", (fixture().dir / "sox.wav").string()});
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (!run(args)) state.SkipWithError("sox failed");
-        record(state, "sox -m",
-               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    for (int r = 0; r < runs; ++r)
+        for (size_t i = 0; i < programs.size(); ++i)
+            if (!runTimed(*programs[(i + size_t(r)) % programs.size()])) return false;
+    return true;
 }
 
-void BM_FfmpegAmix(benchmark::State& state)
+void printRow(const Program& p)
 {
-    std::vector<std::string> args{"ffmpeg", "-nostdin", "-loglevel", "error", "-y"};
-    for (auto& p : fixture().inputs)
-        args.insert(args.end(), {"-i", p});
-    args.insert(args.end(), {"-filter_complex", "amix=inputs=" + std::to_string(kTracks), "-c:a",
-                             "pcm_f32le", (fixture().dir / "ffmpeg.wav").string()});
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (!run(args)) state.SkipWithError("ffmpeg failed");
-        record(state, "ffmpeg amix",
-               std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    const double m = p.median();
+    std::printf("  %-28s %7.3f s  %8.1fx realtime\n", p.name.c_str(), m, kSeconds / m);
 }
 
 } // namespace
 
-BENCHMARK(BM_EngineMixPlain)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_EngineMixEq)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_EngineMixFullChain)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_SoxMix)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_FfmpegAmix)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
-
-// Runs the benchmarks, then prints the ratios from the best run of each.
-int main(int argc, char** argv)
+int main()
 {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    auto& b = bestSeconds();
-    if (!b.count("engine plain")) return 0;
-    std::printf("\nrealtime factors (%d stereo tracks x %.0f s):\n", kTracks, kSeconds);
-    for (auto& [name, s] : b)
-        std::printf("  %-18s %8.1fx  (%.2f s)\n", name.c_str(), kSeconds / s, s);
-    for (const char* other : {"sox -m", "ffmpeg amix"})
-        if (b.count(other))
-            std::printf("engine plain is %.2fx as fast as %s\n", b[other] / b["engine plain"],
-                        other);
-    return 0;
+    const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
+    const std::string render = (here / "tembrix-render").string();
+    const fs::path dir = fs::temp_directory_path() / ("tembrix-bench-mix-" + std::to_string(getpid()));
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    struct Cleanup
+    {
+        fs::path dir;
+        ~Cleanup()
+        {
+            std::error_code e;
+            fs::remove_all(dir, e);
+        }
+    } cleanup{dir};
+
+    // One home per project kind; the tracks are made once and linked into the others.
+    const std::vector<std::string> kinds = {"plain", "full", "pitch", "tempo"};
+    for (const std::string& kind : kinds) {
+        const fs::path home = dir / kind;
+        fs::create_directories(home / "Documents", ec);
+        if (kind != "plain")
+            for (int t = 0; t < kTracks; ++t) {
+                const std::string name = "track" + std::to_string(t) + ".wav";
+                fs::create_hard_link(dir / "plain" / "Documents" / name, home / "Documents" / name,
+                                     ec);
+            }
+        if (!media::runProgram(render, {"--make", home.string(), kind}, {}).succeeded()) {
+            std::fprintf(stderr, "could not make the %s project\n", kind.c_str());
+            return 1;
+        }
+    }
+    std::vector<std::string> inputs;
+    for (int t = 0; t < kTracks; ++t)
+        inputs.push_back((dir / "plain" / "Documents" / ("track" + std::to_string(t) + ".wav")).string());
+
+    auto ours = [&](const std::string& kind, const std::string& name) {
+        Program p{name, render, {(dir / kind).string(), (dir / (kind + ".wav")).string()},
+                  (dir / (kind + ".wav")).string(), {}};
+        return p;
+    };
+    Program engine = ours("plain", "tembrix plain mix");
+    Program sox{"sox -m (each -v 1)", "sox", {"-m"}, (dir / "sox.wav").string(), {}};
+    for (const auto& in : inputs)
+        sox.args.insert(sox.args.end(), {"-v", "1", in});
+    sox.args.insert(sox.args.end(), {"-e", "floating-point", "-b", "32", sox.output});
+    Program ffmpeg{"ffmpeg amix normalize=0", "ffmpeg", {"-nostdin", "-loglevel", "error", "-y"},
+                   (dir / "ffmpeg.wav").string(), {}};
+    for (const auto& in : inputs)
+        ffmpeg.args.insert(ffmpeg.args.end(), {"-i", in});
+    ffmpeg.args.insert(ffmpeg.args.end(),
+                       {"-filter_complex", "amix=inputs=" + std::to_string(kTracks) + ":normalize=0",
+                        "-c:a", "pcm_f32le", ffmpeg.output});
+    Program floor{"memory-speed floor", (here / "mix-floor").string(), {(dir / "floor.wav").string()},
+                  (dir / "floor.wav").string(), {}};
+    floor.args.insert(floor.args.end(), inputs.begin(), inputs.end());
+
+    std::printf("plain mix, %d stereo tracks x %.0f s, median of %d alternated runs:\n", kTracks,
+                kSeconds, kRuns);
+    if (!alternate({&engine, &sox, &ffmpeg, &floor}, kRuns)) return 1;
+    for (const Program* p : {&engine, &sox, &ffmpeg, &floor})
+        printRow(*p);
+    std::printf("  tembrix is %.2fx as fast as sox -m, %.2fx as fast as ffmpeg amix, and takes "
+                "%.2fx the floor's time\n",
+                sox.median() / engine.median(), ffmpeg.median() / engine.median(),
+                engine.median() / floor.median());
+
+    const std::vector<float> reference = samplesOf(engine.output);
+    bool same = true;
+    for (const Program* p : {&sox, &ffmpeg, &floor}) {
+        const double d = largestDifference(reference, samplesOf(p->output));
+        std::printf("  largest difference to %s: %g\n", p->name.c_str(), d);
+        same &= d <= 1e-6;
+    }
+    std::printf("  outputs %s\n", same ? "hold the same samples" : "DIFFER");
+
+    std::printf("\nengine rows, median of %d runs:\n", kRuns);
+    Program full = ours("full", "full chain (no time-pitch)");
+    Program pitch = ours("pitch", "time-pitch, pitch +200 cents");
+    Program tempo = ours("tempo", "time-pitch, tempo 1.25");
+    if (!alternate({&full, &pitch, &tempo}, kRuns)) return 1;
+    for (const Program* p : {&full, &pitch, &tempo})
+        printRow(*p);
+    std::printf("  full chain takes %.2fx the plain mix's time\n", full.median() / engine.median());
+    return same ? 0 : 1;
 }

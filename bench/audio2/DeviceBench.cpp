@@ -5,11 +5,13 @@
 #include "audio/device/OutputBus.h"
 #include "audio/device/Underruns.h"
 #include "support/audio/Fixtures.h"
-#include "support/audio/SoundFiles.h"
+#include "media/CommandRunner.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <type_traits>
 
@@ -18,52 +20,52 @@ namespace {
 constexpr int kClips = 32;
 constexpr int kBuffer = 512; // frames per callback of the SDL device
 constexpr double kRate = 44100;
+constexpr double kCallbackSeconds = 600;  // of audio played through the callback
+constexpr double kClipSeconds = 780;      // long enough for the run at tempo 1.25
 
-// 32 copies of a 30 s stereo MP3, made once.
-const std::vector<std::string>& mp3Clips()
+// 32 links to one stereo MP3 of `seconds` (a tone at -18 dBFS), made once.
+std::vector<std::string> mp3Clips(int seconds)
 {
-    static const std::vector<std::string> paths = [] {
-        auto dir = std::filesystem::temp_directory_path() / "tembrix-bench-audio2";
-        std::filesystem::create_directories(dir);
-        const auto first = dir / "clip0.mp3";
-        if (!std::filesystem::exists(first))
-            audiotest::writeSoundFile(first.string(),
-                                      audiotest::sine(330, kRate, int64_t(30 * kRate)));
-        std::vector<std::string> out;
-        for (int i = 0; i < kClips; ++i) {
-            auto p = dir / ("clip" + std::to_string(i) + ".mp3");
-            if (!std::filesystem::exists(p)) std::filesystem::copy_file(first, p);
-            out.push_back(p.string());
-        }
-        return out;
-    }();
-    return paths;
+    auto dir = std::filesystem::temp_directory_path() / "tembrix-bench-audio2";
+    std::filesystem::create_directories(dir);
+    const std::string stem = "tone" + std::to_string(seconds) + "s-";
+    const auto first = dir / (stem + "0.mp3");
+    if (!std::filesystem::exists(first))
+        media::runFfmpeg({"-y", "-v", "error", "-f", "lavfi", "-i",
+                          "sine=frequency=330:sample_rate=44100:duration=" +
+                              std::to_string(seconds),
+                          "-ac", "2", "-c:a", "libmp3lame", "-q:a", "4", first.string()});
+    std::vector<std::string> out;
+    for (int i = 0; i < kClips; ++i) {
+        auto p = dir / (stem + std::to_string(i) + ".mp3");
+        std::error_code ec;
+        if (!std::filesystem::exists(p)) std::filesystem::create_hard_link(first, p, ec);
+        out.push_back(p.string());
+    }
+    return out;
 }
 
-// A clip of the whole 30 s file at the start of its track.
-VxFileModelPtr wholeClip(const std::string& path)
+// A clip of the whole file at the start of its track.
+VxFileModelPtr wholeClip(const std::string& path, double seconds)
 {
     auto c =
         VxFileModel::make("clip", path, std::nullopt, std::nullopt, std::nullopt, {}, false, false);
     c->posOnTrack = 0;
     c->startTime = 0;
-    c->endTime = 30;
+    c->endTime = seconds;
     return c;
 }
 
-// One clip per track with every stage of the chain in use.
-std::vector<VxFileModelList> fullChainTracks(double rate, double pitchCents)
+// One clip per track with every stage of the chain in use; together at a normal level.
+std::vector<VxFileModelList> fullChainTracks(double rate)
 {
     std::vector<VxFileModelList> tracks;
-    for (const auto& path : mp3Clips()) {
-        auto c = wholeClip(path);
-        c->volumeEffectItem->volume = 1.0 / kClips;
+    for (const auto& path : mp3Clips(int(kClipSeconds))) {
+        auto c = wholeClip(path, kClipSeconds);
+        c->volumeEffectItem->volume = 0.125;
         c->fadeInEffectItem->duration = 1;
         c->fadeOutEffectItem->duration = 1;
         c->rateEffectItem->rate = rate;
-        c->commonFlag = 1;
-        c->pitch = pitchCents;
-        c->pitchRate = rate;
         c->delayFlag = 1;
         c->delayTime = 0.25f;
         c->equalizerFlag = 1;
@@ -77,52 +79,69 @@ std::vector<VxFileModelList> fullChainTracks(double rate, double pitchCents)
     return tracks;
 }
 
-// Wall time of one 512-frame callback of the shared output, 32 full chains playing: fades,
-// time-pitch, delay, ten EQ bands, panner, distortion and reverb on every clip. The engine's
-// render workers share the clips with the callback's thread (workers = 0: the callback alone).
-void BM_CallbackFullChains(benchmark::State& state)
+double dbfs(double v)
 {
-    const double rate = state.range(0) / 100.0;
-    const double pitch = double(state.range(1));
-    const int workers = static_cast<int>(state.range(2));
-    audio::Engine::setDefaultRenderWorkers(workers);
+    return v > 0 ? 20 * std::log10(v) : -INFINITY;
+}
+
+// Ten minutes of audio through the shared output's callback, 32 time-stretched (tempo 1.25)
+// full chains playing: fades, time-pitch, delay, ten EQ bands, panner, distortion and reverb
+// on every clip. The engine reads ahead on its own feeder thread meanwhile, as it does when
+// playing. Each callback's cost is set against the 512-frame period.
+void BM_CallbackTenMinutes32StretchedChains(benchmark::State& state)
+{
     audio::OutputBus bus;
     auto device = std::make_shared<audio::TestDevice>();
     bus.useDevice(device);
     VxAudioGraphCtrl ctrl{bus.makeOutput()};
-    auto tracks = fullChainTracks(rate, pitch);
+    auto tracks = fullChainTracks(1.25);
     if (!ctrl.mixPlay(nullptr, tracks, false, false, 0)) {
         state.SkipWithError("mixPlay failed");
         return;
     }
+    const int64_t callbacks = int64_t(kCallbackSeconds * kRate / kBuffer);
+    const double period = kBuffer / kRate;
     std::vector<float> buf(kBuffer * 2);
+    std::vector<double> costs;
+    costs.reserve(size_t(callbacks));
     const uint64_t underruns = audio::streamUnderruns();
-    double host = 0;
-    float peak = 0;
+    double host = 0, peak = 0, energy = 0;
+    int64_t overruns = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        bus.serviceStreams(); // reading ahead happens on the engine's feeder, not in the callback
-        state.ResumeTiming();
-        bus.render(buf.data(), kBuffer, host);
-        host += kBuffer / kRate;
-        benchmark::DoNotOptimize(buf.data());
-        for (float v : buf)
-            peak = std::max(peak, std::abs(v));
+        for (int64_t i = 0; i < callbacks; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            bus.render(buf.data(), kBuffer, host);
+            const double cost =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            costs.push_back(cost);
+            overruns += cost > period;
+            host += period;
+            for (float v : buf) {
+                peak = std::max(peak, double(std::abs(v)));
+                energy += double(v) * v;
+            }
+        }
     }
-    state.counters["peak"] = peak; // 0 would mean nothing was rendered
-    state.counters["buffer_ms"] = 1000.0 * kBuffer / kRate;
+    std::vector<double> sorted = costs;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double c : costs)
+        sum += c;
+    const auto pct = [&](double c) { return 100.0 * c / period; };
+    state.counters["mean_pct"] = pct(sum / double(costs.size()));
+    state.counters["p99_pct"] = pct(sorted[sorted.size() * 99 / 100]);
+    state.counters["max_pct"] = pct(sorted.back());
+    state.counters["overruns"] = double(overruns);
     state.counters["underruns"] = double(audio::streamUnderruns() - underruns);
+    state.counters["peak_dBFS"] = dbfs(peak);
+    state.counters["rms_dBFS"] = dbfs(std::sqrt(energy / double(costs.size() * buf.size())));
+    state.counters["workers"] = ctrl.audioEngine().renderWorkers();
     ctrl.stop();
-    audio::Engine::setDefaultRenderWorkers(audio::RenderPool::defaultWorkers());
 }
-// Arguments: tempo in percent, pitch in cents, render workers.
-BENCHMARK(BM_CallbackFullChains)
-    ->ArgsProduct({{100}, {0}, {0, 4}})
-    ->ArgsProduct({{125}, {0}, {0, 4}})
-    ->ArgsProduct({{100}, {100}, {0, 4}})
-    ->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_CallbackTenMinutes32StretchedChains)
+    ->Unit(benchmark::kSecond)
     ->UseRealTime()
-    ->Iterations(400);
+    ->Iterations(1);
 
 // Wall time from the mixPlay call to the first sample leaving a real-time device: the call
 // itself plus the device time until the first non-silent frame.
@@ -130,8 +149,8 @@ template <typename Play>
 void firstSample(benchmark::State& state, audio::TestDevice& device, Play play)
 {
     std::vector<VxFileModelList> tracks;
-    for (const auto& path : mp3Clips()) {
-        tracks.push_back({wholeClip(path)});
+    for (const auto& path : mp3Clips(30)) {
+        tracks.push_back({wholeClip(path, 30)});
     }
     double callMs = 0, leadMs = 0;
     for (auto _ : state) {

@@ -61,6 +61,8 @@ public:
     // Takes effect at the next start.
     void setRenderWorkers(int workers);
     int renderWorkers() const { return workersWanted; }
+    // Blocks whose inputs were shared with the workers so far (cheap blocks render alone).
+    uint64_t sharedBlocks() const { return pool ? pool->batchesShared() : 0; }
     // What engines made from now on take; RenderPool::defaultWorkers() at first.
     static void setDefaultRenderWorkers(int workers);
 

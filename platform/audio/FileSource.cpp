@@ -1,5 +1,6 @@
 #include "audio/SampleSource.h"
 
+#include "audio/WavFileSource.h"
 #include "media/AudioFileReader.h"
 
 namespace audio {
@@ -27,6 +28,7 @@ private:
 fnd::Result<std::shared_ptr<SampleSource>> openFileSource(const std::string& path)
 {
     using R = fnd::Result<std::shared_ptr<SampleSource>>;
+    if (auto wav = WavFileSource::open(path)) return R(std::shared_ptr<SampleSource>(wav));
     auto reader = media::AudioFileReader::open(path);
     if (!reader) return R::failure(reader.message());
     auto src = std::make_shared<FileSource>(std::move(reader.value()));

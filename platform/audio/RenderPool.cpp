@@ -1,14 +1,44 @@
 #include "audio/RenderPool.h"
 
 #include <algorithm>
+#include <climits>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace audio {
 
 namespace {
 
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+              std::atomic<uint32_t>::is_always_lock_free);
+
 constexpr uint64_t pack(uint32_t batch, uint32_t count, uint32_t next)
 {
     return (uint64_t{batch} << 32) | (uint64_t{count} << 16) | next;
+}
+
+// Sleeps while `word` still holds `expected` (the kernel checks, so a change is never missed).
+void sleepWhile(std::atomic<uint32_t>& word, uint32_t expected)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
+            nullptr, 0);
+}
+
+void wakeAll(std::atomic<uint32_t>& word)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+            nullptr, 0);
+}
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
 }
 
 } // namespace
@@ -23,7 +53,7 @@ RenderPool::~RenderPool()
 {
     quit.store(true);
     wake.fetch_add(1);
-    wake.notify_all();
+    wakeAll(wake);
     for (auto& t : threads)
         t.join();
 }
@@ -31,7 +61,7 @@ RenderPool::~RenderPool()
 int RenderPool::defaultWorkers()
 {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 0, 4);
+    return std::clamp(cores - 1, 0, 8);
 }
 
 int RenderPool::claim(uint32_t b)
@@ -47,6 +77,13 @@ int RenderPool::claim(uint32_t b)
     }
 }
 
+void RenderPool::finishJob(uint32_t count)
+{
+    if (done.fetch_add(1, std::memory_order_seq_cst) + 1 == count &&
+        callerAsleep.load(std::memory_order_seq_cst))
+        wakeAll(done);
+}
+
 void RenderPool::run(Job j, void* a, int count)
 {
     if (count <= 0) return;
@@ -58,32 +95,42 @@ void RenderPool::run(Job j, void* a, int count)
     // Every job of the last batch is done, so no worker reads these now.
     job = j;
     arg = a;
+    shared.fetch_add(1, std::memory_order_relaxed);
     done.store(0, std::memory_order_relaxed);
     ++batch;
-    state.store(pack(batch, static_cast<uint32_t>(count), 0), std::memory_order_release);
-    wake.fetch_add(1, std::memory_order_release);
-    wake.notify_all();
+    const auto n = static_cast<uint32_t>(count);
+    state.store(pack(batch, n, 0), std::memory_order_seq_cst);
+    wake.fetch_add(1, std::memory_order_seq_cst);
+    if (workersAsleep.load(std::memory_order_seq_cst) > 0) wakeAll(wake);
     for (int i; (i = claim(batch)) >= 0;) {
         j(a, i);
-        done.fetch_add(1, std::memory_order_release);
+        finishJob(n);
     }
-    for (int spins = 0; done.load(std::memory_order_acquire) < count; ++spins)
-        if (spins > 64) std::this_thread::yield();
+    // The last jobs are running on workers: a short pause loop, then sleep until they end.
+    for (int spins = 0; spins < 2000; ++spins) {
+        if (done.load(std::memory_order_acquire) >= n) return;
+        relax();
+    }
+    callerAsleep.store(1, std::memory_order_seq_cst);
+    for (uint32_t d; (d = done.load(std::memory_order_seq_cst)) < n;)
+        sleepWhile(done, d);
+    callerAsleep.store(0, std::memory_order_relaxed);
 }
 
 void RenderPool::work()
 {
     uint32_t seen = wake.load(std::memory_order_acquire);
     while (!quit.load(std::memory_order_acquire)) {
-        const uint32_t b = static_cast<uint32_t>(state.load(std::memory_order_acquire) >> 32);
+        const uint64_t s = state.load(std::memory_order_acquire);
+        const auto b = static_cast<uint32_t>(s >> 32);
+        const uint32_t count = static_cast<uint32_t>(s >> 16) & 0xffff;
         for (int i; (i = claim(b)) >= 0;) {
             job(arg, i);
-            done.fetch_add(1, std::memory_order_release);
+            finishJob(count);
         }
-        // Sleep until the next batch; a short spin first catches the next block cheaply.
-        for (int spins = 0; wake.load(std::memory_order_acquire) == seen && spins < 100; ++spins)
-            if (spins > 10) std::this_thread::yield();
-        wake.wait(seen, std::memory_order_acquire);
+        workersAsleep.fetch_add(1, std::memory_order_seq_cst);
+        if (wake.load(std::memory_order_seq_cst) == seen) sleepWhile(wake, seen);
+        workersAsleep.fetch_sub(1, std::memory_order_seq_cst);
         seen = wake.load(std::memory_order_acquire);
     }
 }

@@ -23,6 +23,9 @@ public:
     virtual fnd::Status seek(int64_t frame) = 0;
     // Reads up to `frames` interleaved frames; 0 at the end.
     virtual int64_t read(float* interleaved, int64_t frames) = 0;
+    // Reads up to `frames` frames into one array per channel; -1 when the source only reads
+    // interleaved frames.
+    virtual int64_t readPlanar(float* const* /*channels*/, int64_t /*frames*/) { return -1; }
 };
 
 // Interleaved samples in memory.
@@ -56,7 +59,8 @@ private:
     int64_t pos = 0;
 };
 
-// Opens a sound file for reading (FFmpeg decoders through the media library).
+// Opens a sound file for reading: plain PCM WAV files directly from memory-mapped pages,
+// everything else through the FFmpeg decoders of the media library.
 fnd::Result<std::shared_ptr<SampleSource>> openFileSource(const std::string& path);
 
 } // namespace audio

@@ -63,22 +63,26 @@ void FilePlayerNode::fill(Stream& s, int64_t limit)
         int64_t w = s.written.load(std::memory_order_relaxed);
         int64_t total = s.total.load(std::memory_order_relaxed);
         int64_t space = s.cap - (w - s.consumed.load(std::memory_order_acquire));
-        int64_t n = std::min({space, total - w, static_cast<int64_t>(kMaxFrames), limit - done});
+        const int64_t at = w % s.cap;
+        // Straight into the ring where the source can: up to its wrap, in one large read.
+        int64_t n = std::min({space, total - w, s.cap - at, limit - done});
         if (n <= 0) return;
-        int64_t got = source->read(s.scratch.data(), n);
+        float* dst[kMaxChannels];
+        for (int c = 0; c < ch; ++c)
+            dst[c] = s.chan(c) + at;
+        int64_t got = source->readPlanar(dst, n);
+        if (got < 0) {
+            n = std::min<int64_t>(n, kMaxFrames);
+            got = source->read(s.scratch.data(), n);
+            for (int c = 0; c < ch && got > 0; ++c) {
+                const float* in = s.scratch.data() + c;
+                for (int64_t i = 0; i < got; ++i)
+                    dst[c][i] = in[i * ch];
+            }
+        }
         if (got <= 0) {
             s.total.store(w, std::memory_order_release); // the file ended early
             return;
-        }
-        const int64_t at = w % s.cap;
-        const int64_t first = std::min(got, s.cap - at);
-        for (int c = 0; c < ch; ++c) {
-            float* ring = s.chan(c);
-            const float* in = s.scratch.data() + c;
-            for (int64_t i = 0; i < first; ++i)
-                ring[at + i] = in[i * ch];
-            for (int64_t i = first; i < got; ++i)
-                ring[i - first] = in[i * ch];
         }
         s.nextFileFrame += got;
         s.written.store(w + got, std::memory_order_release);
@@ -155,10 +159,8 @@ void FilePlayerNode::service(bool offline)
         std::lock_guard lock(sourceLock);
         Stream* s = current.get();
         if (!s) return;
-        if (offline)
-            fill(*s);
-        else
-            fill(*s, kTopUpFrames);
+        // Manual rendering reads as it renders, in large pieces.
+        if (!offline) fill(*s, kTopUpFrames);
         if (s->finished.load(std::memory_order_acquire) && !s->completionDelivered) {
             s->completionDelivered = true;
             done = s->completion;
@@ -183,25 +185,51 @@ int64_t FilePlayerNode::firstActiveFrame(int64_t time, int)
 const AudioBuffer& FilePlayerNode::render(const RenderContext& ctx, int64_t time, int frames,
                                           AudioBuffer& out)
 {
-    out.clear();
     Stream* s = active.load(std::memory_order_acquire);
-    if (!s || !playing.load(std::memory_order_relaxed)) return out;
+    if (!s || !playing.load(std::memory_order_relaxed)) {
+        out.clear();
+        return out;
+    }
     if (s->begin < 0) s->begin = s->startTime >= 0 ? s->startTime : time;
     const int64_t offset = std::max<int64_t>(0, s->begin - time);
-    if (offset >= frames) return out;
+    if (offset >= frames) {
+        out.clear();
+        return out;
+    }
+    const int64_t segFrame = time + offset - s->begin;
+    const float v = vol.load(std::memory_order_relaxed);
+    int64_t c = s->consumed.load(std::memory_order_relaxed);
+    int64_t done = 0; // frames of the block in `out` from offset on
     if (ctx.offline) {
-        std::lock_guard lock(sourceLock); // manual rendering: the calling thread reads itself
-        fill(*s);
+        // Manual rendering: the calling thread reads itself. Once the ring is drained, frames
+        // go straight from the source into the block.
+        std::lock_guard lock(sourceLock);
+        const int64_t want = std::min<int64_t>(frames - offset, s->total.load() - segFrame);
+        if (want > 0 && c == segFrame && s->written.load() == c) {
+            float* dst[kMaxChannels];
+            for (int ch = 0; ch < s->channels; ++ch)
+                dst[ch] = out.channel(ch) + offset;
+            const int64_t got = source->readPlanar(dst, want);
+            if (got >= 0) {
+                if (got < want) s->total.store(c + got); // the file ended early
+                if (v != 1.0f)
+                    for (int ch = 0; ch < s->channels; ++ch)
+                        for (int64_t i = 0; i < got; ++i)
+                            dst[ch][i] *= v;
+                s->nextFileFrame += got;
+                c += got;
+                s->written.store(c);
+                done = got;
+            }
+        }
+        if (done == 0 && s->written.load() - c < frames) fill(*s);
     }
     const int64_t total = s->total.load(std::memory_order_acquire);
-    const int64_t segFrame = time + offset - s->begin;
-    int64_t want = std::min<int64_t>(frames - offset, total - segFrame);
-    int64_t c = s->consumed.load(std::memory_order_relaxed);
+    const int64_t want = std::min<int64_t>(frames - offset, total - segFrame);
     const int64_t written = s->written.load(std::memory_order_acquire);
-    if (segFrame > c) c = std::min(segFrame, written); // drop what an underrun skipped
-    if (want > 0 && c == segFrame) {
-        int64_t n = std::min(want, written - c);
-        const float v = vol.load(std::memory_order_relaxed);
+    if (done == 0 && segFrame > c) c = std::min(segFrame, written); // drop what an underrun skipped
+    if (done == 0 && want > 0 && c == segFrame) {
+        const int64_t n = std::min(want, written - c);
         const int64_t at = c % s->cap;
         const int64_t first = std::min(n, s->cap - at);
         for (int ch = 0; ch < s->channels; ++ch) {
@@ -213,7 +241,12 @@ const AudioBuffer& FilePlayerNode::render(const RenderContext& ctx, int64_t time
                 d[i] = ring[i - first] * v;
         }
         c += n;
+        done = n;
     }
+    // Silence before the start and after what could be played.
+    out.clear(0, static_cast<int>(offset));
+    const int64_t end = offset + std::max<int64_t>(done, 0);
+    out.clear(static_cast<int>(end), frames - static_cast<int>(end));
     if (want > 0 && c < segFrame + want && !ctx.offline) countStreamUnderrun();
     s->consumed.store(c, std::memory_order_release);
     if (c >= total || segFrame + want >= total) s->finished.store(true, std::memory_order_release);

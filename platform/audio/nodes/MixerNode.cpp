@@ -8,6 +8,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <chrono>
 #include <cmath>
 
 namespace audio {
@@ -153,6 +154,16 @@ const AudioBuffer* MixerNode::pullInput(const RenderContext& ctx, const Inputs& 
 
 namespace {
 
+// Below this much work per block, waking the workers costs more than sharing the inputs saves.
+constexpr int64_t kShareNanoseconds = 150'000;
+
+int64_t nowNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // One block's inputs of the output mixer, pulled on the pool.
 struct InputBatch
 {
@@ -160,6 +171,7 @@ struct InputBatch
     const RenderContext* ctx;
     int64_t time;
     int frames;
+    std::atomic<int64_t> work{0};
 };
 
 } // namespace
@@ -176,7 +188,8 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
     }
     out.clear();
     if (!in) return out;
-    if (ctx.pool && ctx.poolNode == this && in->nodes.size() > 1) {
+    const bool mayShare = ctx.pool && ctx.poolNode == this && in->nodes.size() > 1;
+    if (mayShare && inputWork >= kShareNanoseconds) {
         // The inputs share no node, so each can render on its own thread; they are summed in
         // order afterwards, as below.
         RenderContext inner = ctx;
@@ -186,16 +199,21 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
         ctx.pool->run(
             [](void* arg, int i) {
                 auto& b = *static_cast<InputBatch*>(arg);
+                const int64_t t0 = nowNanoseconds();
                 const Inputs& ins = *b.mixer->inputs();
                 ins.pulled[i] = b.mixer->pullInput(*b.ctx, ins, i, b.time, b.frames);
+                b.work.fetch_add(nowNanoseconds() - t0, std::memory_order_relaxed);
             },
             &batch, static_cast<int>(in->nodes.size()));
+        inputWork = batch.work.load(std::memory_order_relaxed);
         for (const AudioBuffer* b : in->pulled)
             if (b) addMapped(out, *b, frames);
     } else {
+        const int64_t t0 = mayShare ? nowNanoseconds() : 0;
         for (size_t i = 0; i < in->nodes.size(); ++i)
             if (const AudioBuffer* b = pullInput(ctx, *in, i, time, frames))
                 addMapped(out, *b, frames);
+        if (mayShare) inputWork = nowNanoseconds() - t0;
     }
     if (v == 1.0f) return out;
     for (int c = 0; c < out.channels(); ++c) {

@@ -61,6 +61,9 @@ private:
     const AudioBuffer* pullInput(const RenderContext& ctx, const Inputs& in, size_t i,
                                  int64_t time, int frames);
     std::atomic<float> vol{1.0f};
+    // Render thread: how long the last block's inputs took to render, in nanoseconds; inputs
+    // cheaper than a wake-up of the workers render on the calling thread.
+    int64_t inputWork = 0;
 };
 
 } // namespace audio

@@ -19,14 +19,41 @@ std::shared_ptr<TimePitchNode> TimePitchNode::make(float rate, float pitchCents,
 
 TimePitchNode::~TimePitchNode() = default;
 
+namespace {
+
+// Live: the cheaper engine, so that many stretched clips fit in one callback. Offline: the
+// finer engine, without the dip the faster one leaves after a sharp change of the sound.
+constexpr RubberBandStretcher::Options kLiveOptions = RubberBandStretcher::OptionProcessRealTime |
+                                                      RubberBandStretcher::OptionEngineFaster |
+                                                      RubberBandStretcher::OptionPitchHighSpeed;
+constexpr RubberBandStretcher::Options kOfflineOptions =
+    RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner |
+    RubberBandStretcher::OptionPitchHighQuality;
+
+std::unique_ptr<RubberBandStretcher> makeStretcher(const AudioFormat& f,
+                                                   RubberBandStretcher::Options options)
+{
+    auto s = std::make_unique<RubberBandStretcher>(static_cast<size_t>(f.sampleRate),
+                                                   static_cast<size_t>(f.channels), options, 1.0,
+                                                   1.0);
+    s->setMaxProcessSize(kMaxFrames);
+    return s;
+}
+
+} // namespace
+
+RubberBandStretcher* TimePitchNode::stretcherFor(bool offline)
+{
+    if (!offline) return liveStretcher.get();
+    if (!offlineStretcher) offlineStretcher = makeStretcher(format(), kOfflineOptions);
+    return offlineStretcher.get();
+}
+
 void TimePitchNode::prepare(const AudioFormat& f)
 {
-    stretcher = std::make_unique<RubberBandStretcher>(
-        static_cast<size_t>(f.sampleRate), static_cast<size_t>(f.channels),
-        RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFaster |
-            RubberBandStretcher::OptionPitchHighSpeed,
-        1.0, 1.0);
-    stretcher->setMaxProcessSize(kMaxFrames);
+    liveStretcher = makeStretcher(f, kLiveOptions);
+    offlineStretcher.reset();
+    stretcher = liveStretcher.get();
     scratch.allocate(f.channels, kMaxFrames);
     zeros.allocate(f.channels, kMaxFrames);
     zeros.setFrames(kMaxFrames);
@@ -69,6 +96,10 @@ const AudioBuffer& TimePitchNode::render(const RenderContext& ctx, int64_t time,
     const float rate = rateParam.load(std::memory_order_relaxed);
     const float pitch = pitchParam.load(std::memory_order_relaxed);
     out.clear();
+    if (RubberBandStretcher* wanted = stretcherFor(ctx.offline); wanted != stretcher) {
+        stretcher = wanted; // a render of the other kind: start afresh
+        stretching = false;
+    }
     if (!in || !stretcher) return out;
 
     int offset = 0;

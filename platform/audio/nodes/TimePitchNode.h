@@ -13,7 +13,8 @@ namespace audio {
 
 // Changes speed without changing pitch (rate 1/32 ... 32) and pitch without changing speed
 // (-2400 ... 2400 cents), through Rubber Band. At rate 1 and pitch 0 the signal passes bit for
-// bit. The node keeps its own input timeline: upstream sources that start at time T are
+// bit. Live rendering uses Rubber Band's faster engine; manual (offline) rendering its finer
+// one, which keeps the level steady across sharp changes of the sound. The node keeps its own input timeline: upstream sources that start at time T are
 // stretched from T on, so they begin sounding at T on the output.
 class TimePitchNode : public Node
 {
@@ -40,11 +41,16 @@ protected:
 
 private:
     void begin(float rate, float pitch);
+    // Render thread: the stretcher for this kind of render; the offline one is made on the
+    // first offline block (manual rendering runs on a thread that may allocate).
+    RubberBand::RubberBandStretcher* stretcherFor(bool offline);
     std::atomic<float> rateParam{1.0f};
     std::atomic<float> pitchParam{0.0f};
     std::atomic<float> overlapParam{8.0f};
     // Render thread.
-    std::unique_ptr<RubberBand::RubberBandStretcher> stretcher;
+    std::unique_ptr<RubberBand::RubberBandStretcher> liveStretcher;
+    std::unique_ptr<RubberBand::RubberBandStretcher> offlineStretcher;
+    RubberBand::RubberBandStretcher* stretcher = nullptr; // the one in use
     AudioBuffer scratch;
     AudioBuffer zeros;
     bool stretching = false;

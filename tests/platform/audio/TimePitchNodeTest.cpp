@@ -75,3 +75,40 @@ TEST(TimePitch, ExtremeRatesFinishAndClampToTheirRange)
     t->setRate(0);
     EXPECT_EQ(t->rate(), 1.0f / 32);
 }
+
+// A 3 kHz tone that steps to 1 kHz at the same amplitude: after the step the stretched level
+// must settle within 50 ms and stay within 1 dB of the level before it.
+TEST(TimePitch, OfflineLevelHoldsAfterAFrequencyStep)
+{
+    struct Case
+    {
+        float rate;
+        float cents;
+    };
+    constexpr double kRate = 44100;
+    constexpr int64_t kHalf = 44100; // one second of each tone
+    std::vector<float> step = sine(3000, kRate, kHalf);
+    const std::vector<float> low = sine(1000, kRate, kHalf);
+    step.insert(step.end(), low.begin(), low.end());
+    for (Case c : {Case{0.5f, 0}, Case{1, 200}}) {
+        ChainRig rig(step, {TimePitchNode::make(c.rate, c.cents)});
+        const int64_t stepAt = int64_t(kHalf / c.rate);
+        auto out = channel(rig.render(2 * stepAt, 1234), 2, 0);
+        const int64_t window = int64_t(0.01 * kRate);
+        auto levelAt = [&](int64_t at) {
+            return 20 * std::log10(rms(out, size_t(at), size_t(at + window)));
+        };
+        const double steady = 20 * std::log10(rms(out, size_t(stepAt / 2), size_t(stepAt - window)));
+        // From 50 ms after the step to shortly before the stretched input runs out.
+        double worst = 0;
+        int64_t worstAt = 0;
+        for (int64_t at = stepAt + int64_t(0.05 * kRate); at + window < 2 * stepAt - int64_t(0.1 * kRate);
+             at += window / 2)
+            if (double d = std::abs(levelAt(at) - steady); d > worst) {
+                worst = d;
+                worstAt = at;
+            }
+        EXPECT_LT(worst, 1.0) << "rate " << c.rate << ", " << c.cents << " cents: "
+                              << (worstAt - stepAt) * 1000 / int64_t(kRate) << " ms after the step";
+    }
+}

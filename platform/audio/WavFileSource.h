@@ -1,0 +1,53 @@
+#pragma once
+
+#include "audio/SampleSource.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace audio {
+
+// A WAV file of 8-, 16-, 24- or 32-bit integer or 32-bit float PCM, read in large sequential
+// pieces and converted in one pass: the same samples the FFmpeg decoders give, without their
+// copies. A file cut short while it is read simply ends early.
+class WavFileSource : public SampleSource
+{
+public:
+    // Null when the file is not a WAV file this reader takes (then it is for the decoders).
+    static std::shared_ptr<WavFileSource> open(const std::string& path);
+    ~WavFileSource() override;
+    WavFileSource(const WavFileSource&) = delete;
+    WavFileSource& operator=(const WavFileSource&) = delete;
+
+    AudioFormat format() const override { return fmt; }
+    int64_t frames() const override { return total; }
+    fnd::Status seek(int64_t frame) override;
+    int64_t read(float* interleaved, int64_t frames) override;
+    int64_t readPlanar(float* const* channels, int64_t frames) override;
+
+    enum class Sample
+    {
+        U8,
+        S16,
+        S24,
+        S32,
+        F32
+    };
+
+private:
+    WavFileSource() = default;
+    // Reads and converts up to `frames` frames into `channels` or `interleaved`.
+    int64_t readInto(float* const* channels, float* interleaved, int64_t frames);
+
+    int fd = -1;
+    int64_t dataOffset = 0; // of the first frame
+    std::vector<unsigned char> chunk;
+    AudioFormat fmt;
+    Sample sample = Sample::S16;
+    int frameBytes = 0;
+    int64_t total = 0;
+    int64_t pos = 0;
+};
+
+} // namespace audio

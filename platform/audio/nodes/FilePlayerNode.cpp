@@ -198,6 +198,9 @@ const AudioBuffer& FilePlayerNode::render(const RenderContext& ctx, int64_t time
     }
     const int64_t segFrame = time + offset - s->begin;
     const float v = vol.load(std::memory_order_relaxed);
+    const float v0 = volRamp.begin(v);
+    // Frames are copied at the block's end gain, or plainly and then ramped.
+    const float copyGain = v0 == v ? v : 1.0f;
     int64_t c = s->consumed.load(std::memory_order_relaxed);
     int64_t done = 0; // frames of the block in `out` from offset on
     if (ctx.offline) {
@@ -212,10 +215,9 @@ const AudioBuffer& FilePlayerNode::render(const RenderContext& ctx, int64_t time
             const int64_t got = source->readPlanar(dst, want);
             if (got >= 0) {
                 if (got < want) s->total.store(c + got); // the file ended early
-                if (v != 1.0f)
-                    for (int ch = 0; ch < s->channels; ++ch)
-                        for (int64_t i = 0; i < got; ++i)
-                            dst[ch][i] *= v;
+                for (int ch = 0; ch < s->channels; ++ch)
+                    GainRamp::apply(out.channel(ch), static_cast<int>(offset),
+                                    static_cast<int>(got), frames, v0, v);
                 s->nextFileFrame += got;
                 c += got;
                 s->written.store(c);
@@ -236,9 +238,12 @@ const AudioBuffer& FilePlayerNode::render(const RenderContext& ctx, int64_t time
             const float* ring = s->chan(ch);
             float* d = out.channel(ch) + offset;
             for (int64_t i = 0; i < first; ++i)
-                d[i] = ring[at + i] * v;
+                d[i] = ring[at + i] * copyGain;
             for (int64_t i = first; i < n; ++i)
-                d[i] = ring[i - first] * v;
+                d[i] = ring[i - first] * copyGain;
+            if (v0 != v)
+                GainRamp::apply(out.channel(ch), static_cast<int>(offset), static_cast<int>(n),
+                                frames, v0, v);
         }
         c += n;
         done = n;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/GainRamp.h"
 #include "audio/Node.h"
 #include "audio/SampleSource.h"
 #include "foundation/Result.h"
@@ -30,7 +31,8 @@ public:
     AudioFormat fileFormat() const { return format(); }
     int64_t fileFrames() const { return sourceFrames; }
 
-    // Any thread. Linear gain, 1 = unity; negative values become 0.
+    // Any thread. Linear gain, 1 = unity; negative values become 0. A change while playing
+    // ramps over one render block.
     void setVolume(float v) { vol.store(v > 0 ? v : 0.0f); }
     float volume() const { return vol.load(); }
     // Main thread: applies to segments scheduled afterwards.
@@ -70,6 +72,7 @@ private:
     std::atomic<Stream*> active{nullptr};
     std::atomic<bool> playing{false};
     std::atomic<float> vol{1.0f};
+    GainRamp volRamp; // render thread
     bool reversed = false;
 };
 

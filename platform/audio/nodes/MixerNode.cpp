@@ -181,10 +181,13 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
 {
     const Inputs* in = inputs();
     const float v = vol.load(std::memory_order_relaxed);
-    if (in && in->nodes.size() == 1 && !in->converters[0] && v == 1.0f &&
+    if (in && in->nodes.size() == 1 && !in->converters[0] && v == 1.0f && volRamp.startsAt(v) &&
         in->nodes[0]->format().channels == out.channels()) {
         Node& src = *in->nodes[0];
-        if (src.firstActiveFrame(time, frames) < time + frames) return src.pull(ctx, time, frames);
+        if (src.firstActiveFrame(time, frames) < time + frames) {
+            volRamp.begin(v);
+            return src.pull(ctx, time, frames);
+        }
     }
     out.clear();
     if (!in) return out;
@@ -215,12 +218,9 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
                 addMapped(out, *b, frames);
         if (mayShare) inputWork = nowNanoseconds() - t0;
     }
-    if (v == 1.0f) return out;
-    for (int c = 0; c < out.channels(); ++c) {
-        float* d = out.channel(c);
-        for (int i = 0; i < frames; ++i)
-            d[i] *= v;
-    }
+    const float v0 = volRamp.begin(v);
+    for (int c = 0; c < out.channels(); ++c)
+        GainRamp::apply(out.channel(c), 0, frames, frames, v0, v);
     return out;
 }
 

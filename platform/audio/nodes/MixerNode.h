@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/GainRamp.h"
 #include "audio/Node.h"
 
 #include <atomic>
@@ -43,7 +44,7 @@ class MixerNode : public Node
 public:
     static std::shared_ptr<MixerNode> make(float volume = 1.0f);
 
-    // Any thread. Negative volumes become 0.
+    // Any thread. Negative volumes become 0. A change while playing ramps over one block.
     void setVolume(float v) { vol.store(v > 0 ? v : 0.0f); }
     float volume() const { return vol.load(); }
 
@@ -61,6 +62,7 @@ private:
     const AudioBuffer* pullInput(const RenderContext& ctx, const Inputs& in, size_t i,
                                  int64_t time, int frames);
     std::atomic<float> vol{1.0f};
+    GainRamp volRamp; // render thread
     // Render thread: how long the last block's inputs took to render, in nanoseconds; inputs
     // cheaper than a wake-up of the workers render on the calling thread.
     int64_t inputWork = 0;

@@ -21,14 +21,13 @@ TimePitchNode::~TimePitchNode() = default;
 
 namespace {
 
-// Live: the cheaper engine, so that many stretched clips fit in one callback. Offline: the
-// finer engine, without the dip the faster one leaves after a sharp change of the sound.
+// Live: the faster engine, so that many stretched clips fit in one callback. Offline: the same
+// with smooth transients, without the dip the live options leave after a sharp change.
 constexpr RubberBandStretcher::Options kLiveOptions = RubberBandStretcher::OptionProcessRealTime |
                                                       RubberBandStretcher::OptionEngineFaster |
                                                       RubberBandStretcher::OptionPitchHighSpeed;
 constexpr RubberBandStretcher::Options kOfflineOptions =
-    RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner |
-    RubberBandStretcher::OptionPitchHighQuality;
+    kLiveOptions | RubberBandStretcher::OptionTransientsSmooth;
 
 std::unique_ptr<RubberBandStretcher> makeStretcher(const AudioFormat& f,
                                                    RubberBandStretcher::Options options)

@@ -22,7 +22,9 @@ struct Input
 bool mapInput(const char* path, Input& in)
 {
     const int fd = open(path, O_RDONLY);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fd < 0 || fstat(fd, &st) != 0) return false;
     const size_t size = static_cast<size_t>(st.st_size);
     void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);

@@ -96,7 +96,8 @@ int main()
 {
     const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
     const std::string render = (here / "tembrix-render").string();
-    const fs::path dir = fs::temp_directory_path() / ("tembrix-bench-mix-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("tembrix-bench-mix-" + std::to_string(getpid()));
     std::error_code ec;
     fs::create_directories(dir, ec);
     struct Cleanup
@@ -127,11 +128,15 @@ int main()
     }
     std::vector<std::string> inputs;
     for (int t = 0; t < kTracks; ++t)
-        inputs.push_back((dir / "plain" / "Documents" / ("track" + std::to_string(t) + ".wav")).string());
+        inputs.push_back(
+            (dir / "plain" / "Documents" / ("track" + std::to_string(t) + ".wav")).string());
 
     auto ours = [&](const std::string& kind, const std::string& name) {
-        Program p{name, render, {(dir / kind).string(), (dir / (kind + ".wav")).string()},
-                  (dir / (kind + ".wav")).string(), {}};
+        Program p{name,
+                  render,
+                  {(dir / kind).string(), (dir / (kind + ".wav")).string()},
+                  (dir / (kind + ".wav")).string(),
+                  {}};
         return p;
     };
     Program engine = ours("plain", "tembrix plain mix");
@@ -139,15 +144,22 @@ int main()
     for (const auto& in : inputs)
         sox.args.insert(sox.args.end(), {"-v", "1", in});
     sox.args.insert(sox.args.end(), {"-e", "floating-point", "-b", "32", sox.output});
-    Program ffmpeg{"ffmpeg amix normalize=0", "ffmpeg", {"-nostdin", "-loglevel", "error", "-y"},
-                   (dir / "ffmpeg.wav").string(), {}};
+    Program ffmpeg{"ffmpeg amix normalize=0",
+                   "ffmpeg",
+                   {"-nostdin", "-loglevel", "error", "-y"},
+                   (dir / "ffmpeg.wav").string(),
+                   {}};
     for (const auto& in : inputs)
         ffmpeg.args.insert(ffmpeg.args.end(), {"-i", in});
     ffmpeg.args.insert(ffmpeg.args.end(),
-                       {"-filter_complex", "amix=inputs=" + std::to_string(kTracks) + ":normalize=0",
-                        "-c:a", "pcm_f32le", ffmpeg.output});
-    Program floor{"memory-speed floor", (here / "mix-floor").string(), {(dir / "floor.wav").string()},
-                  (dir / "floor.wav").string(), {}};
+                       {"-filter_complex",
+                        "amix=inputs=" + std::to_string(kTracks) + ":normalize=0", "-c:a",
+                        "pcm_f32le", ffmpeg.output});
+    Program floor{"memory-speed floor",
+                  (here / "mix-floor").string(),
+                  {(dir / "floor.wav").string()},
+                  (dir / "floor.wav").string(),
+                  {}};
     floor.args.insert(floor.args.end(), inputs.begin(), inputs.end());
 
     std::printf("plain mix, %d stereo tracks x %.0f s, median of %d alternated runs:\n", kTracks,

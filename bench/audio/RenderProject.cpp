@@ -35,7 +35,8 @@ std::string trackPath(int t)
 bool writeTrack(const std::string& path, int t)
 {
     auto w = media::AudioFileWriter::create(
-        path, kRate, 2, media::AudioFileFormat{media::AudioFileType::Wav, media::AudioEncoding::Int16});
+        path, kRate, 2,
+        media::AudioFileFormat{media::AudioFileType::Wav, media::AudioEncoding::Int16});
     if (!w) return false;
     std::mt19937 rng(static_cast<unsigned>(t + 1));
     std::uniform_real_distribution<float> noise(-0.02f, 0.02f);
@@ -58,8 +59,8 @@ VxProjectModelPtr project(const std::string& kind)
 {
     auto p = VxProjectModel::make(ProjectType::draft, kind);
     for (int t = 0; t < kTracks; ++t) {
-        auto c = VxFileModel::make("t" + std::to_string(t), trackPath(t),
-                                   std::nullopt, std::nullopt, std::nullopt, {}, false, false);
+        auto c = VxFileModel::make("t" + std::to_string(t), trackPath(t), std::nullopt,
+                                   std::nullopt, std::nullopt, {}, false, false);
         c->startTime = 0;
         c->endTime = kSeconds;
         c->posOnTrack = 0;
@@ -106,7 +107,8 @@ int render(const std::string& out)
     if (!p) return 1;
     VxAudioGraphCtrl ctrl{std::make_shared<audio::TestDevice>()};
     double last = 0;
-    ctrl.mixSave(out, p->trackDataArray, [&](double v) { last = v; }, false, false);
+    ctrl.mixSave(
+        out, p->trackDataArray, [&](double v) { last = v; }, false, false);
     return last == 1.0 ? 0 : 1;
 }
 

@@ -4,8 +4,8 @@
 #include "audio/TestDevice.h"
 #include "audio/device/OutputBus.h"
 #include "audio/device/Underruns.h"
-#include "support/audio/Fixtures.h"
 #include "media/CommandRunner.h"
+#include "support/audio/Fixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +20,8 @@ namespace {
 constexpr int kClips = 32;
 constexpr int kBuffer = 512; // frames per callback of the SDL device
 constexpr double kRate = 44100;
-constexpr double kCallbackSeconds = 600;  // of audio played through the callback
-constexpr double kClipSeconds = 780;      // long enough for the run at tempo 1.25
+constexpr double kCallbackSeconds = 600; // of audio played through the callback
+constexpr double kClipSeconds = 780;     // long enough for the run at tempo 1.25
 
 // 32 links to one stereo MP3 of `seconds` (a tone at -18 dBFS), made once.
 std::vector<std::string> mp3Clips(int seconds)
@@ -31,10 +31,10 @@ std::vector<std::string> mp3Clips(int seconds)
     const std::string stem = "tone" + std::to_string(seconds) + "s-";
     const auto first = dir / (stem + "0.mp3");
     if (!std::filesystem::exists(first))
-        media::runFfmpeg({"-y", "-v", "error", "-f", "lavfi", "-i",
-                          "sine=frequency=330:sample_rate=44100:duration=" +
-                              std::to_string(seconds),
-                          "-ac", "2", "-c:a", "libmp3lame", "-q:a", "4", first.string()});
+        media::runFfmpeg(
+            {"-y", "-v", "error", "-f", "lavfi", "-i",
+             "sine=frequency=330:sample_rate=44100:duration=" + std::to_string(seconds), "-ac", "2",
+             "-c:a", "libmp3lame", "-q:a", "4", first.string()});
     std::vector<std::string> out;
     for (int i = 0; i < kClips; ++i) {
         auto p = dir / (stem + std::to_string(i) + ".mp3");

@@ -95,16 +95,40 @@ void convert(benchmark::State& state, media::AudioFileFormat format, const char*
     state.counters["ratio"] = oursTotal / theirsTotal;
 }
 
-void BM_ConvertThreeMinutesToMp3(benchmark::State& state)
+// The app's MP3 export: the render is first converted to AAC by our converter, then the ffmpeg
+// program makes the MP3 with the app's own line (-c:a mp3 -ar 44100 -ab 192k -ac 2). Against
+// ffmpeg making the same MP3 from the source in one step.
+void BM_ExportThreeMinutesToMp3AsTheAppDoes(benchmark::State& state)
 {
-    convert(state, {media::AudioFileType::Mp3, media::AudioEncoding::Mp3}, "mp3",
-            {"-c:a", "libmp3lame", "-q:a", "4"});
+    const std::string source = fixture("convert-source.wav", 180, {});
+    const std::string aac = (workFolder() / "export.aac").string();
+    const std::string ours = (workFolder() / "export.mp3").string();
+    const std::string theirs = (workFolder() / "direct.mp3").string();
+    double oursTotal = 0, theirsTotal = 0;
+    for (auto _ : state) {
+        oursTotal += secondsOf([&] {
+            media::convertAudioFile(
+                source, aac, {media::AudioFileType::Adts, media::AudioEncoding::Aac}, {44100, 2});
+            media::runFfmpeg({"-y", "-v", "error", "-i", aac, "-c:a", "mp3", "-ar", "44100", "-ab",
+                              "192k", "-ac", "2", ours});
+        });
+        state.PauseTiming();
+        theirsTotal += ffmpegSeconds({"-y", "-v", "error", "-i", source, "-c:a", "mp3", "-ar",
+                                      "44100", "-ab", "192k", "-ac", "2", theirs});
+        state.ResumeTiming();
+    }
+    state.counters["ffmpeg_s"] = theirsTotal / double(state.iterations());
+    state.counters["ratio"] = oursTotal / theirsTotal;
 }
-BENCHMARK(BM_ConvertThreeMinutesToMp3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportThreeMinutesToMp3AsTheAppDoes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// AAC at the bit rate the app exports with: the encoder's default, 128 kbit/s for stereo.
 void BM_ConvertThreeMinutesToAac(benchmark::State& state)
 {
-    convert(state, {media::AudioFileType::Adts, media::AudioEncoding::Aac}, "aac", {"-c:a", "aac"});
+    convert(state, {media::AudioFileType::Adts, media::AudioEncoding::Aac}, "aac",
+            {"-c:a", "aac", "-b:a", "128k"});
+    const auto bytes = fs::file_size(workFolder() / "ours.aac");
+    state.counters["our_kbit_s"] = double(bytes) * 8 / 180 / 1000;
 }
 BENCHMARK(BM_ConvertThreeMinutesToAac)->Unit(benchmark::kMillisecond)->Iterations(3);
 

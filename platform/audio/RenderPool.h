@@ -48,7 +48,7 @@ private:
     std::atomic<bool> quit{false};
     Job job = nullptr;
     void* arg = nullptr;
-    uint32_t batch = 0;  // render thread
+    uint32_t batch = 0; // render thread
     std::atomic<uint64_t> shared{0};
     std::vector<std::thread> threads;
 };

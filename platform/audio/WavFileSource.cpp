@@ -36,8 +36,8 @@ template <WavFileSource::Sample S> inline float sampleAt(const unsigned char* p)
         return static_cast<float>(v) * (1.0f / 32768);
     }
     if constexpr (S == K::S24) {
-        const int32_t v = static_cast<int32_t>(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 |
-                                               uint32_t(p[2]) << 24);
+        const int32_t v =
+            static_cast<int32_t>(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24);
         return static_cast<float>(v) * (1.0f / 2147483648.0f);
     }
     if constexpr (S == K::S32) {
@@ -110,7 +110,9 @@ std::shared_ptr<WavFileSource> WavFileSource::open(const std::string& path)
     if (fd < 0) return nullptr;
     std::shared_ptr<WavFileSource> w(new WavFileSource());
     w->fd = fd;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     const auto size = static_cast<uint64_t>(st.st_size);
     unsigned char head[12];
@@ -139,9 +141,9 @@ std::shared_ptr<WavFileSource> WavFileSource::open(const std::string& path)
             bits = le16(body + 14);
             if (tag == kExtensible) {
                 // The sub-format's first two bytes name PCM or float; the rest is the fixed GUID.
-                static const unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                                            0x80, 0x00, 0x00, 0xaa, 0x00, 0x38,
-                                                            0x9b, 0x71};
+                static const unsigned char kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10,
+                                                            0x00, 0x80, 0x00, 0x00, 0xaa,
+                                                            0x00, 0x38, 0x9b, 0x71};
                 if (len < 40 || std::memcmp(body + 26, kGuidTail, 14) != 0) return nullptr;
                 tag = le16(body + 24);
             }
@@ -151,12 +153,18 @@ std::shared_ptr<WavFileSource> WavFileSource::open(const std::string& path)
             // A length of 0 or past the end (a file written while streaming) is for the
             // decoders, which read such files to their end.
             if (len == 0 || len > room) return nullptr;
-            if (tag == kPcm && bits == 8 && align == channels) w->sample = Sample::U8;
-            else if (tag == kPcm && bits == 16 && align == 2 * channels) w->sample = Sample::S16;
-            else if (tag == kPcm && bits == 24 && align == 3 * channels) w->sample = Sample::S24;
-            else if (tag == kPcm && bits == 32 && align == 4 * channels) w->sample = Sample::S32;
-            else if (tag == kFloat && bits == 32 && align == 4 * channels) w->sample = Sample::F32;
-            else return nullptr;
+            if (tag == kPcm && bits == 8 && align == channels)
+                w->sample = Sample::U8;
+            else if (tag == kPcm && bits == 16 && align == 2 * channels)
+                w->sample = Sample::S16;
+            else if (tag == kPcm && bits == 24 && align == 3 * channels)
+                w->sample = Sample::S24;
+            else if (tag == kPcm && bits == 32 && align == 4 * channels)
+                w->sample = Sample::S32;
+            else if (tag == kFloat && bits == 32 && align == 4 * channels)
+                w->sample = Sample::F32;
+            else
+                return nullptr;
             w->fmt = {static_cast<double>(rate), channels};
             if (!w->fmt.valid()) return nullptr;
             w->frameBytes = align;

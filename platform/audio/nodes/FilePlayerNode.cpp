@@ -14,7 +14,7 @@ constexpr int64_t kRingFrames = 1 << 16;
 constexpr int64_t kPrefillFrames = 8192;
 // Per player and feeder pass, so that every ring gets its turn soon.
 constexpr int64_t kTopUpFrames = 16384;
-}
+} // namespace
 
 struct FilePlayerNode::Stream
 {

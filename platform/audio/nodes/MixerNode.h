@@ -59,8 +59,8 @@ protected:
 
 private:
     // Render thread: input i's block, or null while it is silent.
-    const AudioBuffer* pullInput(const RenderContext& ctx, const Inputs& in, size_t i,
-                                 int64_t time, int frames);
+    const AudioBuffer* pullInput(const RenderContext& ctx, const Inputs& in, size_t i, int64_t time,
+                                 int frames);
     std::atomic<float> vol{1.0f};
     GainRamp volRamp; // render thread
     // Render thread: how long the last block's inputs took to render, in nanoseconds; inputs

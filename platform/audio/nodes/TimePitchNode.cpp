@@ -32,9 +32,8 @@ constexpr RubberBandStretcher::Options kOfflineOptions =
 std::unique_ptr<RubberBandStretcher> makeStretcher(const AudioFormat& f,
                                                    RubberBandStretcher::Options options)
 {
-    auto s = std::make_unique<RubberBandStretcher>(static_cast<size_t>(f.sampleRate),
-                                                   static_cast<size_t>(f.channels), options, 1.0,
-                                                   1.0);
+    auto s = std::make_unique<RubberBandStretcher>(
+        static_cast<size_t>(f.sampleRate), static_cast<size_t>(f.channels), options, 1.0, 1.0);
     s->setMaxProcessSize(kMaxFrames);
     return s;
 }

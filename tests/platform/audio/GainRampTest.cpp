@@ -21,7 +21,7 @@ TEST(GainRamp, LiveVolumeAndPanChangesRampOverOneBlock)
     struct Case
     {
         const char* name;
-        int channel;       // the channel that changes
+        int channel;         // the channel that changes
         float before, after; // its level for a constant 1.0 input
     };
     auto mixer = MixerNode::make(0.5f);

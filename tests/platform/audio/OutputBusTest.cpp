@@ -209,8 +209,8 @@ std::unique_ptr<Engine> fullChainEngine(BusRig& rig)
     delay->setDelayTime(0.25f);
     auto distortion = audio::DistortionNode::make();
     distortion->loadFactoryPreset(audio::DistortionNode::MultiEcho1);
-    std::vector<std::shared_ptr<audio::Node>> chain{
-        source, fader, audio::TimePitchNode::make(1.25f, 0), delay};
+    std::vector<std::shared_ptr<audio::Node>> chain{source, fader,
+                                                    audio::TimePitchNode::make(1.25f, 0), delay};
     for (int band = 0; band < 10; ++band)
         chain.push_back(audio::EqBandNode::make(32.0f * float(1 << band), 50.0f, 3.0f));
     chain.insert(chain.end(), {audio::PannerNode::make(0.3f), distortion,

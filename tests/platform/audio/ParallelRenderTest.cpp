@@ -74,14 +74,16 @@ void buildProject(Engine& e, bool shared)
     }
 }
 
-std::vector<float> renderOfflineWith(int workers, bool shared)
+std::vector<float> renderOfflineWith(int workers, bool shared, uint64_t* sharedBlocks = nullptr)
 {
     Engine e;
     e.setRenderWorkers(workers);
     EXPECT_TRUE(e.enableManualRendering(kFormat, 4096));
     buildProject(e, shared);
     EXPECT_TRUE(e.start());
-    return renderAll(e, kFrames, 1024);
+    auto out = renderAll(e, kFrames, 1024);
+    if (sharedBlocks) *sharedBlocks = e.sharedBlocks();
+    return out;
 }
 
 std::vector<float> renderLiveWith(int workers)
@@ -110,9 +112,14 @@ TEST(ParallelRender, OfflineOutputIsBitIdenticalWithAndWithoutWorkers)
         const auto alone = renderOfflineWith(0, shared);
         ASSERT_EQ(alone.size(), size_t(kFrames * 2));
         ASSERT_GT(rms(alone), 0.01);
-        for (int workers : {1, 4})
-            EXPECT_TRUE(renderOfflineWith(workers, shared) == alone)
+        for (int workers : {1, 2, 3, 8}) {
+            uint64_t pooled = 0;
+            EXPECT_TRUE(renderOfflineWith(workers, shared, &pooled) == alone)
                 << workers << " workers, shared player " << shared;
+            if (!shared) {
+                EXPECT_GT(pooled, 0u) << "a heavy graph is shared with the workers";
+            }
+        }
     }
 }
 

@@ -98,17 +98,19 @@ TEST(TimePitch, OfflineLevelHoldsAfterAFrequencyStep)
         auto levelAt = [&](int64_t at) {
             return 20 * std::log10(rms(out, size_t(at), size_t(at + window)));
         };
-        const double steady = 20 * std::log10(rms(out, size_t(stepAt / 2), size_t(stepAt - window)));
+        const double steady =
+            20 * std::log10(rms(out, size_t(stepAt / 2), size_t(stepAt - window)));
         // From 50 ms after the step to shortly before the stretched input runs out.
         double worst = 0;
         int64_t worstAt = 0;
-        for (int64_t at = stepAt + int64_t(0.05 * kRate); at + window < 2 * stepAt - int64_t(0.1 * kRate);
-             at += window / 2)
+        for (int64_t at = stepAt + int64_t(0.05 * kRate);
+             at + window < 2 * stepAt - int64_t(0.1 * kRate); at += window / 2)
             if (double d = std::abs(levelAt(at) - steady); d > worst) {
                 worst = d;
                 worstAt = at;
             }
-        EXPECT_LT(worst, 1.0) << "rate " << c.rate << ", " << c.cents << " cents: "
-                              << (worstAt - stepAt) * 1000 / int64_t(kRate) << " ms after the step";
+        EXPECT_LT(worst, 1.0) << "rate " << c.rate << ", " << c.cents
+                              << " cents: " << (worstAt - stepAt) * 1000 / int64_t(kRate)
+                              << " ms after the step";
     }
 }

@@ -62,7 +62,7 @@ std::vector<VxFileModelList> fullChainTracks(double rate)
     std::vector<VxFileModelList> tracks;
     for (const auto& path : mp3Clips(int(kClipSeconds))) {
         auto c = wholeClip(path, kClipSeconds);
-        c->volumeEffectItem->volume = 0.125;
+        c->volumeEffectItem->volume = 0.35; // applied by the player and the clip mixer both
         c->fadeInEffectItem->duration = 1;
         c->fadeOutEffectItem->duration = 1;
         c->rateEffectItem->rate = rate;

@@ -77,7 +77,8 @@ TEST_F(LivePlay, MuteStaysSilentThroughVolumeChanges)
     EXPECT_FLOAT_EQ(out[kLead], 1 / kScale);
     ctrl.setTrackVolume(-1, 0.5);
     out = play(1000);
-    EXPECT_FLOAT_EQ(out[0], (1000 - kLead + 1) / kScale * 0.25f)
+    EXPECT_LT(out[0], (1000 - kLead + 1) / kScale) << "the change ramps over one block";
+    EXPECT_FLOAT_EQ(out[200], (1000 - kLead + 201) / kScale * 0.25f)
         << "player and clip mixer: 0.5 x 0.5";
     ctrl.setTrackVolume(7, 2.0);
     ctrl.setTrackVolume(-2, 2.0);

@@ -106,12 +106,21 @@ void BM_ExportThreeMinutesToMp3AsTheAppDoes(benchmark::State& state)
     const std::string theirs = (workFolder() / "direct.mp3").string();
     double oursTotal = 0, theirsTotal = 0;
     for (auto _ : state) {
+        fnd::Status converted = fnd::Status::success();
+        bool encoded = false;
         oursTotal += secondsOf([&] {
-            media::convertAudioFile(
+            converted = media::convertAudioFile(
                 source, aac, {media::AudioFileType::Adts, media::AudioEncoding::Aac}, {44100, 2});
-            media::runFfmpeg({"-y", "-v", "error", "-i", aac, "-c:a", "mp3", "-ar", "44100", "-ab",
-                              "192k", "-ac", "2", ours});
+            encoded = converted && media::runFfmpeg({"-y", "-v", "error", "-i", aac, "-c:a", "mp3",
+                                                     "-ar", "44100", "-ab", "192k", "-ac", "2",
+                                                     ours})
+                                       .succeeded();
         });
+        if (!encoded) {
+            state.SkipWithError(converted ? "ffmpeg could not encode the MP3"
+                                          : converted.message().c_str());
+            break;
+        }
         state.PauseTiming();
         theirsTotal += ffmpegSeconds({"-y", "-v", "error", "-i", source, "-c:a", "mp3", "-ar",
                                       "44100", "-ab", "192k", "-ac", "2", theirs});

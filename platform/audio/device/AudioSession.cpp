@@ -1,5 +1,8 @@
 #include "audio/device/AudioSession.h"
 
+#include "audio/device/CaptureDevice.h"
+#include "audio/device/SoundServer.h"
+
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
 
@@ -51,13 +54,19 @@ fnd::Status AudioSession::setActive(bool on)
 
 std::vector<SessionPort> AudioSession::currentOutputs() const
 {
-    return {{"Speaker", "Speaker"}};
+    auto sink = queryDefaultSink();
+    if (!sink) return {{"Speaker", "Speaker"}};
+    return {sessionPortFor(*sink)};
 }
 
 void AudioSession::requestRecordPermission(std::function<void(bool)> answer)
 {
     if (!answer) return;
-    fnd::mainQueue().async([answer = std::move(answer)] { answer(true); });
+    CaptureDevice::Options o;
+    o.format = {12000, 2};
+    auto input = CaptureDevice::open(o);
+    if (!input) fnd::log("audio session: no sound input: " + input.message());
+    fnd::mainQueue().async([answer = std::move(answer), granted = input.ok()] { answer(granted); });
 }
 
 void AudioSession::failActivation(std::optional<std::string> reason)

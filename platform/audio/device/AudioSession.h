@@ -49,9 +49,10 @@ public:
     SessionCategory category() const { return cat; }
     uint64_t categoryOptions() const { return opts; }
     bool isActive() const { return active; }
-    // The outputs sound goes to now; the default output is a speaker.
+    // The outputs sound goes to now, as the sound server reports its default output; a
+    // speaker when no server answers. Only asks: the session is left as it is.
     std::vector<SessionPort> currentOutputs() const;
-    // The answer arrives on the main queue; recording is always allowed here.
+    // Whether the default sound input opens; the answer arrives on the main queue.
     void requestRecordPermission(std::function<void(bool granted)> answer);
 
     // Tests: activation fails with `reason` until cleared with nothing.

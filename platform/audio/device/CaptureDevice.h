@@ -1,21 +1,19 @@
 #pragma once
 
 #include "audio/AudioFormat.h"
-#include "audio/device/LevelMeter.h"
+#include "audio/capture/CaptureSource.h"
 #include "foundation/Result.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace audio {
 
 // The machine's default sound input through SDL2, as interleaved 32-bit float at the format
 // asked for (SDL converts). The audio thread writes into a ring that one consumer drains with
 // read(); the meter follows everything captured.
-class CaptureDevice
+class CaptureDevice : public CaptureSource
 {
 public:
     struct Options
@@ -31,25 +29,28 @@ public:
     CaptureDevice(const CaptureDevice&) = delete;
     CaptureDevice& operator=(const CaptureDevice&) = delete;
 
-    AudioFormat format() const { return fmt; }
+    AudioFormat format() const override { return fmt; }
     const std::string& driverName() const { return driver; }
 
     // Main thread.
-    void start();
-    void stop();
+    void start() override;
+    void stop() override;
     bool isCapturing() const { return capturing; }
+    // The device was removed (SDL stops a device it lost). Any thread.
+    bool lost() const override;
 
+    CaptureRing& ring() override { return frames; }
     // One consumer thread: moves up to `frames` of the oldest captured frames into `out`.
-    int64_t read(float* interleaved, int64_t frames);
-    int64_t available() const;
+    int64_t read(float* interleaved, int64_t n) { return frames.read(interleaved, n); }
+    int64_t available() const { return frames.available(); }
 
     // Any thread.
-    int64_t framesCaptured() const { return captured.load(std::memory_order_acquire); }
+    int64_t framesCaptured() const { return frames.framesCaptured(); }
     // Frames dropped because the ring was full.
-    int64_t overruns() const { return dropped.load(std::memory_order_relaxed); }
+    int64_t overruns() const { return frames.overruns(); }
 
     // Call update() on it, then read the levels (dBFS).
-    LevelMeter& meter() { return levels; }
+    LevelMeter& meter() { return frames.meter(); }
 
 private:
     CaptureDevice() = default;
@@ -59,13 +60,7 @@ private:
     AudioFormat fmt;
     std::string driver;
     bool capturing = false;
-    std::vector<float> ring; // interleaved, capacity frames
-    int64_t capacity = 0;
-    std::atomic<int64_t> writePos{0};
-    std::atomic<int64_t> readPos{0};
-    std::atomic<int64_t> captured{0};
-    std::atomic<int64_t> dropped{0};
-    LevelMeter levels;
+    CaptureRing frames;
 };
 
 } // namespace audio

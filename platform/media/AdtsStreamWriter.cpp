@@ -79,6 +79,7 @@ struct AdtsStreamWriter::State
 
     fnd::Status open()
     {
+        ff::quietLog();
         const AVCodec* codec = avcodec_find_encoder_by_name("aac");
         if (!codec) return fnd::Status::failure("no AAC encoder");
         enc.reset(avcodec_alloc_context3(codec));

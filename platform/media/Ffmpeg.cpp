@@ -22,7 +22,7 @@ std::string errorText(int code)
     return text;
 }
 
-static void quietLog()
+void quietLog()
 {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });

@@ -64,6 +64,9 @@ inline Packet makePacket()
     return Packet(av_packet_alloc());
 }
 
+// Turns FFmpeg's own log off, once for the process.
+void quietLog();
+
 // FFmpeg's text for an error code.
 std::string errorText(int code);
 

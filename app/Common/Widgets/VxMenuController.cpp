@@ -16,7 +16,18 @@ std::shared_ptr<BtnData> btn(const char* name, int64_t code, const char* icon = 
     return b;
 }
 
+VxMenuController::SimpleRecordMaker& simpleRecordMaker()
+{
+    static VxMenuController::SimpleRecordMaker maker;
+    return maker;
+}
+
 } // namespace
+
+void VxMenuController::setSimpleRecordMaker(SimpleRecordMaker maker)
+{
+    simpleRecordMaker() = std::move(maker);
+}
 
 std::optional<MenuControlType> menuControlTypeFromRaw(int64_t raw)
 {
@@ -134,9 +145,16 @@ void VxMenuController::showMenu()
         break;
     case MenuControlType::Simple_Record_To_Media:
     case MenuControlType::Select_Simple_Record:
+        if (!simpleRecordMaker()) return closeEmpty();
+        simpleRecordView =
+            simpleRecordMaker()(*this, ui::Rect(0, 0, screenWidth(), view().frame().height()));
+        if (!simpleRecordView) return closeEmpty();
+        view().addSubview(simpleRecordView);
+        simpleRecordView->setHidden(false);
+        break;
     case MenuControlType::PlayListNewPlayListView:
     case MenuControlType::PlayListMenuView:
-        // The recorder and the playlist dialogs are not part of this app build yet.
+        // The playlist dialogs are not part of this app build yet.
         closeEmpty();
         break;
     }
@@ -162,6 +180,8 @@ void VxMenuController::removeMenus()
     }
     if (shareTypeMenuView) shareTypeMenuView->removeFromSuperview();
     shareTypeMenuView.reset();
+    if (simpleRecordView) simpleRecordView->removeFromSuperview();
+    simpleRecordView.reset();
 }
 
 void VxMenuController::menuItemSelected(int64_t code, const std::string& title)

@@ -54,9 +54,16 @@ public:
     // The text after a path's last "." (empty pieces dropped).
     static std::string formatOfPath(const std::string& path);
 
+    // Makes the quick recorder of types 3 and 4 for a host and a frame; the recording screens
+    // install it. Without one those types show nothing and close.
+    using SimpleRecordMaker =
+        std::function<std::shared_ptr<ui::View>(VxMenuController& host, const ui::Rect& frame)>;
+    static void setSimpleRecordMaker(SimpleRecordMaker maker);
+
     std::shared_ptr<BottomMenuView> importMediaBottomMenu;
     std::shared_ptr<BottomMenuView> libraryItemBottomMenu;
     std::shared_ptr<BottomMenuView> vocalSeparatorMenu;
+    std::shared_ptr<ui::View> simpleRecordView;
     std::shared_ptr<ShareTypeMenuView> shareTypeMenuView;
     std::shared_ptr<BottomMenuView> homeLibraryItemBottomMenu;
     std::weak_ptr<VxMenuDelegate> delegate;

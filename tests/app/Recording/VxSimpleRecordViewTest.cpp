@@ -1,0 +1,324 @@
+#include "Recording/VxSimpleRecordView.h"
+
+#include "Common/UtilityTools.h"
+#include "Common/VxCommonHud.h"
+#include "Common/VxTools.h"
+#include "Main/AppConstants.h"
+#include "Storage/DbManager.h"
+#include "Storage/VxCacheManager.h"
+
+#include "audio/capture/FedCaptureSource.h"
+#include "foundation/Date.h"
+#include "foundation/NotificationCenter.h"
+#include "services/ServiceLog.h"
+#include "support/TempHome.h"
+#include "support/ui/ControllerHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 09:05:03 local time on 7 March 2024, a millisecond later at every reading.
+double wallClock()
+{
+    static int64_t millis = [] {
+        std::tm tm{};
+        tm.tm_year = 124;
+        tm.tm_mon = 2;
+        tm.tm_mday = 7;
+        tm.tm_hour = 9;
+        tm.tm_min = 5;
+        tm.tm_sec = 3;
+        tm.tm_isdst = -1;
+        return int64_t(std::mktime(&tm)) * 1000;
+    }();
+    return (double(++millis) + 0.5) / 1000; // half a millisecond in: no rounding down
+}
+
+size_t analytics(const std::string& id)
+{
+    size_t n = 0;
+    for (const auto& e : services::ServiceLog::entries())
+        n += e.package == "analytics" && e.detail == id;
+    return n;
+}
+
+struct QuickRecorder : ::testing::Test
+{
+    TempHome home;
+    ui::test::ControllerHarness h;
+    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    std::shared_ptr<audio::FedCaptureSource> input; // the take's input
+    bool inputOpens = true;
+    size_t outputLimit = SIZE_MAX;
+    std::vector<fnd::Notification> reloads;
+    std::vector<fnd::Notification> handedBack;
+    std::shared_ptr<int> owner = std::make_shared<int>();
+
+    QuickRecorder()
+    {
+        installLocalizedTexts();
+        setenv("PULSE_SERVER", "unix:/nonexistent/tembrix-pulse", 1); // no sound server
+        VxTools::createDirectory();
+        DbManager::shared().db = DbManager::makeDatabase();
+        DbManager::shared().dbOperator->createTables(*DbManager::shared().db);
+        fnd::setWallClock(&wallClock);
+        audio::Recorder::Io io;
+        io.openSource =
+            [this](
+                const audio::AudioFormat& f) -> fnd::Result<std::shared_ptr<audio::CaptureSource>> {
+            if (!inputOpens)
+                return fnd::Result<std::shared_ptr<audio::CaptureSource>>::failure("none");
+            input = std::make_shared<audio::FedCaptureSource>(f);
+            return std::shared_ptr<audio::CaptureSource>(input);
+        };
+        io.openOutput = [this](const std::string& path) {
+            auto file = media::AdtsStreamWriter::fileOutput(path);
+            if (!file || outputLimit == SIZE_MAX) return file;
+            auto left = std::make_shared<size_t>(outputLimit);
+            return fnd::Result<media::AdtsStreamWriter::Output>(
+                [out = file.value(), left](const uint8_t* d, size_t n) {
+                    if (n > *left) return fnd::Status::failure("No space left on device");
+                    *left -= n;
+                    return out(d, n);
+                });
+        };
+        audio::Recorder::setDefaultIo(io);
+        auto& center = fnd::NotificationCenter::defaultCenter();
+        center.addObserver("VxReloadLibraryNotification", owner,
+                           [this](const fnd::Notification& n) { reloads.push_back(n); });
+        center.addObserver("AudioMixAppendFileNotification", owner,
+                           [this](const fnd::Notification& n) { handedBack.push_back(n); });
+        h.setRoot(root);
+    }
+    ~QuickRecorder() override
+    {
+        VxCommonHud::hideLoading();
+        h.settle();
+        audio::Recorder::setDefaultIo({});
+        fnd::setWallClock(nullptr);
+        unsetenv("PULSE_SERVER");
+    }
+
+    std::shared_ptr<VxSimpleRecordView> open(MenuControlType type,
+                                             std::optional<std::string> name = std::nullopt)
+    {
+        auto host = VxSimpleRecordView::open(*root, type, std::move(name));
+        h.settle();
+        EXPECT_EQ(h.presentationStack().size(), 2u);
+        return std::dynamic_pointer_cast<VxSimpleRecordView>(host->simpleRecordView);
+    }
+    // One second of a loud left channel and a silent right one, fed to the running take.
+    void feedSecond()
+    {
+        ASSERT_TRUE(input);
+        std::vector<float> pcm(12000 * 2, 0.0f);
+        for (size_t i = 0; i < 12000; ++i)
+            pcm[i * 2] = 0.7f * float(std::sin(2 * M_PI * 440 * double(i) / 12000));
+        input->feed(pcm.data(), 12000);
+    }
+    std::vector<std::string> documentsTakes()
+    {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(UtilityTools::documentsPath()))
+            if (e.path().extension() == ".aac") out.push_back(e.path().string());
+        return out;
+    }
+    std::vector<VxFileModelPtr> library()
+    {
+        return VxCacheManager::shared()
+            .loadFileModels(VxCacheManager::libraryArchivePath())
+            .value_or(std::vector<VxFileModelPtr>{});
+    }
+    std::vector<VxFolderModelPtr> folderRows()
+    {
+        auto& db = DbManager::shared();
+        db.db->open();
+        auto rows = db.dbOperator->selectAllFolderModel(*db.db);
+        db.db->close();
+        return rows;
+    }
+};
+
+TEST_F(QuickRecorder, DoneAfterTwoTakesKeepsOnlyTheSecondInTheLibrary)
+{
+    auto sheet = open(MenuControlType::Simple_Record_To_Media);
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->isRecordForInput);
+    EXPECT_TRUE(sheet->monitorRadioBtn()->isSelected());
+
+    h.tap(*sheet->recordBtn());
+    ASSERT_TRUE(sheet->recordBtn()->isSelected());
+    ASSERT_TRUE(sheet->audioRecorder && sheet->audioRecorder->isRecording());
+    EXPECT_EQ(audio::AudioSession::shared().categoryOptions(), 9u);
+    feedSecond();
+    h.tap(*sheet->recordBtn());
+    EXPECT_FALSE(sheet->audioRecorder);
+    const std::string first = sheet->recordingFilePath.value_or("");
+    ASSERT_TRUE(fs::exists(first));
+
+    h.tap(*sheet->monitorRadioBtn()); // monitoring off: the next take mixes only
+    EXPECT_EQ(audio::AudioSession::shared().categoryOptions(), 1u);
+    h.tap(*sheet->recordBtn());
+    EXPECT_EQ(audio::AudioSession::shared().categoryOptions(), 1u);
+    const std::string second = sheet->recordingFilePath.value_or("");
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(fs::exists(first)); // superseded, never handed on
+    feedSecond();
+    h.runClock(2.2);
+    EXPECT_EQ(ui::test::UiHarness::labelText(*sheet->timeLabel()), "00:00:02");
+
+    const size_t done = analytics("recording_for_edit_done");
+    std::weak_ptr<VxSimpleRecordView> weak = sheet;
+    h.tap(*sheet->doneBtn()); // while recording: the take ends first
+    sheet.reset();
+    h.settle();
+    EXPECT_EQ(h.presentationStack().size(), 1u);
+    EXPECT_TRUE(weak.expired()); // nothing, no tick, holds the sheet after it closed
+
+    auto items = library();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->filePath, second);
+    EXPECT_EQ(items[0]->title, "Rec-0307-090503");
+    EXPECT_EQ(items[0]->dataSource, VxDataSource::Recorded);
+    EXPECT_GT(items[0]->totalTime, 0.9);
+    ASSERT_TRUE(items[0]->index);
+    auto rows = folderRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->id, *items[0]->index);
+    EXPECT_EQ(reloads.size(), 1u);
+    EXPECT_TRUE(handedBack.empty());
+    EXPECT_EQ(analytics("recording_for_edit_done"), done + 1);
+    EXPECT_EQ(documentsTakes(), std::vector<std::string>{second});
+}
+
+TEST_F(QuickRecorder, QuickRecordingsInOneSecondTakeTheirOwnIndexes)
+{
+    for (int i = 0; i < 2; ++i) {
+        auto sheet = open(MenuControlType::Simple_Record_To_Media);
+        h.tap(*sheet->recordBtn());
+        feedSecond();
+        h.tap(*sheet->doneBtn());
+        h.settle();
+    }
+    auto items = library();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_NE(items[0]->index, items[1]->index);
+    EXPECT_EQ(folderRows().size(), 2u);
+}
+
+TEST_F(QuickRecorder, CancelMidTakeReachesNothingAndDeletesTheTake)
+{
+    auto sheet = open(MenuControlType::Simple_Record_To_Media);
+    h.tap(*sheet->recordBtn());
+    feedSecond();
+    const std::string take = sheet->recordingFilePath.value_or("");
+    ASSERT_TRUE(fs::exists(take));
+    h.tap(*sheet->cancelBtn());
+    h.settle();
+    EXPECT_EQ(h.presentationStack().size(), 1u);
+    EXPECT_FALSE(fs::exists(take));
+    EXPECT_TRUE(library().empty());
+    EXPECT_TRUE(folderRows().empty());
+    EXPECT_TRUE(reloads.empty());
+}
+
+TEST_F(QuickRecorder, HandBackPostsTheTakeUnderTheNameAndNothingWithoutOne)
+{
+    auto sheet = open(MenuControlType::Select_Simple_Record, "AudioMixAppendFileNotification");
+    EXPECT_TRUE(sheet->isRecordForInput);
+    h.tap(*sheet->recordBtn());
+    feedSecond();
+    h.tap(*sheet->recordBtn());
+    const std::string take = sheet->recordingFilePath.value_or("");
+    h.tap(*sheet->doneBtn());
+    h.settle();
+    ASSERT_EQ(handedBack.size(), 1u);
+    auto model = std::any_cast<VxFileModelPtr>(handedBack[0].object);
+    EXPECT_EQ(model->filePath, take);
+    EXPECT_EQ(model->dataSource, VxDataSource::Recorded);
+    EXPECT_TRUE(library().empty());
+    EXPECT_TRUE(reloads.empty());
+
+    const size_t done = analytics("recording_for_edit_done");
+    sheet = open(MenuControlType::Select_Simple_Record);
+    h.tap(*sheet->recordBtn());
+    feedSecond();
+    h.tap(*sheet->doneBtn());
+    h.settle();
+    EXPECT_EQ(handedBack.size(), 1u);
+    EXPECT_TRUE(library().empty());
+    EXPECT_TRUE(reloads.empty());
+    EXPECT_EQ(analytics("recording_for_edit_done"), done + 1);
+}
+
+TEST_F(QuickRecorder, TakeThatCannotStartReturnsTheButtonAndLeavesNoFile)
+{
+    inputOpens = false;
+    auto sheet = open(MenuControlType::Simple_Record_To_Media);
+    h.tap(*sheet->recordBtn());
+    EXPECT_FALSE(sheet->recordBtn()->isSelected());
+    EXPECT_FALSE(sheet->audioRecorder);
+    EXPECT_FALSE(sheet->recordingFilePath);
+    EXPECT_TRUE(documentsTakes().empty());
+    auto hint = VxCommonHud::hintHud();
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->detailsLabel().text(), localizedString("The microphone cannot record"));
+    h.runClock(2);
+    h.tap(*sheet->doneBtn()); // no take: nothing is saved
+    h.settle();
+    EXPECT_EQ(h.presentationStack().size(), 1u);
+    EXPECT_TRUE(library().empty());
+}
+
+TEST_F(QuickRecorder, FullDiskEndsTheTakeAndKeepsItAsTheLastTake)
+{
+    outputLimit = 20000;
+    auto sheet = open(MenuControlType::Simple_Record_To_Media);
+    h.tap(*sheet->recordBtn());
+    for (int i = 0; i < 20 && sheet->recordBtn()->isSelected(); ++i) {
+        feedSecond();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the encoder's flush
+        h.runClock(0.2);
+    }
+    EXPECT_FALSE(sheet->recordBtn()->isSelected());
+    EXPECT_FALSE(sheet->audioRecorder);
+    auto hint = VxCommonHud::hintHud();
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->detailsLabel().text(),
+              localizedString("The recording stopped: it could not be written"));
+    const std::string take = sheet->recordingFilePath.value_or("");
+    ASSERT_TRUE(fs::exists(take));
+    h.runClock(2); // the hint's mask keeps touches off until it goes
+    h.tap(*sheet->doneBtn());
+    h.settle();
+    auto items = library();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->filePath, take);
+}
+
+TEST_F(QuickRecorder, TicksShowTheLevelOfEachChannel)
+{
+    auto sheet = open(MenuControlType::Simple_Record_To_Media);
+    h.tap(*sheet->recordBtn());
+    feedSecond();
+    h.runClock(0.2);
+    // 0.7 peak: −6 dBFS RMS on the left; silence on the right.
+    EXPECT_NEAR(sheet->leftWave->volumeGain, 100, 2.5);
+    EXPECT_EQ(sheet->rightWave->volumeGain, 0);
+    h.tap(*sheet->recordBtn());
+    EXPECT_EQ(sheet->leftWave->volumeGain, 0);
+    EXPECT_EQ(ui::test::UiHarness::labelText(*sheet->headphonesLabel()),
+              localizedString("Headphones are not connected"));
+    h.tap(*sheet->cancelBtn());
+}
+
+} // namespace

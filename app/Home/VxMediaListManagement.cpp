@@ -11,6 +11,7 @@
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
 #include "Export/VxSetRingtoneController.h"
+#include "Recording/VxSimpleRecordView.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Settings/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
@@ -98,7 +99,8 @@ std::shared_ptr<BottomMenuView> VxMediaListController::makeItemMoreMenuForMediaL
 void VxMediaListController::setupImportMenu()
 {
     bottomMenu = ui::make<BottomMenuView>(BtnDataList{textRow("相册音频", 25), textRow("文件", 27),
-                                                      textRow("作品集", 28), textRow("取消", 99)},
+                                                      textRow("作品集", 28), textRow("录音", 46),
+                                                      textRow("取消", 99)},
                                           true);
     bottomMenu->setHidden(true);
     bottomMenu->delegate = self();
@@ -159,6 +161,9 @@ void VxMediaListController::menuItemSelected(int64_t code, const std::string& ti
         return openDocumentPicker();
     case 28: // the works list
     case 57: // the audio tools page
+        return;
+    case 46:
+        VxSimpleRecordView::open(*this, MenuControlType::Simple_Record_To_Media);
         return;
     default:
         break;

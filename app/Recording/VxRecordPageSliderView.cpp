@@ -1,10 +1,10 @@
 #include "Recording/VxRecordPageSliderView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "foundation/Dispatch.h"
 #include "ui/DecimalText.h"
-#include "ui/TapGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/WeakTarget.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 

@@ -1,6 +1,6 @@
 #include "Recording/VxRecordingLineWaveView.h"
 
-#include "Common/VxDarkUtils.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "ui/GraphicsContext.h"
 

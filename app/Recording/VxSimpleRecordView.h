@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Common/VxMenuController.h"
+#include "Common/Widgets/VxMenuController.h"
 #include "Recording/VxRecordingLineWaveView.h"
 
 #include "audio/Recorder.h"

@@ -1,9 +1,9 @@
 #include "Recording/VxSimpleRecordView.h"
 
 #include "Common/UtilityTools.h"
-#include "Common/VxCommonHud.h"
+#include "Common/Widgets/VxCommonHud.h"
 #include "Common/VxTools.h"
-#include "Main/AppConstants.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 

@@ -4,9 +4,9 @@
 
 #include "foundation/Dispatch.h"
 #include "ui/DecimalText.h"
-#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/WeakTarget.h"
 #include "ui/gestures/PanGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 #include "Recording/VxSimpleRecordView.h"
 
 #include "Common/UtilityTools.h"
+#include "Common/VxTools.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxMediaViewTools.h"
-#include "Common/VxTools.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Common/Widgets/AppConstants.h"
 #include "Settings/VxAnalyseTools.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
@@ -115,14 +115,18 @@ void VxSimpleRecordView::setupViews()
     panel.addSubview(cancelBtn());
     panel.addSubview(titleLabel());
     panel.addSubview(doneBtn());
-    cancelBtn()->setFrame({12, 16, 60, 20});
-    titleLabel()->setFrame({(P - 60) / 2, 16, 60, 20});
-    doneBtn()->setFrame({P - 72, 16, 60, 20});
+    // The 20-point title row at y 16, with room for the 18-point font about its middle.
+    cancelBtn()->setFrame({12, 13, 60, 26});
+    titleLabel()->setFrame({(P - 60) / 2, 13, 60, 26});
+    doneBtn()->setFrame({P - 72, 13, 60, 26});
 
     panel.addSubview(timeLabel());
-    timeLabel()->setFrame({80, 70, W, 40});
+    // The 40-point row (70 to 110) of a 50-point font: the label is given the height the font
+    // needs about the same middle, since labels here cut what overflows.
+    timeLabel()->setFrame({80, 60, W, 60});
+    constexpr double timeRowBottom = 110;
     leftWave = std::make_shared<VxRecordingLineWaveView>(
-        "L", ui::Rect(40, timeLabel()->frame().maxY() + 30, W - 80, 15));
+        "L", ui::Rect(40, timeRowBottom + 30, W - 80, 15));
     rightWave = std::make_shared<VxRecordingLineWaveView>(
         "R", ui::Rect(40, leftWave->frame().maxY() + 10, leftWave->frame().width(), 15));
     panel.addSubview(leftWave);

@@ -88,8 +88,8 @@ void BM_TenMinuteTake(benchmark::State& state)
             right.volumeGain = VxSimpleRecordView::gainOfPower(rec->averagePower(1));
             ui::drawView(cr, left);
             ui::drawView(cr, right);
-            tickSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began)
-                               .count();
+            tickSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             ++ticks;
         }
         feeder.join();

@@ -3,9 +3,14 @@
 #include "EditAudio/VxEditGuideController.h"
 
 #include "Common/SystemUtils.h"
+#include "Common/UtilityTools.h"
 #include "Common/VxAESUtilsDuration.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxCommonHud.h"
+#include "Common/Widgets/VxMediaViewTools.h"
+#include "Engine/VxAudioPlayer.h"
 #include "Main/NowPlayingInfoCenter.h"
+#include "Settings/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/Dispatch.h"
@@ -13,12 +18,15 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
 #include "services/ReviewPrompt.h"
+#include "ui/Animation.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/app/Application.h"
 #include "ui/controllers/NavigationController.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 using ui::Rect;
 
@@ -42,11 +50,33 @@ std::shared_ptr<ui::Button> iconButton(const char* image, const Rect& iconFrame)
     return b;
 }
 
+std::shared_ptr<ui::Button> zoomButton(VxAudioEditController& screen, long tag, const char* image,
+                                       const Rect& frame)
+{
+    auto b = ui::make<ui::Button>(frame);
+    for (unsigned state : {ui::StateNormal, ui::StateSelected})
+        b->setImage(ui::Image::named(image), state);
+    b->setTag(tag);
+    b->layer().setZPosition(999);
+    std::weak_ptr<ui::ViewController> weak = screen.weak_from_this();
+    b->addTarget(ui::TouchUpInside, [weak](ui::Control& c) {
+        if (auto s = weak.lock())
+            static_cast<VxAudioEditController&>(*s).buttonAction(static_cast<ui::Button&>(c));
+    });
+    return b;
+}
+
 } // namespace
 
 VxAudioEditController::~VxAudioEditController()
 {
     fnd::log("edit deinit...");
+    // A screen that goes while playing leaves nothing running behind it.
+    if (timer) {
+        timer->invalidate();
+        NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(std::nullopt);
+    }
+    if (audioGraphCtrl) audioGraphCtrl->stop();
 }
 
 std::shared_ptr<VxAudioEditController> VxAudioEditController::self()
@@ -97,6 +127,7 @@ void VxAudioEditController::viewDidLoad()
     // FIXME: material added from the library lists and sound library arrives through
     // notifications once those screens exist.
     audioGraphCtrl = std::make_shared<VxAudioGraphCtrl>();
+    installPlayBarHooks();
     mixEditView->showHideToolBar(false);
     countEditorOpening();
 }
@@ -122,7 +153,8 @@ void VxAudioEditController::setupViews()
                                             std::weak_ptr<MixAudioDelegate>(self()));
     mixEditView->parentController = self();
     view().addSubview(mixEditView);
-    // FIXME: the zoom buttons come with zooming.
+    view().addSubview(zoomInBtn());
+    view().addSubview(zoomOutBtn());
 }
 
 void VxAudioEditController::setBackButton(std::shared_ptr<ui::Image> image)
@@ -270,6 +302,255 @@ void VxAudioEditController::refreshPlayback()
     if (!audioGraphCtrl || !audioGraphCtrl->getInProgressing()) return;
     stopPlayback(false);
     if (mixEditView && !mixEditView->dataArray.empty()) togglePlay();
+}
+
+void VxAudioEditController::stopAllPlay()
+{
+    stopPlayback(false);
+    // FIXME: the clip volume and pan pop-ups stop their previews here once they exist.
+    VxAudioPlayer::shared().silence();
+}
+
+double VxAudioEditController::tracksEndTime(const VxTrackList& tracks)
+{
+    double end = 0;
+    for (const auto& track : tracks)
+        for (const auto& clip : track) {
+            if (!clip || !clip->posOnTrack || !clip->endTime || !clip->startTime) continue;
+            const double rate = clip->rateEffectItem ? clip->rateEffectItem->rate : 1;
+            if (!(rate > 0)) continue;
+            end = std::max(end, *clip->posOnTrack + (*clip->endTime - *clip->startTime) / rate);
+        }
+    return end;
+}
+
+void VxAudioEditController::togglePlay()
+{
+    fnd::NotificationCenter::defaultCenter().post(libraryStopPlayNotification);
+    if (timer) {
+        timer->invalidate();
+        timer.reset();
+        NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(std::nullopt);
+        if (audioGraphCtrl) audioGraphCtrl->stop();
+        if (editTopToolbar) editTopToolbar->playBtn().setSelected(false);
+        return;
+    }
+    if (!mixEditView || !audioGraphCtrl) return;
+    if (editTopToolbar) editTopToolbar->playBtn().setSelected(true);
+    const double length = tracksEndTime(mixEditView->dataArray);
+    allTracksMaxSecond = length;
+    double start = mixEditView->playLineTime();
+    if (length <= start + 0.1) {
+        mixEditView->resetPlayLine();
+        start = 0;
+    }
+    startPlayTime = fnd::nowSeconds();
+    currentTimeOfPlay = start;
+    if (!startEngine(start)) return;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    timer = fnd::Timer::scheduled(0.5, fnd::Repeats::Yes, [weak](fnd::Timer&) {
+        if (auto s = weak.lock()) static_cast<VxAudioEditController&>(*s).forTimer();
+    });
+    timer->fire();
+    updateNowPlayingInfo();
+}
+
+bool VxAudioEditController::startEngine(double second)
+{
+    if (audioGraphCtrl &&
+        audioGraphCtrl->mixPlay(projectModel, mixEditView->dataArray, false, false, second))
+        return true;
+    fnd::log("mixPlay failed at " + std::to_string(second));
+    stopPlayback(false);
+    VxCommonHud::showTipsHint(std::string(playFailedHint));
+    return false;
+}
+
+void VxAudioEditController::forTimer()
+{
+    after(0, [](VxAudioEditController& s) {
+        if (s.timer) s.updatePlayProgress();
+    });
+}
+
+double VxAudioEditController::currentPlaySecond()
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f",
+                  currentTimeOfPlay + (fnd::nowSeconds() - startPlayTime));
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    return end != text && std::isfinite(v) ? v : 0;
+}
+
+void VxAudioEditController::updatePlayProgress()
+{
+    if (!mixEditView) return;
+    const double position = currentPlaySecond();
+    if (!allTracksMaxSecond) allTracksMaxSecond = tracksEndTime(mixEditView->dataArray);
+    const double total = *allTracksMaxSecond;
+    if (position < total) {
+        showPlayProgress(position, total);
+        return;
+    }
+    finishPlayback(total);
+    if (editTopToolbar && editTopToolbar->repeatBtn().isSelected()) {
+        replayFromStart(position, total);
+        return;
+    }
+    if (timer) timer->invalidate();
+    timer.reset();
+    if (editTopToolbar) editTopToolbar->playBtn().setSelected(false);
+}
+
+void VxAudioEditController::showPlayProgress(double position, double total)
+{
+    if (position <= total && total > 0)
+        mixEditView->timeLabel()->setText(UtilityTools::durationText(position) + "/" +
+                                          UtilityTools::durationText(total));
+    if (editTopToolbar) {
+        editTopToolbar->playTimeLabel().setText(UtilityTools::durationText(position));
+        editTopToolbar->totalTimeLabel().setText(UtilityTools::durationText(total));
+    }
+    glidePlayLine(position);
+}
+
+void VxAudioEditController::finishPlayback(double total)
+{
+    if (audioGraphCtrl) audioGraphCtrl->stop();
+    NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(std::nullopt);
+    if (editTopToolbar) {
+        editTopToolbar->playTimeLabel().setText(UtilityTools::durationText(0));
+        editTopToolbar->totalTimeLabel().setText(UtilityTools::durationText(total));
+    }
+    glidePlayLine(0);
+}
+
+void VxAudioEditController::replayFromStart(double position, double total)
+{
+    startPlayTime = fnd::nowSeconds();
+    currentTimeOfPlay = 0;
+    if (startEngine(0)) {
+        updateNowPlayingInfo();
+        return;
+    }
+    showPlayProgress(position, total);
+}
+
+void VxAudioEditController::glidePlayLine(double second)
+{
+    if (!mixEditView) return;
+    auto canvas = mixEditView;
+    ui::animate(
+        0.3, [canvas, second] { canvas->movePlayLine(second); }, {}, ui::AnimationCurve::EaseOut);
+}
+
+void VxAudioEditController::installPlayBarHooks()
+{
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    // The hooks live on this screen: holding it strongly would keep it alive forever.
+    auto with = [weak](auto fn) {
+        return [weak, fn] {
+            auto s = weak.lock();
+            return fn(s ? static_cast<VxAudioEditController*>(s.get()) : nullptr);
+        };
+    };
+    baseShouldShowPlayBar = with([](VxAudioEditController* s) {
+        return s && s->audioGraphCtrl && s->audioGraphCtrl->getInProgressing();
+    });
+    baseAllTracksMaxSecond = with([](VxAudioEditController* s) {
+        return s && s->mixEditView ? tracksEndTime(s->mixEditView->dataArray) : 0.0;
+    });
+    basePlayAudio = with([](VxAudioEditController* s) {
+        if (s) s->togglePlay();
+    });
+    baseStopAllPlay = with([](VxAudioEditController* s) {
+        if (s) s->stopPlayback(true);
+    });
+    basePlayNextTrack = with([](VxAudioEditController* s) {
+        if (!s || !s->mixEditView) return;
+        s->stopPlayback(true);
+        s->glidePlayLine(tracksEndTime(s->mixEditView->dataArray));
+    });
+    basePlayPreviousTrack = with([](VxAudioEditController* s) {
+        if (!s || !s->mixEditView) return;
+        s->stopPlayback(true);
+        s->glidePlayLine(0);
+        s->togglePlay();
+    });
+    basePlayAudioName = with([](VxAudioEditController* s) -> std::optional<std::string> {
+        if (!s) return std::nullopt;
+        if (s->projectModel && s->projectModel->name && !s->projectModel->name->empty())
+            return s->projectModel->name;
+        if (s->mixEditView && s->mixEditView->dataArray.size() == 1 &&
+            s->mixEditView->dataArray[0].size() == 1 && s->mixEditView->dataArray[0][0])
+            return s->mixEditView->dataArray[0][0]->title;
+        return std::nullopt;
+    });
+}
+
+void VxAudioEditController::transferEditFunc(const std::any& event)
+{
+    std::optional<int64_t> tag;
+    if (auto* v = std::any_cast<int64_t>(&event))
+        tag = *v;
+    else if (auto* v = std::any_cast<int>(&event))
+        tag = *v;
+    else if (auto* v = std::any_cast<long>(&event))
+        tag = *v;
+    if (!tag) return;
+    after(0.1, [t = *tag](VxAudioEditController& s) { s.runToolbarAction(t); });
+}
+
+void VxAudioEditController::runToolbarAction(int64_t tag)
+{
+    switch (tag) {
+    case 2:
+        if (mixEditView) mixEditView->zoomIn();
+        VxAnalyseTools::eventTrace("edit_click_zoom_in");
+        break;
+    case 3:
+        if (mixEditView) mixEditView->zoomOut();
+        VxAnalyseTools::eventTrace("edit_click_zoom_out");
+        break;
+    case VxEditTopToolbar::repeatCode:
+        if (editTopToolbar)
+            editTopToolbar->repeatBtn().setSelected(!editTopToolbar->repeatBtn().isSelected());
+        break;
+    case VxEditTopToolbar::playCode:
+        togglePlay();
+        VxAnalyseTools::eventTrace("edit_click_play");
+        break;
+    default:
+        // FIXME: undo, redo and the project's reverb scenes come with editing and effects.
+        break;
+    }
+}
+
+void VxAudioEditController::buttonAction(ui::Button& button)
+{
+    fnd::log("Action..." + std::to_string(button.tag()));
+    VxMediaViewTools::playHapticFeedback();
+    transferEditFunc(int64_t(button.tag()));
+}
+
+const std::shared_ptr<ui::Button>& VxAudioEditController::zoomInBtn()
+{
+    if (!zoomIn) {
+        const double y = editToolbar ? editToolbar->frame().minY() : view().bounds().height();
+        zoomIn = zoomButton(*this, 2, "tb_zoom_in",
+                            Rect(view().bounds().maxX() - 16 - 40, y - 50 - 40, 40, 40));
+    }
+    return zoomIn;
+}
+
+const std::shared_ptr<ui::Button>& VxAudioEditController::zoomOutBtn()
+{
+    if (!zoomOut) {
+        const Rect in = zoomInBtn()->frame();
+        zoomOut = zoomButton(*this, 3, "tb_zoom_out", Rect(in.x(), in.y() - 40, 40, 40));
+    }
+    return zoomOut;
 }
 
 const std::shared_ptr<ui::View>& VxAudioEditController::topBlankView()

@@ -63,19 +63,44 @@ public:
     // The window the screen is in while the application is active, else none.
     ui::Window* foregroundActiveScene();
 
-    // Playback. FIXME: playing the project is not built yet.
-    virtual void togglePlay() {}
+    // Playback.
+    // Starts the project from the play line (from 0 when the line is at the end), or stops it.
+    virtual void togglePlay();
     // Stops the engine and the play timer and deselects the play button.
     void stopPlayback(bool keepNowPlaying) override;
+    // Stops playback and every preview of the editor.
+    virtual void stopAllPlay();
     // Restarts a running playback from the play line.
     virtual void refreshPlayback();
+    // The play timer's tick: the progress on a later turn.
+    virtual void forTimer();
+    // Moves the line and the labels to the position; at the end, stops or repeats.
+    virtual void updatePlayProgress();
+    // Seconds since the last start, added to its position, to two decimals.
+    virtual double currentPlaySecond();
+    virtual void showPlayProgress(double position, double total);
+    virtual void finishPlayback(double total);
+    virtual void replayFromStart(double position, double total);
+    // The end of the last clip: posOnTrack + (endTime - startTime) / rate over the clips with a
+    // position, times and a positive rate; 0 without any.
+    static double tracksEndTime(const VxTrackList& tracks);
+    // Text shown when the project could not be played.
+    static constexpr const char* playFailedHint = "播放失败";
 
     // MixAudioDelegate. FIXME: the add menu and saving are not built yet.
     void showAddMenu() override {}
     void saveProject() override {}
     // VxCellDelegate of the two bars. FIXME: their commands are not built yet.
     void transfer(const std::any&) override {}
-    void transferEditFunc(const std::any&) override {}
+    // An action code of the top bar or the zoom buttons, run 0.1 s later.
+    void transferEditFunc(const std::any& event) override;
+    // Zoom in and out, repeat and play; other codes do nothing here.
+    virtual void runToolbarAction(int64_t tag);
+    // The zoom buttons' action: hands their tag on.
+    virtual void buttonAction(ui::Button& button);
+    // Over the canvas's right edge above the feature bar, made on first use.
+    const std::shared_ptr<ui::Button>& zoomInBtn();
+    const std::shared_ptr<ui::Button>& zoomOutBtn();
 
     // Navigation-bar buttons. FIXME: export, project menu and project effects are not built
     // yet.
@@ -108,6 +133,12 @@ public:
     std::optional<std::vector<VxProjectModelPtr>> allProjectArray;
 
 private:
+    // The base screen's remote-control and now-playing hooks, holding the screen weakly.
+    void installPlayBarHooks();
+    // Starts the engine from `second`; on failure stops and tells the user.
+    bool startEngine(double second);
+    // Moves the play line in the 0.3 s ease-out glide.
+    void glidePlayLine(double second);
     void openFileNow(const VxFileModelPtr& file);
     void openProjectNow();
     std::shared_ptr<VxAudioEditController> self();
@@ -118,4 +149,6 @@ private:
     std::shared_ptr<ui::Button> exportButton;
     std::shared_ptr<ui::Button> settingButton;
     std::shared_ptr<ui::Button> fxButton;
+    std::shared_ptr<ui::Button> zoomIn;
+    std::shared_ptr<ui::Button> zoomOut;
 };

@@ -19,6 +19,7 @@
 #include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/Text.h"
 #include "ui/gestures/PanGestureRecognizer.h"
+#include "ui/gestures/PinchGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,7 +98,6 @@ void VxAudioEditView::setupCanvas()
     rulerView()->setFrame({double(g.rulerLeftMargin), 0, kTimelineWidth, kRulerHeight});
     rulerView()->setTime_step(1);
     rulerView()->setNeedsDisplay();
-    // FIXME: pinch zoom comes with the zoom operations.
 
     selectedTrackFlagView->setFrame({3, 0, 2, trackHeight()});
     selectedTrackFlagView->setBackgroundColor(colorFromHex("#CDF4FB"));
@@ -138,6 +138,11 @@ void VxAudioEditView::setupCanvas()
         std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
             if (auto s = weak.lock()) s->tapGestureAction(g);
         }));
+    pinchGes = std::make_shared<ui::PinchGestureRecognizer>([weak](ui::GestureRecognizer& g) {
+        if (auto s = weak.lock())
+            s->pinchGestureAction(static_cast<ui::PinchGestureRecognizer&>(g));
+    });
+    addGestureRecognizer(pinchGes);
 
     addSubview(addView());
     addView()->setCenter({w / 2, addView()->center().y});
@@ -295,6 +300,171 @@ void VxAudioEditView::fitTimelineToPlayLine()
     if (f.height() >= bottom) return;
     f.size.height = bottom;
     horizonScrollView->setFrame(f);
+}
+
+// --- Play-line placement and zoom --------------------------------------------------------
+
+void VxAudioEditView::centrePlayLineAt(double x)
+{
+    Rect h = playLineDragHeadView()->frame();
+    h.origin.x = x - h.width() / 2;
+    playLineDragHeadView()->setFrame(h);
+    Rect l = playLineView()->frame();
+    l.origin.x = x - l.width() / 2;
+    playLineView()->setFrame(l);
+}
+
+void VxAudioEditView::placePlayLine()
+{
+    centrePlayLineAt(oneSecondWidth() * curSecond + rulerView()->frame().minX());
+    updatePlayLineTime();
+}
+
+void VxAudioEditView::movePlayLine(double second)
+{
+    curSecond = second;
+    placePlayLine();
+    const Rect head = playLineDragHeadView()->frame();
+    const ui::Point o = horizonScrollView->contentOffset();
+    if (head.maxX() > o.x + horizonScrollView->frame().width() || head.minX() < o.x)
+        horizonScrollView->setContentOffset({head.minX(), o.y});
+}
+
+void VxAudioEditView::resetPlayLine()
+{
+    ui::runLater<VxAudioEditView>(
+        std::static_pointer_cast<VxAudioEditView>(sharedFromThis()), [](VxAudioEditView& v) {
+            v.horizonScrollView->setContentOffset({0, v.horizonScrollView->contentOffset().y});
+            v.centrePlayLineAt(v.rulerView()->frame().minX());
+            v.updatePlayLineTime();
+        });
+}
+
+void VxAudioEditView::pinchGestureAction(ui::PinchGestureRecognizer& g)
+{
+    const double scale = g.scale();
+    switch (g.state()) {
+    case ui::GestureState::Began:
+        pinchInitTimeStep = rulerView()->time_step();
+        lastPinchScale = scale;
+        break;
+    case ui::GestureState::Changed: {
+        // Steps still queued count as taken, so one event never moves more than one step.
+        const double step = queuedTimeStep();
+        const double target = pinchInitTimeStep - (scale - 1) / 0.2;
+        if (target < step && lastPinchScale < scale)
+            zoomOut();
+        else if (target > step && scale < lastPinchScale)
+            zoomIn();
+        lastPinchScale = scale;
+        break;
+    }
+    default:
+        fnd::log("pinchGestureAction state=" + std::to_string(int(g.state())));
+        break;
+    }
+}
+
+double VxAudioEditView::queuedTimeStep()
+{
+    return pendingZooms > 0 ? pendingTimeStep : rulerView()->time_step();
+}
+
+void VxAudioEditView::zoomIn()
+{
+    if (queuedTimeStep() >= ScaleRulerView::maxTimeStep) return;
+    stepZoom([](double step) { return step < 1 ? 1.0 : std::min(step + 1, 10.0); });
+}
+
+void VxAudioEditView::zoomOut()
+{
+    stepZoom([](double step) { return step > 1.5 ? step - 1 : 0.5; });
+}
+
+void VxAudioEditView::stepZoom(double (*next)(double step))
+{
+    // Each step follows the one queued before it, and the relayout measures from the step
+    // shown when it runs: quick steps neither skip a value nor lose the play line's second.
+    const double to = std::clamp(next(queuedTimeStep()), ScaleRulerView::minTimeStep,
+                                 ScaleRulerView::maxTimeStep);
+    pendingTimeStep = to;
+    ++pendingZooms;
+    ui::runLater<VxAudioEditView>(std::static_pointer_cast<VxAudioEditView>(sharedFromThis()),
+                                  [to](VxAudioEditView& v) {
+                                      --v.pendingZooms;
+                                      const double oldWidth = v.oneSecondWidth();
+                                      v.rulerView()->setTime_step(to);
+                                      v.rulerView()->setNeedsDisplay();
+                                      v.relayoutAfterZoom(oldWidth);
+                                  });
+}
+
+void VxAudioEditView::relayoutAfterZoom(double oldOneSecondWidth)
+{
+    const double w = oneSecondWidth();
+    const double left = rulerView()->frame().minX();
+    const double seconds = (playLineDragHeadView()->frame().midX() - left) / oldOneSecondWidth;
+    centrePlayLineAt(seconds * w + left);
+    for (auto& lane : audioTrackArray) {
+        lane->oneSecondWidth = w;
+        double right = 0;
+        for (auto& part : lane->audioParts) {
+            part->oneSecondWidth = w;
+            part->relayoutViews();
+            if (part == lane->focusAudioPart) lane->showFocus(part);
+            right = std::max(right, part->frame().maxX());
+        }
+        // The lane keeps its minimum width and room after its last clip, so that it can still
+        // be tapped and its clips dragged on.
+        Rect f = lane->frame();
+        f.size.width = std::max(VxAudioTrack::kMinimumWidth, right + VxAudioTrack::kTrailingMargin);
+        lane->setFrame(f);
+    }
+    updatePlayLineTime();
+}
+
+// --- Scroll synchronisation --------------------------------------------------------------
+
+void VxAudioEditView::scrollViewDidScroll(ui::ScrollView& scrollView)
+{
+    auto& head = *playLineDragHeadView();
+    if (&scrollView == horizonScrollView.get()) {
+        const double ox = scrollView.contentOffset().x, width = scrollView.frame().width();
+        const Rect h = head.frame();
+        // The head stays inside the visible part, carried along by its nearer edge.
+        if (ox >= h.minX())
+            centrePlayLineAt(ox + h.width() / 2);
+        else if (ox + width < h.maxX())
+            centrePlayLineAt(ox + width - h.width() / 2);
+    } else {
+        const double oy = scrollView.contentOffset().y;
+        for (ui::View* v : std::initializer_list<ui::View*>{rulerView().get(), &head}) {
+            Rect f = v->frame();
+            f.origin.y = oy;
+            v->setFrame(f);
+        }
+        Rect l = playLineView()->frame();
+        l.origin.y = oy + 5;
+        playLineView()->setFrame(l);
+    }
+    updatePlayLineTime();
+}
+
+void VxAudioEditView::takeScrollRestTime()
+{
+    const double t = horizonScrollView->contentOffset().x / oneSecondWidth();
+    curSecond = t;
+    timeCount = t;
+}
+
+void VxAudioEditView::scrollViewDidEndDecelerating(ui::ScrollView& scrollView)
+{
+    if (&scrollView == horizonScrollView.get()) takeScrollRestTime();
+}
+
+void VxAudioEditView::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate)
+{
+    if (&scrollView == horizonScrollView.get() && !willDecelerate) takeScrollRestTime();
 }
 
 // --- Lanes -------------------------------------------------------------------------------

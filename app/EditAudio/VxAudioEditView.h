@@ -24,6 +24,7 @@
 namespace ui {
 class GestureRecognizer;
 class PanGestureRecognizer;
+class PinchGestureRecognizer;
 } // namespace ui
 
 class VxAudioEditController;
@@ -64,6 +65,28 @@ public:
     virtual void playLineDragHeadSlide(ui::PanGestureRecognizer& g);
     // The line's height from the number of lanes.
     virtual void updatePlayLineHeight();
+    // Puts the play line at the second, scrolling a page when it would leave the view.
+    virtual void movePlayLine(double second);
+    // On a later turn: the timeline back to its start and the line at second 0; curSecond stays.
+    virtual void resetPlayLine();
+    // Puts the line at curSecond without scrolling.
+    virtual void placePlayLine();
+
+    // Zoom. time_step moves through 0.5, 1, 2 ... 10 seconds per 10 points, one step per call,
+    // on a later turn; the play line keeps its second.
+    virtual void pinchGestureAction(ui::PinchGestureRecognizer& g);
+    // Narrower clips (a larger step).
+    virtual void zoomIn();
+    // Wider clips (a smaller step).
+    virtual void zoomOut();
+    // Lanes, clips and the play line at the current step, from the width a second had before.
+    virtual void relayoutAfterZoom(double oldOneSecondWidth);
+
+    // Scrolling keeps the play line in the visible part and the ruler on top; a horizontal
+    // scroll at rest sets the play time to the second at the left edge.
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
 
     // Lanes.
     // Builds the lanes and clip views of a saved project (its clip objects, not copies).
@@ -158,6 +181,7 @@ public:
     bool pauseByDrag = false;
     std::shared_ptr<ui::View> selectedTrackFlagView;
     std::shared_ptr<ui::PanGestureRecognizer> playLinePanGes;
+    std::shared_ptr<ui::PinchGestureRecognizer> pinchGes;
     std::shared_ptr<ui::ScrollView> horizonScrollView;
     double playLineHeadInitX = 0;
     double gesInitX = 0;
@@ -172,6 +196,14 @@ private:
     // Raises the timeline's height to the bottom of the play line.
     void fitTimelineToPlayLine();
     void centreLineOnHead();
+    // Head and line centred on the timeline point x.
+    void centrePlayLineAt(double x);
+    // Applies a step change on a later turn, the new step computed from the step then.
+    void stepZoom(double (*next)(double step));
+    // time_step once the queued zoom steps have run.
+    double queuedTimeStep();
+    // The second under the left edge of the visible timeline.
+    void takeScrollRestTime();
     void setFeatureEnabled(VxEditType type, bool enabled);
     std::shared_ptr<VxAudioTrack> newLane(double y);
     // Moves every clip view of the lane but `except` whose left edge lies right of x.
@@ -192,4 +224,7 @@ private:
     std::shared_ptr<ScaleRulerView> ruler;
     std::shared_ptr<ui::ScrollView> trackScroller;
     std::shared_ptr<ui::View> rightHeaderBlock;
+    // The step the queued zoom steps lead to, while any is queued.
+    double pendingTimeStep = 1;
+    int pendingZooms = 0;
 };

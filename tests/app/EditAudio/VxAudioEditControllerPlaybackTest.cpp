@@ -3,12 +3,16 @@
 #include "Main/NowPlayingInfoCenter.h"
 
 #include "audio/TestDevice.h"
+#include "audio/device/OutputBus.h"
+#include "audio/device/SdlOutputDevice.h"
 #include "foundation/Clock.h"
 #include "foundation/Date.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
 #include "support/TempHome.h"
+#include "support/audio/Fixtures.h"
+#include "support/audio/SoundFiles.h"
 #include "support/model/ToneFixture.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Animation.h"
@@ -16,6 +20,12 @@
 #include "ui/controllers/NavigationController.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <thread>
 
 using ui::test::ControllerHarness;
 
@@ -39,19 +49,25 @@ struct Playing
     }
     ~Playing() { fnd::setWallClock(nullptr); }
 
-    // Clips as (track, position, seconds); the same 20-second file trimmed to length.
+    // Clips as (track, position, seconds): the same 20-second tone, or each track's file of
+    // `files`, trimmed to length.
     void open(const std::vector<std::tuple<int, double, double>>& clips,
-              std::optional<std::string> name = std::nullopt)
+              std::optional<std::string> name = std::nullopt,
+              std::shared_ptr<audio::OutputDevice> device = nullptr,
+              const std::vector<std::string>& files = {})
     {
-        const auto path = fnd::Paths::documents() / "tone.wav";
-        std::filesystem::create_directories(path.parent_path());
-        if (!std::filesystem::exists(path)) ASSERT_TRUE(makeTone(path, 20));
+        const auto tone = fnd::Paths::documents() / "tone.wav";
+        std::filesystem::create_directories(tone.parent_path());
+        if (files.empty() && !std::filesystem::exists(tone)) {
+            ASSERT_TRUE(makeTone(tone, 20));
+        }
         auto project = VxProjectModel::make();
         project->name = name;
         for (auto [track, pos, seconds] : clips) {
             if (int(project->trackDataArray.size()) <= track)
                 project->trackDataArray.resize(track + 1);
-            auto c = VxFileModel::makeFromFile(path.string(), "tone", VxDataSource::FileSelector);
+            const std::string path = files.empty() ? tone.string() : files.at(size_t(track));
+            auto c = VxFileModel::makeFromFile(path, "tone", VxDataSource::FileSelector);
             c->id = IdGenerater::shared().next();
             c->posOnTrack = pos;
             c->initPosOnTrack = pos;
@@ -62,8 +78,8 @@ struct Playing
         }
         root->present(std::make_shared<ui::NavigationController>(editor), false);
         ui.settle();
-        editor->audioGraphCtrl =
-            std::make_shared<VxAudioGraphCtrl>(std::make_shared<audio::TestDevice>());
+        if (!device) device = std::make_shared<audio::TestDevice>();
+        editor->audioGraphCtrl = std::make_shared<VxAudioGraphCtrl>(device);
         editor->openWithProject(project);
         ui.runClock(0.4);
         ui.settle();
@@ -301,4 +317,96 @@ TEST(EditorPlayback, NothingPlaysOnOnceTheScreenIsGone)
     if (auto t = timer.lock()) EXPECT_FALSE(t->isValid());
     EXPECT_FALSE(NowPlayingInfoCenter::defaultCenter().nowPlayingInfo());
     p.run(2);
+}
+
+TEST(EditorPlayback, ZoomButtonsAndTheTopBarRunTheirActionsLater)
+{
+    Playing p;
+    p.open({{0, 0, 5}});
+    auto& ruler = *p.canvas().rulerView();
+    const ui::Rect bar = p.editor->editToolbar->frame();
+    EXPECT_DOUBLE_EQ(p.editor->zoomInBtn()->frame().minY(), bar.minY() - 90);
+    EXPECT_DOUBLE_EQ(p.editor->zoomOutBtn()->frame().maxY(), p.editor->zoomInBtn()->frame().minY());
+    p.ui.tap(*p.editor->zoomInBtn());
+    EXPECT_DOUBLE_EQ(ruler.time_step(), 1);
+    p.run(0.2);
+    EXPECT_DOUBLE_EQ(ruler.time_step(), 2);
+    p.ui.tap(*p.editor->zoomOutBtn());
+    p.ui.tap(*p.editor->zoomOutBtn());
+    p.run(0.2);
+    EXPECT_DOUBLE_EQ(ruler.time_step(), 0.5);
+
+    p.ui.tap(p.bar().repeatBtn());
+    p.run(0.2);
+    EXPECT_TRUE(p.bar().repeatBtn().isSelected());
+    p.editor->transferEditFunc(std::string("6")); // not a code: ignored
+    p.run(0.2);
+    EXPECT_FALSE(p.playing());
+    p.ui.tap(p.bar().playBtn());
+    p.run(0.2);
+    EXPECT_TRUE(p.playing());
+}
+
+// SDL's disk driver writes what the device plays into a file, faster than real time.
+TEST(EditorPlayback, TwoLanesReachTheDiskDriverMixedFromThePlayLine)
+{
+    TempHome files;
+    const int rate = 44100;
+    // Lane 1: a rising ramp; lane 2: a 300 Hz tone starting 0.25 s later.
+    std::vector<float> a(2 * rate), b(2 * rate);
+    for (int i = 0; i < rate; ++i) {
+        a[2 * i] = a[2 * i + 1] = 0.1f + i / float(1 << 20);
+        b[2 * i] = b[2 * i + 1] =
+            0.01f + 0.2f * float(std::sin(2 * std::numbers::pi * 300 * i / rate));
+    }
+    const std::string pa = (files.path / "a.wav").string(), pb = (files.path / "b.wav").string();
+    ASSERT_TRUE(audiotest::writeSoundFile(pa, a, rate, 2));
+    ASSERT_TRUE(audiotest::writeSoundFile(pb, b, rate, 2));
+
+    const std::string written = (files.path / "out.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", written.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    auto sdl = audio::SdlOutputDevice::open();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(sdl) << sdl.message();
+    std::shared_ptr<audio::SdlOutputDevice> dev = std::move(sdl.value());
+    audio::OutputBus bus;
+    dev->setPaused(true); // held while the clips are scheduled
+    bus.useDevice(dev);
+    {
+        Playing p;
+        p.open({{0, 0, 1}, {1, 0.25, 1}}, std::nullopt, bus.makeOutput(), {pa, pb});
+        p.lineAt(0.5);
+        p.bar().playBtn().sendActions(ui::TouchUpInside);
+        p.run(0.1);
+        ASSERT_TRUE(p.playing());
+        for (int i = 0; i < 20; ++i) bus.serviceStreams();
+        dev->setPaused(false);
+        for (int i = 0; i < 60000 && dev->framesPlayed() < rate; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        p.editor->togglePlay();
+    }
+    bus.useDevice(nullptr);
+    dev.reset(); // closing completes the file
+
+    std::ifstream in(written, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    const int64_t first = audiotest::onset(out) / 2;
+    ASSERT_GE(first, 0);
+    const int64_t frames = int64_t(0.7 * rate);
+    ASSERT_GE(int64_t(out.size() / 2), first + frames);
+    // From the line at 0.5 s: the ramp from its middle, the tone from its 0.25 s.
+    const int64_t aFrom = rate / 2, bFrom = rate / 4;
+    int mismatches = 0;
+    for (int64_t k = 0; k < frames; ++k) {
+        const float expected = (aFrom + k < rate ? a[2 * (aFrom + k)] : 0.0f) + b[2 * (bFrom + k)];
+        for (int c = 0; c < 2; ++c)
+            if (std::fabs(out[2 * (first + k) + c] - expected) > 1e-5f && mismatches++ < 5)
+                ADD_FAILURE() << "frame " << k << " channel " << c << ": "
+                              << out[2 * (first + k) + c] << " instead of " << expected;
+    }
+    EXPECT_EQ(mismatches, 0);
 }

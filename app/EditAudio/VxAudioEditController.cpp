@@ -170,7 +170,7 @@ void VxAudioEditController::setBackButton(std::shared_ptr<ui::Image> image)
 
 void VxAudioEditController::backAction()
 {
-    stopPlayback(false);
+    stopAllPlay();
     if (projectModel && mixEditView) projectModel->trackDataArray = mixEditView->dataArray;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     dismiss(true, [weak] {

@@ -7,8 +7,8 @@
 
 #include "Common/SystemUtils.h"
 #include "Common/UtilityTools.h"
-#include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
 #include "Settings/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 
@@ -16,10 +16,10 @@
 #include "foundation/NumberText.h"
 #include "ui/Deferred.h"
 #include "ui/Image.h"
-#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/Text.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 #include "ui/gestures/PinchGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>

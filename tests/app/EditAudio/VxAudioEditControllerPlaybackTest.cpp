@@ -381,7 +381,8 @@ TEST(EditorPlayback, TwoLanesReachTheDiskDriverMixedFromThePlayLine)
         p.bar().playBtn().sendActions(ui::TouchUpInside);
         p.run(0.1);
         ASSERT_TRUE(p.playing());
-        for (int i = 0; i < 20; ++i) bus.serviceStreams();
+        for (int i = 0; i < 20; ++i)
+            bus.serviceStreams();
         dev->setPaused(false);
         for (int i = 0; i < 60000 && dev->framesPlayed() < rate; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -409,4 +410,19 @@ TEST(EditorPlayback, TwoLanesReachTheDiskDriverMixedFromThePlayLine)
                               << out[2 * (first + k) + c] << " instead of " << expected;
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+TEST(EditorPlayback, AClipAddedWhilePlayingIsHeardFromThePlayLine)
+{
+    Playing p;
+    p.open({{0, 0, 10}});
+    p.editor->togglePlay();
+    p.run(2);
+    const double line = p.canvas().playLineTime();
+    EXPECT_GT(line, 1);
+    p.canvas().addFileToTrack(p.canvas().dataArray[0][0], true);
+    EXPECT_TRUE(p.playing());
+    EXPECT_DOUBLE_EQ(p.editor->currentTimeOfPlay, line);
+    ASSERT_TRUE(p.editor->audioGraphCtrl->trackDataArray);
+    EXPECT_EQ(p.editor->audioGraphCtrl->trackDataArray->size(), 2u);
 }

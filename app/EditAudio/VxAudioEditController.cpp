@@ -505,6 +505,15 @@ void VxAudioEditController::transferEditFunc(const std::any& event)
 void VxAudioEditController::runToolbarAction(int64_t tag)
 {
     switch (tag) {
+    // Undo and redo: the canvas restarts playback itself once the replay has run.
+    case 0:
+        if (mixEditView) mixEditView->undo();
+        VxAnalyseTools::eventTrace("edit_click_undo");
+        break;
+    case 1:
+        if (mixEditView) mixEditView->redo();
+        VxAnalyseTools::eventTrace("edit_click_redo");
+        break;
     case 2:
         if (mixEditView) mixEditView->zoomIn();
         VxAnalyseTools::eventTrace("edit_click_zoom_in");
@@ -522,7 +531,7 @@ void VxAudioEditController::runToolbarAction(int64_t tag)
         VxAnalyseTools::eventTrace("edit_click_play");
         break;
     default:
-        // FIXME: undo, redo and the project's reverb scenes come with editing and effects.
+        // FIXME: the project's reverb scenes come with the effects.
         break;
     }
 }
@@ -598,4 +607,100 @@ const std::shared_ptr<ui::Button>& VxAudioEditController::projectFxBtn()
                             }));
     }
     return fxButton;
+}
+
+// --- Commands of the two bars and the clipboard -------------------------------------------
+
+void VxAudioEditController::transfer(const std::any& event)
+{
+    const auto* type = std::any_cast<VxEditType>(&event);
+    if (!type) return;
+    const VxEditType t = *type;
+    after(0.1, [t](VxAudioEditController& s) { s.runEditCommand(t); });
+}
+
+void VxAudioEditController::runEditCommand(VxEditType type)
+{
+    if (!mixEditView) return;
+    const bool focused = mixEditView->focusedClip() != nullptr;
+    const char* noFocus = "请先选择音频片段";
+    switch (type) {
+    case VxEditType::split:
+        if (focused)
+            mixEditView->splitAtPlayLine();
+        else
+            VxCommonHud::showTipsHint(noFocus);
+        refreshPlayback();
+        VxAnalyseTools::eventTrace("edit_click_split");
+        break;
+    case VxEditType::delete_:
+        deleteFocusedClip();
+        refreshPlayback();
+        VxAnalyseTools::eventTrace("edit_click_delete");
+        break;
+    case VxEditType::copy:
+        copyFocusedClip();
+        VxAnalyseTools::eventTrace("edit_click_copy");
+        break;
+    case VxEditType::cut:
+        cutFocusedClip();
+        refreshPlayback();
+        VxAnalyseTools::eventTrace("edit_click_cut");
+        break;
+    case VxEditType::paste:
+        pasteClipboard();
+        refreshPlayback();
+        VxAnalyseTools::eventTrace("edit_click_paste");
+        break;
+    case VxEditType::insert:
+        showAddMenu();
+        VxAnalyseTools::eventTrace("edit_click_insert");
+        break;
+    default:
+        break;
+    }
+}
+
+void VxAudioEditController::copyFocusedClip()
+{
+    auto clip = mixEditView ? mixEditView->focusedClip() : nullptr;
+    if (!clip) {
+        VxCommonHud::showTipsHint("请先选择音频片段");
+        return;
+    }
+    clipBoard = clip->deepCopy();
+    VxAudioEditView::placeAt(*clipBoard, 0);
+    mixEditView->showHideToolBar(true);
+}
+
+void VxAudioEditController::cutFocusedClip()
+{
+    if (!mixEditView || !mixEditView->focusedClip()) {
+        VxCommonHud::showTipsHint("请先选择音频片段");
+        return;
+    }
+    copyFocusedClip();
+    mixEditView->deleteFocusedParts();
+}
+
+void VxAudioEditController::deleteFocusedClip()
+{
+    if (!mixEditView || !mixEditView->focusedClip()) {
+        VxCommonHud::showTipsHint("请先选择音频片段");
+        return;
+    }
+    mixEditView->deleteFocusedParts();
+}
+
+void VxAudioEditController::pasteClipboard()
+{
+    if (!clipBoard) {
+        VxCommonHud::showTipsHint("请先复制或剪切");
+        return;
+    }
+    if (!mixEditView) return;
+    auto copy = clipBoard->deepCopy();
+    copy->id = IdGenerater::shared().next();
+    VxAudioEditView::placeAt(*copy, mixEditView->playLineTime());
+    mixEditView->insertPartAtPlayLine(copy, mixEditView->selectedTrackIndex() < 0);
 }

@@ -8,6 +8,7 @@
 #include "Common/Widgets/VxBaseTableViewCell.h"
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Main/VxBaseViewController.h"
+#include "Model/VxEditType.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
 
@@ -90,17 +91,26 @@ public:
     // MixAudioDelegate. FIXME: the add menu and saving are not built yet.
     void showAddMenu() override {}
     void saveProject() override {}
-    // VxCellDelegate of the two bars. FIXME: their commands are not built yet.
-    void transfer(const std::any&) override {}
+    // VxCellDelegate of the two bars: a feature (VxEditType) or a top-bar tag, run 0.1 s
+    // later.
+    void transfer(const std::any& event) override;
     // An action code of the top bar or the zoom buttons, run 0.1 s later.
     void transferEditFunc(const std::any& event) override;
-    // Zoom in and out, repeat and play; other codes do nothing here.
+    // The feature bar's commands: split, delete, copy, cut, paste and insert; others do
+    // nothing.
+    virtual void runEditCommand(VxEditType type);
+    // Undo, redo, zoom in and out, repeat and play; other codes do nothing here.
     virtual void runToolbarAction(int64_t tag);
     // The zoom buttons' action: hands their tag on.
     virtual void buttonAction(ui::Button& button);
     // Over the canvas's right edge above the feature bar, made on first use.
     const std::shared_ptr<ui::Button>& zoomInBtn();
     const std::shared_ptr<ui::Button>& zoomOutBtn();
+    // The clipboard: one copy of a clip, kept until the editor goes.
+    virtual void copyFocusedClip();
+    virtual void cutFocusedClip();
+    virtual void deleteFocusedClip();
+    virtual void pasteClipboard();
 
     // Navigation-bar buttons. FIXME: export, project menu and project effects are not built
     // yet.

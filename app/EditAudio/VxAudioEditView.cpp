@@ -1,11 +1,13 @@
 #include "EditAudio/VxAudioEditView.h"
 
 #include "EditAudio/VxAudioEditController.h"
+#include "EditAudio/ClipRate.h"
 #include "EditAudio/VxEditToolbar.h"
 #include "EditAudio/VxEditTopToolbar.h"
 #include "EditAudio/VxFeatureView.h"
 
 #include "Common/SystemUtils.h"
+#include "Common/Widgets/VxCommonHud.h"
 #include "Common/UtilityTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxDarkUtils.h"
@@ -571,8 +573,7 @@ void VxAudioEditView::addFileToTrack(const VxFileModelPtr& clip, bool newTrack,
         // A clip enters the project with an id of its own, so that the history never
         // confuses it with another clip made from the same item.
         copy->id = IdGenerater::shared().next();
-        copy->posOnTrack = playLineTime();
-        copy->initPosOnTrack = copy->posOnTrack;
+        placeAt(*copy, playLineTime());
     }
     auto cmd = VxEditCmd::make(EditCmdType::add, copy);
     for (auto& lane : audioTrackArray)
@@ -612,15 +613,18 @@ void VxAudioEditView::addFileToTrack(const VxFileModelPtr& clip, bool newTrack,
         fitTimelineToPlayLine();
     } else {
         lane = audioTrackArray[size_t(k)];
+        const VxFileModelList before = rowCopies(size_t(k));
         dataArray[size_t(k)].push_back(copy);
         part = lane->addPart(copy);
         if (lane->focusAudioPart) unfocus(*lane->focusAudioPart);
-        if (!replayed && part)
-            shiftPartsRightOf(*lane, playLineView()->frame().midX(), part->frame().width(),
+        // From the clip's own place, so that a replay pushes the same clips.
+        if (part)
+            shiftPartsRightOf(*lane, xAtTime(copy->posOnTrack.value_or(0)), part->frame().width(),
                               {part.get()});
         cmd->parentIndex = k;
         cmd->newParent = false;
         relayoutTrackParts(*lane);
+        noteShifted(*cmd, size_t(k), before);
         if (part) {
             part->isFocus = true;
             part->updateFadeBlocks();
@@ -666,19 +670,60 @@ void VxAudioEditView::insertPartAtPlayLine(const VxFileModelPtr& clip, bool newT
     auto copy = clip->deepCopy();
     if (!replayed) {
         copy->id = IdGenerater::shared().next();
-        copy->posOnTrack = playLineTime();
+        placeAt(*copy, playLineTime());
     }
     auto cmd = VxEditCmd::make(EditCmdType::add, copy);
-    // FIXME: the clip under the play line is cut in two once splitting exists; until then
-    // the new clip goes after it.
-    dataArray[size_t(k)].push_back(copy);
-    lane.addPart(copy);
+    const VxFileModelList before = rowCopies(size_t(k));
+    const double t = copy->posOnTrack.value_or(0), at = xAtTime(t);
+    const bool split = replayed ? replayed->fileModelArray->size() > 1
+                                : target->frame().minX() < at && at < target->frame().maxX();
+    if (split && target->fileItem) {
+        auto left = target->fileItem;
+        cmd->initFileModel = left->deepCopy();
+        const auto index = size_t(
+            std::find(lane.audioParts.begin(), lane.audioParts.end(), target) -
+            lane.audioParts.begin());
+        auto right = splitPart(size_t(k), index, lane, true, t);
+        if (right && right->fileItem && replayed && replayed->fileModelArray->size() > 1)
+            right->fileItem->id = (*replayed->fileModelArray)[1]->id;
+        dataArray[size_t(k)].push_back(copy);
+        auto part = lane.addPart(copy);
+        if (part && right && right->fileItem) {
+            auto& r = *right->fileItem;
+            r.posOnTrack = r.initPosOnTrack =
+                t + (copy->endTime.value_or(0) - copy->startTime.value_or(0)) /
+                        effectiveRate(*copy);
+            refitPart(lane, right->fileItem);
+            part->isFocus = true;
+            part->updateFadeBlocks();
+            lane.showFocus(part);
+            shiftPartsRightOf(lane, at, part->frame().width(),
+                              {target.get(), right.get(), part.get()});
+            cmd->fileModelArray.emplace();
+            cmd->appendFileModel(*left);
+            cmd->appendFileModel(r);
+        }
+    } else {
+        dataArray[size_t(k)].push_back(copy);
+        lane.addPart(copy);
+    }
     cmd->parentIndex = k;
     cmd->newParent = false;
     relayoutTrackParts(lane);
+    noteShifted(*cmd, size_t(k), before);
     trackScrollView()->setNeedsDisplay();
     trackScrollView()->setNeedsLayout();
     finishAdd(cmd, replayed);
+    showHideToolBar(true);
+}
+
+VxFileModelList VxAudioEditView::rowCopies(size_t k) const
+{
+    VxFileModelList copies;
+    if (k < dataArray.size())
+        for (auto& clip : dataArray[k])
+            if (clip) copies.push_back(clip->deepCopy());
+    return copies;
 }
 
 void VxAudioEditView::finishAdd(const VxEditCmdPtr& cmd, const VxEditCmdPtr& replayed)
@@ -959,6 +1004,692 @@ void VxAudioEditView::saveAfterCmd(const VxEditCmdPtr& cmd)
     if (!parentProject) return;
     parentProject->trackDataArray = dataArray;
     VxCacheManager::shared().saveTempProject(parentProject);
+}
+
+// --- Clip edits, splitting, removal and the history --------------------------------------
+
+namespace {
+
+// The edited state of a clip: trim, position, fades, speed and volume.
+void copyClipState(VxFileModel& to, const VxFileModel& from)
+{
+    to.startTime = from.startTime;
+    to.endTime = from.endTime;
+    to.initStartTime = from.initStartTime;
+    to.initEndTime = from.initEndTime;
+    to.posOnTrack = from.posOnTrack;
+    to.initPosOnTrack = from.initPosOnTrack;
+    to.totalTime = from.totalTime;
+    *to.fadeInEffectItem = *from.fadeInEffectItem;
+    *to.fadeOutEffectItem = *from.fadeOutEffectItem;
+    *to.rateEffectItem = *from.rateEffectItem;
+    *to.volumeEffectItem = *from.volumeEffectItem;
+}
+
+std::string cmdName(const VxEditCmd& cmd)
+{
+    return cmd.cmdType ? std::to_string(int(*cmd.cmdType)) : "nil";
+}
+
+bool hasModels(const std::optional<VxFileModelList>& list)
+{
+    return list && !list->empty();
+}
+
+} // namespace
+
+double VxAudioEditView::timeAtX(double x)
+{
+    return (x - rulerView()->frame().minX()) / oneSecondWidth();
+}
+
+double VxAudioEditView::xAtTime(double t)
+{
+    return rulerView()->frame().minX() + t * oneSecondWidth();
+}
+
+std::shared_ptr<VxAudioTrack> VxAudioEditView::laneAt(std::optional<int64_t> k) const
+{
+    if (!k || *k < 0 || *k >= int64_t(audioTrackArray.size()) || *k >= int64_t(dataArray.size()))
+        return nullptr;
+    return audioTrackArray[size_t(*k)];
+}
+
+void VxAudioEditView::placeAt(VxFileModel& clip, double t)
+{
+    // The views keep startTime = initStartTime + (posOnTrack - initPosOnTrack) x rate.
+    const double trimmed = clip.startTime.value_or(0) - clip.initStartTime.value_or(0);
+    clip.posOnTrack = t;
+    clip.initPosOnTrack = t - trimmed / effectiveRate(clip);
+}
+
+void VxAudioEditView::refitPart(VxAudioTrack& lane, const VxFileModelPtr& clip)
+{
+    if (!clip) return;
+    auto part = lane.partForClip(clip->id);
+    if (!part) return;
+    part->oneSecondWidth = oneSecondWidth();
+    part->relayoutViews();
+    part->updateFadeViews();
+    part->updateFadeBlocks();
+    if (part->isFocus) lane.showFocus(part);
+}
+
+void VxAudioEditView::removePart(size_t k, const std::shared_ptr<VxAudioPart>& part)
+{
+    auto& lane = *audioTrackArray[k];
+    if (part->isFocused() || lane.focusAudioPart == part) lane.clearFocus();
+    auto& row = dataArray[k];
+    row.erase(std::remove(row.begin(), row.end(), part->fileItem), row.end());
+    part->removeFromSuperview();
+    part->clearViews();
+    lane.audioParts.erase(std::remove(lane.audioParts.begin(), lane.audioParts.end(), part),
+                          lane.audioParts.end());
+}
+
+void VxAudioEditView::noteShifted(VxEditCmd& cmd, size_t k, const VxFileModelList& before) const
+{
+    for (const auto& was : before)
+        for (const auto& now : dataArray[k])
+            if (now->id == was->id && (now->posOnTrack != was->posOnTrack ||
+                                       now->initPosOnTrack != was->initPosOnTrack)) {
+                if (!cmd.shiftedFileModelArray) cmd.shiftedFileModelArray.emplace();
+                cmd.shiftedFileModelArray->push_back(was);
+            }
+}
+
+void VxAudioEditView::restoreShifted(const VxEditCmd& cmd)
+{
+    auto lane = laneAt(cmd.parentIndex);
+    if (!lane || !cmd.shiftedFileModelArray) return;
+    for (const auto& was : *cmd.shiftedFileModelArray) {
+        auto part = lane->partForClip(was->id);
+        if (!part || !part->fileItem) continue;
+        copyClipState(*part->fileItem, *was);
+        refitPart(*lane, part->fileItem);
+    }
+}
+
+VxEditCmdPtr VxAudioEditView::previousCmd(const VxEditCmd& cmd) const
+{
+    if (!parentProject) return nullptr;
+    const auto& a = parentProject->cmdQueue->cmdArray;
+    for (size_t i = 1; i < a.size(); ++i)
+        if (a[i].get() == &cmd) return a[i - 1];
+    return nullptr;
+}
+
+void VxAudioEditView::recordClipEdit(EditCmdType type, const VxFileModelPtr& clip,
+                                     const VxFileModelPtr& before,
+                                     std::optional<int64_t> laneIndex)
+{
+    auto cmd = VxEditCmd::make(type, clip->deepCopy());
+    if (before) cmd->initFileModel = before->deepCopy();
+    cmd->parentIndex = laneIndex;
+    recordCmd(cmd);
+}
+
+void VxAudioEditView::resizeWithFileMode(const VxFileModelPtr& clip, const VxFileModelPtr& before)
+{
+    if (!clip) {
+        fnd::log("resize cmd, fileMode is nil");
+        return;
+    }
+    recordClipEdit(EditCmdType::resize, clip, before, selectedTrackIndex());
+    fnd::log("resize cmd");
+}
+
+void VxAudioEditView::moveWithTrack(const std::shared_ptr<ui::View>& track,
+                                    const VxFileModelPtr& clip, const VxFileModelPtr& before)
+{
+    if (!clip) {
+        fnd::log("move cmd, fileMode is nil");
+        return;
+    }
+    std::optional<int64_t> k;
+    for (size_t i = 0; i < audioTrackArray.size(); ++i)
+        if (audioTrackArray[i].get() == track.get()) {
+            k = int64_t(i);
+            break;
+        }
+    recordClipEdit(EditCmdType::move, clip, before, k);
+    fnd::log("move cmd");
+}
+
+void VxAudioEditView::fadeWithFileMode(const VxFileModelPtr& clip, const VxFileModelPtr& before)
+{
+    if (!clip) return;
+    std::optional<int64_t> k;
+    for (size_t i = 0; i < audioTrackArray.size() && !k; ++i)
+        for (auto& part : audioTrackArray[i]->audioParts)
+            if (part->fileItem == clip) k = int64_t(i);
+    recordClipEdit(EditCmdType::fade, clip, before, k);
+}
+
+// Lanes
+
+void VxAudioEditView::relayoutTracks()
+{
+    const double h = trackHeight(), m = trackMargin();
+    Rect sf = trackScrollView()->frame();
+    trackScrollView()->setFrame({sf.x(), sf.y(), sf.width(), bounds().height()});
+    trackScrollView()->setContentSize({bounds().width(), trackContentHeight()});
+    for (size_t i = 0; i < audioTrackArray.size(); ++i) {
+        auto& lane = *audioTrackArray[i];
+        Rect f = lane.frame();
+        f.origin.y = kRulerHeight + double(i) * (h + m);
+        lane.setFrame(f);
+        lane.relayoutTrack();
+        if (lane.isSelected()) {
+            Rect flag = selectedTrackFlagView->frame();
+            flag.origin.y = f.y();
+            flag.size.height = h;
+            selectedTrackFlagView->setFrame(flag);
+        }
+    }
+    for (size_t i = 0; i < leftToolbarViewArray.size() && i < audioTrackArray.size(); ++i)
+        for (auto* bar : {leftToolbarViewArray[i].get(), rightToolbarViewArray[i].get()}) {
+            Rect f = bar->frame();
+            f.origin.y = audioTrackArray[i]->frame().minY() - kRulerHeight;
+            f.size.height = h;
+            bar->setFrame(f);
+            bar->setNeedsLayout();
+        }
+    updatePlayLineHeight();
+    fitTimelineToPlayLine();
+    for (auto* column : {leftToolbarBgView().get(), rightToolbarBgView().get()}) {
+        Rect f = column->frame();
+        f.size.height = trackScrollView()->contentSize().height;
+        column->setFrame(f);
+    }
+    showHideToolBar(false);
+}
+
+void VxAudioEditView::applyTrackHeight()
+{
+    ui::runLater<VxAudioEditView>(std::static_pointer_cast<VxAudioEditView>(sharedFromThis()),
+                                  [](VxAudioEditView& v) { v.relayoutTracks(); });
+}
+
+void VxAudioEditView::restoreTrack(const VxEditCmd& cmd)
+{
+    if (!cmd.parentIndex) return;
+    const int64_t k = *cmd.parentIndex;
+    if (k < 0 || k > int64_t(audioTrackArray.size()) || k > int64_t(dataArray.size())) return;
+    VxFileModelList row;
+    if (hasModels(cmd.fileModelArray)) {
+        for (auto& clip : *cmd.fileModelArray)
+            if (clip) row.push_back(clip->deepCopy());
+    } else if (cmd.fileModel) {
+        row.push_back(cmd.fileModel->deepCopy());
+    }
+    for (auto& clip : row)
+        if (!clip->initPosOnTrack) clip->initPosOnTrack = clip->posOnTrack;
+    dataArray.insert(dataArray.begin() + k, row);
+
+    auto lane = newLane(kRulerHeight + double(k) * (trackHeight() + trackMargin()));
+    std::rotate(audioTrackArray.begin() + k, audioTrackArray.end() - 1, audioTrackArray.end());
+    Rect f = trackScrollView()->frame();
+    trackScrollView()->setFrame({f.x(), 0, f.width(), bounds().height()});
+    trackScrollView()->setContentSize({0, trackContentHeight()});
+    addTrackToolbars(*lane);
+    for (auto* bars : {&leftToolbarViewArray, &rightToolbarViewArray})
+        std::rotate(bars->begin() + k, bars->end() - 1, bars->end());
+    updatePlayLineHeight();
+    relayoutTracks();
+    fitTimelineToPlayLine();
+    for (auto& clip : row)
+        lane->addPart(clip);
+    trackScrollView()->setNeedsDisplay();
+    trackScrollView()->setNeedsLayout();
+}
+
+// Splitting
+
+std::shared_ptr<VxAudioTrack> VxAudioEditView::selectedTrack() const
+{
+    for (auto& lane : audioTrackArray)
+        if (lane->isSelected()) return lane;
+    return nullptr;
+}
+
+void VxAudioEditView::splitAtPlayLine()
+{
+    for (size_t k = 0; k < audioTrackArray.size(); ++k) {
+        auto lane = audioTrackArray[k];
+        if (!lane->isSelected()) continue;
+        auto& parts = lane->audioParts;
+        auto it = std::find_if(parts.begin(), parts.end(), [](auto& p) { return p->isFocus; });
+        if (it == parts.end()) continue;
+        const double t = playLineTime();
+        const double from = timeAtX((*it)->frame().minX()), to = timeAtX((*it)->frame().maxX());
+        if (t >= from + 1 && t <= to - 1)
+            splitPart(k, size_t(it - parts.begin()), *lane, false, t);
+        else
+            VxCommonHud::showTipsHint("请滑动播放线到音频有效区域");
+    }
+    showHideToolBar(true);
+}
+
+std::shared_ptr<VxAudioPart> VxAudioEditView::splitPart(size_t laneIndex, size_t partIndex,
+                                                        VxAudioTrack& lane, bool replaying,
+                                                        double t)
+{
+    if (laneIndex >= dataArray.size() || partIndex >= lane.audioParts.size()) return nullptr;
+    auto oldPart = lane.audioParts[partIndex];
+    VxFileModelPtr c = oldPart->fileItem;
+    if (!c) return nullptr;
+    auto cmd = VxEditCmd::make(EditCmdType::split, nullptr);
+    cmd->parentIndex = int64_t(laneIndex);
+    auto before = c->deepCopy();
+    const double r = effectiveRate(*c), e = c->endTime.value_or(0);
+    const double h = (t - c->posOnTrack.value_or(0)) * r;
+    const double o = c->startTime.value_or(0) + h;
+
+    // A copy keeps every effect of the clip; only the times, fades and id are its own.
+    auto d = c->deepCopy();
+    d->id = IdGenerater::shared().next();
+    d->startTime = d->initStartTime = o;
+    d->endTime = e;
+    d->posOnTrack = d->initPosOnTrack = t + 0.3;
+    d->fadeInEffectItem->duration = 0;
+    d->fadeOutEffectItem->duration = 0;
+    c->endTime = c->initEndTime = o;
+    oldPart->updateWidth(c);
+    lane.clearFocus();
+
+    const double osw = oneSecondWidth();
+    auto part = ui::make<VxAudioPart>(
+        Rect(xAtTime(*d->posOnTrack), 0, (e - o) / r * osw, trackHeight()), osw);
+    part->isFocus = false;
+    part->updateFadeBlocks();
+    lane.insertPart(part, d, long(partIndex + 1));
+
+    if (c->fadeInEffectItem->duration > 0 && h < c->fadeInEffectItem->duration) {
+        c->fadeInEffectItem->duration = 0;
+        oldPart->updateFadeViews();
+    }
+    if (const double fade = c->fadeOutEffectItem->duration; fade > 0) {
+        d->fadeOutEffectItem->duration = fade <= e - o ? fade : 0;
+        c->fadeOutEffectItem->duration = 0;
+        oldPart->updateFadeViews();
+        part->updateFadeViews();
+    }
+    auto& row = dataArray[laneIndex];
+    auto at = std::find(row.begin(), row.end(), c);
+    row.insert(at == row.end() ? row.end() : at + 1, d);
+
+    if (!replaying) {
+        cmd->fileModel = c->deepCopy();
+        cmd->initFileModel = before;
+        cmd->appendFileModel(*c);
+        cmd->appendFileModel(*d);
+        setCmdSoloAndMute(*cmd);
+        if (parentProject) parentProject->cmdQueue->pushCmd(cmd);
+        saveAfterCmd(cmd);
+    }
+    lane.setNeedsDisplay();
+    lane.setNeedsLayout();
+    return part;
+}
+
+void VxAudioEditView::undoSplit(const VxEditCmd& cmd)
+{
+    if (!cmd.fileModelArray || cmd.fileModelArray->size() < 2) {
+        fnd::log("error, fileModelArray");
+        return;
+    }
+    auto lane = laneAt(cmd.parentIndex);
+    if (!lane) return;
+    const auto& left = (*cmd.fileModelArray)[0];
+    const auto& right = (*cmd.fileModelArray)[1];
+    if (auto part = lane->partForClip(right->id)) removePart(size_t(*cmd.parentIndex), part);
+    if (auto part = lane->partForClip(left->id); part && part->fileItem) {
+        if (cmd.initFileModel && cmd.initFileModel->id == left->id) {
+            copyClipState(*part->fileItem, *cmd.initFileModel);
+        } else {
+            part->fileItem->endTime = right->endTime;
+            part->fileItem->initEndTime = right->initEndTime;
+        }
+        refitPart(*lane, part->fileItem);
+    }
+    lane->setNeedsDisplay();
+    lane->setNeedsLayout();
+}
+
+void VxAudioEditView::redoSplit(const VxEditCmd& cmd)
+{
+    auto lane = laneAt(cmd.parentIndex);
+    if (!lane || !cmd.fileModel || !cmd.fileModelArray || cmd.fileModelArray->size() < 2) return;
+    const auto& left = (*cmd.fileModelArray)[0];
+    const auto& right = (*cmd.fileModelArray)[1];
+    auto& parts = lane->audioParts;
+    auto it = std::find_if(parts.begin(), parts.end(), [&](auto& p) {
+        return p->fileItem && p->fileItem->id == cmd.fileModel->id;
+    });
+    if (it == parts.end()) return;
+    auto leftPart = *it;
+    auto rightPart = splitPart(size_t(*cmd.parentIndex), size_t(it - parts.begin()), *lane, true,
+                               right->posOnTrack.value_or(0) - 0.3);
+    if (!rightPart || !rightPart->fileItem) return;
+    rightPart->fileItem->id = right->id;
+    // The recorded halves, exactly as the split left them.
+    copyClipState(*leftPart->fileItem, *left);
+    copyClipState(*rightPart->fileItem, *right);
+    refitPart(*lane, leftPart->fileItem);
+    refitPart(*lane, rightPart->fileItem);
+}
+
+// Removal
+
+void VxAudioEditView::removeFileModelFromData(const VxFileModelPtr& clip)
+{
+    for (size_t i = dataArray.size(); i-- > 0;) {
+        auto& row = dataArray[i];
+        auto it = std::find(row.begin(), row.end(), clip);
+        if (it == row.end()) continue;
+        row.erase(it);
+        if (row.empty()) dataArray.erase(dataArray.begin() + long(i));
+        return;
+    }
+}
+
+void VxAudioEditView::deletePartById(int64_t laneIndex, int64_t id)
+{
+    if (laneIndex < 0 || laneIndex >= int64_t(audioTrackArray.size())) {
+        fnd::log("deletePartById track index error");
+        return;
+    }
+    auto lane = audioTrackArray[size_t(laneIndex)];
+    for (auto part : std::vector(lane->audioParts)) {
+        if (!part->fileItem || part->fileItem->id != id) continue;
+        if (part->isFocused()) lane->clearFocus();
+        removeFileModelFromData(part->fileItem);
+        part->removeFromSuperview();
+        part->clearViews();
+        lane->audioParts.erase(std::find(lane->audioParts.begin(), lane->audioParts.end(), part));
+    }
+    if (!lane->audioParts.empty()) {
+        showHideToolBar(false);
+        return;
+    }
+    if (lane->isSelected()) clearTrackSelection();
+    const auto i = size_t(laneIndex);
+    audioTrackArray.erase(audioTrackArray.begin() + long(i));
+    if (i < leftToolbarViewArray.size()) {
+        leftToolbarViewArray[i]->removeFromSuperview();
+        rightToolbarViewArray[i]->removeFromSuperview();
+        leftToolbarViewArray.erase(leftToolbarViewArray.begin() + long(i));
+        rightToolbarViewArray.erase(rightToolbarViewArray.begin() + long(i));
+    }
+    lane->removeFromSuperview();
+    showHideToolBar(false);
+    relayoutTracks();
+}
+
+void VxAudioEditView::deleteTrack(int64_t index)
+{
+    if (index < 0 || index >= int64_t(audioTrackArray.size())) return;
+    const auto i = size_t(index);
+    auto lane = audioTrackArray[i];
+    if (lane->isSelected()) clearTrackSelection();
+    lane->removeFromSuperview();
+    lane->removeAllParts();
+    if (i < leftToolbarViewArray.size()) {
+        leftToolbarViewArray[i]->removeFromSuperview();
+        rightToolbarViewArray[i]->removeFromSuperview();
+        leftToolbarViewArray.erase(leftToolbarViewArray.begin() + long(i));
+        rightToolbarViewArray.erase(rightToolbarViewArray.begin() + long(i));
+    }
+    if (i < dataArray.size()) dataArray.erase(dataArray.begin() + long(i));
+    audioTrackArray.erase(audioTrackArray.begin() + long(i));
+    relayoutTracks();
+}
+
+void VxAudioEditView::deleteFocusedParts()
+{
+    auto cmd = VxEditCmd::make(EditCmdType::del, nullptr);
+    bool laneRemoved = false;
+    for (size_t k = audioTrackArray.size(); k-- > 0;) {
+        auto lane = audioTrackArray[k];
+        if (!lane->isSelected()) continue;
+        for (auto part : std::vector(lane->audioParts)) {
+            if (!part->isFocus) continue;
+            cmd->fileModel = part->fileItem;
+            cmd->parentIndex = int64_t(k);
+            if (k < dataArray.size()) {
+                auto& row = dataArray[k];
+                if (auto at = std::find(row.begin(), row.end(), part->fileItem); at != row.end())
+                    cmd->clipIndex = int64_t(at - row.begin());
+            }
+            removeFileModelFromData(part->fileItem);
+            part->removeFromSuperview();
+            part->clearViews();
+            lane->audioParts.erase(
+                std::find(lane->audioParts.begin(), lane->audioParts.end(), part));
+            lane->clearFocus();
+        }
+        if (!lane->audioParts.empty()) continue;
+        audioTrackArray.erase(audioTrackArray.begin() + long(k));
+        if (k < leftToolbarViewArray.size()) {
+            leftToolbarViewArray[k]->removeFromSuperview();
+            rightToolbarViewArray[k]->removeFromSuperview();
+            leftToolbarViewArray.erase(leftToolbarViewArray.begin() + long(k));
+            rightToolbarViewArray.erase(rightToolbarViewArray.begin() + long(k));
+        }
+        lane->removeFromSuperview();
+        lane->removeAllParts();
+        cmd->parentIndex = int64_t(k);
+        cmd->delParent = true;
+        laneRemoved = true;
+        clearTrackSelection();
+    }
+    showHideToolBar(false);
+    if (laneRemoved) relayoutTracks();
+    if (cmd->fileModel) cmd->fileModel = cmd->fileModel->deepCopy();
+    setCmdSoloAndMute(*cmd);
+    if (parentProject) parentProject->cmdQueue->pushCmd(cmd);
+    saveAfterCmd(cmd);
+}
+
+void VxAudioEditView::deleteTrackWithCmd(int64_t index)
+{
+    if (!laneAt(index)) return;
+    auto cmd = VxEditCmd::make(EditCmdType::del, nullptr);
+    cmd->parentIndex = index;
+    cmd->delParent = true;
+    for (auto& clip : dataArray[size_t(index)])
+        cmd->appendFileModel(*clip);
+    deleteTrack(index);
+    recordCmd(cmd);
+}
+
+// Feature events of the lanes
+
+void VxAudioEditView::transfer(const std::any& event)
+{
+    const auto* type = std::any_cast<VxEditType>(&event);
+    fnd::log("transfer " + (type ? std::to_string(int(*type)) : std::string("?")));
+    if (!type) return;
+    auto self = std::static_pointer_cast<VxAudioEditView>(sharedFromThis());
+    switch (*type) {
+    case VxEditType::split:
+        ui::runAfter<VxAudioEditView>(0.1, self, [](VxAudioEditView& v) { v.splitAtPlayLine(); });
+        break;
+    case VxEditType::delete_:
+        deleteFocusedParts();
+        if (auto controller = parentController.lock()) controller->refreshPlayback();
+        break;
+    default:
+        fnd::log("default");
+        break;
+    }
+}
+
+// History
+
+void VxAudioEditView::replayLater(const VxEditCmdPtr& cmd, bool forwards)
+{
+    // The command is the one chosen now; the clips and the autosave follow together.
+    ui::runAfter<VxAudioEditView>(
+        0.1, std::static_pointer_cast<VxAudioEditView>(sharedFromThis()),
+        [cmd, forwards](VxAudioEditView& v) {
+            if (forwards)
+                v.redoCmd(*cmd);
+            else
+                v.undoCmd(*cmd);
+            v.saveAfterCmd(cmd);
+            if (auto controller = v.parentController.lock()) controller->refreshPlayback();
+        });
+}
+
+void VxAudioEditView::undo()
+{
+    if (!parentProject) return;
+    auto& q = *parentProject->cmdQueue;
+    const int64_t k = q.curIndex;
+    if (k < 0 || k >= int64_t(q.cmdArray.size()) || !q.cmdArray[size_t(k)]) return;
+    auto cmd = q.cmdArray[size_t(k)];
+    q.curIndex = k - 1;
+    fnd::log("undo cmd = " + cmdName(*cmd));
+    showHideToolBar(true);
+    replayLater(cmd, false);
+}
+
+void VxAudioEditView::redo()
+{
+    if (!parentProject) return;
+    auto cmd = parentProject->cmdQueue->redoCmd();
+    if (!cmd) return;
+    fnd::log("redo cmd = " + cmdName(*cmd));
+    showHideToolBar(true);
+    replayLater(cmd, true);
+}
+
+void VxAudioEditView::undoCmd(const VxEditCmd& cmd)
+{
+    switch (cmd.cmdType.value_or(EditCmdType::initState)) {
+    case EditCmdType::add:
+        if (cmd.newParent) {
+            deleteTrack(cmd.parentIndex.value_or(-1));
+        } else if (cmd.fileModel) {
+            if (laneAt(cmd.parentIndex)) deletePartById(*cmd.parentIndex, cmd.fileModel->id);
+            if (cmd.fileModelArray && cmd.fileModelArray->size() > 1) undoSplit(cmd);
+            restoreShifted(cmd);
+        } else if (hasModels(cmd.fileModelArray) && laneAt(cmd.parentIndex)) {
+            deletePartById(*cmd.parentIndex, cmd.fileModelArray->front()->id);
+        }
+        break;
+    case EditCmdType::resize:
+    case EditCmdType::fade:
+    case EditCmdType::rate:
+    case EditCmdType::volume:
+    case EditCmdType::reduceNoise:
+    case EditCmdType::solo:
+    case EditCmdType::mute:
+    case EditCmdType::move:
+    case EditCmdType::reverse:
+        applyCmdState(cmd, false);
+        break;
+    case EditCmdType::del:
+        if (cmd.delParent) {
+            restoreTrack(cmd);
+        } else if (auto lane = laneAt(cmd.parentIndex); lane && cmd.fileModel) {
+            auto clip = cmd.fileModel->deepCopy();
+            auto& row = dataArray[size_t(*cmd.parentIndex)];
+            const size_t at = std::min(size_t(std::max<int64_t>(cmd.clipIndex.value_or(
+                                                                    int64_t(row.size())),
+                                                                0)),
+                                       row.size());
+            row.insert(row.begin() + long(at), clip);
+            if (auto part = lane->addPart(clip)) {
+                lane->audioParts.pop_back();
+                lane->audioParts.insert(lane->audioParts.begin() + long(at), part);
+            }
+        }
+        break;
+    case EditCmdType::split:
+        undoSplit(cmd);
+        break;
+    default:
+        break;
+    }
+    showHideToolBar(true);
+}
+
+void VxAudioEditView::redoCmd(const VxEditCmd& cmd)
+{
+    auto replayed = std::make_shared<VxEditCmd>(cmd);
+    switch (cmd.cmdType.value_or(EditCmdType::initState)) {
+    case EditCmdType::add:
+        if (cmd.newParent)
+            restoreTrack(cmd);
+        else if (cmd.fileModel && laneAt(cmd.parentIndex))
+            insertPartAtPlayLine(cmd.fileModel, false, replayed);
+        break;
+    case EditCmdType::resize:
+    case EditCmdType::fade:
+    case EditCmdType::rate:
+    case EditCmdType::volume:
+    case EditCmdType::reduceNoise:
+    case EditCmdType::solo:
+    case EditCmdType::mute:
+    case EditCmdType::move:
+    case EditCmdType::reverse:
+        applyCmdState(cmd, true);
+        break;
+    case EditCmdType::del:
+        if (cmd.delParent) {
+            deleteTrack(cmd.parentIndex.value_or(-1));
+        } else if (laneAt(cmd.parentIndex)) {
+            if (cmd.fileModel)
+                deletePartById(*cmd.parentIndex, cmd.fileModel->id);
+            else if (hasModels(cmd.fileModelArray))
+                deletePartById(*cmd.parentIndex, cmd.fileModelArray->front()->id);
+        }
+        break;
+    case EditCmdType::split:
+        redoSplit(cmd);
+        break;
+    default:
+        break;
+    }
+    showHideToolBar(true);
+}
+
+void VxAudioEditView::applyCmdState(const VxEditCmd& cmd, bool forwards)
+{
+    const auto type = cmd.cmdType.value_or(EditCmdType::initState);
+    if (type == EditCmdType::solo || type == EditCmdType::mute) {
+        if (forwards)
+            applySoloMuteLists(cmd);
+        else if (auto previous = previousCmd(cmd))
+            applySoloMuteLists(*previous);
+        return;
+    }
+    auto lane = laneAt(cmd.parentIndex);
+    VxFileModelPtr model = cmd.fileModel;
+    if (!model && hasModels(cmd.fileModelArray)) model = cmd.fileModelArray->front();
+    if (!lane || !model) return;
+    auto part = lane->partForClip(model->id);
+    if (!part || !part->fileItem) return;
+    VxFileModelPtr source = forwards ? model : cmd.initFileModel;
+    if (!source) {
+        // Older histories keep no state before the edit: the latest earlier state of the
+        // same clip stands in for it.
+        for (auto previous = previousCmd(cmd); previous && !source;
+             previous = previousCmd(*previous))
+            if (previous->fileModel && previous->fileModel->id == model->id)
+                source = previous->fileModel;
+    }
+    if (!source || source->id != model->id) return;
+    copyClipState(*part->fileItem, *source);
+    const bool fileEdit = type == EditCmdType::reduceNoise || type == EditCmdType::reverse;
+    if (fileEdit && source->filePath && part->fileItem->filePath != source->filePath) {
+        part->fileItem->filePath = source->filePath;
+        part->reloadWaveform();
+    }
+    refitPart(*lane, part->fileItem);
 }
 
 // --- Lazily made views -------------------------------------------------------------------

@@ -103,6 +103,8 @@ public:
                                       const VxEditCmdPtr& replayed = nullptr);
     // Pushes every clip that overlaps the one before it to that one's end.
     virtual void relayoutTrackParts(VxAudioTrack& lane);
+    // Moves a clip to track time t, keeping its trim.
+    static void placeAt(VxFileModel& clip, double t);
     // The first selected lane's index, or -1.
     int64_t selectedTrackIndex() const;
     // In the selected lane, the first clip view with the focus.
@@ -149,8 +151,52 @@ public:
     void trackPanAction(const ui::Rect&) override {}
     void trackSoloAction(const ui::Rect&, bool) override {}
     void trackMuteAction(const ui::Rect&, bool) override {}
-    // VxCellDelegate: the lanes' feature events. FIXME: not built yet.
-    void transfer(const std::any&) override {}
+    // VxCellDelegate: a feature (VxEditType); split and delete act, the rest are logged.
+    void transfer(const std::any& event) override;
+
+    // Clip edits reported by the lanes, recorded with the clip as it was before them.
+    void resizeWithFileMode(const VxFileModelPtr& clip, const VxFileModelPtr& before) override;
+    void moveWithTrack(const std::shared_ptr<ui::View>& track, const VxFileModelPtr& clip,
+                       const VxFileModelPtr& before) override;
+    void fadeWithFileMode(const VxFileModelPtr& clip, const VxFileModelPtr& before) override;
+
+    // Puts every lane and its toolbars where the current geometry places them.
+    virtual void relayoutTracks();
+    // relayoutTracks after the height preset changed, on a later turn.
+    virtual void applyTrackHeight();
+    // Brings back a lane at the command's parentIndex (0 ... lane count) with its clips.
+    virtual void restoreTrack(const VxEditCmd& cmd);
+
+    // Splits the focused clip of the selected lane at the play line, at least 1 s from its
+    // edges.
+    virtual void splitAtPlayLine();
+    // Cuts the lane's clip view partIndex at track time t; the right half starts 0.3 s later.
+    // Records a split unless replaying. Returns the right half's view.
+    virtual std::shared_ptr<VxAudioPart> splitPart(size_t laneIndex, size_t partIndex,
+                                                   VxAudioTrack& lane, bool replaying, double t);
+    std::shared_ptr<VxAudioTrack> selectedTrack() const;
+
+    // Removal without recording: a clip (its lane too when it empties), a lane.
+    virtual void deletePartById(int64_t laneIndex, int64_t id);
+    virtual void deleteTrack(int64_t index);
+    // Removes the focused clips of the selected lanes (and lanes left empty); records del.
+    virtual void deleteFocusedParts();
+    // Takes the clip out of its row; a row left empty goes too.
+    virtual void removeFileModelFromData(const VxFileModelPtr& clip);
+    // Removes a whole lane as one recorded edit.
+    virtual void deleteTrackWithCmd(int64_t index);
+
+    // History: moves the queue at once, replays the command 0.1 s later and then autosaves.
+    virtual void undo();
+    virtual void redo();
+    // One replay, backwards or forwards, then the tool states.
+    virtual void undoCmd(const VxEditCmd& cmd);
+    virtual void redoCmd(const VxEditCmd& cmd);
+    // resize, move, fade, rate, volume, reduceNoise from the command's own states; solo and
+    // mute from the lists.
+    virtual void applyCmdState(const VxEditCmd& cmd, bool forwards);
+    virtual void undoSplit(const VxEditCmd& cmd);
+    virtual void redoSplit(const VxEditCmd& cmd);
 
     // Lazily made views.
     const std::shared_ptr<ui::View>& playLineView();
@@ -212,6 +258,25 @@ private:
     void unfocus(VxAudioPart& part);
     // Records the add command unless replaying, saves, and refreshes tools and playback.
     void finishAdd(const VxEditCmdPtr& cmd, const VxEditCmdPtr& replayed);
+    // The lane at k when k names a lane and its row, else null.
+    std::shared_ptr<VxAudioTrack> laneAt(std::optional<int64_t> k) const;
+    // Frame, waveform offset, fades and handles of the clip's view from its model.
+    void refitPart(VxAudioTrack& lane, const VxFileModelPtr& clip);
+    // Takes one clip view and its model out of lane k (the lane stays).
+    void removePart(size_t k, const std::shared_ptr<VxAudioPart>& part);
+    // Notes in the command, as they were, the clips of row k that the edit moved.
+    VxFileModelList rowCopies(size_t k) const;
+    void noteShifted(VxEditCmd& cmd, size_t k, const VxFileModelList& before) const;
+    void restoreShifted(const VxEditCmd& cmd);
+    // The command before this one in the history, or null.
+    VxEditCmdPtr previousCmd(const VxEditCmd& cmd) const;
+    // Records a one-clip state edit of the lane holding the clip.
+    void recordClipEdit(EditCmdType type, const VxFileModelPtr& clip,
+                        const VxFileModelPtr& before, std::optional<int64_t> laneIndex);
+    void replayLater(const VxEditCmdPtr& cmd, bool forwards);
+    // The track time under a point of the timeline.
+    double timeAtX(double x);
+    double xAtTime(double t);
 
     std::shared_ptr<ui::View> lineView;
     std::shared_ptr<ui::ImageView> headView;

@@ -361,6 +361,7 @@ void VxAudioTrack::partPanGesReg(ui::PanGestureRecognizer& g)
         dragPartOriginX = part->frame().minX();
         dragStartX = x;
         dragInitPos = part->fileItem->initPosOnTrack;
+        dragBefore = part->fileItem->deepCopy();
         double lower = rulerX;
         for (auto& other : audioParts)
             if (other != part && other->frame().maxX() <= part->frame().minX())
@@ -377,7 +378,7 @@ void VxAudioTrack::partPanGesReg(ui::PanGestureRecognizer& g)
         movePart(*part, x);
     } else if (dragStopped(g)) {
         growToFit();
-        if (auto d = cellDelegate()) d->moveWithTrack(sharedFromThis(), part->fileItem);
+        if (auto d = cellDelegate()) d->moveWithTrack(sharedFromThis(), part->fileItem, dragBefore);
     }
 }
 
@@ -418,6 +419,7 @@ void VxAudioTrack::leftSlide(ui::PanGestureRecognizer& g)
     const double osw = *oneSecondWidth;
     if (dragBegan(g)) {
         leftCutStartX = leftCutBtn()->center().x;
+        dragBefore = part->fileItem->deepCopy();
         slideStartX = x;
         minX = leftCutMinX();
         maxX = rightCutMaxX();
@@ -447,7 +449,7 @@ void VxAudioTrack::leftSlide(ui::PanGestureRecognizer& g)
         part->cutLeft(rightCutBtn()->center().x - leftCutBtn()->center().x);
         focusItemMaskView()->setFrame(part->focusFrame());
     } else if (dragStopped(g)) {
-        if (auto d = cellDelegate()) d->resizeWithFileMode(part->fileItem);
+        if (auto d = cellDelegate()) d->resizeWithFileMode(part->fileItem, dragBefore);
     }
 }
 
@@ -459,6 +461,7 @@ void VxAudioTrack::rightSlide(ui::PanGestureRecognizer& g)
     const double osw = *oneSecondWidth;
     if (dragBegan(g)) {
         rightCutStartX = x;
+        dragBefore = part->fileItem->deepCopy();
         minX = leftCutMinX();
         maxX = rightCutMaxX();
         const double reserve = focusedFadeWidth();
@@ -485,7 +488,7 @@ void VxAudioTrack::rightSlide(ui::PanGestureRecognizer& g)
         focusItemMaskView()->setFrame(part->focusFrame());
         growToFit();
     } else if (dragStopped(g)) {
-        if (auto d = cellDelegate()) d->resizeWithFileMode(part->fileItem);
+        if (auto d = cellDelegate()) d->resizeWithFileMode(part->fileItem, dragBefore);
     }
 }
 

@@ -67,6 +67,8 @@ public:
     std::optional<double> dragPartOriginX;
     std::optional<double> dragStartX;
     std::optional<double> dragInitPos;
+    // The dragged or trimmed clip as it was when the drag began.
+    VxFileModelPtr dragBefore;
     std::optional<double> leftCutStartX;
     std::optional<double> rightCutStartX;
     std::optional<double> slideStartX;

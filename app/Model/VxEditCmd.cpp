@@ -13,6 +13,8 @@ void VxEditCmd::encode(fnd::KeyedArchiver& coder) const
     coder.encodeBool("delParent", delParent);
     coder.encodeObject("soloList", soloList);
     coder.encodeObject("muteList", muteList);
+    if (shiftedFileModelArray) coder.encodeObject("shiftedFileModelArray", shiftedFileModelArray);
+    if (clipIndex) coder.encodeObject("clipIndex", clipIndex);
 }
 
 VxEditCmdPtr VxEditCmd::decode(fnd::KeyedUnarchiver& coder)
@@ -23,8 +25,14 @@ VxEditCmdPtr VxEditCmd::decode(fnd::KeyedUnarchiver& coder)
         cmd->cmdType = editCmdTypeFromRaw(*type.asInteger());
     cmd->fileModel = coder.decodeObject("fileModel").asRecord<VxFileModel>();
     cmd->initFileModel = coder.decodeObject("initFileModel").asRecord<VxFileModel>();
-    cmd->fileModelArray =
-        coder.decodeObject("fileModelArray").asRecords<VxFileModel>().value_or(VxFileModelList{});
+    cmd->fileModelArray = coder.decodeObject("fileModelArray").asRecords<VxFileModel>();
+    if (cmd->fileModelArray && cmd->fileModelArray->empty()) cmd->fileModelArray.reset();
+    cmd->shiftedFileModelArray =
+        coder.decodeObject("shiftedFileModelArray").asRecords<VxFileModel>();
+    if (cmd->shiftedFileModelArray && cmd->shiftedFileModelArray->empty())
+        cmd->shiftedFileModelArray.reset();
+    const fnd::ArchiveValue at = coder.decodeObject("clipIndex");
+    if (at.kind() == fnd::ArchiveValue::Kind::Integer) cmd->clipIndex = at.asInteger();
     const fnd::ArchiveValue parent = coder.decodeObject("parentIndex");
     if (parent.kind() == fnd::ArchiveValue::Kind::Integer) cmd->parentIndex = parent.asInteger();
     cmd->newParent = coder.decodeBool("newParent");

@@ -64,10 +64,15 @@ public:
     std::optional<EditCmdType> cmdType;
     VxFileModelPtr fileModel;     // the clip the edit concerns
     VxFileModelPtr initFileModel; // a copy of the clip before the edit
+    // Decoded empty reads as absent.
     std::optional<VxFileModelList> fileModelArray;
     std::optional<int64_t> parentIndex; // track of the edit
     bool newParent = false;
     bool delParent = false;
     std::vector<int64_t> soloList; // per track, 1 = on
     std::vector<int64_t> muteList;
+    // Clips an insertion pushed right, as they were before it; absent in older archives.
+    std::optional<VxFileModelList> shiftedFileModelArray;
+    // Position of a deleted clip within its lane; absent in older archives.
+    std::optional<int64_t> clipIndex;
 };

@@ -20,9 +20,14 @@ public:
     virtual void trackSelectWithTrack(const std::shared_ptr<ui::View>& /*track*/, bool /*selected*/)
     {
     }
-    virtual void resizeWithFileMode(const VxFileModelPtr& /*fileModel*/) {}
+    // A trim or a drag of a lane's clip ended; before is the clip as it was.
+    virtual void resizeWithFileMode(const VxFileModelPtr& /*fileModel*/,
+                                    const VxFileModelPtr& /*before*/)
+    {
+    }
     virtual void moveWithTrack(const std::shared_ptr<ui::View>& /*track*/,
-                               const VxFileModelPtr& /*fileModel*/)
+                               const VxFileModelPtr& /*fileModel*/,
+                               const VxFileModelPtr& /*before*/)
     {
     }
     virtual void stopPlay() {}

@@ -31,11 +31,12 @@ public:
     {
         log.push_back(std::string("select(") + (selected ? "true" : "false") + ")");
     }
-    void resizeWithFileMode(const VxFileModelPtr& clip) override
+    void resizeWithFileMode(const VxFileModelPtr& clip, const VxFileModelPtr&) override
     {
         log.push_back("resize(" + name(clip) + ")");
     }
-    void moveWithTrack(const std::shared_ptr<ui::View>&, const VxFileModelPtr& clip) override
+    void moveWithTrack(const std::shared_ptr<ui::View>&, const VxFileModelPtr& clip,
+                       const VxFileModelPtr&) override
     {
         log.push_back("move(" + name(clip) + ")");
     }

@@ -295,6 +295,22 @@ TEST(ModelCoding, ProjectWithoutKeysGetsItsSubstitutes)
     EXPECT_EQ(p->image->name, "p_audio");
 }
 
+TEST(ModelCoding, CommandKeepsItsShiftedClipsAndClipIndex)
+{
+    auto cmd = VxEditCmd::make(EditCmdType::add, richClip());
+    cmd->fileModelArray.emplace();
+    cmd->shiftedFileModelArray = VxFileModelList{richClip()};
+    cmd->clipIndex = 3;
+    auto back = roundTrip(cmd).asRecord<VxEditCmd>();
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->fileModelArray); // stored empty
+    ASSERT_TRUE(back->shiftedFileModelArray);
+    ASSERT_EQ(back->shiftedFileModelArray->size(), 1u);
+    expectSameCodedFields(*cmd->shiftedFileModelArray->front(),
+                          *back->shiftedFileModelArray->front());
+    EXPECT_EQ(back->clipIndex, 3);
+}
+
 TEST(ModelCoding, EveryCommandKindSurvivesAndUnknownKindsReadAsNone)
 {
     for (int64_t raw = 0; raw <= 14; ++raw) {
@@ -302,8 +318,10 @@ TEST(ModelCoding, EveryCommandKindSurvivesAndUnknownKindsReadAsNone)
         auto back = roundTrip(cmd).asRecord<VxEditCmd>();
         ASSERT_TRUE(back);
         EXPECT_EQ(back->cmdType, editCmdTypeFromRaw(raw));
-        EXPECT_TRUE(back->fileModelArray); // read back present and empty
-        EXPECT_TRUE(back->fileModelArray->empty());
+        // No clips stored and none read back: an empty list would pass for a present one.
+        EXPECT_FALSE(back->fileModelArray);
+        EXPECT_FALSE(back->shiftedFileModelArray);
+        EXPECT_FALSE(back->clipIndex);
     }
     for (fnd::ArchiveValue kind : {fnd::ArchiveValue(int64_t(15)), fnd::ArchiveValue(2.0),
                                    fnd::ArchiveValue("3"), fnd::ArchiveValue()}) {

@@ -1,0 +1,349 @@
+#include "EditAudio/VxAudioEditView.h"
+
+#include "Common/SystemUtils.h"
+#include "Storage/VxCacheManager.h"
+
+#include "support/TempHome.h"
+#include "support/ui/UiHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+using ui::Rect;
+
+namespace {
+
+constexpr double W = 375, H = 600;
+
+// A clip of `seconds` at `pos`, untrimmed, its fades given.
+VxFileModelPtr clip(const std::string& title, double pos, double seconds, double fadeIn = 0,
+                    double fadeOut = 0, double rate = 1)
+{
+    auto c = VxFileModel::make(title, "/nonexistent/" + title + ".wav", {}, {}, {}, {}, false,
+                               false);
+    c->posOnTrack = c->initPosOnTrack = pos;
+    c->startTime = c->initStartTime = 0;
+    c->endTime = c->initEndTime = seconds;
+    c->totalTime = seconds;
+    c->fadeInEffectItem->duration = fadeIn;
+    c->fadeOutEffectItem->duration = fadeOut;
+    c->rateEffectItem->rate = rate;
+    c->pitch = 3; // an effect the edits must keep
+    return c;
+}
+
+// Rows of clips as text: ids, times, positions, fades and speed, rounded to a microsecond;
+// then each lane's clip views, which must show the same clips at the same places.
+std::string snapshot(VxAudioEditView& v)
+{
+    std::ostringstream s;
+    auto n = [](std::optional<double> x) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.6f", x.value_or(-1));
+        return std::string(b);
+    };
+    for (auto& row : v.dataArray) {
+        s << "[";
+        for (auto& c : row)
+            s << c->title.value_or("") << "#" << c->id << " " << n(c->startTime) << "-"
+              << n(c->endTime) << " i" << n(c->initStartTime) << "-" << n(c->initEndTime) << " @"
+              << n(c->posOnTrack) << " i@" << n(c->initPosOnTrack) << " f"
+              << n(c->fadeInEffectItem->duration) << "/" << n(c->fadeOutEffectItem->duration)
+              << " r" << n(c->rateEffectItem->rate) << " p" << n(c->pitch) << "; ";
+        s << "]\n";
+    }
+    for (auto& lane : v.audioTrackArray) {
+        s << "lane y" << n(lane->frame().minY()) << ":";
+        for (auto& part : lane->audioParts)
+            s << " #" << part->fileItem->id << " x"
+              << n((part->frame().minX() - v.rulerView()->frame().minX()) / v.oneSecondWidth());
+        s << "\n";
+    }
+    s << "toolbars " << v.leftToolbarViewArray.size() << "/" << v.rightToolbarViewArray.size();
+    return s.str();
+}
+
+struct History : ::testing::Test
+{
+    TempHome home;
+    ui::test::UiHarness ui;
+    std::shared_ptr<VxAudioEditView> v;
+
+    ~History() override { SystemUtils::shared().editPageProperty->applyStandardSize(); }
+
+    // A canvas showing the project, as the editor shows an opened one.
+    std::shared_ptr<VxAudioEditView> open(const VxProjectModelPtr& p)
+    {
+        auto canvas =
+            ui::make<VxAudioEditView>(Rect(0, 0, W, H), std::weak_ptr<MixAudioDelegate>());
+        ui.show(canvas);
+        canvas->parentProject = p;
+        canvas->loadProject(p);
+        ui.runClock(0.05);
+        return canvas;
+    }
+    // Lanes A [a 0..10 s, b 12..16 s], B [c 2..8 s].
+    void openDefault()
+    {
+        auto p = VxProjectModel::make();
+        p->trackDataArray = {{clip("a", 0, 10, 2, 2), clip("b", 12, 4)}, {clip("c", 2, 6)}};
+        v = open(p);
+    }
+    void focus(size_t lane, size_t part)
+    {
+        auto& l = *v->audioTrackArray.at(lane);
+        auto& p = l.audioParts.at(part);
+        v->itemFocusedWithFileMode(p->fileItem, true);
+        p->isFocus = true;
+        l.setSelected(true);
+        l.showFocus(p);
+    }
+    void setPlayLine(double t)
+    {
+        auto& head = *v->playLineDragHeadView();
+        Rect f = head.frame();
+        f.origin.x = v->rulerView()->frame().minX() + t * v->oneSecondWidth() - f.width() / 2;
+        head.setFrame(f);
+        Rect line = v->playLineView()->frame();
+        line.origin.x = f.midX() - line.width() / 2;
+        v->playLineView()->setFrame(line);
+    }
+    VxFileModelPtr at(size_t lane, size_t i) { return v->dataArray.at(lane).at(i); }
+    void undo()
+    {
+        v->undo();
+        ui.runClock(0.2);
+    }
+    void redo()
+    {
+        v->redo();
+        ui.runClock(0.2);
+    }
+};
+
+// An edit as the user makes it: what the lanes or the screen hand the canvas.
+struct EditCase
+{
+    const char* name;
+    std::function<void(History&)> setup; // edits made before the snapshot
+    std::function<void(History&)> apply;
+    bool records = true;
+};
+
+void trimRight(History& t)
+{
+    t.focus(0, 0);
+    auto c = t.at(0, 0);
+    auto before = c->deepCopy();
+    c->endTime = 7;
+    t.v->audioTrackArray[0]->audioParts[0]->updateWidth(c);
+    t.v->resizeWithFileMode(c, before);
+}
+
+void trimLeft(History& t)
+{
+    t.focus(0, 0);
+    auto c = t.at(0, 0);
+    auto before = c->deepCopy();
+    c->startTime = 3;
+    c->posOnTrack = 3;
+    t.v->audioTrackArray[0]->audioParts[0]->relayoutViews();
+    t.v->resizeWithFileMode(c, before);
+}
+
+void fade(History& t, double in)
+{
+    auto c = t.at(0, 0);
+    auto before = c->deepCopy();
+    c->fadeInEffectItem->duration = in;
+    t.v->fadeWithFileMode(c, before);
+}
+
+const EditCase kCases[] = {
+    {"TrimRight", nullptr, trimRight},
+    {"TrimLeft", nullptr, trimLeft},
+    {"Move",
+     nullptr,
+     [](History& t) {
+         auto c = t.at(1, 0);
+         auto before = c->deepCopy();
+         c->posOnTrack = 5;
+         c->initPosOnTrack = 5;
+         t.v->audioTrackArray[1]->audioParts[0]->relayoutViews();
+         t.v->moveWithTrack(t.v->audioTrackArray[1], c, before);
+     }},
+    {"Split",
+     nullptr,
+     [](History& t) {
+         t.focus(0, 0);
+         t.setPlayLine(4);
+         t.v->splitAtPlayLine();
+     }},
+    {"SplitRefusedNearTheEdge",
+     nullptr,
+     [](History& t) {
+         t.focus(0, 0);
+         t.setPlayLine(9.5);
+         t.v->splitAtPlayLine();
+     },
+     false},
+    {"InsertThatSplits",
+     nullptr,
+     [](History& t) {
+         t.focus(0, 0);
+         t.setPlayLine(5);
+         t.v->insertPartAtPlayLine(clip("n", 0, 3), false);
+     }},
+    {"PasteOfATrimmedClipInsideAClip",
+     nullptr,
+     [](History& t) {
+         auto pasted = clip("p", 0, 6, 0, 0, 2);
+         pasted->startTime = 2; // left-trimmed by 2 source seconds
+         VxAudioEditView::placeAt(*pasted, 0);
+         t.focus(0, 0);
+         t.setPlayLine(5);
+         t.v->insertPartAtPlayLine(pasted, false);
+     }},
+    {"ClipDelete",
+     nullptr,
+     [](History& t) {
+         t.focus(0, 0);
+         t.v->deleteFocusedParts();
+     }},
+    {"DeleteOfTheLastClipOfTheLastLane",
+     nullptr,
+     [](History& t) {
+         t.focus(1, 0);
+         t.v->deleteFocusedParts();
+     }},
+    {"LaneDelete", nullptr, [](History& t) { t.v->deleteTrackWithCmd(0); }},
+    {"SecondOfTwoFades", [](History& t) { fade(t, 3); }, [](History& t) { fade(t, 1); }},
+};
+
+class RoundTrip : public History, public ::testing::WithParamInterface<EditCase>
+{
+};
+
+TEST_P(RoundTrip, UndoRestoresTheStateBeforeAndRedoTheStateAfter)
+{
+    openDefault();
+    if (GetParam().setup) GetParam().setup(*this);
+    const std::string before = snapshot(*v);
+    const size_t count = v->parentProject->cmdQueue->cmdArray.size();
+    GetParam().apply(*this);
+    ui.runClock(0.2);
+    const std::string after = snapshot(*v);
+    if (!GetParam().records) {
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(v->parentProject->cmdQueue->cmdArray.size(), count);
+        return;
+    }
+    ASSERT_NE(after, before);
+    ASSERT_EQ(v->parentProject->cmdQueue->cmdArray.size(), count + 1);
+
+    undo();
+    EXPECT_EQ(snapshot(*v), before);
+    redo();
+    EXPECT_EQ(snapshot(*v), after);
+    undo();
+    EXPECT_EQ(snapshot(*v), before) << "a second undo finds the clips the redo made";
+    redo();
+
+    // Through the autosave and a reopening.
+    auto saved = VxCacheManager::shared().loadTempProject();
+    ASSERT_TRUE(saved);
+    v->removeFromSuperview();
+    v = open(saved);
+    EXPECT_EQ(snapshot(*v), after);
+    undo();
+    EXPECT_EQ(snapshot(*v), before);
+    redo();
+    EXPECT_EQ(snapshot(*v), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEditKind, RoundTrip, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(History, TheAutosaveAfterUndoHoldsTheReplayedClipsAndTheMovedCursor)
+{
+    openDefault();
+    trimRight(*this);
+    v->undo();
+    // Before the replay has run, nothing disagrees with the cursor on disk yet.
+    ui.runClock(0.2);
+    auto saved = VxCacheManager::shared().loadTempProject();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->cmdQueue->curIndex, -1);
+    EXPECT_DOUBLE_EQ(saved->trackDataArray.at(0).at(0)->endTime.value_or(0), 10);
+}
+
+TEST_F(History, TwoQuickUndosReplayTheirOwnCommandsInOrder)
+{
+    openDefault();
+    const std::string before = snapshot(*v);
+    trimRight(*this);
+    fade(*this, 3);
+    v->undo();
+    v->undo(); // within the 0.1 s of the first
+    ui.runClock(0.3);
+    EXPECT_EQ(snapshot(*v), before);
+    EXPECT_EQ(v->parentProject->cmdQueue->curIndex, -1);
+}
+
+TEST_F(History, SplitKeepsTheEffectsAndSharesTheFades)
+{
+    openDefault();
+    focus(0, 0);
+    setPlayLine(4);
+    v->splitAtPlayLine();
+    auto left = at(0, 0), right = at(0, 1);
+    EXPECT_NE(left->id, right->id);
+    EXPECT_DOUBLE_EQ(left->endTime.value_or(0), 4);
+    EXPECT_DOUBLE_EQ(right->startTime.value_or(0), 4);
+    EXPECT_DOUBLE_EQ(right->posOnTrack.value_or(0), 4.3);
+    EXPECT_DOUBLE_EQ(right->pitch, 3);
+    EXPECT_DOUBLE_EQ(left->fadeInEffectItem->duration, 2);
+    EXPECT_DOUBLE_EQ(left->fadeOutEffectItem->duration, 0);
+    EXPECT_DOUBLE_EQ(right->fadeOutEffectItem->duration, 2);
+    EXPECT_DOUBLE_EQ(right->fadeInEffectItem->duration, 0);
+    const auto& cmd = *v->parentProject->cmdQueue->cmdArray.back();
+    ASSERT_TRUE(cmd.fileModelArray);
+    ASSERT_EQ(cmd.fileModelArray->size(), 2u);
+    EXPECT_EQ(cmd.fileModel->id, left->id);
+    EXPECT_EQ((*cmd.fileModelArray)[1]->id, right->id);
+}
+
+TEST_F(History, PastedTrimmedClipKeepsItsStartAndGetsAFreshId)
+{
+    openDefault();
+    auto pasted = clip("p", 0, 6, 0, 0, 2);
+    pasted->startTime = 2;
+    VxAudioEditView::placeAt(*pasted, 0);
+    focus(1, 0);
+    setPlayLine(20);
+    v->insertPartAtPlayLine(pasted, false);
+    auto& row = v->dataArray.at(1);
+    auto added = row.back();
+    EXPECT_NE(added->id, pasted->id);
+    EXPECT_DOUBLE_EQ(added->startTime.value_or(-1), 2);
+    EXPECT_DOUBLE_EQ(added->posOnTrack.value_or(-1), 20);
+    // The view shows 4 source seconds at rate 2: 2 s of track time.
+    auto part = v->audioTrackArray[1]->partForClip(added->id);
+    ASSERT_TRUE(part);
+    EXPECT_NEAR(part->frame().width() / v->oneSecondWidth(), 2, 1e-9);
+}
+
+TEST_F(History, UndoAndRedoAtTheEndsOfTheHistoryDoNothing)
+{
+    openDefault();
+    const std::string s = snapshot(*v);
+    undo();
+    redo();
+    EXPECT_EQ(snapshot(*v), s);
+    EXPECT_FALSE(VxCacheManager::shared().loadTempProject());
+}
+
+} // namespace

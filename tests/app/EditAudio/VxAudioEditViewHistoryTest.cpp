@@ -272,7 +272,6 @@ TEST_F(History, TheAutosaveAfterUndoHoldsTheReplayedClipsAndTheMovedCursor)
     openDefault();
     trimRight(*this);
     v->undo();
-    // Before the replay has run, nothing disagrees with the cursor on disk yet.
     ui.runClock(0.2);
     auto saved = VxCacheManager::shared().loadTempProject();
     ASSERT_TRUE(saved);

@@ -1,15 +1,15 @@
 #include "EditAudio/VxAudioEditView.h"
 
-#include "EditAudio/VxAudioEditController.h"
 #include "EditAudio/ClipRate.h"
+#include "EditAudio/VxAudioEditController.h"
 #include "EditAudio/VxEditToolbar.h"
 #include "EditAudio/VxEditTopToolbar.h"
 #include "EditAudio/VxFeatureView.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/Widgets/VxCommonHud.h"
 #include "Common/UtilityTools.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Settings/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
@@ -680,9 +680,9 @@ void VxAudioEditView::insertPartAtPlayLine(const VxFileModelPtr& clip, bool newT
     if (split && target->fileItem) {
         auto left = target->fileItem;
         cmd->initFileModel = left->deepCopy();
-        const auto index = size_t(
-            std::find(lane.audioParts.begin(), lane.audioParts.end(), target) -
-            lane.audioParts.begin());
+        const auto index =
+            size_t(std::find(lane.audioParts.begin(), lane.audioParts.end(), target) -
+                   lane.audioParts.begin());
         auto right = splitPart(size_t(k), index, lane, true, t);
         if (right && right->fileItem && replayed && replayed->fileModelArray->size() > 1)
             right->fileItem->id = (*replayed->fileModelArray)[1]->id;
@@ -691,8 +691,8 @@ void VxAudioEditView::insertPartAtPlayLine(const VxFileModelPtr& clip, bool newT
         if (part && right && right->fileItem) {
             auto& r = *right->fileItem;
             r.posOnTrack = r.initPosOnTrack =
-                t + (copy->endTime.value_or(0) - copy->startTime.value_or(0)) /
-                        effectiveRate(*copy);
+                t +
+                (copy->endTime.value_or(0) - copy->startTime.value_or(0)) / effectiveRate(*copy);
             refitPart(lane, right->fileItem);
             part->isFocus = true;
             part->updateFadeBlocks();
@@ -1120,8 +1120,7 @@ VxEditCmdPtr VxAudioEditView::previousCmd(const VxEditCmd& cmd) const
 }
 
 void VxAudioEditView::recordClipEdit(EditCmdType type, const VxFileModelPtr& clip,
-                                     const VxFileModelPtr& before,
-                                     std::optional<int64_t> laneIndex)
+                                     const VxFileModelPtr& before, std::optional<int64_t> laneIndex)
 {
     auto cmd = VxEditCmd::make(type, clip->deepCopy());
     if (before) cmd->initFileModel = before->deepCopy();
@@ -1531,16 +1530,16 @@ void VxAudioEditView::transfer(const std::any& event)
 void VxAudioEditView::replayLater(const VxEditCmdPtr& cmd, bool forwards)
 {
     // The command is the one chosen now; the clips and the autosave follow together.
-    ui::runAfter<VxAudioEditView>(
-        0.1, std::static_pointer_cast<VxAudioEditView>(sharedFromThis()),
-        [cmd, forwards](VxAudioEditView& v) {
-            if (forwards)
-                v.redoCmd(*cmd);
-            else
-                v.undoCmd(*cmd);
-            v.saveAfterCmd(cmd);
-            if (auto controller = v.parentController.lock()) controller->refreshPlayback();
-        });
+    ui::runAfter<VxAudioEditView>(0.1, std::static_pointer_cast<VxAudioEditView>(sharedFromThis()),
+                                  [cmd, forwards](VxAudioEditView& v) {
+                                      if (forwards)
+                                          v.redoCmd(*cmd);
+                                      else
+                                          v.undoCmd(*cmd);
+                                      v.saveAfterCmd(cmd);
+                                      if (auto controller = v.parentController.lock())
+                                          controller->refreshPlayback();
+                                  });
 }
 
 void VxAudioEditView::undo()
@@ -1597,10 +1596,9 @@ void VxAudioEditView::undoCmd(const VxEditCmd& cmd)
         } else if (auto lane = laneAt(cmd.parentIndex); lane && cmd.fileModel) {
             auto clip = cmd.fileModel->deepCopy();
             auto& row = dataArray[size_t(*cmd.parentIndex)];
-            const size_t at = std::min(size_t(std::max<int64_t>(cmd.clipIndex.value_or(
-                                                                    int64_t(row.size())),
-                                                                0)),
-                                       row.size());
+            const size_t at =
+                std::min(size_t(std::max<int64_t>(cmd.clipIndex.value_or(int64_t(row.size())), 0)),
+                         row.size());
             row.insert(row.begin() + long(at), clip);
             if (auto part = lane->addPart(clip)) {
                 lane->audioParts.pop_back();

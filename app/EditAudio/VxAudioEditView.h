@@ -271,8 +271,8 @@ private:
     // The command before this one in the history, or null.
     VxEditCmdPtr previousCmd(const VxEditCmd& cmd) const;
     // Records a one-clip state edit of the lane holding the clip.
-    void recordClipEdit(EditCmdType type, const VxFileModelPtr& clip,
-                        const VxFileModelPtr& before, std::optional<int64_t> laneIndex);
+    void recordClipEdit(EditCmdType type, const VxFileModelPtr& clip, const VxFileModelPtr& before,
+                        std::optional<int64_t> laneIndex);
     void replayLater(const VxEditCmdPtr& cmd, bool forwards);
     // The track time under a point of the timeline.
     double timeAtX(double x);

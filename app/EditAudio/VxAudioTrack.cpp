@@ -7,8 +7,8 @@
 #include "Common/Widgets/VxMediaViewTools.h"
 
 #include "ui/Deferred.h"
-#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/gestures/PanGestureRecognizer.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <algorithm>
 

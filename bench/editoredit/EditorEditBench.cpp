@@ -18,8 +18,8 @@ VxProjectModelPtr project()
     auto p = VxProjectModel::make();
     p->trackDataArray.resize(8);
     for (int i = 0; i < 100; ++i) {
-        auto c = VxFileModel::make("Clip " + std::to_string(i), "/nonexistent/clip.wav", {}, {},
-                                   {}, {}, false, false);
+        auto c = VxFileModel::make("Clip " + std::to_string(i), "/nonexistent/clip.wav", {}, {}, {},
+                                   {}, false, false);
         c->startTime = c->initStartTime = 0;
         c->endTime = c->initEndTime = 20;
         c->totalTime = 20;

@@ -7,9 +7,12 @@
 #include "support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 using ui::Rect;
@@ -22,8 +25,8 @@ constexpr double W = 375, H = 600;
 VxFileModelPtr clip(const std::string& title, double pos, double seconds, double fadeIn = 0,
                     double fadeOut = 0, double rate = 1)
 {
-    auto c = VxFileModel::make(title, "/nonexistent/" + title + ".wav", {}, {}, {}, {}, false,
-                               false);
+    auto c =
+        VxFileModel::make(title, "/nonexistent/" + title + ".wav", {}, {}, {}, {}, false, false);
     c->posOnTrack = c->initPosOnTrack = pos;
     c->startTime = c->initStartTime = 0;
     c->endTime = c->initEndTime = seconds;
@@ -64,6 +67,98 @@ std::string snapshot(VxAudioEditView& v)
     }
     s << "toolbars " << v.leftToolbarViewArray.size() << "/" << v.rightToolbarViewArray.size();
     return s.str();
+}
+
+// The autosave read with libplist alone, following the keyed archive's object references:
+// the clips of trackDataArray as "id start-end @pos" rows, and the history's curIndex.
+struct ArchiveView
+{
+    std::string rows;
+    int64_t curIndex = -99;
+};
+
+ArchiveView readAutosave()
+{
+    ArchiveView out;
+    std::ifstream in(VxCacheManager::tempProjectArchivePath(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    plist_t root = nullptr;
+    plist_from_bin(bytes.data(), uint32_t(bytes.size()), &root);
+    if (!root) return out;
+    plist_t objects = plist_dict_get_item(root, "$objects");
+    auto deref = [&](plist_t node) -> plist_t {
+        if (node && plist_get_node_type(node) == PLIST_UID) {
+            uint64_t uid = 0;
+            plist_get_uid_val(node, &uid);
+            return plist_array_get_item(objects, uint32_t(uid));
+        }
+        return node;
+    };
+    auto field = [&](plist_t dict, const char* key) {
+        return deref(plist_dict_get_item(dict, key));
+    };
+    auto number = [&](plist_t node) {
+        double d = 0;
+        uint64_t u = 0;
+        if (!node) return -1.0;
+        if (plist_get_node_type(node) == PLIST_REAL) plist_get_real_val(node, &d);
+        if (plist_get_node_type(node) == PLIST_UINT) {
+            plist_get_uint_val(node, &u);
+            d = double(int64_t(u));
+        }
+        return d;
+    };
+    auto items = [&](plist_t array) {
+        std::vector<plist_t> v;
+        plist_t list = array ? plist_dict_get_item(array, "NS.objects") : nullptr;
+        for (uint32_t i = 0; list && i < plist_array_get_size(list); ++i)
+            v.push_back(deref(plist_array_get_item(list, i)));
+        return v;
+    };
+    plist_t project = deref(plist_dict_get_item(plist_dict_get_item(root, "$top"), "root"));
+    std::ostringstream s;
+    for (plist_t row : items(field(project, "trackDataArray"))) {
+        s << "[";
+        for (plist_t c : items(row)) {
+            char b[96];
+            std::snprintf(b, sizeof b, "%lld %.6f-%.6f @%.6f; ",
+                          (long long)number(field(c, "clipId")), number(field(c, "startTime")),
+                          number(field(c, "endTime")), number(field(c, "posOnTrack")));
+            s << b;
+        }
+        s << "]";
+    }
+    out.rows = s.str();
+    out.curIndex = int64_t(number(field(field(project, "cmdQueue"), "curIndex")));
+    plist_free(root);
+    return out;
+}
+
+ArchiveView canvasView(VxAudioEditView& v)
+{
+    ArchiveView out;
+    std::ostringstream s;
+    for (auto& row : v.dataArray) {
+        s << "[";
+        for (auto& c : row) {
+            char b[96];
+            std::snprintf(b, sizeof b, "%lld %.6f-%.6f @%.6f; ", (long long)c->id,
+                          c->startTime.value_or(-1), c->endTime.value_or(-1),
+                          c->posOnTrack.value_or(-1));
+            s << b;
+        }
+        s << "]";
+    }
+    out.rows = s.str();
+    out.curIndex = v.parentProject->cmdQueue->curIndex;
+    return out;
+}
+
+void expectAutosaveMatches(VxAudioEditView& v)
+{
+    const ArchiveView disk = readAutosave(), shown = canvasView(v);
+    EXPECT_EQ(disk.rows, shown.rows);
+    EXPECT_EQ(disk.curIndex, shown.curIndex);
 }
 
 struct History : ::testing::Test
@@ -165,8 +260,7 @@ void fade(History& t, double in)
 const EditCase kCases[] = {
     {"TrimRight", nullptr, trimRight},
     {"TrimLeft", nullptr, trimLeft},
-    {"Move",
-     nullptr,
+    {"Move", nullptr,
      [](History& t) {
          auto c = t.at(1, 0);
          auto before = c->deepCopy();
@@ -175,30 +269,26 @@ const EditCase kCases[] = {
          t.v->audioTrackArray[1]->audioParts[0]->relayoutViews();
          t.v->moveWithTrack(t.v->audioTrackArray[1], c, before);
      }},
-    {"Split",
-     nullptr,
+    {"Split", nullptr,
      [](History& t) {
          t.focus(0, 0);
          t.setPlayLine(4);
          t.v->splitAtPlayLine();
      }},
-    {"SplitRefusedNearTheEdge",
-     nullptr,
+    {"SplitRefusedNearTheEdge", nullptr,
      [](History& t) {
          t.focus(0, 0);
          t.setPlayLine(9.5);
          t.v->splitAtPlayLine();
      },
      false},
-    {"InsertThatSplits",
-     nullptr,
+    {"InsertThatSplits", nullptr,
      [](History& t) {
          t.focus(0, 0);
          t.setPlayLine(5);
          t.v->insertPartAtPlayLine(clip("n", 0, 3), false);
      }},
-    {"PasteOfATrimmedClipInsideAClip",
-     nullptr,
+    {"PasteOfATrimmedClipInsideAClip", nullptr,
      [](History& t) {
          auto pasted = clip("p", 0, 6, 0, 0, 2);
          pasted->startTime = 2; // left-trimmed by 2 source seconds
@@ -207,14 +297,12 @@ const EditCase kCases[] = {
          t.setPlayLine(5);
          t.v->insertPartAtPlayLine(pasted, false);
      }},
-    {"ClipDelete",
-     nullptr,
+    {"ClipDelete", nullptr,
      [](History& t) {
          t.focus(0, 0);
          t.v->deleteFocusedParts();
      }},
-    {"DeleteOfTheLastClipOfTheLastLane",
-     nullptr,
+    {"DeleteOfTheLastClipOfTheLastLane", nullptr,
      [](History& t) {
          t.focus(1, 0);
          t.v->deleteFocusedParts();
@@ -243,11 +331,14 @@ TEST_P(RoundTrip, UndoRestoresTheStateBeforeAndRedoTheStateAfter)
     }
     ASSERT_NE(after, before);
     ASSERT_EQ(v->parentProject->cmdQueue->cmdArray.size(), count + 1);
+    expectAutosaveMatches(*v);
 
     undo();
     EXPECT_EQ(snapshot(*v), before);
+    expectAutosaveMatches(*v);
     redo();
     EXPECT_EQ(snapshot(*v), after);
+    expectAutosaveMatches(*v);
     undo();
     EXPECT_EQ(snapshot(*v), before) << "a second undo finds the clips the redo made";
     redo();

@@ -15,9 +15,9 @@
 #include "support/model/ToneFixture.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Image.h"
-#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/app/Application.h"
 #include "ui/controllers/NavigationController.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <gtest/gtest.h>
 
@@ -385,4 +385,80 @@ TEST(EditorScreen, PlayButtonNeedsAClipOnTheFirstLane)
     editor->mixEditView->showHideToolBar(false);
     EXPECT_EQ(editor->editTopToolbar->playBtn().image(ui::StateNormal),
               ui::Image::named("tb_play"));
+}
+
+TEST(EditorScreen, FeatureBarAndTopBarCutPasteSplitUndoAndRedo)
+{
+    Editor e;
+    auto file = e.tone("cut.wav", 10);
+    auto project = VxProjectModel::make();
+    auto trimmed = placed(file, 0);
+    trimmed->startTime = 2; // left-trimmed: 2 ... 10 s of the file at track time 0
+    trimmed->initPosOnTrack = -2;
+    project->trackDataArray = {{trimmed}, {placed(file, 0)}};
+    auto editor = e.present();
+    editor->openWithProject(project);
+    e.ui.runClock(0.4);
+    e.ui.settle();
+    auto& canvas = *editor->mixEditView;
+    auto send = [&](VxEditType type) {
+        editor->transfer(std::any(type));
+        e.ui.runClock(0.2);
+    };
+    auto top = [&](int64_t tag) {
+        editor->transferEditFunc(std::any(tag));
+        e.ui.runClock(0.3);
+    };
+    const int64_t cutId = trimmed->id;
+
+    e.ui.tap(*canvas.audioTrackArray[0]->audioParts[0]);
+    send(VxEditType::cut);
+    ASSERT_TRUE(editor->clipBoard);
+    ASSERT_EQ(canvas.dataArray.size(), 1u); // its lane went with it
+
+    // Paste into the remaining lane, inside its clip at second 4: it is cut in two.
+    canvas.trackSelectWithTrack(canvas.audioTrackArray[0], true);
+    ui::Rect head = canvas.playLineDragHeadView()->frame();
+    head.origin.x = canvas.rulerView()->frame().minX() + 4 * canvas.oneSecondWidth() - 15;
+    canvas.playLineDragHeadView()->setFrame(head);
+    ui::Rect line = canvas.playLineView()->frame();
+    line.origin.x = head.midX() - line.width() / 2;
+    canvas.playLineView()->setFrame(line);
+    send(VxEditType::paste);
+    ASSERT_EQ(canvas.dataArray[0].size(), 3u);
+    auto pasted = canvas.dataArray[0][2];
+    EXPECT_NE(pasted->id, cutId);
+    EXPECT_DOUBLE_EQ(pasted->startTime.value_or(-1), 2); // the trim is kept
+    EXPECT_DOUBLE_EQ(pasted->posOnTrack.value_or(-1), 4);
+    EXPECT_DOUBLE_EQ(canvas.dataArray[0][1]->posOnTrack.value_or(-1), 12); // 4 + 8 s pasted
+
+    // Undo the paste, then the cut: the clip and its lane come back; redo both.
+    top(0);
+    ASSERT_EQ(canvas.dataArray[0].size(), 1u);
+    top(0);
+    ASSERT_EQ(canvas.dataArray.size(), 2u);
+    EXPECT_EQ(canvas.dataArray[0][0]->id, cutId);
+    EXPECT_DOUBLE_EQ(canvas.dataArray[0][0]->startTime.value_or(-1), 2);
+    EXPECT_FALSE(editor->editTopToolbar->undoBtn().isSelected());
+    EXPECT_TRUE(editor->editTopToolbar->redoBtn().isSelected());
+    top(1);
+    top(1);
+    ASSERT_EQ(canvas.dataArray.size(), 1u);
+    EXPECT_EQ(canvas.dataArray[0].size(), 3u);
+
+    // Split needs a focused clip; with one it cuts at the play line.
+    canvas.tapGestureAction(*std::make_shared<ui::TapGestureRecognizer>());
+    send(VxEditType::split);
+    EXPECT_EQ(canvas.dataArray[0].size(), 3u);
+    auto& lane = *canvas.audioTrackArray[0];
+    auto right = lane.audioParts[1]; // the right half of the paste, at 12 ... 18 s
+    right->isFocus = true;
+    lane.setSelected(true);
+    lane.showFocus(right);
+    head.origin.x = canvas.rulerView()->frame().minX() + 14 * canvas.oneSecondWidth() - 15;
+    canvas.playLineDragHeadView()->setFrame(head);
+    send(VxEditType::split);
+    EXPECT_EQ(canvas.dataArray[0].size(), 4u);
+    send(VxEditType::delete_);
+    EXPECT_EQ(canvas.dataArray[0].size(), 4u) << "the split left no clip focused";
 }

@@ -215,7 +215,7 @@ void GraphicsContext::drawText(const TextLine& line, Point topLeft, Color color)
     cairo_save(cr);
     setSource(cr, color);
     cairo_move_to(cr, topLeft.x, topLeft.y);
-    pango_cairo_show_layout(cr, line.layout());
+    pango_cairo_show_layout(cr, line.layoutFor(cr));
     cairo_restore(cr);
     recordText(line.text(), topLeft, line.font(), color);
 }

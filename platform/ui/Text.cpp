@@ -32,18 +32,8 @@ PangoContext* measuringContext()
     return context;
 }
 
-} // namespace
-
-PangoLayout* makeTextLayout(cairo_t* cr, std::string_view text, const TextStyle& style)
+void setText(PangoLayout* layout, std::string_view text, const TextStyle& style)
 {
-    PangoLayout* layout;
-    if (cr) {
-        layout = pango_cairo_create_layout(cr);
-        pango_cairo_context_set_font_options(pango_layout_get_context(layout), textOptions());
-        pango_layout_context_changed(layout);
-    } else {
-        layout = pango_layout_new(measuringContext());
-    }
     PangoFontDescription* desc = style.font.pangoDescription();
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
@@ -85,6 +75,31 @@ PangoLayout* makeTextLayout(cairo_t* cr, std::string_view text, const TextStyle&
     case TextAlignment::Justified: pango_layout_set_justify(layout, true); break;
     default: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
     }
+}
+
+} // namespace
+
+PangoLayout* makeTextLayout(cairo_t* cr, std::string_view text, const TextStyle& style)
+{
+    PangoLayout* layout;
+    if (cr) {
+        layout = pango_cairo_create_layout(cr);
+        pango_cairo_context_set_font_options(pango_layout_get_context(layout), textOptions());
+        pango_layout_context_changed(layout);
+    } else {
+        layout = pango_layout_new(measuringContext());
+    }
+    setText(layout, text, style);
+    return layout;
+}
+
+PangoLayout* makeOwnTextLayout(std::string_view text, const TextStyle& style)
+{
+    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    pango_cairo_context_set_font_options(context, textOptions());
+    PangoLayout* layout = pango_layout_new(context);
+    g_object_unref(context);
+    setText(layout, text, style);
     return layout;
 }
 

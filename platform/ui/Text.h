@@ -24,6 +24,7 @@ struct TextStyle
     LineBreakMode lineBreak = LineBreakMode::WordWrap;
     TextAlignment alignment = TextAlignment::Left;
     bool underline = false;
+    bool operator==(const TextStyle&) const = default;
 };
 
 // Size in points of text set in this style (width: the widest line, rounded up like the
@@ -35,5 +36,8 @@ Size measureText(std::string_view text, const Font& font);
 // A Pango layout of the text in this style, for the given Cairo context (null: the shared
 // measuring context). Caller unrefs it with g_object_unref. Main thread only.
 PangoLayout* makeTextLayout(cairo_t* cr, std::string_view text, const TextStyle& style);
+// The same on a Pango context of its own, for a layout kept and drawn into many contexts:
+// pango_cairo_update_layout matches it to each (TextLine does).
+PangoLayout* makeOwnTextLayout(std::string_view text, const TextStyle& style);
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #include "ui/TextLine.h"
 #include "support/ui/DrawnTexts.h"
+#include "support/ui/UiHarness.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Render.h"
 #include "ui/Text.h"
@@ -8,60 +9,72 @@
 
 #include <cairo.h>
 
-#include <cstring>
+#include <cmath>
 
 using namespace ui;
 
 namespace {
 
-// Draws one text at (5, 3) of a 120 x 30 view, laid out each time or kept.
+// Draws one text in a box of a 120 x 40 view, laid out each time or kept.
 class Caption : public View
 {
 public:
-    Caption(const std::string& text, bool kept)
-        : View(Rect(0, 0, 120, 30)), text(text), line(kept ? text : "", font)
+    Caption(const std::string& text, const TextStyle& style, const Rect& box, bool kept)
+        : View(Rect(0, 0, 120, 40)), text(text), style(style), box(box),
+          line(kept ? text : "", style)
     {
     }
     void draw(GraphicsContext& ctx, const Rect&) override
     {
         if (line.text().empty())
-            ctx.drawText(text, {5, 3}, font, Color::white());
+            ctx.drawText(text, box, style, Color::white());
         else
-            ctx.drawText(line, {5, 3}, Color::white());
+            ctx.drawText(line, box.origin, Color::white());
     }
 
 private:
     std::string text;
-    Font font = Font::named("PingFangSC-Regular", 12);
+    TextStyle style;
+    Rect box;
     TextLine line;
 };
-
-bool samePixels(cairo_surface_t* a, cairo_surface_t* b)
-{
-    int h = cairo_image_surface_get_height(a), stride = cairo_image_surface_get_stride(a);
-    return h == cairo_image_surface_get_height(b) && stride == cairo_image_surface_get_stride(b) &&
-           std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
-                       size_t(h) * size_t(stride)) == 0;
-}
 
 } // namespace
 
 TEST(TextLine, DrawsAndRecordsAsTextLaidOutEachTime)
 {
-    for (const char* text : {"01:40:00", "淡化 Fade"}) {
-        Caption once(text, true), each(text, false);
-        for (double scale : {1.0, 2.0}) {
-            cairo_surface_t* a = renderView(once, scale);
-            cairo_surface_t* b = renderView(each, scale);
-            EXPECT_TRUE(samePixels(a, b)) << text << " at " << scale;
-            cairo_surface_destroy(a);
-            cairo_surface_destroy(b);
+    const Font font = Font::named("PingFangSC-Regular", 12);
+    struct Case
+    {
+        const char* name;
+        TextStyle style;
+    };
+    const Case cases[] = {
+        {"one line", TextStyle{font}},
+        {"centred",
+         TextStyle{font, 110, 1, LineBreakMode::TruncateTail, TextAlignment::Center, false}},
+        {"truncated",
+         TextStyle{font, 40, 1, LineBreakMode::TruncateTail, TextAlignment::Natural, false}},
+        {"wrapped right",
+         TextStyle{font, 60, 0, LineBreakMode::WordWrap, TextAlignment::Right, false}},
+        {"underlined",
+         TextStyle{font, 110, 1, LineBreakMode::TruncateMiddle, TextAlignment::Left, true}},
+    };
+    for (const auto& c : cases) {
+        Rect box({5, 3}, {c.style.width, INFINITY});
+        for (const char* text : {"01:40:00", "淡化 Fade in and out"}) {
+            Caption once(text, c.style, box, true), each(text, c.style, box, false);
+            for (double scale : {1.0, 2.0})
+                EXPECT_TRUE(test::samePixels(once, each, scale))
+                    << c.name << ": " << text << " at " << scale;
+            EXPECT_EQ(test::drawnTexts(once), (std::vector<test::DrawnText>{{text, {5, 3}}}));
+            EXPECT_EQ(test::drawnTexts(once), test::drawnTexts(each));
         }
-        EXPECT_EQ(test::drawnTexts(once), (std::vector<test::DrawnText>{{text, {5, 3}}}));
-        EXPECT_EQ(test::drawnTexts(once), test::drawnTexts(each));
     }
     TextLine line("00:05", Font::system(12));
     EXPECT_EQ(line.size(), measureText("00:05", Font::system(12)));
+    TextStyle narrow{Font::system(12), 20, 1, LineBreakMode::TruncateTail};
+    EXPECT_EQ(TextLine("00:05:00", narrow).size(), measureText("00:05:00", narrow));
 }
 
 TEST(TextLine, MovedOrEmptyLinesDrawNothing)

@@ -216,4 +216,18 @@ double goldenMismatch(cairo_surface_t* r, const std::filesystem::path& reference
     return double(differing) / (double(w) * h);
 }
 
+bool samePixels(View& a, View& b, double scale)
+{
+    cairo_surface_t* x = renderView(a, scale);
+    cairo_surface_t* y = renderView(b, scale);
+    int h = cairo_image_surface_get_height(x), stride = cairo_image_surface_get_stride(x);
+    bool same = h == cairo_image_surface_get_height(y) &&
+                stride == cairo_image_surface_get_stride(y) &&
+                std::memcmp(cairo_image_surface_get_data(x), cairo_image_surface_get_data(y),
+                            size_t(h) * size_t(stride)) == 0;
+    cairo_surface_destroy(x);
+    cairo_surface_destroy(y);
+    return same;
+}
+
 } // namespace ui::test

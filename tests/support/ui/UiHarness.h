@@ -98,4 +98,7 @@ private:
 double goldenMismatch(cairo_surface_t* rendering, const std::filesystem::path& reference,
                       int tolerance = 16);
 
+// Whether two views render to the very same pixels at this scale.
+bool samePixels(View& a, View& b, double scale = 1);
+
 } // namespace ui::test

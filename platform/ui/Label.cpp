@@ -136,21 +136,32 @@ Font Label::fittedFont() const
     return f;
 }
 
+const TextLine& Label::laidOutText()
+{
+    TextStyle s = style(bounds().width());
+    if (!laidOut || laidOut->text != shown || laidOut->style != s ||
+        laidOut->shrinks != adjustsFontSizeToFitWidth ||
+        laidOut->minimumScale != minimumScaleFactor) {
+        TextStyle fitted = s;
+        fitted.font = fittedFont();
+        laidOut = LaidOut{shown, s, adjustsFontSizeToFitWidth, minimumScaleFactor,
+                          TextLine(shown, fitted)};
+    }
+    return laidOut->line;
+}
+
 void Label::draw(GraphicsContext& ctx, const Rect&)
 {
     if (shown.empty()) return;
     Rect b = bounds();
-    TextStyle s = style(b.width());
-    s.font = fittedFont();
-    Size sz = measureText(shown, s);
+    const TextLine& line = laidOutText();
     // Lines that do not fit the height are not drawn, as the platform cuts them.
-    double h = std::min(sz.height, b.height());
-    Rect box(b.x(), b.y() + (b.height() - h) / 2, b.width(), h);
+    double h = std::min(line.size().height, b.height());
     Color c = textColor();
     if (!enabled) c = c.withAlpha(c.alpha * 0.45);
     ctx.save();
     ctx.clip(b);
-    ctx.drawText(shown, box, s, c);
+    ctx.drawText(line, {b.x(), b.y() + (b.height() - h) / 2}, c);
     ctx.restore();
 }
 

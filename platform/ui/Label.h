@@ -3,6 +3,7 @@
 #include "ui/Color.h"
 #include "ui/Font.h"
 #include "ui/Text.h"
+#include "ui/TextLine.h"
 #include "ui/View.h"
 
 #include <optional>
@@ -54,6 +55,8 @@ public:
 private:
     TextStyle style(double width) const;
     void textChanged();
+    // The shown text laid out for the current bounds, kept until what it depends on changes.
+    const TextLine& laidOutText();
     std::string rawText;
     std::string shown;
     Font textFont = Font::system(17);
@@ -63,6 +66,16 @@ private:
     LineBreakMode lineBreak = LineBreakMode::TruncateTail;
     bool enabled = true;
     bool underlined = false;
+
+    struct LaidOut
+    {
+        std::string text;
+        TextStyle style; // before fitting
+        bool shrinks = false;
+        double minimumScale = 0;
+        TextLine line{"", Font()};
+    };
+    std::optional<LaidOut> laidOut;
 };
 
 } // namespace ui

@@ -9,6 +9,8 @@
 
 #include <pango/pangocairo.h>
 
+#include <functional>
+
 using namespace ui;
 
 TEST(Fonts, PlatformNamesMapOntoInstalledFamilies)
@@ -128,6 +130,79 @@ TEST(Label, ShrinksToFitAndDrawsWhatItShows)
     EXPECT_EQ(drawn[0].text, "A long title");
     EXPECT_EQ(drawn[0].font.size(), fitted.size());
     EXPECT_EQ(label->intrinsicContentSize().height, measureText("A", Font::system(20)).height);
+}
+
+namespace {
+
+// A label's text as it shows now, laid out afresh on every draw.
+class LaidOutEachDraw : public View
+{
+public:
+    explicit LaidOutEachDraw(const Label& label) : View(label.frame()), label(label) {}
+    void draw(GraphicsContext& ctx, const Rect&) override
+    {
+        Rect b = bounds();
+        TextStyle s{label.fittedFont(),    b.width(),
+                    label.numberOfLines(), label.lineBreakMode(),
+                    label.textAlignment(), label.isUnderlined()};
+        double h = std::min(measureText(label.shownText(), s).height, b.height());
+        Color c = label.textColor();
+        if (!label.isEnabled()) c = c.withAlpha(c.alpha * 0.45);
+        ctx.save();
+        ctx.clip(b);
+        ctx.drawText(label.shownText(), Rect(0, (b.height() - h) / 2, b.width(), h), s, c);
+        ctx.restore();
+    }
+
+private:
+    const Label& label;
+};
+
+} // namespace
+
+TEST(Label, KeepsItsLaidOutTextUntilWhatItShowsChanges)
+{
+    // A short title shows its font and place, a long one how it is cut to fit.
+    const char* shortTitle = "Morning take 7";
+    const char* longTitle = "Morning take 7 with the strings";
+    struct Case
+    {
+        const char* name;
+        const char* title;
+        std::function<void(Label&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", shortTitle, [](Label&) {}},
+        {"text", shortTitle, [](Label& l) { l.setText("淡入 take 12"); }},
+        {"font", shortTitle, [](Label& l) { l.setFont(Font::named("PingFangSC-Medium", 14)); }},
+        {"colour", shortTitle, [](Label& l) { l.setTextColor(Color::rgba(1, 0, 0)); }},
+        {"alignment", shortTitle, [](Label& l) { l.setTextAlignment(TextAlignment::Right); }},
+        {"underline", shortTitle, [](Label& l) { l.setUnderlined(true); }},
+        {"enabled", shortTitle, [](Label& l) { l.setEnabled(false); }},
+        {"width", longTitle,
+         [](Label& l) {
+             l.setFrame({0, 0, 80, 30});
+         }},
+        {"lines", longTitle, [](Label& l) { l.setNumberOfLines(0); }},
+        {"truncation", longTitle,
+         [](Label& l) { l.setLineBreakMode(LineBreakMode::TruncateHead); }},
+        {"shrink", longTitle,
+         [](Label& l) {
+             l.setAdjustsFontSizeToFitWidth(true);
+             l.minimumScaleFactor = 0.5;
+         }},
+    };
+    for (const auto& c : cases) {
+        auto label = std::make_shared<Label>(Rect(0, 0, 120, 36));
+        label->setFont(Font::named("PingFangSC-Regular", 12));
+        label->setText(c.title);
+        label->setTextColor(Color::white());
+        cairo_surface_destroy(renderView(*label, 2)); // lays the text out
+        c.change(*label);
+        LaidOutEachDraw reference(*label);
+        for (double scale : {1.0, 2.0, 1.0})
+            EXPECT_TRUE(test::samePixels(*label, reference, scale)) << c.name << " at " << scale;
+    }
 }
 
 TEST(Button, LongTitleShrinksToTheButtonWidthOnlyWhenAsked)

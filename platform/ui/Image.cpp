@@ -8,6 +8,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -179,6 +181,8 @@ Image::~Image()
 {
     if (svg) g_object_unref(svg);
     if (pixels) cairo_surface_destroy(pixels);
+    for (auto& r : rasters)
+        if (r.pixels) cairo_surface_destroy(r.pixels);
 }
 
 void Image::setImagesDirectory(fs::path dir)
@@ -420,6 +424,7 @@ void Image::draw(cairo_t* cr, const Rect& dest, double alpha) const
         frameImages.front()->draw(cr, dest, alpha);
         return;
     }
+    if (svg && drawKeptRaster(cr, dest, alpha)) return;
     cairo_save(cr);
     if (svg) {
         if (alpha < 1) cairo_push_group(cr);
@@ -444,6 +449,49 @@ void Image::draw(cairo_t* cr, const Rect& dest, double alpha) const
         cairo_paint_with_alpha(cr, alpha);
     }
     cairo_restore(cr);
+}
+
+bool Image::drawKeptRaster(cairo_t* cr, const Rect& dest, double alpha) const
+{
+    constexpr size_t kSizesKept = 4;
+    constexpr double kLargestRaster = 1024 * 1024; // pixels
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return false;
+    // The raster lands on the pixels drawing would cover only at whole-pixel places and sizes.
+    double x = m.xx * dest.x() + m.x0, y = m.yy * dest.y() + m.y0;
+    double w = m.xx * dest.width(), h = m.yy * dest.height();
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    if (!whole(x) || !whole(y) || !whole(w) || !whole(h) || w < 1 || h < 1 ||
+        w * h > kLargestRaster)
+        return false;
+    int pw = int(std::lround(w)), ph = int(std::lround(h));
+    auto it = std::find_if(rasters.begin(), rasters.end(),
+                           [&](const Raster& r) { return r.width == pw && r.height == ph; });
+    if (it == rasters.end()) {
+        // A size drawn once (as each frame of a resize is) is not worth a raster yet.
+        if (rasters.size() == kSizesKept) {
+            if (rasters.front().pixels) cairo_surface_destroy(rasters.front().pixels);
+            rasters.erase(rasters.begin());
+        }
+        rasters.push_back({pw, ph, nullptr});
+        return false;
+    }
+    if (!it->pixels) {
+        it->pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+        cairo_t* rc = cairo_create(it->pixels);
+        cairo_scale(rc, w / pointSize.width, h / pointSize.height);
+        RsvgRectangle viewport{0, 0, pointSize.width, pointSize.height};
+        rsvg_handle_render_document(svg, rc, &viewport, nullptr);
+        cairo_destroy(rc);
+        cairo_surface_flush(it->pixels);
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, it->pixels, std::round(x), std::round(y));
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+    return true;
 }
 
 } // namespace ui

@@ -64,7 +64,9 @@ public:
     // This picture drawn in one colour (its alpha kept), as template images are tinted.
     std::shared_ptr<Image> tinted(Color color) const;
 
-    // Draws the picture scaled into dest (in the context's user space).
+    // Draws the picture scaled into dest (in the context's user space). A vector picture drawn
+    // upright on whole device pixels twice at one pixel size keeps a raster of that size.
+    // Main thread only.
     void draw(cairo_t* cr, const Rect& dest, double alpha = 1) const;
     // Pixel surface of a raster image (null for vector ones).
     cairo_surface_t* surface() const { return pixels; }
@@ -72,6 +74,8 @@ public:
 private:
     Image() = default;
     static std::shared_ptr<Image> fromPixbufFile(const std::filesystem::path& path, double scale);
+    // Draws a kept raster of the vector picture when there is one for dest; false otherwise.
+    bool drawKeptRaster(cairo_t* cr, const Rect& dest, double alpha) const;
 
     Size pointSize;
     double pixelScale = 1;
@@ -81,6 +85,13 @@ private:
     Color tint;
     std::vector<std::shared_ptr<Image>> frameImages;
     std::vector<double> delays;
+    // Pixel sizes a vector picture was drawn at, with their rasters (null: drawn once so far).
+    struct Raster
+    {
+        int width = 0, height = 0;
+        cairo_surface_t* pixels = nullptr;
+    };
+    mutable std::vector<Raster> rasters;
 };
 
 } // namespace ui

@@ -245,3 +245,53 @@ TEST(ImageTint, NamedColouredPictureTakesTheNewColour)
     }
     EXPECT_GT(solid, 20);
 }
+
+TEST(ImageRaster, VectorPicturesDrawTheSameFromTheirKeptRaster)
+{
+    // Where shapes overlap with partial cover, the raster blends them once before the backing:
+    // one level apart at most. Elsewhere the very same pixels.
+    struct Case
+    {
+        const char* name;
+        Size size, resized;
+        double scale;
+        int apart;
+    };
+    const Case cases[] = {
+        {"fade_in_mask", {20, 80}, {35, 80}, 2, 1},  // translucent, a stroke over a fill
+        {"no_data", {120, 90}, {60, 45}, 1, 1},      // strokes crossing
+        {"fade_in_block", {21, 21}, {21, 21}, 3, 0}, // a shape inside an opaque one
+        {"close_white", {24, 24}, {30, 30}, 2, 0},   // a tinted theme icon
+    };
+    for (const auto& c : cases) {
+        Image::clearCache();
+        // The picture on a translucent backing, drawn from a new view each time.
+        auto drawn = [&](Size size) {
+            auto backing = std::make_shared<View>(Rect(0, 0, size.width + 4, size.height + 4));
+            backing->setBackgroundColor(Color(0.2, 0.5, 0.7, 0.6));
+            auto v = std::make_shared<ImageView>(Image::named(c.name));
+            v->setFrame(Rect({2, 2}, size));
+            v->setContentMode(ContentMode::ScaleToFill);
+            backing->addSubview(v);
+            cairo_surface_t* s = renderView(*backing, c.scale);
+            const unsigned char* d = cairo_image_surface_get_data(s);
+            std::vector<unsigned char> px(d, d + size_t(cairo_image_surface_get_stride(s)) *
+                                                     size_t(cairo_image_surface_get_height(s)));
+            cairo_surface_destroy(s);
+            return px;
+        };
+        auto apart = [](const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+            int most = a.size() == b.size() ? 0 : 255;
+            for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+                most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+            return most;
+        };
+        auto direct = drawn(c.size);
+        EXPECT_LE(apart(drawn(c.size), direct), c.apart) << c.name << " raster made";
+        EXPECT_LE(apart(drawn(c.size), direct), c.apart) << c.name << " raster kept";
+        drawn(c.resized);
+        auto resized = drawn(c.resized);
+        Image::clearCache();
+        EXPECT_LE(apart(resized, drawn(c.resized)), c.apart) << c.name << " resized";
+    }
+}

@@ -159,6 +159,25 @@ void GraphicsContext::fillPath(const Path& p, Color c)
     if (recording) record(makeRecord(DrawingRecord::Kind::Fill, p, c));
 }
 
+void GraphicsContext::fillPolygon(const std::vector<Point>& points, Color c)
+{
+    if (points.empty()) return;
+    cairo_new_path(cr);
+    cairo_move_to(cr, points.front().x, points.front().y);
+    for (size_t i = 1; i < points.size(); ++i)
+        cairo_line_to(cr, points[i].x, points[i].y);
+    cairo_close_path(cr);
+    setSource(cr, c);
+    cairo_fill(cr);
+    if (!recording) return;
+    Path p;
+    p.moveTo(points.front());
+    for (size_t i = 1; i < points.size(); ++i)
+        p.lineTo(points[i]);
+    p.close();
+    record(makeRecord(DrawingRecord::Kind::Fill, p, c));
+}
+
 void GraphicsContext::strokePath(const Path& p, Color c, double width)
 {
     if (p.isEmpty()) return;

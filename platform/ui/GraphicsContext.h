@@ -73,6 +73,9 @@ public:
     void fillEllipse(const Rect& r);
     void fillPath(const Path& p, Color c);
     void strokePath(const Path& p, Color c, double width);
+    // The closed outline through these points, filled: one path for many points (a plot's
+    // outline) without building a Path.
+    void fillPolygon(const std::vector<Point>& points, Color c);
 
     // One line (or more for newlines) with its top-left at the point.
     void drawText(const std::string& text, Point topLeft, const Font& font, Color color);

@@ -85,23 +85,18 @@ void WaveformPlotView::draw(GraphicsContext& ctx, const Rect& dirty)
     double step = peakSource ? 1.0 : std::max(1.0, b.width() / double(values.size()));
     double mid = b.midY(), half = b.height() / 2;
     auto amplitudes = columnAmplitudes(x0, x1, step);
-    std::vector<std::pair<double, double>> cols; // x, half-height
-    for (size_t i = 0; i < amplitudes.size(); ++i) {
-        double x = x0 + double(i) * step;
-        if (x >= x1) break;
+    size_t n = std::min(amplitudes.size(), size_t(std::ceil((x1 - x0) / step)));
+    // The top edge left to right, then its mirror image right to left.
+    std::vector<Point> outline(4 * n);
+    for (size_t i = 0; i < n; ++i) {
+        double left = x0 + double(i) * step, right = std::min(left + step, x1);
         double a = std::min(half, amplitudes[i]);
-        cols.emplace_back(x, a);
-        cols.emplace_back(std::min(x + step, x1), a);
+        outline[2 * i] = {left, mid - a};
+        outline[2 * i + 1] = {right, mid - a};
+        outline[4 * n - 1 - 2 * i] = {left, mid + a};
+        outline[4 * n - 2 - 2 * i] = {right, mid + a};
     }
-
-    ctx.setFillColor(plotColor);
-    ctx.moveTo({cols.front().first, mid - cols.front().second});
-    for (const auto& [x, a] : cols)
-        ctx.lineTo({x, mid - a});
-    for (auto it = cols.rbegin(); it != cols.rend(); ++it)
-        ctx.lineTo({it->first, mid + it->second});
-    ctx.closePath();
-    ctx.fillPath();
+    ctx.fillPolygon(outline, plotColor);
 }
 
 } // namespace ui

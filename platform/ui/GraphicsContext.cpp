@@ -6,6 +6,9 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ui {
 
 namespace {
@@ -176,6 +179,80 @@ void GraphicsContext::fillPolygon(const std::vector<Point>& points, Color c)
         p.lineTo(points[i]);
     p.close();
     record(makeRecord(DrawingRecord::Kind::Fill, p, c));
+}
+
+void GraphicsContext::fillMirroredBars(double x0, double step, double x1, double mid,
+                                       const std::vector<double>& halves, Color c)
+{
+    size_t n = halves.size();
+    if (n == 0 || (!recording && maskBars(x0, step, x1, mid, halves, c))) return;
+    // The top edge left to right, then its mirror image right to left.
+    std::vector<Point> outline(4 * n);
+    for (size_t i = 0; i < n; ++i) {
+        double left = x0 + double(i) * step, right = std::min(left + step, x1);
+        outline[2 * i] = {left, mid - halves[i]};
+        outline[2 * i + 1] = {right, mid - halves[i]};
+        outline[4 * n - 1 - 2 * i] = {left, mid + halves[i]};
+        outline[4 * n - 2 - 2 * i] = {right, mid + halves[i]};
+    }
+    fillPolygon(outline, c);
+}
+
+bool GraphicsContext::maskBars(double x0, double step, double x1, double mid,
+                               const std::vector<double>& halves, Color c)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return false;
+    // Device pixels the bars can reach inside the clip.
+    double highest = *std::max_element(halves.begin(), halves.end());
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    auto devX = [&](double x) { return m.xx * x + m.x0; };
+    auto devY = [&](double y) { return m.yy * y + m.y0; };
+    int px0 = int(std::floor(devX(std::max(x0, cx0))));
+    int px1 = int(std::ceil(devX(std::min(x1, cx1))));
+    int py0 = int(std::floor(devY(std::max(mid - highest, cy0))));
+    int py1 = int(std::ceil(devY(std::min(mid + highest, cy1))));
+    if (px1 <= px0 || py1 <= py0) return true;
+    int w = px1 - px0, h = py1 - py0;
+    // Each bar's share of every pixel it touches: the overlap of the pixel with the bar.
+    std::vector<float> cover(size_t(w) * size_t(h), 0.0f);
+    for (size_t i = 0; i < halves.size(); ++i) {
+        double left = x0 + double(i) * step;
+        double bx0 = devX(left) - px0, bx1 = devX(std::min(left + step, x1)) - px0;
+        double by0 = devY(mid - halves[i]) - py0, by1 = devY(mid + halves[i]) - py0;
+        int xa = std::max(0, int(std::floor(bx0))), xb = std::min(w, int(std::ceil(bx1)));
+        int ya = std::max(0, int(std::floor(by0))), yb = std::min(h, int(std::ceil(by1)));
+        for (int x = xa; x < xb; ++x) {
+            double wx = std::min(x + 1.0, bx1) - std::max(double(x), bx0);
+            for (int y = ya; y < yb; ++y) {
+                double wy = std::min(y + 1.0, by1) - std::max(double(y), by0);
+                cover[size_t(y) * size_t(w) + size_t(x)] += float(wx * wy);
+            }
+        }
+    }
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(mask);
+        return false;
+    }
+    cairo_surface_flush(mask);
+    unsigned char* data = cairo_image_surface_get_data(mask);
+    int stride = cairo_image_surface_get_stride(mask);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float v = std::min(1.0f, cover[size_t(y) * size_t(w) + size_t(x)]);
+            data[size_t(y) * size_t(stride) + size_t(x)] = (unsigned char)std::lround(v * 255);
+        }
+    cairo_surface_mark_dirty(mask);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    setSource(cr, c);
+    cairo_mask_surface(cr, mask, px0, py0);
+    cairo_restore(cr);
+    cairo_surface_destroy(mask);
+    return true;
 }
 
 void GraphicsContext::strokePath(const Path& p, Color c, double width)

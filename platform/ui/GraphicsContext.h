@@ -76,6 +76,11 @@ public:
     // The closed outline through these points, filled: one path for many points (a plot's
     // outline) without building a Path.
     void fillPolygon(const std::vector<Point>& points, Color c);
+    // Bars side by side, `step` wide from x0 up to x1, reaching halves[i] above and below mid:
+    // a plot's mirrored outline. Drawn upright, their cover goes straight into one mask; it
+    // records as the outline polygon.
+    void fillMirroredBars(double x0, double step, double x1, double mid,
+                          const std::vector<double>& halves, Color c);
 
     // One line (or more for newlines) with its top-left at the point.
     void drawText(const std::string& text, Point topLeft, const Font& font, Color color);
@@ -89,6 +94,8 @@ private:
     void record(DrawingRecord r);
     void recordText(const std::string& text, Point topLeft, const Font& font, Color color);
     DrawingRecord makeRecord(DrawingRecord::Kind kind, const Path& p, Color c) const;
+    bool maskBars(double x0, double step, double x1, double mid, const std::vector<double>& halves,
+                  Color c);
     Transform current() const;
     cairo_t* cr;
     std::vector<DrawingRecord>* recording;

@@ -85,18 +85,10 @@ void WaveformPlotView::draw(GraphicsContext& ctx, const Rect& dirty)
     double step = peakSource ? 1.0 : std::max(1.0, b.width() / double(values.size()));
     double mid = b.midY(), half = b.height() / 2;
     auto amplitudes = columnAmplitudes(x0, x1, step);
-    size_t n = std::min(amplitudes.size(), size_t(std::ceil((x1 - x0) / step)));
-    // The top edge left to right, then its mirror image right to left.
-    std::vector<Point> outline(4 * n);
-    for (size_t i = 0; i < n; ++i) {
-        double left = x0 + double(i) * step, right = std::min(left + step, x1);
-        double a = std::min(half, amplitudes[i]);
-        outline[2 * i] = {left, mid - a};
-        outline[2 * i + 1] = {right, mid - a};
-        outline[4 * n - 1 - 2 * i] = {left, mid + a};
-        outline[4 * n - 2 - 2 * i] = {right, mid + a};
-    }
-    ctx.fillPolygon(outline, plotColor);
+    amplitudes.resize(std::min(amplitudes.size(), size_t(std::ceil((x1 - x0) / step))));
+    for (double& a : amplitudes)
+        a = std::min(half, a);
+    ctx.fillMirroredBars(x0, step, x1, mid, amplitudes, plotColor);
 }
 
 } // namespace ui

@@ -2,9 +2,13 @@
 
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"
+#include "ui/Render.h"
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace ui;
@@ -79,4 +83,73 @@ TEST(WaveformPlot, NothingToDrawWithoutPeaks)
     auto plot = std::make_shared<WaveformPlotView>(Rect(0, 0, 100, 40));
     h.show(plot);
     EXPECT_TRUE(h.recordDrawing(*plot).empty());
+}
+
+namespace {
+
+// The plot's outline filled as a polygon, for comparison.
+class OutlineFill : public View
+{
+public:
+    explicit OutlineFill(WaveformPlotView& plot) : View(plot.frame()), plot(plot) {}
+    void draw(GraphicsContext& ctx, const Rect& dirty) override
+    {
+        std::vector<DrawingRecord> outline;
+        GraphicsContext recording(ctx.cairo(), &outline);
+        plot.draw(recording, dirty);
+    }
+
+private:
+    WaveformPlotView& plot;
+};
+
+} // namespace
+
+TEST(WaveformPlot, BarsCoverWhatTheirOutlineCovers)
+{
+    TempHome home;
+    std::vector<float> peaks;
+    for (int i = 0; i < 90; ++i)
+        peaks.push_back(float(std::fabs(std::sin(i * 0.37))) * 0.9f);
+    struct Case
+    {
+        const char* name;
+        Rect frame;
+        double scale;
+    };
+    const Case cases[] = {
+        {"points", {0, 0, 90, 40}, 1},
+        {"double", {0, 0, 90, 40}, 2},
+        {"triple, off the pixel grid", {0.3, 0.45, 90, 40}, 3},
+        {"sparse peaks", {0, 0, 200, 40}, 2},
+        {"dense peaks", {0, 0, 45, 41}, 2},
+    };
+    for (const auto& c : cases) {
+        // Inside a rounded mask, as a clip shows it.
+        auto holder = std::make_shared<View>(Rect(0, 0, 210, 50));
+        holder->layer().setMask(Path::roundedRect(Rect(0, 0, 80, 42), 6));
+        auto plot = std::make_shared<WaveformPlotView>(c.frame);
+        plot->setPeaks(peaks);
+        holder->addSubview(plot);
+        cairo_surface_t* bars = renderView(*holder, c.scale);
+        holder->addSubview(std::make_shared<OutlineFill>(*plot));
+        plot->setHidden(true);
+        cairo_surface_t* outline = renderView(*holder, c.scale);
+        // Cairo quantises edge cover to 1/15 of a pixel row: up to 9 levels apart at the edges.
+        const unsigned char* a = cairo_image_surface_get_data(bars);
+        const unsigned char* b = cairo_image_surface_get_data(outline);
+        size_t bytes = size_t(cairo_image_surface_get_stride(bars)) *
+                       size_t(cairo_image_surface_get_height(bars));
+        long inkA = 0, inkB = 0;
+        int most = 0;
+        for (size_t i = 0; i < bytes; ++i) {
+            most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+            inkA += a[i], inkB += b[i];
+        }
+        EXPECT_LE(most, 9) << c.name;
+        EXPECT_NEAR(double(inkA) / double(inkB), 1, 0.005) << c.name;
+        EXPECT_GT(inkB, 0) << c.name;
+        cairo_surface_destroy(bars);
+        cairo_surface_destroy(outline);
+    }
 }

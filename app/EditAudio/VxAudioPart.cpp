@@ -121,8 +121,11 @@ void VxAudioPart::clearViews()
 
 void VxAudioPart::setWaveFrame(const ui::Rect& frame)
 {
+    const ui::Rect before = waveView()->bounds();
     waveView()->setFrame(frame);
-    waveView()->layer().setMask(ui::Path::roundedRect(waveView()->bounds(), 4));
+    // The rounded mask follows the bounds: a move alone keeps it.
+    if (!waveView()->layer().mask() || waveView()->bounds() != before)
+        waveView()->layer().setMask(ui::Path::roundedRect(waveView()->bounds(), 4));
 }
 
 void VxAudioPart::setData(const VxFileModelPtr& clip)

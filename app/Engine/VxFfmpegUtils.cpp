@@ -6,6 +6,7 @@
 #include "media/FileUrl.h"
 #include "media/MediaProbe.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -37,6 +38,21 @@ bool run(const FfmpegCommand& cmd, const Lines& lines)
         return false;
     }
     return r.succeeded();
+}
+
+// ffmpeg spreads a mono source over two channels 3 dB down; the app plays mono at full level on
+// both, so a two-channel command on a mono source copies the channel instead.
+FfmpegCommand withMonoAtFullLevel(FfmpegCommand cmd, const std::string& input)
+{
+    auto& args = cmd.arguments;
+    const auto ac = std::find(args.begin(), args.end(), "-ac");
+    if (ac == args.end() || ac + 1 == args.end() || *(ac + 1) != "2") return cmd;
+    const auto info = media::probe(input);
+    const media::StreamInfo* audio = info ? info.value().firstAudio() : nullptr;
+    if (!audio || audio->channels != 1) return cmd;
+    args.insert(args.end() - 1, {"-af", "pan=stereo|c0=c0|c1=c0"});
+    cmd.text += " (mono source copied to both channels)";
+    return cmd;
 }
 
 const std::map<std::string, std::map<std::string, std::string>>& formatTable()
@@ -100,7 +116,7 @@ bool VxFfmpegUtils::audioFormatConvert(const std::string& input, const std::stri
         fnd::log("audioFormatConvert format not support:" + format);
         return false;
     }
-    return run(*cmd, {"audioFormatConvert cmd:", "session nil in audioFormatConvert:",
+    return run(withMonoAtFullLevel(*cmd, input), {"audioFormatConvert cmd:", "session nil in audioFormatConvert:",
                       "getReturnCode nil in audioFormatConvert:"});
 }
 
@@ -115,7 +131,7 @@ void VxFfmpegUtils::convertMusicToWaveFile(
     const std::string& input, const std::string& output,
     const std::function<void(bool, const std::string&)>& completion)
 {
-    const FfmpegCommand cmd = convertMusicToWaveFileCommand(input, output);
+    const FfmpegCommand cmd = withMonoAtFullLevel(convertMusicToWaveFileCommand(input, output), input);
     const media::ProgramRun r = media::runFfmpeg(cmd.arguments);
     if (r.succeeded()) {
         if (completion) completion(true, "ok");

@@ -1,11 +1,14 @@
 #include "Engine/VxFfmpegUtils.h"
 
+#include "media/AudioFileReader.h"
 #include "media/MediaProbe.h"
 #include "support/TempHome.h"
 #include "support/media/MediaFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -98,4 +101,48 @@ TEST(VxFfmpegUtils, MediaInfoGivesTheContainerAsTexts)
     ASSERT_TRUE(info->duration);
     EXPECT_NEAR(std::stod(*info->duration), 1.0, 0.05);
     EXPECT_FALSE(VxFfmpegUtils::getMediaInfo((home.path / "none.mp4").string()));
+}
+
+namespace {
+
+// The largest magnitude of each channel of a sound file, as it stands (no conversion).
+std::vector<float> channelPeaks(const std::string& path)
+{
+    auto reader = media::AudioFileReader::open(path);
+    if (!reader) return {};
+    auto& r = *reader.value();
+    std::vector<float> peaks(r.channels(), 0.0f), block(4096 * r.channels());
+    while (int64_t n = r.read(block.data(), 4096))
+        for (int64_t i = 0; i < n * r.channels(); ++i)
+            peaks[i % r.channels()] = std::max(peaks[i % r.channels()], std::abs(block[i]));
+    return peaks;
+}
+
+} // namespace
+
+TEST(VxFfmpegUtils, TwoChannelOutputOfAMonoSourceKeepsItsFullLevel)
+{
+    TempHome home;
+    const std::string mono = (home.path / "mono.wav").string();
+    ASSERT_TRUE(fixtures::tone(mono, 1, 44100, 1));
+    const float source = channelPeaks(mono).at(0);
+    ASSERT_GT(source, 0.05f);
+
+    const std::string wav = (home.path / "out.wav").string();
+    bool done = false;
+    VxFfmpegUtils::convertMusicToWaveFile(mono, wav, [&](bool ok, const std::string&) { done = ok; });
+    ASSERT_TRUE(done);
+    const std::string mp3 = (home.path / "out.mp3").string();
+    ASSERT_TRUE(VxFfmpegUtils::audioFormatConvert(mono, mp3, "mp3"));
+
+    const struct
+    {
+        const std::string& path;
+        float tolerance;
+    } outputs[] = {{wav, 0.001f}, {mp3, 0.05f}};
+    for (const auto& out : outputs) {
+        const auto peaks = channelPeaks(out.path);
+        ASSERT_EQ(peaks.size(), 2u) << out.path;
+        for (float p : peaks) EXPECT_NEAR(p, source, source * out.tolerance + 0.001f) << out.path;
+    }
 }

@@ -6,6 +6,10 @@
 #include "Storage/VxCacheManager.h"
 
 #include "Common/Widgets/VxDarkUtils.h"
+#include "ImportFiles/ImportFromWebController.h"
+#include "ImportFiles/ImportMenuController.h"
+#include "ImportFiles/VxDownloadAudioTools.h"
+#include "ImportFiles/VxImportTools.h"
 #include "Common/VxTools.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
@@ -14,6 +18,7 @@
 #include "foundation/Log.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
+#include "ui/Clipboard.h"
 #include "ui/controllers/NavigationController.h"
 #include "ui/dialogs/AlertController.h"
 #include "ui/dialogs/DocumentPicker.h"
@@ -54,6 +59,7 @@ void VxHomeViewController::viewDidLoad()
     const double top = receivedLabel->frame().maxY() + 16;
     openFileButton = entry("Open audio file…", top, &VxHomeViewController::openAudioFile);
     openProjectButton = entry("Open project…", top + 52, &VxHomeViewController::openProject);
+    importButton = entry("Import…", top + 104, &VxHomeViewController::openImportMenu);
 
     if (auto* app = AppDelegate::shared()) app->haveShowMainTab = true;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
@@ -139,4 +145,30 @@ void VxHomeViewController::openProject()
     }
     sheet->addAction(ui::AlertAction::make("Cancel", ui::AlertActionStyle::Cancel));
     present(sheet, true);
+}
+
+void VxHomeViewController::openImportMenu()
+{
+    auto menu = std::make_shared<ImportMenuController>();
+    menu->pageType = ImportPageType::import_to_library_at_home;
+    menu->menuDelegate = std::dynamic_pointer_cast<VxMenuDelegate>(shared_from_this());
+    menu->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+    auto nav = std::make_shared<ui::NavigationController>(menu);
+    nav->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+    present(nav, true);
+}
+
+void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
+{
+    auto toLibrary = [](const VxFileModelPtr& model) {
+        if (model) VxImportTools::importIntoLibrary({model});
+    };
+    if (code == ImportMenuController::cloudDriveCode) {
+        auto page = std::make_shared<ImportFromWebController>();
+        page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+        page->fileDownloaded = toLibrary;
+        present(page, true);
+    } else if (code == ImportMenuController::clipboardLinkCode) {
+        VxDownloadAudioTools::importFromLinkText(ui::Clipboard::text(), toLibrary);
+    }
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Common/Widgets/VxMenuDelegate.h"
 #include "EditAudio/VxAudioEditController.h"
 #include "Main/VxBaseViewController.h"
 #include "foundation/NotificationCenter.h"
 
 // The Home tab. On load it marks the main tab screen as shown, raises "openAppTimes" and
 // starts taking files handed over by other programs.
-class VxHomeViewController : public VxBaseViewController
+class VxHomeViewController : public VxBaseViewController, public VxMenuDelegate
 {
 public:
     ~VxHomeViewController() override;
@@ -25,10 +26,15 @@ public:
     virtual void openAudioFile();
     // "Open project…": one of the saved projects, opened in the editor.
     virtual void openProject();
+    // "Import…": the import menu into the library; its cloud-drive and clipboard rows come back
+    // to menuItemSelected and import into the library too.
+    virtual void openImportMenu();
+    void menuItemSelected(int64_t code, const std::string& title) override;
     // Presents a new editor full screen in a navigation screen; returns it.
     std::shared_ptr<VxAudioEditController> presentEditor();
     std::shared_ptr<ui::Button> openFileButton;
     std::shared_ptr<ui::Button> openProjectButton;
+    std::shared_ptr<ui::Button> importButton;
 
 private:
     fnd::NotificationCenter::Token observer{};

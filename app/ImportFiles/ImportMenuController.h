@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Common/Widgets/VxMenuDelegate.h"
+#include "ImportFiles/VxFileSelector.h"
+#include "Main/VxBaseViewController.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ui {
+class Button;
+}
+
+enum class ImportPageType
+{
+    import_to_library_at_home = 0,
+    select_for_separator = 1,
+    select_for_edit = 2,
+    select_for_ringtone = 3,
+    select_for_compose_video = 4,
+};
+
+// The page of import sources, shown full screen. In the tool page types a row closes the page
+// and then reports its code with an empty title to `menuDelegate`; at home the music folder,
+// the photo library and the documents import into the library themselves, recording opens the
+// quick recorder saving into the library, and only the cloud drive (44) and the clipboard
+// link (45) are reported. Main thread only.
+class ImportMenuController : public VxBaseViewController, public VxFileSelectortDelegate
+{
+public:
+    static constexpr int64_t musicLibraryCode = 33;
+    static constexpr int64_t photoLibraryCode = 32;
+    static constexpr int64_t filesCode = 34;
+    static constexpr int64_t mediaLibraryCode = 30;
+    static constexpr int64_t recordingCode = 46;
+    static constexpr int64_t cloudDriveCode = 44;
+    static constexpr int64_t clipboardLinkCode = 45;
+
+    ImportPageType pageType = ImportPageType::select_for_edit;
+    std::weak_ptr<VxMenuDelegate> menuDelegate;
+
+    // The codes of the rows the page type shows, top to bottom.
+    static std::vector<int64_t> rowCodes(ImportPageType type);
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+    virtual void rowTapped(int64_t code);
+
+    void fileSelected(const VxFileModelPtr& file) override;
+    void multiFileSelected(const VxFileModelList& files) override;
+
+    std::vector<std::shared_ptr<ui::Button>> rows;
+    std::shared_ptr<ui::Button> closeButton;
+    std::shared_ptr<VxFileSelector> fileSelector;
+
+private:
+    void importAndClose(const VxFileModelList& files);
+};

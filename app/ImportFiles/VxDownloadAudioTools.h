@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Model/VxFileModel.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// Sound fetched from a link the user gives.
+class VxDownloadAudioTools
+{
+public:
+    using Completion = std::function<void(const VxFileModelPtr&)>;
+
+    // The first http or https address in the text (up to white space or a quote).
+    static std::optional<std::string> firstLink(const std::string& text);
+    // The extension the address's path names ([a-z0-9]{1,5}, lower case), else empty.
+    static std::string linkExtension(const std::string& address);
+
+    // Downloads the first link of the text behind the modal progress overlay into a temporary
+    // file and keeps it in Documents as <milliseconds>.<ext> when the probe finds sound (a
+    // film's sound is taken as M4A). Completes once, on the main queue, with a `FileSelector`
+    // model titled after the address, or with nullptr after a hint; nothing is left behind
+    // then. Main thread only.
+    static void importFromLinkText(const std::string& text, Completion completion);
+};

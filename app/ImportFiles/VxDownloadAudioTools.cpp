@@ -53,6 +53,13 @@ std::string probedExtension(const std::string& path)
     return std::regex_match(first, plain) ? first : std::string();
 }
 
+// The temporary download, when it is still there.
+void removeTemporary(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
 void finish(const VxDownloadAudioTools::Completion& completion, const VxFileModelPtr& model,
             const std::string& hint)
 {
@@ -109,11 +116,11 @@ void VxDownloadAudioTools::importFromLinkText(const std::string& text, Completio
         [client, temporary, stamp, title, ext, completion](const fnd::Result<std::string>& r) {
             if (!r) {
                 fnd::log("link import failed: " + r.message());
-                VxTools::deleteFile(temporary);
+                removeTemporary(temporary);
                 return finish(completion, nullptr, "Download failed");
             }
             if (!VxImportTools::hasSound(temporary)) {
-                VxTools::deleteFile(temporary);
+                removeTemporary(temporary);
                 return finish(completion, nullptr, "The file holds no sound");
             }
             if (VxImportTools::hasVideo(temporary)) {
@@ -121,13 +128,13 @@ void VxDownloadAudioTools::importFromLinkText(const std::string& text, Completio
                 VxEditAudioTool::fetchVideoBackgroundAudioWithVideoUrl(
                     temporary, sound,
                     [temporary, title, completion](const std::string& path) {
-                        VxTools::deleteFile(temporary);
+                        removeTemporary(temporary);
                         auto model = VxImportTools::fileSelectorModel(path, title);
                         if (!model) VxTools::deleteFile(path);
                         finish(completion, model, "The file holds no sound");
                     },
                     [temporary, sound, completion] {
-                        VxTools::deleteFile(temporary);
+                        removeTemporary(temporary);
                         VxTools::deleteFile(sound);
                         finish(completion, nullptr, "The file holds no sound");
                     });
@@ -138,7 +145,7 @@ void VxDownloadAudioTools::importFromLinkText(const std::string& text, Completio
                 VxFilePathManager::documentsDir() + "/" + stamp + "." + (kept.empty() ? "audio" : kept);
             if (auto s = fnd::FileManager::moveItem(temporary, destination); !s) {
                 fnd::log("link import failed: " + s.message());
-                VxTools::deleteFile(temporary);
+                removeTemporary(temporary);
                 return finish(completion, nullptr, "Download failed");
             }
             auto model = VxImportTools::fileSelectorModel(destination, title);

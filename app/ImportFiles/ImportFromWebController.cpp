@@ -41,6 +41,7 @@ void ImportFromWebController::viewDidLoad()
     addressField->setTextColor(ui::Color::white());
     addressField->setBackgroundColor(ui::Color::fromHex("#2C2C2E"));
     addressField->layer().setCornerRadius(8);
+    addressField->setLeftView(ui::make<ui::View>(ui::Rect(0, 0, 10, 44)));
     if (auto link = VxDownloadAudioTools::firstLink(ui::Clipboard::text()))
         addressField->setText(*link);
     view().addSubview(addressField);

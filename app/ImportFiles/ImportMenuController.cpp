@@ -3,6 +3,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxMenuController.h"
 #include "ImportFiles/VxImportTools.h"
+#include "Recording/VxSimpleRecordView.h"
 
 #include "ui/Button.h"
 #include "ui/Font.h"
@@ -97,10 +98,7 @@ void ImportMenuController::rowTapped(int64_t code)
     if (pageType == ImportPageType::import_to_library_at_home && code != cloudDriveCode &&
         code != clipboardLinkCode) {
         if (code == recordingCode) {
-            auto recorder = std::make_shared<VxMenuController>();
-            recorder->type = MenuControlType::Simple_Record_To_Media;
-            recorder->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
-            present(recorder, true);
+            VxSimpleRecordView::open(*this, MenuControlType::Simple_Record_To_Media);
             return;
         }
         if (fileSelector) fileSelector->presentPicker(code == musicLibraryCode ? 41 : code);

@@ -2,6 +2,7 @@
 
 #include "Common/SystemUtils.h"
 #include "Common/VxTools.h"
+#include "Common/Widgets/VxMenuController.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
@@ -103,6 +104,14 @@ TEST(ImportMenuControllerTest, HomePageReportsOnlyTheCloudDriveAndTheClipboardLi
         ASSERT_EQ(m.host->reported.size(), 1u);
         EXPECT_EQ(m.host->reported.front().first, code);
         EXPECT_EQ(m.ui.top(), m.host.get());
+    }
+    {
+        Menu m(ImportPageType::import_to_library_at_home);
+        m.tapRow(46);
+        auto* recorder = m.ui.topAs<VxMenuController>();
+        ASSERT_TRUE(recorder);
+        EXPECT_EQ(recorder->type, MenuControlType::Simple_Record_To_Media);
+        EXPECT_TRUE(m.host->reported.empty());
     }
     const std::pair<int64_t, const char*> pickers[] = {
         {34, "document"}, {32, "photo"}, {33, "music"}};

@@ -8,6 +8,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxMediaViewTools.h"
+#include "Effects/VxFxSettingView.h"
 #include "Engine/VxAudioPlayer.h"
 #include "Main/NowPlayingInfoCenter.h"
 #include "Settings/VxAnalyseTools.h"
@@ -261,6 +262,7 @@ void VxAudioEditController::resetEditor()
     audioGraphCtrl.reset();
     clipBoard.reset();
     saveFormat.reset();
+    effectsSetting.reset();
 }
 
 void VxAudioEditController::countEditorOpening()
@@ -530,8 +532,11 @@ void VxAudioEditController::runToolbarAction(int64_t tag)
         togglePlay();
         VxAnalyseTools::eventTrace("edit_click_play");
         break;
+    case 5:
+        showEffectsSetting(-1);
+        VxAnalyseTools::eventTrace("edit_click_reverb_icon");
+        break;
     default:
-        // FIXME: the project's reverb scenes come with the effects.
         break;
     }
 }
@@ -656,6 +661,11 @@ void VxAudioEditController::runEditCommand(VxEditType type)
         showAddMenu();
         VxAnalyseTools::eventTrace("edit_click_insert");
         break;
+    case VxEditType::fx:
+        stopPlayback(false);
+        mixEditView->showClipFx();
+        VxAnalyseTools::eventTrace("edit_click_fx");
+        break;
     default:
         break;
     }
@@ -703,4 +713,57 @@ void VxAudioEditController::pasteClipboard()
     copy->id = IdGenerater::shared().next();
     VxAudioEditView::placeAt(*copy, mixEditView->playLineTime());
     mixEditView->insertPartAtPlayLine(copy, mixEditView->selectedTrackIndex() < 0);
+}
+
+// --- Effects ---------------------------------------------------------------------------------
+
+void VxAudioEditController::projectFxAction()
+{
+    if (!mixEditView || mixEditView->dataArray.empty()) return;
+    mixEditView->showTrackFxSetting(Rect(2, 2, 2, 2));
+}
+
+void VxAudioEditController::showEffectsSetting(int64_t trackIndex)
+{
+    currentTrackIndex = trackIndex;
+    if (!effectsSetting) {
+        effectsSetting = ui::make<VxEffectsSetting>(Rect(0, 0, screenWidth(), view().bounds().height()));
+        effectsSetting->layer().setZPosition(400);
+        effectsSetting->delegate = std::dynamic_pointer_cast<EffectsSettingDelegate>(shared_from_this());
+        view().addSubview(effectsSetting);
+    }
+    if (trackIndex >= 0 && mixEditView &&
+        trackIndex < static_cast<int64_t>(mixEditView->dataArray.size()) &&
+        !mixEditView->dataArray[static_cast<size_t>(trackIndex)].empty())
+        effectsSetting->setDefaultScene(mixEditView->dataArray[static_cast<size_t>(trackIndex)].front()->scene);
+    effectsSetting->setHidden(false);
+}
+
+void VxAudioEditController::sceneChecked(int64_t scene)
+{
+    fnd::log("VxAudioEditController sceneChecked=" + std::to_string(scene));
+    if (!mixEditView) return;
+    auto& rows = mixEditView->dataArray;
+    const int64_t i = currentTrackIndex.value_or(-1);
+    const bool one = i >= 0 && i < static_cast<int64_t>(rows.size());
+    for (size_t t = 0; t < rows.size(); ++t) {
+        if (one && t != static_cast<size_t>(i)) continue;
+        for (auto& clip : rows[t])
+            if (clip) clip->scene = scene;
+    }
+    refreshPlayback();
+    saveAfterEffects();
+}
+
+void VxAudioEditController::closeEffectsSetting()
+{
+    // FIXME: the export and project-name views are not built yet.
+    if (effectsSetting) effectsSetting->setHidden(true);
+}
+
+void VxAudioEditController::saveAfterEffects()
+{
+    if (!projectModel || !mixEditView) return;
+    projectModel->trackDataArray = mixEditView->dataArray;
+    VxCacheManager::shared().saveTempProject(projectModel);
 }

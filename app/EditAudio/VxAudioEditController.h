@@ -6,6 +6,7 @@
 #include "EditAudio/VxEditTopToolbar.h"
 
 #include "Common/Widgets/VxBaseTableViewCell.h"
+#include "Effects/VxEffectsSetting.h"
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Main/VxBaseViewController.h"
 #include "Model/VxEditType.h"
@@ -32,7 +33,8 @@ class Window;
 // Main thread only.
 class VxAudioEditController : public VxBaseViewController,
                               public MixAudioDelegate,
-                              public VxCellDelegate
+                              public VxCellDelegate,
+                              public EffectsSettingDelegate
 {
 public:
     ~VxAudioEditController() override;
@@ -96,7 +98,7 @@ public:
     void transfer(const std::any& event) override;
     // An action code of the top bar or the zoom buttons, run 0.1 s later.
     void transferEditFunc(const std::any& event) override;
-    // The feature bar's commands: split, delete, copy, cut, paste and insert; others do
+    // The feature bar's commands: split, delete, copy, cut, paste, insert and effects; others do
     // nothing.
     virtual void runEditCommand(VxEditType type);
     // Undo, redo, zoom in and out, repeat and play; other codes do nothing here.
@@ -112,11 +114,21 @@ public:
     virtual void deleteFocusedClip();
     virtual void pasteClipboard();
 
+    // The reverb-scene sheet for a track, or every track (-1).
+    virtual void showEffectsSetting(int64_t trackIndex);
+    // EffectsSettingDelegate: the scene goes into the clips, playback refreshes and the
+    // project is autosaved.
+    void sceneChecked(int64_t scene) override;
+    void closeEffectsSetting() override;
+    // Copies the rows into the project and writes the autosave archive.
+    void saveAfterEffects();
+
     // Navigation-bar buttons. FIXME: export, project menu and project effects are not built
     // yet.
     virtual void saveAction() {}
     virtual void settingAction() {}
-    virtual void projectFxAction() {}
+    // The effects dialog for every track.
+    virtual void projectFxAction();
 
     const std::shared_ptr<ui::View>& topBlankView();
     const std::shared_ptr<ui::Button>& saveBtn();
@@ -141,6 +153,7 @@ public:
     std::optional<int64_t> currentTrackIndex;
     std::optional<double> allTracksMaxSecond;
     std::optional<std::vector<VxProjectModelPtr>> allProjectArray;
+    std::shared_ptr<VxEffectsSetting> effectsSetting;
 
 private:
     // The base screen's remote-control and now-playing hooks, holding the screen weakly.

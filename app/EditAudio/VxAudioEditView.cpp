@@ -11,6 +11,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
+#include "Effects/VxFxSettingView.h"
 #include "Settings/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 
@@ -1820,4 +1821,56 @@ const std::shared_ptr<ui::ScrollView>& VxAudioEditView::trackScrollView()
         trackScroller->setBackgroundColor(colorFromHex(isDark() ? "#232323" : "ffffff"));
     }
     return trackScroller;
+}
+
+// --- Effects dialog ----------------------------------------------------------------------
+
+void VxAudioEditView::openFxSetting(const std::vector<VxFileModelList>& tracks, int64_t trackIndex)
+{
+    auto screen = parentController.lock();
+    if (!screen) return;
+    if (fxSettingView) {
+        fxSettingView->stopPreview();
+        fxSettingView->removeFromSuperview();
+        fxSettingView.reset();
+    }
+    auto& host = screen->view();
+    fxSettingView = ui::make<VxFxSettingView>(
+        Rect(0, 0, host.bounds().width(), host.bounds().height()), playLineTime());
+    fxSettingView->parentController = screen;
+    std::weak_ptr<VxAudioEditController> weak = screen;
+    fxSettingView->confirmed = [weak] {
+        if (auto s = weak.lock()) s->saveAfterEffects();
+    };
+    host.addSubview(fxSettingView);
+    if (auto d = delegate.lock()) d->stopPlayback(false);
+    fxSettingView->setTrackData(tracks, trackIndex);
+    fxSettingView->setHidden(false);
+}
+
+void VxAudioEditView::showTrackFxSetting(const Rect& toolbarFrame)
+{
+    if (fxSettingView && !fxSettingView->isHidden()) return;
+    int64_t lane = -1;
+    for (size_t i = 0; i < leftToolbarViewArray.size() || i < rightToolbarViewArray.size(); ++i) {
+        const bool left = i < leftToolbarViewArray.size() &&
+                          leftToolbarViewArray[i]->frame() == toolbarFrame;
+        const bool right = i < rightToolbarViewArray.size() &&
+                           rightToolbarViewArray[i]->frame() == toolbarFrame;
+        if (left || right) {
+            lane = static_cast<int64_t>(i);
+            break;
+        }
+    }
+    currentTrackIndex = lane;
+    openFxSetting(dataArray, lane);
+}
+
+void VxAudioEditView::showClipFx()
+{
+    if (fxSettingView && !fxSettingView->isHidden()) return;
+    if (selectedTrackIndex() < 0) return;
+    auto clip = focusedClip();
+    if (!clip) return;
+    openFxSetting({{clip}}, 0);
 }

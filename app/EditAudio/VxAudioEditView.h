@@ -28,6 +28,7 @@ class PinchGestureRecognizer;
 } // namespace ui
 
 class VxAudioEditController;
+class VxFxSettingView;
 
 // The editor's multitrack canvas: the time ruler, one lane per track with the toolbars beside
 // it, the selected-lane mark, the play line with its time bubble and the add-track button.
@@ -147,7 +148,9 @@ public:
     // TrackToolbarDelegate. FIXME: the track operations are not built yet; taps do nothing.
     void deleteTrackAction(const ui::Rect&) override {}
     void trackVolumeAction(const ui::Rect&) override {}
-    void showTrackFxSetting(const ui::Rect&) override {}
+    // Opens the effects dialog for the lane whose toolbar has the frame; a frame of no lane
+    // opens it for every track.
+    void showTrackFxSetting(const ui::Rect& toolbarFrame) override;
     void trackPanAction(const ui::Rect&) override {}
     void trackSoloAction(const ui::Rect&, bool) override {}
     void trackMuteAction(const ui::Rect&, bool) override {}
@@ -197,6 +200,10 @@ public:
     virtual void applyCmdState(const VxEditCmd& cmd, bool forwards);
     virtual void undoSplit(const VxEditCmd& cmd);
     virtual void redoSplit(const VxEditCmd& cmd);
+    // Opens the effects dialog for the focused clip alone.
+    virtual void showClipFx();
+    // Replaces the dialog by a new one over the editor screen and loads the tracks into it.
+    void openFxSetting(const std::vector<VxFileModelList>& tracks, int64_t trackIndex);
 
     // Lazily made views.
     const std::shared_ptr<ui::View>& playLineView();
@@ -220,6 +227,8 @@ public:
     std::weak_ptr<VxAudioEditController> parentController;
     std::weak_ptr<MixAudioDelegate> delegate;
     std::vector<VxFileModelList> dataArray;
+    // The effects dialog opened last (hidden once closed).
+    std::shared_ptr<VxFxSettingView> fxSettingView;
     std::vector<std::shared_ptr<VxAudioTrack>> audioTrackArray;
     std::optional<int64_t> currentTrackIndex;
     std::vector<std::shared_ptr<VxTrackToolbar>> leftToolbarViewArray;

@@ -8,12 +8,12 @@
 
 namespace audio {
 
-// Echo: delay time 0 ... 2 s, feedback -100 ... 100 %, wet/dry 0 ... 100 %, with a 15 kHz
+// Echo: delay time 0 ... 5 s, feedback -100 ... 100 %, wet/dry 0 ... 100 %, with a 15 kHz
 // low-pass in the feedback path. The shortest loop is one frame, so a time of 0 stays stable.
 class DelayNode : public EffectNode
 {
 public:
-    static constexpr double kMaxTime = 2.0;
+    static constexpr double kMaxTime = 5.0;
     static std::shared_ptr<DelayNode> make();
 
     // Any thread; values are clamped to their ranges.

@@ -103,10 +103,10 @@ TEST(Delay, ZeroTimeAndFullFeedbackStayBounded)
             ASSERT_TRUE(std::isfinite(v) && std::abs(v) < 100.0f) << fb;
     }
     auto d = DelayNode::make();
-    d->setDelayTime(5);
+    d->setDelayTime(7);
     d->setFeedback(400);
     d->setWetDryMix(-1);
-    EXPECT_EQ(d->delayTime(), 2.0f);
+    EXPECT_EQ(d->delayTime(), 5.0f);
     EXPECT_EQ(d->feedback(), 100.0f);
     EXPECT_EQ(d->wetDryMix(), 0.0f);
 }

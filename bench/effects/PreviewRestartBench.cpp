@@ -4,6 +4,7 @@
 #include "Effects/VxFxSettingView.h"
 
 #include "audio/TestDevice.h"
+#include "ui/Button.h"
 #include "media/AudioFileWriter.h"
 #include "support/TempHome.h"
 #include "support/audio/Fixtures.h"

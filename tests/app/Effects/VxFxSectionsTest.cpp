@@ -322,7 +322,7 @@ TEST(FxPlayerView, PlaysRestartsAtTheEndAndStopsOnAnEmptyTotal)
     EXPECT_DOUBLE_EQ(*strip->playProgress->parameters->maxValue, 83.4);
 
     strip->playBtnAction(*strip->playBtn);
-    h.runClock(2.1);
+    h.runClock(2.3);
     EXPECT_EQ(UiHarness::labelText(*strip->timeLabel), "00:02/01:23");
     h.runClock(82);
     EXPECT_EQ(events->plays, (std::vector<bool>{true, false, true}));

@@ -305,3 +305,18 @@ TEST_F(FxDialog, NothingPlaysOnceTheDialogIsRemovedOrGone)
     w.reset();
     h.runClock(0.5); // the queued start finds nothing
 }
+
+TEST_F(FxDialog, RendersWithTheReverbAndTheEqualizerInView)
+{
+    auto tracks = twoTracks();
+    auto v = open(tracks, 0);
+    v->stopPreview();
+    const auto dir = std::getenv("TEMBRIX_FX_PNG_DIR") ? std::filesystem::path(std::getenv("TEMBRIX_FX_PNG_DIR"))
+                                                       : home.path;
+    v->bgScrollView()->setContentOffset({0, 100});
+    auto status = h.savePng(dir / "fx-reverb.png", v.get());
+    EXPECT_TRUE(status) << status.message();
+    v->bgScrollView()->setContentOffset({0, 1224 - v->bgScrollView()->bounds().height()});
+    status = h.savePng(dir / "fx-equalizer.png", v.get());
+    EXPECT_TRUE(status) << status.message();
+}

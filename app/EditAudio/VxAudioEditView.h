@@ -145,7 +145,7 @@ public:
     // Copies the rows into the project and writes the autosave archive.
     virtual void saveAfterCmd(const VxEditCmdPtr& cmd);
 
-    // TrackToolbarDelegate. FIXME: the track operations are not built yet; taps do nothing.
+    // TrackToolbarDelegate. FIXME: only the effects button is built yet; other taps do nothing.
     void deleteTrackAction(const ui::Rect&) override {}
     void trackVolumeAction(const ui::Rect&) override {}
     // Opens the effects dialog for the lane whose toolbar has the frame; a frame of no lane

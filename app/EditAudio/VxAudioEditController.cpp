@@ -251,6 +251,8 @@ void VxAudioEditController::resetEditor()
 {
     if (allProjectArray) allProjectArray->clear();
     if (mixEditView) {
+        // A dialog taken out of the view stops its preview.
+        if (mixEditView->fxSettingView) mixEditView->fxSettingView->removeFromSuperview();
         mixEditView->removeFromSuperview();
         mixEditView->resetCanvas();
     }

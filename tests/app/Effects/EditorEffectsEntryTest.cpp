@@ -77,6 +77,13 @@ TEST_F(Editor, LaneEffectsButtonOpensTheDialogForThatLaneAndConfirmIsSaved)
     EXPECT_EQ(canvas().dataArray[1][0]->reverbFlag, 1);
     EXPECT_EQ(canvas().dataArray[0][0]->scene, 11);
     EXPECT_EQ(savedScenes(), (std::vector<int64_t>{11, 11, 5}));
+
+    editor->projectFxAction();
+    ui.runClock(0.05);
+    auto open = dialog();
+    ASSERT_TRUE(open && open->audioGraphCtrl->getInProgressing());
+    editor->resetEditor();
+    EXPECT_FALSE(open->audioGraphCtrl->getInProgressing()) << "nothing plays once the editor goes";
 }
 
 TEST_F(Editor, ProjectEffectsAndTheFeatureBarsFxOpenForEveryTrackAndForTheFocusedClip)

@@ -3,6 +3,8 @@
 #include "ui/GraphicsContext.h"
 #include "ui/Strings.h"
 
+#include <pango/pango.h>
+
 #include <cmath>
 
 namespace ui {
@@ -155,13 +157,16 @@ void Label::draw(GraphicsContext& ctx, const Rect&)
     if (shown.empty()) return;
     Rect b = bounds();
     const TextLine& line = laidOutText();
-    // Lines that do not fit the height are not drawn, as the platform cuts them.
-    double h = std::min(line.size().height, b.height());
+    // A single line stays centred in a label lower than the line (its middle shows, as the
+    // platform draws it); of several lines, those that do not fit the height are cut.
+    const bool oneLine = !line.layout() || pango_layout_get_line_count(line.layout()) <= 1;
+    const double h = oneLine ? line.size().height : std::min(line.size().height, b.height());
+    const double y = b.y() + (b.height() - h) / 2;
     Color c = textColor();
     if (!enabled) c = c.withAlpha(c.alpha * 0.45);
     ctx.save();
     ctx.clip(b);
-    ctx.drawText(line, {b.x(), b.y() + (b.height() - h) / 2}, c);
+    ctx.drawText(line, {b.x(), y}, c);
     ctx.restore();
 }
 

@@ -1,4 +1,5 @@
 #include "support/ui/UiHarness.h"
+#include "ui/Label.h"
 #include "ui/Render.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +171,30 @@ TEST(Render, RecordsWhatACustomViewDraws)
     ASSERT_EQ(part.size(), 10u);
     EXPECT_EQ(part.front().path.bounds().x(), 36000);
     EXPECT_EQ(part.back().path.bounds().x(), 36090);
+}
+
+TEST(Render, ALabelLowerThanItsLineShowsTheLinesMiddle)
+{
+    // The same text in a label of 8 points and one of 40, both centred on y 20.
+    auto draw = [](double height) {
+        auto root = std::make_shared<View>(Rect(0, 0, 60, 40));
+        root->setBackgroundColor(Color::white());
+        auto label = std::make_shared<Label>(Rect(0, 20 - height / 2, 60, height));
+        label->setFont(Font::named("PingFangSC-Regular", 20));
+        label->setTextColor(Color::black());
+        label->setText("Hg");
+        root->addSubview(label);
+        return renderView(*root);
+    };
+    cairo_surface_t* low = draw(8);
+    cairo_surface_t* tall = draw(40);
+    int ink = 0;
+    for (int y = 16; y < 24; ++y)
+        for (int x = 0; x < 60; ++x) {
+            EXPECT_EQ(pixelAt(low, x, y).r, pixelAt(tall, x, y).r) << x << "," << y;
+            ink += pixelAt(low, x, y).r < 128;
+        }
+    EXPECT_GT(ink, 10);
+    cairo_surface_destroy(low);
+    cairo_surface_destroy(tall);
 }

@@ -3,7 +3,28 @@
 #include "Common/VxTools.h"
 #include "Model/ModelCoding.h"
 
-VxMessageModel::VxMessageModel() : id(VxTools::nowMillis()) {}
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// Records made within one millisecond must still be told apart: each new id is at least the
+// current millisecond and above the last one given in this process.
+int64_t nextMessageId()
+{
+    static std::atomic<int64_t> last{0};
+    const int64_t now = VxTools::nowMillis();
+    int64_t previous = last.load();
+    int64_t next = 0;
+    do
+        next = std::max(now, previous + 1);
+    while (!last.compare_exchange_weak(previous, next));
+    return next;
+}
+
+} // namespace
+
+VxMessageModel::VxMessageModel() : id(nextMessageId()) {}
 
 VxMessageModelPtr VxMessageModel::make(std::string title, std::string content, bool isSend)
 {

@@ -25,7 +25,8 @@ public:
     std::string codingClassName() const override { return "VxMessageModel"; }
     void encode(fnd::KeyedArchiver& coder) const override;
 
-    // A new record: id = now in milliseconds since 1970.
+    // A new record: id = now in milliseconds since 1970, raised above every id given before in
+    // this process.
     VxMessageModel();
 
     static VxMessageModelPtr make() { return std::make_shared<VxMessageModel>(); }

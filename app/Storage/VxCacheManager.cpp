@@ -298,7 +298,10 @@ void VxCacheManager::saveMessage(const VxMessageModelPtr& message)
     }
     insertOrReplaceFirst(
         *messages, message,
-        [](const VxMessageModelPtr& a, const VxMessageModelPtr& b) { return a->id == b->id; });
+        // Records stored from one reply may share an id; the server id tells them apart.
+        [](const VxMessageModelPtr& a, const VxMessageModelPtr& b) {
+            return a->id == b->id && a->serverId == b->serverId;
+        });
     writeRoot(*messages, messageArchivePath());
 }
 

@@ -59,6 +59,7 @@ public:
 
     // Messages.
     std::optional<VxMessageModelList> loadMessages();
+    // Replaces the first stored record with the same id and server id, else inserts at the front.
     void saveMessage(const VxMessageModelPtr& message);
     void saveMessageArray(const VxMessageModelList& messages, const std::string& path);
     int64_t readLastMessageServerId();

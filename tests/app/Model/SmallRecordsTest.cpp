@@ -1,3 +1,4 @@
+#include "Common/VxTools.h"
 #include "Model/EditPageProperty.h"
 #include "Model/MusicModel.h"
 #include "Model/SystemSettingModel.h"
@@ -41,6 +42,18 @@ TEST(VxMessageModel, FlagDecidesReadStateAndDirection)
     EXPECT_GT(received->id, 1'600'000'000'000); // milliseconds
     ASSERT_TRUE(received->insertTime);
     EXPECT_TRUE(std::regex_match(*received->insertTime, std::regex(R"(\d{4}-\d{2}-\d{2})")));
+}
+
+TEST(VxMessageModel, RecordsMadeInOneMillisecondGetDistinctIds)
+{
+    const int64_t before = VxTools::nowMillis();
+    int64_t last = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const int64_t id = VxMessageModel::make("", "", false)->id;
+        EXPECT_GT(id, last);
+        EXPECT_GE(id, before);
+        last = id;
+    }
 }
 
 TEST(SharedRecords, StartWithTheirDefaults)

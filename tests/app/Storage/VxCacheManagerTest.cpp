@@ -305,11 +305,24 @@ TEST(Archives, PlayListsAndMessagesInsertOrReplace)
     cache().saveMessage(m2);
     auto m1b = VxMessageModel::make("", "one again", true);
     m1b->id = 10;
+    m1b->serverId = 5;
     cache().saveMessage(m1b);
     auto messages = cache().loadMessages();
     ASSERT_EQ(messages->size(), 2u);
     EXPECT_EQ((*messages)[0]->content, "two");
     EXPECT_EQ((*messages)[1]->content, "one again");
+
+    // A shared id alone does not make the same record: only the one with its server id changes.
+    auto sharing = VxMessageModel::make("", "shares the id", false);
+    sharing->id = 10;
+    sharing->serverId = 6;
+    cache().saveMessage(sharing);
+    messages = cache().loadMessages();
+    ASSERT_EQ(messages->size(), 3u);
+    EXPECT_EQ((*messages)[0]->content, "shares the id");
+    EXPECT_EQ((*messages)[2]->content, "one again");
+    cache().saveMessageArray({(*messages)[1], (*messages)[2]},
+                             VxCacheManager::messageArchivePath());
     EXPECT_EQ(cache().readLastMessageServerId(), 0);
     cache().saveMessageArray({m1, m2}, VxCacheManager::messageArchivePath());
     EXPECT_EQ(cache().readLastMessageServerId(), 5);

@@ -3,6 +3,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Main/AppDelegate.h"
 #include "Main/PageHeading.h"
+#include "Messages/VxMessageListController.h"
 #include "Storage/VxCacheManager.h"
 
 #include "Common/Widgets/VxDarkUtils.h"
@@ -60,6 +61,7 @@ void VxHomeViewController::viewDidLoad()
     openFileButton = entry("Open audio file…", top, &VxHomeViewController::openAudioFile);
     openProjectButton = entry("Open project…", top + 52, &VxHomeViewController::openProject);
     importButton = entry("Import…", top + 104, &VxHomeViewController::openImportMenu);
+    messagesButton = entry("Messages", top + 156, &VxHomeViewController::openMessages);
 
     if (auto* app = AppDelegate::shared()) app->haveShowMainTab = true;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
@@ -72,6 +74,13 @@ void VxHomeViewController::viewDidLoad()
         });
     observing = true;
     defaults.setInteger("openAppTimes", defaults.integer("openAppTimes") + 1);
+}
+
+void VxHomeViewController::openMessages()
+{
+    auto list = std::make_shared<VxMessageListController>();
+    list->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+    present(list, true);
 }
 
 void VxHomeViewController::viewWillAppear(bool animated)

@@ -35,6 +35,9 @@ public:
     std::shared_ptr<ui::Button> openFileButton;
     std::shared_ptr<ui::Button> openProjectButton;
     std::shared_ptr<ui::Button> importButton;
+    // "Messages": the message centre, presented full screen.
+    virtual void openMessages();
+    std::shared_ptr<ui::Button> messagesButton;
 
 private:
     fnd::NotificationCenter::Token observer{};

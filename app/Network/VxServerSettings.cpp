@@ -69,6 +69,11 @@ std::string envelopeKey()
     return setting("envelopeKey");
 }
 
+std::string customerServiceAccount()
+{
+    return setting("customerServiceAccount");
+}
+
 std::string envelopeIv()
 {
     return setting("envelopeIv");

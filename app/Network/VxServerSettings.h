@@ -19,6 +19,9 @@ std::filesystem::path path();
 std::string envelopeKey();
 std::string envelopeIv();
 
+// The customer-service account shown to users in China ("customerServiceAccount").
+std::string customerServiceAccount();
+
 // The stored envelope text of an endpoint; nothing when the settings have none for the role.
 std::optional<std::string> storedEndpoint(std::string_view role);
 

@@ -12,6 +12,7 @@
 #include "ImportFiles/VxDownloadAudioTools.h"
 #include "ImportFiles/VxImportTools.h"
 #include "Common/VxTools.h"
+#include "Common/Widgets/VxDarkUtils.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 

@@ -25,8 +25,7 @@ void CustomerServiceView::setupViews()
     const double bw = bg->frame().width(), bh = bg->frame().height();
     closeBtn().setFrame(Rect(8, (bh - 36) / 2, 36, 36));
     bg->addSubview(close);
-    const double captionWidth =
-        ui::measureText(csTitleLabel().text(), csTitleLabel().font()).width;
+    const double captionWidth = ui::measureText(csTitleLabel().text(), csTitleLabel().font()).width;
     caption->setFrame(Rect(close->frame().maxX() + 6, (bh - 30) / 2, captionWidth, 30));
     bg->addSubview(caption);
     wechatValueLabel().setFrame(Rect(caption->frame().maxX() + 8, (bh - 30) / 2, 100, 30));

@@ -89,6 +89,7 @@ void VxContactUsView::setupTopicPanel()
 {
     const double w = frame().width();
     cancelLabel = makeLabel(Rect(pageMargin, 35, 100, 24), "取消", 15, "#999999");
+    cancelLabel->setUserInteractionEnabled(true);
     cancelLabel->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
         [this](ui::GestureRecognizer& g) { tapSelf(g); }));
     topicBgView->addSubview(cancelLabel);
@@ -139,6 +140,7 @@ void VxContactUsView::setupTopicRow()
     topicValue = makeLabel(Rect(arrow->frame().minX() - 10 - 100, 0, 100, 30),
                            topicName(selectedTopicType), 12, "#FFFFFF");
     topicValue->setTextAlignment(ui::TextAlignment::Right);
+    topicValue->setUserInteractionEnabled(true);
     topicValue->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
         [this](ui::GestureRecognizer& g) { tapSelf(g); }));
     topicItemView->addSubview(topicValue);
@@ -146,8 +148,8 @@ void VxContactUsView::setupTopicRow()
 
 void VxContactUsView::setupContentTextView()
 {
-    textView = ui::make<ui::TextView>(Rect(pageMargin, topicItemView->frame().maxY() + 10,
-                                           frame().width() - 2 * pageMargin, 80));
+    textView = ui::make<ui::TextView>(
+        Rect(pageMargin, topicItemView->frame().maxY() + 10, frame().width() - 2 * pageMargin, 80));
     textView->setFont(regular(14));
     textView->setBackgroundColor(ui::Color::fromHex("#444444"));
     textView->setTextColor(*ui::Color::fromHex("#FFFFFF"));
@@ -171,7 +173,8 @@ void VxContactUsView::setupInfoSection()
         }
         auto row = ui::make<ui::View>(Rect(0, y, w, 60));
         row->addSubview(makeLabel(Rect(pageMargin, 20, 100, 20), k, 18, "#FFFFFF"));
-        auto value = makeLabel(Rect(w - pageMargin - 200, 20, 200, 20), infoItems[k], 18, "#FFFFFF");
+        auto value =
+            makeLabel(Rect(w - pageMargin - 200, 20, 200, 20), infoItems[k], 18, "#FFFFFF");
         value->setTextAlignment(ui::TextAlignment::Right);
         row->addSubview(value);
         mainBgView->addSubview(row);
@@ -235,7 +238,8 @@ void VxContactUsView::sendAction()
     VxCommonHud::showLoading("信息发送中");
     std::weak_ptr<ui::View> weak = sharedFromThis();
     fnd::mainQueue().asyncAfter(0.2, [weak] {
-        if (auto self = std::static_pointer_cast<VxContactUsView>(weak.lock())) self->postFeedback();
+        if (auto self = std::static_pointer_cast<VxContactUsView>(weak.lock()))
+            self->postFeedback();
     });
 }
 
@@ -248,12 +252,9 @@ void VxContactUsView::postFeedback()
     fnd::log(content);
     fnd::log("content=" + content);
     VxJson fields = {
-        {"topic", topicName(selectedTopicType)},
-        {"platform", VxHostDescription::platform()},
-        {"device", infoItems["device"]},
-        {"ios", infoItems["ios"]},
-        {"build", infoItems["build"]},
-        {"content", content},
+        {"topic", topicName(selectedTopicType)}, {"platform", VxHostDescription::platform()},
+        {"device", infoItems["device"]},         {"ios", infoItems["ios"]},
+        {"build", infoItems["build"]},           {"content", content},
     };
     std::weak_ptr<ui::View> weak = sharedFromThis();
     VxHttpClient::shared()->postForDictionary(

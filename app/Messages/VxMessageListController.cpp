@@ -129,7 +129,8 @@ void VxMessageListController::setContentHeight()
 
 void VxMessageListController::buildMessageItems()
 {
-    for (auto sub : contentScrollView->subviews()) sub->removeFromSuperview();
+    for (auto sub : contentScrollView->subviews())
+        sub->removeFromSuperview();
     messageItemViewArray.clear();
     for (size_t i = 0; i < messageModelArray.size(); ++i) {
         auto row = makeRow(messageModelArray[i], rowHeight * double(i));
@@ -186,7 +187,8 @@ void VxMessageListController::showContactUs(TopicType topic)
         contactUsView->removeFromSuperview();
         contactUsView.reset();
     }
-    contactUsView = ui::make<VxContactUsView>(Rect(0, 0, view().frame().width(), view().frame().height()));
+    contactUsView =
+        ui::make<VxContactUsView>(Rect(0, 0, view().frame().width(), view().frame().height()));
     contactUsView->parentController = weak_from_this();
     view().addSubview(contactUsView);
     contactUsView->selectedTopicType = topic;
@@ -256,6 +258,7 @@ void VxMessageListController::releaseViews()
     contactUsView.reset();
     contentScrollView->removeFromSuperview();
     messageModelArray.clear();
-    for (auto& row : messageItemViewArray) row->removeFromSuperview();
+    for (auto& row : messageItemViewArray)
+        row->removeFromSuperview();
     messageItemViewArray.clear();
 }

@@ -82,7 +82,9 @@ TEST(MessageList, RowsFollowTheArchiveWithADotOnUnreadRepliesOnly)
     c.open();
     ASSERT_EQ(c.list->messageItemViewArray.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(c.row(i).frame(), ui::Rect(0, 76.0 * double(i), c.list->view().frame().width(), 76)) << i;
+        EXPECT_EQ(c.row(i).frame(),
+                  ui::Rect(0, 76.0 * double(i), c.list->view().frame().width(), 76))
+            << i;
         EXPECT_EQ(c.row(i).tag(), long(i));
         EXPECT_EQ(c.row(i).newMessageFlagView().isHidden(), i != 1) << i;
         EXPECT_EQ(c.row(i).iconIv().image(),
@@ -117,12 +119,10 @@ TEST(MessageList, TappingAnUnreadReplyMarksThatRecordAloneAndOpensIt)
     // A sent record opens without a write.
     detail->dismiss(false);
     c.ui.settle();
-    const auto before = fnd::FileManager::readFile(VxCacheManager::messageArchivePath());
     std::filesystem::remove(VxCacheManager::messageArchivePath());
     c.tapRow(2);
     EXPECT_TRUE(c.ui.topAs<VxMessageDetailController>());
     EXPECT_FALSE(fnd::FileManager::exists(VxCacheManager::messageArchivePath()));
-    (void)before;
 }
 
 TEST(MessageList, APollWhileOpenRebuildsTheRows)
@@ -187,7 +187,8 @@ TEST(MessageList, TheStripShowsInChinaUntilClosed)
             continue;
         }
         auto& strip = c.list->customerServiceView();
-        EXPECT_EQ(strip.frame(), ui::Rect(0, c.titleBottom() + 10, c.list->view().frame().width(), 54));
+        EXPECT_EQ(strip.frame(),
+                  ui::Rect(0, c.titleBottom() + 10, c.list->view().frame().width(), 54));
         EXPECT_EQ(c.scrollTop(), strip.frame().maxY());
         c.ui.tap(strip.closeBtn());
         EXPECT_TRUE(strip.isHidden());

@@ -12,7 +12,6 @@
 #include "ImportFiles/VxDownloadAudioTools.h"
 #include "ImportFiles/VxImportTools.h"
 #include "Common/VxTools.h"
-#include "Common/Widgets/VxDarkUtils.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 

@@ -23,22 +23,11 @@ namespace VxImportTools {
 
 namespace {
 
-// At most `bytes` bytes, cut at a character boundary.
-std::string cutUtf8(std::string text, std::size_t bytes)
-{
-    if (text.size() <= bytes) return text;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
-    return text;
-}
-
 std::string extensionOf(const std::string& name)
 {
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size()) return {};
-    return plainFileName(cutUtf8(fnd::validUtf8(name.substr(dot + 1)), 16));
+    return plainFileName(fnd::cutUtf8(fnd::validUtf8(name.substr(dot + 1)), 16));
 }
 
 int64_t freeIndex(std::set<int64_t>& taken)
@@ -56,7 +45,7 @@ std::string plainBaseName(const std::string& outsideName)
 {
     const std::string name = std::filesystem::path(outsideName).filename().string();
     const size_t dot = name.rfind('.');
-    std::string base = plainFileName(cutUtf8(fnd::validUtf8(name.substr(0, dot)), 200));
+    std::string base = plainFileName(fnd::cutUtf8(fnd::validUtf8(name.substr(0, dot)), 200));
     for (char& c : base)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
     return base.empty() ? std::string("audio") : base;

@@ -26,17 +26,6 @@ std::string replaceAll(std::string text, const std::string& what)
     return text;
 }
 
-// The text cut to at most `bytes` bytes, at a character boundary.
-std::string cutUtf8(std::string text, std::size_t bytes)
-{
-    if (text.size() <= bytes) return text;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
-    return text;
-}
-
 } // namespace
 
 bool isPlainFileName(const std::string& name)
@@ -62,7 +51,7 @@ std::string sharedFileDestinationPath(const std::string& name)
     std::string base = fnd::validUtf8(name.substr(0, dot));
     // Invalid bytes grow threefold as U+FFFD: the base gives way so the name still fits.
     if (base.size() + stamp.size() + rest.size() > NAME_MAX)
-        base = cutUtf8(std::move(base),
+        base = fnd::cutUtf8(std::move(base),
                        NAME_MAX - std::min<size_t>(NAME_MAX, stamp.size() + rest.size()));
     return (fnd::Paths::documents() / (base + stamp + rest)).string();
 }

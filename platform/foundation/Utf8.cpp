@@ -55,4 +55,14 @@ std::string validUtf8(std::string_view s)
     return out;
 }
 
+std::string cutUtf8(std::string text, std::size_t bytes)
+{
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
 } // namespace fnd

@@ -12,4 +12,7 @@ bool isValidUtf8(std::string_view bytes);
 // becomes U+FFFD. Valid text comes back unchanged.
 std::string validUtf8(std::string_view bytes);
 
+// UTF-8 text cut to at most `bytes` bytes, at a character boundary.
+std::string cutUtf8(std::string text, std::size_t bytes);
+
 } // namespace fnd

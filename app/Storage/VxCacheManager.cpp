@@ -27,39 +27,135 @@ std::string documentsFile(const std::string& name)
     return VxFilePathManager::documentsDir() + "/" + name;
 }
 
-// The decoded root of the archive at the path, or nothing. A file whose bytes cannot be read
-// prints `readFailureLine` with the error; a file that does not decode is silent.
-std::optional<fnd::ArchiveValue> readRoot(const std::string& path,
-                                          const char* readFailureLine = "获取data数据失败: ")
+// What a read of an archive file found.
+enum class Found
+{
+    Root,      // it decodes to what the archive holds
+    Missing,   // no file
+    Damaged,   // there, but it does not decode to what the archive holds
+    ReadError, // its bytes could not be read this time (no file descriptor left, say)
+};
+
+using Fits = bool (*)(const fnd::ArchiveValue&);
+
+template <typename T> bool isArrayOf(const fnd::ArchiveValue& root)
+{
+    return root.asRecords<T>().has_value();
+}
+
+template <typename T> bool isRecordOf(const fnd::ArchiveValue& root)
+{
+    return root.asRecord<T>() != nullptr;
+}
+
+struct ArchiveRead
+{
+    Found found = Found::Missing;
+    Found main = Found::Missing; // what the main file held (the root may come from its copy)
+    fnd::ArchiveValue root;
+};
+
+// The last good copy kept beside each archive: "<name>-lastgood.archive".
+std::string lastGoodPath(const std::string& path)
+{
+    const std::string ext = ".archive";
+    const bool named =
+        path.size() > ext.size() && path.compare(path.size() - ext.size(), ext.size(), ext) == 0;
+    return (named ? path.substr(0, path.size() - ext.size()) : path) + "-lastgood.archive";
+}
+
+std::optional<fnd::ArchiveValue> decode(const fnd::Data& bytes, Fits fits)
+{
+    registerModelCodingClasses();
+    auto root = fnd::KeyedUnarchiver::unarchive(bytes, modelCodingClassNames());
+    if (!root || root->isNull() || !fits(*root)) return std::nullopt;
+    return std::move(*root);
+}
+
+// One file. A file whose bytes cannot be read prints `readFailureLine` (when given) with the
+// error; a file that does not decode is silent.
+ArchiveRead readFile(const std::string& path, Fits fits, const char* readFailureLine)
 {
     auto bytes = fnd::FileManager::readFile(path);
     if (!bytes) {
-        fnd::log(readFailureLine + bytes.message());
-        return std::nullopt;
+        if (readFailureLine) fnd::log(readFailureLine + bytes.message());
+        const Found found = fnd::FileManager::isMissing(path) ? Found::Missing : Found::ReadError;
+        return {found, found};
     }
-    registerModelCodingClasses();
-    auto root = fnd::KeyedUnarchiver::unarchive(*bytes, modelCodingClassNames());
-    if (!root || root->isNull()) return std::nullopt;
-    return std::move(*root);
+    auto root = decode(*bytes, fits);
+    if (!root) return {Found::Damaged, Found::Damaged};
+    return {Found::Root, Found::Root, std::move(*root)};
+}
+
+// The archive at the path; when the file is damaged, its last good copy.
+ArchiveRead readArchive(const std::string& path, Fits fits,
+                        const char* readFailureLine = "获取data数据失败: ")
+{
+    ArchiveRead read = readFile(path, fits, readFailureLine);
+    if (read.found != Found::Damaged) return read;
+    ArchiveRead copy = readFile(lastGoodPath(path), fits, nullptr);
+    if (copy.found == Found::Missing) return read;
+    if (copy.found == Found::Root)
+        fnd::log("damaged archive " + path + ": read its last good copy");
+    copy.main = Found::Damaged;
+    return copy;
 }
 
 template <typename T>
 std::optional<std::vector<std::shared_ptr<T>>>
 loadArray(const std::string& path, const char* readFailureLine = "获取data数据失败: ")
 {
-    auto root = readRoot(path, readFailureLine);
-    if (!root) return std::nullopt;
-    return root->asRecords<T>();
+    auto read = readArchive(path, isArrayOf<T>, readFailureLine);
+    if (read.found != Found::Root) return std::nullopt;
+    return read.root.template asRecords<T>();
 }
 
-// Encodes the root and writes it to a temporary file renamed over the path.
-bool writeRoot(const fnd::ArchiveValue& root, const std::string& path)
+// Before the main file is replaced: a good one becomes the last good copy, a damaged one is
+// kept aside under a unique name. False (nothing moved) when it cannot be read this time or
+// cannot be kept aside.
+bool makeRoomFor(const std::string& path, Found current)
+{
+    switch (current) {
+    case Found::Missing:
+        return true;
+    case Found::ReadError:
+        fnd::log("data写入本地失败: " + path + " cannot be read now; it is left as it is");
+        return false;
+    case Found::Root:
+        if (auto kept = fnd::FileManager::keepCopy(path, lastGoodPath(path)); !kept)
+            fnd::log("the last good copy of " + path + " was not kept: " + kept.message());
+        return true;
+    case Found::Damaged: {
+        auto aside = fnd::FileManager::keepAside(path);
+        if (!aside) {
+            fnd::log("unreadable archive could not be kept aside, not replaced: " + path + ": " +
+                     aside.message());
+            return false;
+        }
+        fnd::log("unreadable archive kept as " + aside->string());
+        return true;
+    }
+    }
+    return false;
+}
+
+// Encodes the root, checks that the bytes decode back to what the archive holds, makes room
+// (see makeRoomFor) and renames a temporary file over the path. `current` is what the main
+// file held when the caller has just read it; otherwise it is read here. False, with a console
+// line, when nothing was written.
+bool writeRoot(const fnd::ArchiveValue& root, const std::string& path, Fits fits,
+               std::optional<Found> current = std::nullopt)
 {
     auto bytes = fnd::KeyedArchiver::archive(root);
     if (!bytes) {
         fnd::log("模型转data失败: " + bytes.message());
         return false;
     }
+    if (!decode(*bytes, fits)) {
+        fnd::log("模型转data失败: the archive does not read back");
+        return false;
+    }
+    if (!makeRoomFor(path, current ? *current : readFile(path, fits, nullptr).main)) return false;
     auto written = fnd::FileManager::writeFileAtomically(path, *bytes);
     if (!written) {
         fnd::log("data写入本地失败: " + written.message());
@@ -69,33 +165,11 @@ bool writeRoot(const fnd::ArchiveValue& root, const std::string& path)
     return true;
 }
 
-// Before an archive that could not be read is replaced, it is moved aside under a name with a
-// time stamp, so nothing it held is lost. False when it is there and could not be moved.
-bool keepAsideIfPresent(const std::string& path)
+template <typename T>
+bool writeArray(const std::vector<std::shared_ptr<T>>& list, const std::string& path,
+                std::optional<Found> current = std::nullopt)
 {
-    if (!fnd::FileManager::exists(path)) return true;
-    const std::string ext = ".archive";
-    const bool named =
-        path.size() > ext.size() && path.compare(path.size() - ext.size(), ext.size(), ext) == 0;
-    const std::string stem = named ? path.substr(0, path.size() - ext.size()) : path;
-    const std::string base = stem + "-unreadable-" + VxTools::makeTimestampName();
-    std::string aside = base + ext;
-    for (int n = 1; fnd::FileManager::exists(aside); ++n)
-        aside = base + "-" + std::to_string(n) + ext;
-    auto moved = fnd::FileManager::moveItem(path, aside);
-    if (!moved) {
-        fnd::log("unreadable archive could not be kept aside, not replaced: " + path + ": " +
-                 moved.message());
-        return false;
-    }
-    fnd::log("unreadable archive kept as " + aside);
-    return true;
-}
-
-// Starts the archive anew with `root`, keeping an unreadable former file aside.
-bool startOver(const fnd::ArchiveValue& root, const std::string& path)
-{
-    return keepAsideIfPresent(path) && writeRoot(root, path);
+    return writeRoot(list, path, isArrayOf<T>, current);
 }
 
 template <typename T> bool sameRecord(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b)
@@ -174,26 +248,40 @@ std::optional<VxFileModelList> VxCacheManager::loadFileModels(const std::string&
     return loadArray<VxFileModel>(path);
 }
 
-void VxCacheManager::saveFileModelArray(const VxFileModelList& items, const std::string& path)
+bool VxCacheManager::saveFileModelArray(const VxFileModelList& items, const std::string& path)
 {
     std::lock_guard lock(archiveMutex);
-    writeRoot(items, path);
+    return writeArray(items, path);
 }
 
-void VxCacheManager::saveItem(const VxFileModelPtr& item, const std::string& path)
+// Reads the array archive at the path and writes it back changed by `change`; with no
+// readable array, writes `fresh` (after `onFresh`). Nothing is written when the file cannot
+// be read this time.
+template <typename T, typename Change, typename OnFresh>
+bool updateArray(const std::string& path, const char* readFailureLine, Change change,
+                 const std::shared_ptr<T>& fresh, OnFresh onFresh)
 {
-    if (!item) return;
+    auto read = readArchive(path, isArrayOf<T>, readFailureLine);
+    if (read.found == Found::ReadError) return false;
+    if (read.found != Found::Root) {
+        onFresh();
+        return writeArray(std::vector<std::shared_ptr<T>>{fresh}, path, read.main);
+    }
+    auto list = *read.root.template asRecords<T>();
+    change(list);
+    return writeArray(list, path, read.main);
+}
+
+bool VxCacheManager::saveItem(const VxFileModelPtr& item, const std::string& path)
+{
+    if (!item) return false;
     std::lock_guard lock(archiveMutex);
     fnd::log("saveItem VxFileModel index=" + indexText(item->index));
     if (item->index && *item->index == 0) item->index = VxTools::nowSeconds();
-    auto items = loadArray<VxFileModel>(path);
-    if (!items) {
-        item->index = VxTools::nowSeconds();
-        startOver(VxFileModelList{item}, path);
-        return;
-    }
-    insertOrReplaceFirst(*items, item, sameRecord<VxFileModel>);
-    writeRoot(*items, path);
+    return updateArray(
+        path, "获取data数据失败: ",
+        [&](VxFileModelList& items) { insertOrReplaceFirst(items, item, sameRecord<VxFileModel>); },
+        item, [&] { item->index = VxTools::nowSeconds(); });
 }
 
 std::optional<VxProjectModelList> VxCacheManager::loadProjects()
@@ -206,51 +294,47 @@ std::optional<VxProjectModelList> VxCacheManager::loadProjects()
     return projects;
 }
 
-void VxCacheManager::saveProjectArray(const VxProjectModelList& projects, const std::string& path)
+bool VxCacheManager::saveProjectArray(const VxProjectModelList& projects, const std::string& path)
 {
     std::lock_guard lock(archiveMutex);
-    writeRoot(projects, path);
+    return writeArray(projects, path);
 }
 
-void VxCacheManager::saveProject(const VxProjectModelPtr& project)
+bool VxCacheManager::saveProject(const VxProjectModelPtr& project)
 {
-    if (!project) return;
+    if (!project) return false;
     std::lock_guard lock(archiveMutex);
     if (!project->index || *project->index == 0) project->index = VxTools::nowSeconds();
-    auto stored = loadProjects();
-    if (!stored) {
-        project->index = VxTools::nowSeconds();
-        startOver(VxProjectModelList{project}, localProjectArchivePath());
-        return;
-    }
-    bool replaced = false;
-    VxProjectModelList updated;
-    for (const auto& p : *stored) {
-        fnd::log("item_a.index=" + indexText(p->index) +
-                 ", project.index = " + indexText(project->index));
-        if (sameRecord(p, project)) {
-            updated.push_back(project);
-            replaced = true;
-        } else {
-            updated.push_back(p);
+    const auto replaceEvery = [&](VxProjectModelList& stored) {
+        bool replaced = false;
+        for (auto& p : stored) {
+            rebuildClipPaths(*p);
+            fnd::log("item_a.index=" + indexText(p->index) +
+                     ", project.index = " + indexText(project->index));
+            if (sameRecord(p, project)) {
+                p = project;
+                replaced = true;
+            }
         }
-    }
-    if (!replaced) updated.insert(updated.begin(), project);
-    writeRoot(updated, localProjectArchivePath());
+        if (!replaced) stored.insert(stored.begin(), project);
+    };
+    return updateArray(localProjectArchivePath(), "获取data数据失败: ", replaceEvery, project,
+                       [&] { project->index = VxTools::nowSeconds(); });
 }
 
-void VxCacheManager::saveTempProject(const VxProjectModelPtr& project)
+bool VxCacheManager::saveTempProject(const VxProjectModelPtr& project)
 {
-    if (!project) return;
+    if (!project) return false;
     std::lock_guard lock(archiveMutex);
-    writeRoot(fnd::ArchiveValue(project), tempProjectArchivePath());
+    return writeRoot(fnd::ArchiveValue(project), tempProjectArchivePath(),
+                     isRecordOf<VxProjectModel>);
 }
 
 VxProjectModelPtr VxCacheManager::loadTempProject()
 {
     std::lock_guard lock(archiveMutex);
-    auto root = readRoot(tempProjectArchivePath());
-    auto project = root ? root->asRecord<VxProjectModel>() : nullptr;
+    auto read = readArchive(tempProjectArchivePath(), isRecordOf<VxProjectModel>);
+    auto project = read.found == Found::Root ? read.root.asRecord<VxProjectModel>() : nullptr;
     if (project) rebuildClipPaths(*project);
     return project;
 }
@@ -260,6 +344,10 @@ void VxCacheManager::deleteTempProject()
     std::lock_guard lock(archiveMutex);
     auto removed = fnd::FileManager::removeItem(tempProjectArchivePath());
     if (!removed) fnd::log("删除data数据失败: " + removed.message());
+    // The last good copy goes too, or a later damaged autosave would bring this one back.
+    const std::string copy = lastGoodPath(tempProjectArchivePath());
+    if (!fnd::FileManager::isMissing(copy))
+        if (auto s = fnd::FileManager::removeItem(copy); !s) fnd::log(s.message());
 }
 
 std::optional<VxPlayListModelList> VxCacheManager::loadPlayLists()
@@ -268,17 +356,16 @@ std::optional<VxPlayListModelList> VxCacheManager::loadPlayLists()
     return loadArray<VxPlayListModel>(playListArchivePath());
 }
 
-void VxCacheManager::savePlayList(const VxPlayListModelPtr& playList)
+bool VxCacheManager::savePlayList(const VxPlayListModelPtr& playList)
 {
-    if (!playList) return;
+    if (!playList) return false;
     std::lock_guard lock(archiveMutex);
-    auto lists = loadPlayLists();
-    if (!lists) {
-        startOver(VxPlayListModelList{playList}, playListArchivePath());
-        return;
-    }
-    insertOrReplaceFirst(*lists, playList, sameRecord<VxPlayListModel>);
-    writeRoot(*lists, playListArchivePath());
+    return updateArray(
+        playListArchivePath(), "获取data数据失败: ",
+        [&](VxPlayListModelList& lists) {
+            insertOrReplaceFirst(lists, playList, sameRecord<VxPlayListModel>);
+        },
+        playList, [] {});
 }
 
 std::optional<VxMessageModelList> VxCacheManager::loadMessages()
@@ -287,28 +374,24 @@ std::optional<VxMessageModelList> VxCacheManager::loadMessages()
     return loadArray<VxMessageModel>(messageArchivePath(), "获取message data数据失败: ");
 }
 
-void VxCacheManager::saveMessage(const VxMessageModelPtr& message)
+bool VxCacheManager::saveMessage(const VxMessageModelPtr& message)
 {
-    if (!message) return;
+    if (!message) return false;
     std::lock_guard lock(archiveMutex);
-    auto messages = loadMessages();
-    if (!messages) {
-        startOver(VxMessageModelList{message}, messageArchivePath());
-        return;
-    }
-    insertOrReplaceFirst(
-        *messages, message,
-        // Records stored from one reply may share an id; the server id tells them apart.
-        [](const VxMessageModelPtr& a, const VxMessageModelPtr& b) {
-            return a->id == b->id && a->serverId == b->serverId;
-        });
-    writeRoot(*messages, messageArchivePath());
+    // Records stored from one reply may share an id; the server id tells them apart.
+    const auto sameRecord = [](const VxMessageModelPtr& a, const VxMessageModelPtr& b) {
+        return a->id == b->id && a->serverId == b->serverId;
+    };
+    return updateArray(
+        messageArchivePath(), "获取message data数据失败: ",
+        [&](VxMessageModelList& messages) { insertOrReplaceFirst(messages, message, sameRecord); },
+        message, [] {});
 }
 
-void VxCacheManager::saveMessageArray(const VxMessageModelList& messages, const std::string& path)
+bool VxCacheManager::saveMessageArray(const VxMessageModelList& messages, const std::string& path)
 {
     std::lock_guard lock(archiveMutex);
-    writeRoot(messages, path);
+    return writeArray(messages, path);
 }
 
 int64_t VxCacheManager::readLastMessageServerId()
@@ -320,28 +403,24 @@ int64_t VxCacheManager::readLastMessageServerId()
     return serverId;
 }
 
-void VxCacheManager::saveSystemSetting(const SystemSettingModel& setting)
+bool VxCacheManager::saveSystemSetting(const SystemSettingModel& setting)
 {
     std::lock_guard lock(archiveMutex);
     auto root = std::make_shared<SystemSettingModel>(setting);
-    writeRoot(fnd::ArchiveValue(root), systemSettingArchivePath());
+    return writeRoot(fnd::ArchiveValue(root), systemSettingArchivePath(),
+                     isRecordOf<SystemSettingModel>);
 }
 
 SystemSettingModelPtr VxCacheManager::loadSystemSetting()
 {
     std::lock_guard lock(archiveMutex);
     const std::string path = systemSettingArchivePath();
-    auto bytes = fnd::FileManager::readFile(path);
-    if (!bytes) {
-        fnd::log("获取data数据失败: " + bytes.message());
-        return std::make_shared<SystemSettingModel>();
-    }
-    registerModelCodingClasses();
-    auto root = fnd::KeyedUnarchiver::unarchive(*bytes, modelCodingClassNames());
-    if (root)
-        if (auto setting = root->asRecord<SystemSettingModel>()) return setting;
+    auto read = readArchive(path, isRecordOf<SystemSettingModel>);
+    if (read.found == Found::Root) return read.root.asRecord<SystemSettingModel>();
     auto defaults = std::make_shared<SystemSettingModel>();
-    if (keepAsideIfPresent(path)) saveSystemSetting(*defaults);
+    // A damaged file is replaced by the defaults at once (kept aside first).
+    if (read.found == Found::Damaged)
+        writeRoot(fnd::ArchiveValue(defaults), path, isRecordOf<SystemSettingModel>, read.main);
     return defaults;
 }
 
@@ -362,33 +441,35 @@ void VxCacheManager::migrateLegacyArchives()
     std::lock_guard lock(archiveMutex);
     const std::string resourcePath = localResourceArchivePath();
     const std::string productPath = myProductArchivePath();
-    auto resources = loadArray<VxFileModel>(resourcePath);
-    auto products = loadArray<VxFileModel>(productPath);
-    const bool haveResources = resources && !resources->empty();
-    const bool haveProducts = products && !products->empty();
-    if (!haveResources && !haveProducts) return;
+    auto resources = readArchive(resourcePath, isArrayOf<VxFileModel>);
+    auto products = readArchive(productPath, isArrayOf<VxFileModel>);
+    const auto items = [](const ArchiveRead& read) {
+        return read.found == Found::Root ? *read.root.asRecords<VxFileModel>() : VxFileModelList{};
+    };
+    const VxFileModelList resourceItems = items(resources), productItems = items(products);
+    if (resourceItems.empty() && productItems.empty()) return;
 
     VxFileModelList migrated;
-    for (const auto* list : {&resources, &products}) {
-        if (!*list) continue;
-        for (const auto& item : **list) {
+    for (const auto* list : {&resourceItems, &productItems}) {
+        for (const auto& item : *list) {
             item->index = item->index.value_or(0) + VxTools::nowSeconds();
             item->dataSource = sourceOfLegacyTitle(item->title);
             migrated.push_back(item);
         }
     }
 
-    // Merged in front of what the library already holds; an unreadable library is kept aside.
+    // Merged in front of what the library already holds.
     const std::string libraryPath = libraryArchivePath();
-    auto library = loadArray<VxFileModel>(libraryPath);
-    if (library)
-        migrated.insert(migrated.end(), library->begin(), library->end());
-    else if (!keepAsideIfPresent(libraryPath))
-        return;
+    auto library = readArchive(libraryPath, isArrayOf<VxFileModel>);
+    if (library.found == Found::ReadError) return;
+    if (library.found == Found::Root) {
+        const auto held = *library.root.asRecords<VxFileModel>();
+        migrated.insert(migrated.end(), held.begin(), held.end());
+    }
     // The legacy archives are emptied only once the library holds their items.
-    if (!writeRoot(migrated, libraryPath)) return;
-    if (haveResources) writeRoot(VxFileModelList{}, resourcePath);
-    if (haveProducts) writeRoot(VxFileModelList{}, productPath);
+    if (!writeArray(migrated, libraryPath, library.main)) return;
+    if (!resourceItems.empty()) writeArray(VxFileModelList{}, resourcePath, resources.main);
+    if (!productItems.empty()) writeArray(VxFileModelList{}, productPath, products.main);
 }
 
 void VxCacheManager::seedLibraryAsync()
@@ -402,7 +483,9 @@ void VxCacheManager::seedLibrary()
         std::lock_guard lock(archiveMutex);
         migrateLegacyArchives();
         const std::string libraryPath = libraryArchivePath();
-        if (loadArray<VxFileModel>(libraryPath)) return;
+        // Seeded only when there is no library, or a damaged one without a good copy.
+        auto library = readArchive(libraryPath, isArrayOf<VxFileModel>);
+        if (library.found == Found::Root || library.found == Found::ReadError) return;
 
         VxFileModelList samples;
         const char* names[] = {"music", "song"};
@@ -424,7 +507,7 @@ void VxCacheManager::seedLibrary()
             samples.push_back(item);
         }
         // A library that exists but cannot be read is kept aside, never overwritten.
-        if (!startOver(samples, libraryPath)) return;
+        if (!writeArray(samples, libraryPath, library.main)) return;
     }
     fnd::NotificationCenter::defaultCenter().post("VxReloadLibraryNotification");
 }

@@ -15,8 +15,12 @@ using VxPlayListModelList = std::vector<VxPlayListModelPtr>;
 using VxMessageModelList = std::vector<VxMessageModelPtr>;
 
 // The persistence service: every keyed archive in Documents is read and written here, whole.
-// Writes go to a temporary file renamed into place; an archive that exists but cannot be read
-// is moved aside (kept with a time stamp in its name) before a new one replaces it.
+// A write checks that its bytes decode, keeps the file it replaces as the archive's last good
+// copy ("<name>-lastgood.archive") and renames a temporary file into place. A damaged archive
+// reads as its last good copy, and is kept aside under a unique name before a new one replaces
+// it. A file that cannot be read for a passing reason (no file descriptor left) is not damaged:
+// saves over it fail and nothing moves. Saves return false, with a console line, when nothing
+// was written (a text that is not UTF-8 or holds a NUL cannot be stored whole, for one).
 // Calls on the library archive are serialised, so seeding on a background queue and the
 // screens on the main thread never lose each other's changes.
 class VxCacheManager
@@ -39,33 +43,33 @@ public:
 
     // Library, works and playlist items: arrays of VxFileModel.
     std::optional<VxFileModelList> loadFileModels(const std::string& path);
-    void saveFileModelArray(const VxFileModelList& items, const std::string& path);
+    bool saveFileModelArray(const VxFileModelList& items, const std::string& path);
     // Inserts the item at position 0 or replaces the first stored item with the same index.
-    void saveItem(const VxFileModelPtr& item, const std::string& path);
+    bool saveItem(const VxFileModelPtr& item, const std::string& path);
 
     // Saved projects.
     std::optional<VxProjectModelList> loadProjects();
-    void saveProjectArray(const VxProjectModelList& projects, const std::string& path);
-    void saveProject(const VxProjectModelPtr& project);
+    bool saveProjectArray(const VxProjectModelList& projects, const std::string& path);
+    bool saveProject(const VxProjectModelPtr& project);
 
     // Autosave.
-    void saveTempProject(const VxProjectModelPtr& project);
+    bool saveTempProject(const VxProjectModelPtr& project);
     VxProjectModelPtr loadTempProject();
     void deleteTempProject();
 
     // Playlists.
     std::optional<VxPlayListModelList> loadPlayLists();
-    void savePlayList(const VxPlayListModelPtr& playList);
+    bool savePlayList(const VxPlayListModelPtr& playList);
 
     // Messages.
     std::optional<VxMessageModelList> loadMessages();
     // Replaces the first stored record with the same id and server id, else inserts at the front.
-    void saveMessage(const VxMessageModelPtr& message);
-    void saveMessageArray(const VxMessageModelList& messages, const std::string& path);
+    bool saveMessage(const VxMessageModelPtr& message);
+    bool saveMessageArray(const VxMessageModelList& messages, const std::string& path);
     int64_t readLastMessageServerId();
 
     // Settings: never nothing.
-    void saveSystemSetting(const SystemSettingModel& setting);
+    bool saveSystemSetting(const SystemSettingModel& setting);
     SystemSettingModelPtr loadSystemSetting();
 
     // Seeding and legacy migration: queued on the global queue, returns at once.

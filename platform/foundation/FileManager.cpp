@@ -1,7 +1,11 @@
 #include "foundation/FileManager.h"
 
+#include "foundation/Log.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -12,6 +16,9 @@ namespace fs = std::filesystem;
 
 namespace fnd::FileManager {
 namespace {
+
+constexpr const char* temporaryMark = ".tmp-";
+constexpr int temporaryRandomLength = 6;
 
 std::string failure(const char* what, const fs::path& path, int err)
 {
@@ -99,28 +106,57 @@ Status writeFile(const fs::path& path, const Data& bytes)
     return s;
 }
 
-Status writeFileAtomically(const fs::path& path, const Data& bytes, Flush flush)
+Status writeFileAtomically(const fs::path& path, const Data& bytes, Flush flush, unsigned mode)
 {
-    std::random_device rd;
-    std::string tempName = ".";
-    tempName += path.filename().string();
-    tempName += ".tmp-";
-    tempName += std::to_string(rd());
-    const fs::path temp = path.parent_path() / tempName;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return Status::failure(failure("cannot write", path, errno));
-    Status s = writeAll(fd, bytes, path);
-    if (s.ok() && flush == Flush::ToDisk && ::fsync(fd) != 0)
-        s = Status::failure(failure("cannot write", path, errno));
-    if (::close(fd) != 0 && s.ok()) s = Status::failure(failure("cannot write", path, errno));
-    if (s.ok() && ::rename(temp.c_str(), path.c_str()) != 0) {
-        s = Status::failure(failure("cannot write", path, errno));
-    }
-    if (!s.ok()) {
-        ::unlink(temp.c_str());
+    auto temp = createTemporaryBeside(path, mode);
+    if (!temp) return temp.status();
+    Status s = writeAll(temp->fd, bytes, path);
+    if (::close(temp->fd) != 0 && s.ok()) s = Status::failure(failure("cannot write", path, errno));
+    if (!s) {
+        ::unlink(temp->path.c_str());
         return s;
     }
-    if (flush == Flush::BySystem) return s;
+    return placeTemporaryFile(temp->path, path, flush);
+}
+
+fs::path temporaryPathBeside(const fs::path& path)
+{
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::string name = "." + path.filename().string() + temporaryMark;
+    for (int i = 0; i < temporaryRandomLength; ++i)
+        name += letters[random() % (sizeof letters - 1)];
+    return path.parent_path() / name;
+}
+
+Result<TemporaryFile> createTemporaryBeside(const fs::path& path, unsigned mode)
+{
+    for (int attempt = 0;; ++attempt) {
+        TemporaryFile temp{temporaryPathBeside(path)};
+        temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (temp.fd >= 0) return temp;
+        if (errno != EEXIST || attempt == 100)
+            return Result<TemporaryFile>::failure(failure("cannot write", path, errno));
+    }
+}
+
+Status placeTemporaryFile(const fs::path& temporary, const fs::path& path, Flush flush)
+{
+    const auto fail = [&](int err) {
+        ::unlink(temporary.c_str());
+        return Status::failure(failure("cannot write", path, err));
+    };
+    if (flush == Flush::ToDisk) {
+        const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return fail(errno);
+        const bool synced = ::fsync(fd) == 0;
+        const int syncError = errno;
+        ::close(fd);
+        if (!synced) return fail(syncError);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(errno);
+    if (flush == Flush::BySystem) return Status::success();
     // Make the rename itself durable.
     const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -128,13 +164,75 @@ Status writeFileAtomically(const fs::path& path, const Data& bytes, Flush flush)
         ::fsync(dfd);
         ::close(dfd);
     }
-    return s;
+    return Status::success();
+}
+
+Status keepCopy(const fs::path& path, const fs::path& copy)
+{
+    const fs::path temp = temporaryPathBeside(copy);
+    if (::link(path.c_str(), temp.c_str()) == 0) return placeTemporaryFile(temp, copy);
+    auto bytes = readFile(path);
+    return bytes ? writeFileAtomically(copy, *bytes) : bytes.status();
+}
+
+bool isTemporaryName(std::string_view name)
+{
+    const std::string_view mark = temporaryMark;
+    if (name.size() < 2 + mark.size() + temporaryRandomLength || name.front() != '.') return false;
+    const std::string_view tail = name.substr(name.size() - temporaryRandomLength);
+    const bool random = std::all_of(tail.begin(), tail.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+    return random &&
+           name.substr(name.size() - temporaryRandomLength - mark.size(), mark.size()) == mark;
+}
+
+void removeStaleTemporaries(const fs::path& folder)
+{
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+        if (!isTemporaryName(it->path().filename().string())) continue;
+        if (::unlink(it->path().c_str()) != 0)
+            log("cannot remove the stale temporary file " + it->path().string() + ": " +
+                std::strerror(errno));
+    }
+}
+
+Result<fs::path> keepAside(const fs::path& path)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    const std::string base =
+        (path.parent_path() / path.stem()).string() + "-unreadable-" + std::to_string(ms);
+    const std::string ext = path.extension().string();
+    for (int n = 0;; ++n) {
+        fs::path aside = base + (n ? "-" + std::to_string(n) : "") + ext;
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EINVAL) { // a file system without RENAME_NOREPLACE
+            if (FileManager::exists(aside)) continue;
+            if (::rename(path.c_str(), aside.c_str()) == 0) return aside;
+        }
+        if (errno != EEXIST || n == 1000)
+            return Result<fs::path>::failure(failure("cannot keep aside", path, errno));
+    }
 }
 
 bool exists(const fs::path& path)
 {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec)) && !ec;
+}
+
+bool isMissing(const fs::path& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 bool isDirectory(const fs::path& path)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fnd {
@@ -26,11 +27,42 @@ enum class Flush
 };
 // Writes a temporary file next to `path`, flushes it to disk and renames it over `path`:
 // a crash leaves either the old or the new content, never a mix. `Flush::BySystem` skips the
-// flushing, which can take a second on a busy disk.
+// flushing, which can take a second on a busy disk. `mode` is the new file's permission bits
+// before the umask.
 Status writeFileAtomically(const std::filesystem::path& path, const Data& bytes,
-                           Flush flush = Flush::ToDisk);
+                           Flush flush = Flush::ToDisk, unsigned mode = 0644);
+
+// For writers that stream into the temporary file themselves: a fresh hidden name beside
+// `path` (".<name>.tmp-XXXXXX"), then placeTemporaryFile to move it into place.
+std::filesystem::path temporaryPathBeside(const std::filesystem::path& path);
+// A new temporary file beside `path`, opened for writing (the caller closes `fd`).
+struct TemporaryFile
+{
+    std::filesystem::path path;
+    int fd = -1;
+};
+Result<TemporaryFile> createTemporaryBeside(const std::filesystem::path& path,
+                                            unsigned mode = 0644);
+// Flushes the finished temporary file to disk (as `flush` says) and renames it over `path`; on
+// failure the temporary file is removed and `path` is left as it was.
+Status placeTemporaryFile(const std::filesystem::path& temporary, const std::filesystem::path& path,
+                          Flush flush = Flush::ToDisk);
+// Makes `copy` hold what the file at `path` holds (a hard link where the file system has them),
+// replacing what `copy` held in one step; `path` is not touched.
+Status keepCopy(const std::filesystem::path& path, const std::filesystem::path& copy);
+// Whether the name is one temporaryPathBeside makes.
+bool isTemporaryName(std::string_view name);
+// Removes the temporary files that writers killed mid-write left in the folder and its
+// subfolders (links are not followed). Only while no other process writes there.
+void removeStaleTemporaries(const std::filesystem::path& folder);
+
+// Moves a file that cannot be read out of the way, never over another: to
+// "<stem>-unreadable-<milliseconds since 1970>[-n]<extension>" in the same folder.
+Result<std::filesystem::path> keepAside(const std::filesystem::path& path);
 
 bool exists(const std::filesystem::path& path);
+// True only when nothing is there; false when something is, or when asking fails.
+bool isMissing(const std::filesystem::path& path);
 bool isDirectory(const std::filesystem::path& path);
 
 // Copies a file or a whole folder tree. Fails when the destination exists.

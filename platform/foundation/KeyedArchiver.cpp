@@ -1,5 +1,7 @@
 #include "foundation/KeyedArchiver.h"
 
+#include "foundation/Utf8.h"
+
 #include <plist/plist.h>
 
 #include <cstdlib>
@@ -78,6 +80,11 @@ std::uint64_t KeyedArchiver::reference(const ArchiveValue& object)
     case Kind::String: {
         const std::string s = *object.asString();
         if (auto it = strings.find(s); it != strings.end()) return it->second;
+        // libplist would cut the text at its first invalid byte or NUL.
+        if (!isStorableText(s)) {
+            error = "a text is not valid UTF-8 or holds a NUL";
+            return 0;
+        }
         const std::uint64_t uid = add(plist_new_string(s.c_str()));
         strings.emplace(s, uid);
         return uid;

@@ -1,5 +1,7 @@
 #include "foundation/PropertyList.h"
 
+#include "foundation/Utf8.h"
+
 #include <plist/plist.h>
 
 #include <algorithm>
@@ -220,6 +222,8 @@ plist_t toPlist(const Value& v, int depth)
     case Value::Kind::Real:
         return plist_new_real(*v.asReal());
     case Value::Kind::String:
+        // libplist would cut the text at its first invalid byte or NUL.
+        if (!isStorableText(*v.asString())) return nullptr;
         return plist_new_string(v.asString()->c_str());
     case Value::Kind::Data: {
         const Data d = *v.asData();
@@ -245,7 +249,7 @@ plist_t toPlist(const Value& v, int depth)
     case Value::Kind::Dictionary: {
         plist_t d = plist_new_dict();
         for (const auto& [key, e] : *v.asDictionary()) {
-            plist_t n = toPlist(e, depth + 1);
+            plist_t n = isStorableText(key) ? toPlist(e, depth + 1) : nullptr;
             if (!n) {
                 plist_free(d);
                 return nullptr;
@@ -283,7 +287,10 @@ Result<Value> valueFromPropertyList(const Data& bytes)
 Result<Data> binaryPropertyList(const Value& value)
 {
     plist_t root = toPlist(value, 0);
-    if (!root) return Result<Data>::failure("a value cannot be stored: it holds an empty value or is nested too deeply");
+    if (!root)
+        return Result<Data>::failure(
+            "a value cannot be stored: it holds an empty value, a text that is not "
+            "UTF-8 or holds a NUL, or is nested too deeply");
     char* bin = nullptr;
     std::uint32_t len = 0;
     plist_to_bin(root, &bin, &len);

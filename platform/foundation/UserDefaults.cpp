@@ -31,17 +31,27 @@ void UserDefaults::followHome()
     const auto current = Paths::preferences() / "defaults.plist";
     if (current == file) return;
     file = current;
-    values.clear();
     dirty = false;
     load();
+}
+
+bool UserDefaults::ready()
+{
+    followHome();
+    if (!loaded) load();
+    return loaded;
 }
 
 void UserDefaults::load()
 {
     values.clear();
-    if (!FileManager::exists(file)) return;
+    loaded = true;
+    if (FileManager::isMissing(file)) return;
     auto bytes = FileManager::readFile(file);
     if (!bytes) {
+        // A passing fault (no file descriptor left, say): the file is not damaged, so it is
+        // neither replaced nor moved; the next call tries again.
+        loaded = false;
         log("UserDefaults: " + bytes.message());
         return;
     }
@@ -50,12 +60,16 @@ void UserDefaults::load()
         values = *value->asDictionary();
         return;
     }
-    // Keep the damaged file for inspection instead of overwriting it.
-    const auto aside = file.string() + ".damaged";
-    std::error_code ec;
-    std::filesystem::rename(file, aside, ec);
-    log("UserDefaults: " + file.string() + " cannot be read (" +
-        (value ? std::string("not a dictionary") : value.message()) + "); kept as " + aside);
+    const std::string why = value ? "not a dictionary" : value.message();
+    auto aside = FileManager::keepAside(file);
+    if (!aside) {
+        loaded = false;
+        log("UserDefaults: " + file.string() + " cannot be read (" + why +
+            ") nor kept aside: " + aside.message());
+        return;
+    }
+    log("UserDefaults: " + file.string() + " cannot be read (" + why + "); kept as " +
+        aside->string());
 }
 
 Status UserDefaults::save()
@@ -73,8 +87,19 @@ void UserDefaults::set(std::string_view key, Value value)
         removeObject(key);
         return;
     }
+    // A value the file cannot hold is refused here, so it never blocks later saves.
+    if (auto storable =
+            detail::binaryPropertyList(Value(Value::Dictionary{{std::string(key), value}}));
+        !storable) {
+        log("UserDefaults: " + std::string(key) + " not saved: " + storable.message());
+        return;
+    }
     std::lock_guard lock(mutex);
-    followHome();
+    if (!ready()) {
+        log("UserDefaults: " + std::string(key) + " not saved: " + file.string() +
+            " cannot be read");
+        return;
+    }
     auto it = values.find(key);
     if (it != values.end()) {
         if (it->second == value) return;
@@ -88,7 +113,11 @@ void UserDefaults::set(std::string_view key, Value value)
 void UserDefaults::removeObject(std::string_view key)
 {
     std::lock_guard lock(mutex);
-    followHome();
+    if (!ready()) {
+        log("UserDefaults: " + std::string(key) + " not removed: " + file.string() +
+            " cannot be read");
+        return;
+    }
     auto it = values.find(key);
     if (it == values.end()) return;
     values.erase(it);
@@ -98,7 +127,7 @@ void UserDefaults::removeObject(std::string_view key)
 std::optional<Value> UserDefaults::object(std::string_view key)
 {
     std::lock_guard lock(mutex);
-    followHome();
+    ready();
     auto it = values.find(key);
     if (it == values.end()) return std::nullopt;
     return it->second;
@@ -162,7 +191,7 @@ std::optional<Value::Dictionary> UserDefaults::dictionary(std::string_view key)
 bool UserDefaults::synchronize()
 {
     std::lock_guard lock(mutex);
-    followHome();
+    if (!ready()) return false;
     return dirty ? save().ok() : true;
 }
 

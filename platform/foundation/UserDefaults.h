@@ -14,7 +14,8 @@ namespace fnd {
 
 // Settings by key, kept in a binary property list. Every change is written at once
 // (atomically), so nothing waits for synchronize(). Every call may come from any thread.
-// A file that cannot be read is kept aside as "<name>.damaged" and the settings start empty.
+// A damaged file is kept aside under a unique name and the settings start empty; a file that
+// cannot be read for a passing reason is left alone, changes are refused until it reads.
 class UserDefaults
 {
 public:
@@ -57,12 +58,14 @@ private:
     UserDefaults() = default;
     void followHome(); // needs the lock
     void load();       // needs the lock
+    bool ready();      // needs the lock: follows the home and (re)loads; false while unreadable
     Status save();     // needs the lock
 
     std::mutex mutex;
     std::filesystem::path file;
     bool followsHome = false;
     bool dirty = false;
+    bool loaded = false;
     Value::Dictionary values;
 };
 

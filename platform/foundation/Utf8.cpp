@@ -38,6 +38,11 @@ bool isValidUtf8(std::string_view s)
     return true;
 }
 
+bool isStorableText(std::string_view text)
+{
+    return text.find('\0') == std::string_view::npos && isValidUtf8(text);
+}
+
 std::string validUtf8(std::string_view s)
 {
     std::string out;

@@ -15,4 +15,7 @@ std::string validUtf8(std::string_view bytes);
 // UTF-8 text cut to at most `bytes` bytes, at a character boundary.
 std::string cutUtf8(std::string text, std::size_t bytes);
 
+// Whether stored files can hold the text whole: valid UTF-8 without a NUL.
+bool isStorableText(std::string_view text);
+
 } // namespace fnd

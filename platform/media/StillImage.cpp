@@ -1,5 +1,7 @@
 #include "media/StillImage.h"
 
+#include "foundation/FileManager.h"
+
 #include "media/Ffmpeg.h"
 #include "media/FilePlacement.h"
 
@@ -191,15 +193,7 @@ fnd::Status writePng(const Image& image, const std::string& path)
 {
     auto png = encodePng(image);
     if (!png) return png.status();
-    const std::string temporary = temporaryPathBeside(path);
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return fnd::Status::failure("cannot create " + path);
-    const bool written = std::fwrite(png->data(), 1, png->size(), f) == png->size();
-    if (std::fclose(f) != 0 || !written) {
-        std::remove(temporary.c_str());
-        return fnd::Status::failure("cannot write " + path);
-    }
-    return placeFile(temporary, path);
+    return fnd::FileManager::writeFileAtomically(path, *png);
 }
 
 } // namespace media

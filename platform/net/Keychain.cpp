@@ -8,12 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,18 +98,34 @@ std::filesystem::path storeFile()
     return fnd::Paths::home() / "Library" / "Keychains" / "keychain.json";
 }
 
+// An item as the file store writes it; anything else in the file is left alone.
+bool wellFormed(const nlohmann::json& item)
+{
+    return item.is_object() && item.contains("service") && item["service"].is_string() &&
+           item.contains("account") && item["account"].is_string() && item.contains("value") &&
+           item["value"].is_string();
+}
+
 fnd::Result<nlohmann::json> readItems()
 {
     const auto path = storeFile();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return nlohmann::json::array();
+    if (fnd::FileManager::isMissing(path)) return nlohmann::json::array();
     auto bytes = fnd::FileManager::readFile(path);
     if (!bytes) return fnd::Result<nlohmann::json>::failure("the keychain file cannot be read");
     nlohmann::json doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    if (doc.is_object() && doc.contains("items") && doc["items"].is_array()) return doc["items"];
+    if (doc.is_object() && doc.contains("items") && doc["items"].is_array()) {
+        nlohmann::json& items = doc["items"];
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (!wellFormed(items[i]))
+                fnd::log("The keychain file holds a malformed item (number " + std::to_string(i) +
+                         "); it is skipped");
+        return std::move(items);
+    }
     // Keep a damaged file aside rather than overwrite it.
-    const auto aside = path.string() + ".damaged-" + std::to_string(std::time(nullptr));
-    std::filesystem::rename(path, aside, ec);
+    auto aside = fnd::FileManager::keepAside(path);
+    if (!aside)
+        return fnd::Result<nlohmann::json>::failure("the keychain file is damaged: " +
+                                                    aside.message());
     fnd::log("The keychain file was damaged and is kept aside; starting empty");
     return nlohmann::json::array();
 }
@@ -121,36 +133,25 @@ fnd::Result<nlohmann::json> readItems()
 fnd::Status writeItems(const nlohmann::json& items)
 {
     const auto path = storeFile();
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
+    if (auto made = fnd::FileManager::createDirectories(path.parent_path()); !made) return made;
     ::chmod(path.parent_path().c_str(), 0700);
-    const std::string text = nlohmann::json{{"items", items}}.dump();
-    std::string temp = path.string() + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created with mode 0600
-    if (fd < 0)
-        return fnd::Status::failure("the keychain file cannot be written: " +
-                                    std::string(std::strerror(errno)));
-    bool ok = ::fchmod(fd, 0600) == 0;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
+    std::string text;
+    try {
+        text = nlohmann::json{{"items", items}}.dump();
+    } catch (const nlohmann::json::exception&) {
+        return fnd::Status::failure("the keychain item cannot be stored: a name is not UTF-8");
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return fnd::Status::failure("the keychain file cannot be written");
-    }
-    return fnd::Status::success();
+    auto written =
+        fnd::FileManager::writeFileAtomically(path, fnd::Data(text.begin(), text.end()),
+                                                     fnd::FileManager::Flush::ToDisk, 0600);
+    if (!written)
+        return fnd::Status::failure("the keychain file cannot be written: " + written.message());
+    return written;
 }
 
 bool matches(const nlohmann::json& item, const std::string& service, const std::string& account)
 {
-    return item.value("service", "") == service && item.value("account", "") == account;
+    return wellFormed(item) && item["service"] == service && item["account"] == account;
 }
 
 nlohmann::json without(const nlohmann::json& items, const std::string& service,
@@ -225,7 +226,7 @@ std::optional<Bytes> Keychain::load(const std::string& service, const std::strin
     auto items = readItems();
     if (!items) return std::nullopt;
     for (const auto& item : *items)
-        if (matches(item, service, account)) return unbase64(item.value("value", ""));
+        if (matches(item, service, account)) return unbase64(item["value"].get<std::string>());
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "net/TransferEngine.h"
 
+#include "foundation/FileManager.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -9,8 +11,8 @@
 #include <cstring>
 #include <list>
 #include <mutex>
-#include <random>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -264,21 +266,11 @@ std::string prepare(Active& a)
     }
 
     if (a.job.kind == TransferKind::Download) {
-        const auto folder = a.job.destination.parent_path();
         // Created with the mode of any file the app writes (mkstemp's would be owner-only).
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && a.fd < 0; ++attempt) {
-            const std::string name =
-                "." + a.job.destination.filename().string() + "." + std::to_string(random());
-            a.tempPath = (folder / name).string();
-            a.fd = ::open(a.tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (a.fd < 0 && errno != EEXIST) break;
-        }
-        if (a.fd < 0) {
-            const int err = errno;
-            a.tempPath.clear();
-            return "The download cannot be written: " + std::string(std::strerror(err));
-        }
+        auto temp = fnd::FileManager::createTemporaryBeside(a.job.destination);
+        if (!temp) return "The download cannot be written: " + temp.message();
+        a.fd = temp->fd;
+        a.tempPath = temp->path.string();
     }
     return {};
 }
@@ -303,14 +295,12 @@ Outcome finish(Active& a, CURLcode code)
         return Outcome::failure("The reply has the unacceptable content type \"" +
                                 a.response.mimeType() + "\".");
     if (a.job.kind == TransferKind::Download) {
-        const int fd = a.fd;
-        a.fd = -1;
-        const bool synced = ::fsync(fd) == 0;
-        const bool closed = ::close(fd) == 0;
-        if (!synced || !closed || ::rename(a.tempPath.c_str(), a.job.destination.c_str()) != 0)
+        if (::close(std::exchange(a.fd, -1)) != 0) // the temporary file goes with `a`
             return Outcome::failure("The download cannot be written: " +
                                     std::string(std::strerror(errno)));
-        a.tempPath.clear();
+        const fnd::Status placed =
+            fnd::FileManager::placeTemporaryFile(std::exchange(a.tempPath, {}), a.job.destination);
+        if (!placed) return Outcome::failure("The download cannot be written: " + placed.message());
         report(a, static_cast<std::int64_t>(a.received), static_cast<std::int64_t>(a.received));
     }
     return std::move(a.response);

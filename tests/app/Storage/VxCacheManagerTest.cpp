@@ -5,6 +5,7 @@
 #include "foundation/FileManager.h"
 
 #include "support/TempHome.h"
+#include "support/foundation/NoFileDescriptors.h"
 #include "support/model/ArchiveFixtures.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,85 @@ TEST(Archives, AnUnreadableArchiveIsKeptAsideBeforeANewOneStarts)
     cache().savePlayList(list);
     EXPECT_EQ(keptAside("VxPlayListPath").size(), 1u);
     EXPECT_EQ(cache().loadPlayLists()->size(), 1u);
+}
+
+TEST(Archives, ATextThatIsNotUtf8FailsTheSaveAndTheLibraryStaysReadable)
+{
+    TempHome home;
+    const std::string path = VxCacheManager::libraryArchivePath();
+    ASSERT_TRUE(cache().saveFileModelArray({item("A", 1), item("B", 2)}, path));
+    const std::string stored = fileText(path);
+
+    auto latin1Title = item("caf\xe9", 3);
+    auto latin1Path = item("take", 4);
+    latin1Path->filePath = VxFilePathManager::documentsDir() + "/caf\xe9 take.wav";
+    auto nul = item(std::string("a\0b", 3), 5);
+    for (const auto& bad : {latin1Title, latin1Path, nul}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(cache().saveItem(bad, path));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("模型转data失败: "),
+                  std::string::npos);
+        EXPECT_EQ(fileText(path), stored); // nothing replaced
+    }
+    auto project = VxProjectModel::make(ProjectType::draft, "P");
+    project->trackDataArray = {{latin1Path}};
+    EXPECT_FALSE(cache().saveTempProject(project));
+    EXPECT_FALSE(fs::exists(VxCacheManager::tempProjectArchivePath()));
+
+    EXPECT_TRUE(cache().saveItem(item("café take", 6), path));
+    auto reopened = cache().loadFileModels(path);
+    EXPECT_EQ(titles(reopened), (std::vector<std::string>{"café take", "A", "B"}));
+    EXPECT_EQ((*reopened)[0]->filePath, VxFilePathManager::documentsDir() + "/café take.m4a");
+}
+
+TEST(Archives, AFileThatCannotBeReadNowIsNotTakenForDamaged)
+{
+    TempHome home;
+    const std::string path = VxCacheManager::libraryArchivePath();
+    ASSERT_TRUE(cache().saveFileModelArray({item("A", 1), item("B", 2), item("C", 3)}, path));
+    const auto before = *fnd::FileManager::contentsOfDirectory(VxFilePathManager::documentsDir());
+    {
+        NoFileDescriptors none;
+        EXPECT_FALSE(cache().saveItem(item("D", 4), path));
+        EXPECT_FALSE(cache().saveFileModelArray({item("E", 5)}, path));
+        auto project = VxProjectModel::make(ProjectType::draft, "P");
+        cache().saveProject(project);
+        cache().seedLibrary();
+    }
+    EXPECT_EQ(titles(cache().loadFileModels(path)), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(*fnd::FileManager::contentsOfDirectory(VxFilePathManager::documentsDir()), before);
+    EXPECT_TRUE(cache().saveItem(item("D", 4), path));
+    EXPECT_EQ(cache().loadFileModels(path)->size(), 4u);
+}
+
+TEST(Archives, ADamagedArchiveReadsAsItsLastGoodCopy)
+{
+    TempHome home;
+    const std::string path = VxCacheManager::libraryArchivePath();
+    const std::string copy = VxFilePathManager::documentsDir() + "/VxLibraryPath-lastgood.archive";
+    ASSERT_TRUE(cache().saveFileModelArray({item("A", 1)}, path));
+    EXPECT_FALSE(fs::exists(copy)); // nothing was there before
+    ASSERT_TRUE(cache().saveItem(item("B", 2), path));
+    ASSERT_TRUE(cache().saveItem(item("C", 3), path));
+    EXPECT_EQ(titles(cache().loadFileModels(copy)), (std::vector<std::string>{"B", "A"}));
+
+    writeBytes(path, "damaged");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(titles(cache().loadFileModels(path)), (std::vector<std::string>{"B", "A"}));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("read its last good copy"),
+              std::string::npos);
+    ASSERT_TRUE(cache().saveItem(item("D", 4), path));
+    EXPECT_EQ(titles(cache().loadFileModels(path)), (std::vector<std::string>{"D", "B", "A"}));
+    ASSERT_EQ(keptAside("VxLibraryPath").size(), 1u);
+    EXPECT_EQ(fileText(keptAside("VxLibraryPath")[0]), "damaged");
+
+    // A deleted autosave takes its copy along, so a later damaged one cannot bring it back.
+    auto autosave = VxProjectModel::make(ProjectType::draft, "autosave");
+    ASSERT_TRUE(cache().saveTempProject(autosave));
+    ASSERT_TRUE(cache().saveTempProject(autosave));
+    cache().deleteTempProject();
+    writeBytes(VxCacheManager::tempProjectArchivePath(), "damaged");
+    EXPECT_FALSE(cache().loadTempProject());
 }
 
 TEST(Archives, ProjectsReplaceEverySameRecordAndRebuildClipPaths)

@@ -1,10 +1,13 @@
 #include "foundation/FileManager.h"
 #include "support/TempHome.h"
+#include "support/foundation/NoFileDescriptors.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <ctime>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 namespace fm = fnd::FileManager;
@@ -96,4 +99,83 @@ TEST(FileManager, DatesAreSecondsSince1970)
     const double wall = static_cast<double>(std::time(nullptr));
     EXPECT_NEAR(*fm::modificationDate(p), wall, 120);
     EXPECT_NEAR(*fm::creationDate(p), wall, 120);
+}
+
+TEST(FileManager, StaleTemporariesGoAndEverythingElseStays)
+{
+    TempHome home;
+    const fs::path docs = home.path / "Documents", deep = docs / "sub";
+    ASSERT_TRUE(fm::createDirectories(deep));
+    const fs::path stale[] = {fm::temporaryPathBeside(docs / "VxLibraryPath.archive"),
+                              fm::temporaryPathBeside(deep / "take.m4a")};
+    const fs::path kept[] = {docs / "VxLibraryPath.archive", docs / ".notes.tmp-abc",
+                             docs / "take.tmp-abcdef", docs / ".take.tmp-abc-ef",
+                             deep / "song.mp3"};
+    for (const auto& p : stale)
+        ASSERT_TRUE(fm::writeFile(p, bytes("half")));
+    for (const auto& p : kept)
+        ASSERT_TRUE(fm::writeFile(p, bytes("keep")));
+    // A link named like a temporary file is not followed to what it names.
+    const fs::path outside = home.path / "outside.txt";
+    ASSERT_TRUE(fm::writeFile(outside, bytes("outside")));
+    const fs::path link = docs / ".outside.txt.tmp-Zz0123";
+    fs::create_symlink(outside, link);
+
+    for (const auto& p : stale)
+        EXPECT_TRUE(fm::isTemporaryName(p.filename().string())) << p;
+    fm::removeStaleTemporaries(docs);
+    for (const auto& p : stale)
+        EXPECT_FALSE(fm::exists(p)) << p;
+    for (const auto& p : kept)
+        EXPECT_TRUE(fm::exists(p)) << p;
+    EXPECT_TRUE(fm::exists(link));
+    EXPECT_EQ(*fm::readFile(outside), bytes("outside"));
+}
+
+TEST(FileManager, DamagedFilesGoAsideUnderUniqueNamesAndCopiesReplaceInOneStep)
+{
+    TempHome home;
+    const fs::path p = home.path / "VxLibraryPath.archive";
+    std::vector<fs::path> aside;
+    for (const char* content : {"first", "second", "third"}) {
+        ASSERT_TRUE(fm::writeFile(p, bytes(content)));
+        auto moved = fm::keepAside(p);
+        ASSERT_TRUE(moved) << moved.message();
+        EXPECT_TRUE(moved->filename().string().starts_with("VxLibraryPath-unreadable-"));
+        EXPECT_EQ(moved->extension(), ".archive");
+        EXPECT_EQ(*fm::readFile(*moved), bytes(content));
+        aside.push_back(*moved);
+    }
+    EXPECT_FALSE(fm::exists(p));
+    EXPECT_NE(aside[0], aside[1]);
+    EXPECT_NE(aside[1], aside[2]);
+    EXPECT_FALSE(fm::keepAside(p)); // nothing there
+
+    const fs::path copy = home.path / "copy";
+    ASSERT_TRUE(fm::writeFile(p, bytes("v1")));
+    ASSERT_TRUE(fm::keepCopy(p, copy));
+    ASSERT_TRUE(fm::writeFileAtomically(p, bytes("v2")));
+    EXPECT_EQ(*fm::readFile(copy), bytes("v1"));
+    ASSERT_TRUE(fm::keepCopy(p, copy));
+    EXPECT_EQ(*fm::readFile(copy), bytes("v2"));
+    EXPECT_EQ(fm::contentsOfDirectory(home.path)->size(), 5u); // no temporary left
+
+    ASSERT_TRUE(fm::writeFileAtomically(home.path / "private", bytes("s"), 0600));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat((home.path / "private").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(FileManager, MissingIsToldFromCannotRead)
+{
+    TempHome home;
+    const fs::path p = home.path / "there";
+    ASSERT_TRUE(fm::writeFile(p, bytes("x")));
+    EXPECT_TRUE(fm::isMissing(home.path / "none"));
+    EXPECT_TRUE(fm::isMissing(p / "below-a-file"));
+    NoFileDescriptors none;
+    EXPECT_FALSE(fm::readFile(p));
+    EXPECT_FALSE(fm::isMissing(p));
 }

@@ -569,3 +569,30 @@ TEST(KeyedArchive, RecordHoldingItselfIsNotWritten)
     EXPECT_FALSE(bytes.ok());
     p->extra = nullptr;
 }
+
+TEST(KeyedArchive, TextsAreStoredWholeOrTheArchiveFails)
+{
+    const std::string good[] = {"café take.wav", "鼓 🥁", std::string(300, 'x'), std::string()};
+    for (const auto& text : good) {
+        auto clip = std::make_shared<Clip>();
+        clip->title = text;
+        clip->videoUrl = "/Documents/" + text;
+        auto back = KeyedUnarchiver::unarchive(archived(clip), allClasses);
+        ASSERT_TRUE(back.ok()) << back.message();
+        EXPECT_EQ(back->asRecord<Clip>()->title, text);
+        EXPECT_EQ(back->asRecord<Clip>()->videoUrl, "/Documents/" + text);
+    }
+    const std::string bad[] = {"caf\xe9 take.wav", "\xe9",     std::string("a\0b", 3),
+                               "\xed\xa0\x80",     "\xc0\xaf", "cut\xf0\x9f"};
+    for (const auto& text : bad) {
+        auto clip = std::make_shared<Clip>();
+        clip->title = "fine";
+        clip->videoUrl = text;
+        EXPECT_FALSE(KeyedArchiver::archive(clip).ok()) << text;
+        clip->videoUrl.reset();
+        clip->title = text;
+        auto bytes = KeyedArchiver::archive(clip);
+        EXPECT_FALSE(bytes.ok()) << text;
+        EXPECT_NE(bytes.message().find("UTF-8"), std::string::npos);
+    }
+}

@@ -1,9 +1,13 @@
+#include "foundation/UserDefaults.h"
 #include "foundation/FileManager.h"
 #include "foundation/Paths.h"
-#include "foundation/UserDefaults.h"
 #include "support/TempHome.h"
+#include "support/foundation/NoFileDescriptors.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 using fnd::UserDefaults;
 using fnd::Value;
@@ -71,15 +75,65 @@ TEST(UserDefaults, StandardLivesInPreferencesOfTheCurrentHome)
     EXPECT_FALSE(UserDefaults::standard().object("allImportTimes"));
 }
 
-TEST(UserDefaults, DamagedFileIsKeptAsideAndSettingsStartEmpty)
+TEST(UserDefaults, EachDamagedFileIsKeptAsideUnderItsOwnName)
 {
     TempHome home;
     const auto file = home.path / "p.plist";
-    const fnd::Data junk = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3};
-    ASSERT_TRUE(fnd::FileManager::writeFile(file, junk));
+    const fnd::Data junk1 = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3};
+    const fnd::Data junk2 = {'<', '?', 'x', 'm', 'l'};
+    for (const auto& junk : {junk1, junk2}) {
+        ASSERT_TRUE(fnd::FileManager::writeFile(file, junk));
+        UserDefaults d(file);
+        EXPECT_FALSE(d.object("anything"));
+        d.setInteger("k", 1);
+        EXPECT_EQ(UserDefaults(file).integer("k"), 1);
+    }
+    std::vector<fnd::Data> kept;
+    const auto names = fnd::FileManager::contentsOfDirectory(home.path);
+    for (const auto& name : *names)
+        if (name.starts_with("p-unreadable-") && name.ends_with(".plist"))
+            kept.push_back(*fnd::FileManager::readFile(home.path / name));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), junk1), kept.end());
+    EXPECT_NE(std::find(kept.begin(), kept.end(), junk2), kept.end());
+}
+
+TEST(UserDefaults, AFileThatCannotBeReadNowIsNeitherMovedNorOverwritten)
+{
+    TempHome home;
+    const auto file = home.path / "p.plist";
+    UserDefaults(file).setInteger("openAppTimes", 7);
+    const auto before = *fnd::FileManager::readFile(file);
+    std::optional<UserDefaults> d;
+    {
+        NoFileDescriptors none;
+        d.emplace(file);
+        d->setInteger("allImportTimes", 1); // refused: the stored settings are unknown
+    }
+    EXPECT_EQ(*fnd::FileManager::readFile(file), before);
+    EXPECT_EQ(fnd::FileManager::contentsOfDirectory(home.path)->size(), 1u);
+    EXPECT_EQ(d->integer("openAppTimes"), 7); // read once descriptors are back
+    d->setInteger("allImportTimes", 2);
+    EXPECT_EQ(UserDefaults(file).integer("openAppTimes"), 7);
+    EXPECT_EQ(UserDefaults(file).integer("allImportTimes"), 2);
+}
+
+TEST(UserDefaults, TextsThatCannotBeStoredWholeAreRefusedAndBlockNothing)
+{
+    TempHome home;
+    const auto file = home.path / "p.plist";
     UserDefaults d(file);
-    EXPECT_FALSE(d.object("anything"));
-    EXPECT_EQ(*fnd::FileManager::readFile(home.path / "p.plist.damaged"), junk);
-    d.setInteger("k", 1);
-    EXPECT_EQ(UserDefaults(file).integer("k"), 1);
+    d.setString("name", "café");
+    d.setString("latin1", "caf\xe9");
+    d.setString("nul", std::string("a\0b", 3));
+    d.setDictionary("nested", {{"k", Value("\xff")}});
+    d.setString("bad\xe9key", "v");
+    d.setInteger("after", 1);
+    UserDefaults back(file);
+    EXPECT_EQ(back.string("name"), "café");
+    EXPECT_FALSE(back.object("latin1"));
+    EXPECT_FALSE(back.object("nul"));
+    EXPECT_FALSE(back.object("nested"));
+    EXPECT_FALSE(back.object("bad\xe9key"));
+    EXPECT_EQ(back.integer("after"), 1);
 }

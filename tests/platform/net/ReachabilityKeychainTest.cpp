@@ -111,7 +111,35 @@ TEST(Keychain, FileStoreKeepsItemsPrivateAndReplacesThem)
     EXPECT_FALSE(keychain.load("other", "token"));
     std::size_t files = 0;
     for (const auto& e : fs::directory_iterator(file.parent_path()))
-        files += e.path().filename().string().starts_with("keychain.json.damaged-");
+        files += e.path().filename().string().starts_with("keychain-unreadable-");
     EXPECT_EQ(files, 1u);
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("secret"), std::string::npos);
+}
+
+TEST(Keychain, MalformedItemsAreSkippedAndKept)
+{
+    TempHome home;
+    auto& keychain = net::Keychain::shared();
+    keychain.setStore(net::Keychain::Store::File);
+    const auto file = home.path / "Library" / "Keychains" / "keychain.json";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"items":[1, "x", null, {"service":5,"account":"a","value":"AQID"},
+        {"service":"s","account":"a"}, {"service":"s","account":"a","value":7},
+        {"service":"s","account":"a","value":"AQID"}]})";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(keychain.load("s", "a"), (net::Bytes{1, 2, 3}));
+    EXPECT_FALSE(keychain.load("x", "a"));
+    ASSERT_TRUE(keychain.save("t", "a", {4}));
+    EXPECT_TRUE(keychain.remove("s", "a"));
+    EXPECT_FALSE(keychain.load("s", "a"));
+    EXPECT_EQ(keychain.load("t", "a"), net::Bytes{4});
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_NE(console.find("malformed item"), std::string::npos);
+    // What it could not read is still in the file, not thrown away.
+    std::ifstream in(file);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find(R"({"account":"a","service":5,"value":"AQID"})"), std::string::npos);
+    // A name that is not UTF-8 cannot be stored: a failure, not an exception.
+    EXPECT_FALSE(keychain.save("caf\xe9", "a", {1}));
+    EXPECT_EQ(keychain.load("t", "a"), net::Bytes{4});
 }

@@ -2,8 +2,10 @@
 
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
+#include "foundation/Paths.h"
 #include "ui/app/DeviceProfile.h"
 #include "ui/app/MediaControls.h"
+#include "ui/app/SingleInstance.h"
 #include "ui/app/UrlHandOver.h"
 #include "ui/sdl/SdlHost.h"
 
@@ -201,20 +203,17 @@ int applicationMain(int argc, char** argv, std::shared_ptr<ApplicationDelegate> 
     for (int i = 1; i < argc; ++i)
         if (UrlHandOver::isAppUrl(argv[i])) urls.push_back(argv[i]);
 
-    const auto socket = UrlHandOver::defaultSocketPath();
-    if (!urls.empty()) {
-        bool allSent = std::all_of(urls.begin(), urls.end(), [&](const std::string& u) {
-            return UrlHandOver::send(socket, u);
-        });
-        if (allSent) return 0;
-    }
-    auto listener = UrlHandOver::listen(socket, [](std::string url) {
+    // Held until the program ends: no second one runs with the same home.
+    auto instance = SingleInstance::start(fnd::Paths::home(), urls, [](std::string url) {
         fnd::mainQueue().async([url = std::move(url)] {
             Application& app = Application::shared();
             if (app.delegate()) app.delegate()->openUrl(app, url);
         });
     });
-    if (!listener) fnd::log(listener.message());
+    if (!instance.instance) {
+        fnd::log(instance.message);
+        return instance.handedOver ? 0 : 1;
+    }
 
     auto window = std::make_shared<Window>(Screen::main().bounds());
     window->setScale(Screen::main().scale());
@@ -223,7 +222,7 @@ int applicationMain(int argc, char** argv, std::shared_ptr<ApplicationDelegate> 
     // Started before the launch, so that what the launch publishes reaches the desktop.
     auto controls = MediaControls::start(
         [](RemoteControlEvent e) { Application::shared().sendRemoteControlEvent(e); });
-    app.launch(std::move(delegate), window, urls);
+    app.launch(std::move(delegate), window, instance.urls);
     auto host = SdlHost::open(*window, "Tembrix");
     if (!host) {
         fnd::log(host.message());

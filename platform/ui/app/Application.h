@@ -84,10 +84,10 @@ private:
     std::function<bool(const std::vector<std::string>&)> launcherOverride;
 };
 
-// Process entry: with a URL of the app's scheme among the arguments and another instance
-// running, hands the URL to it and returns 0. Otherwise listens for URLs from later starts,
-// launches the delegate in a window, offers the desktop's media controls, and runs the main
-// run loop until the window closes.
+// Process entry: when another process runs with the same home, hands it the URLs of the app's
+// scheme among the arguments and returns 0 (1 when it does not answer). Otherwise holds the
+// home (SingleInstance), listens for URLs from later starts, launches the delegate in a window,
+// offers the desktop's media controls, and runs the main run loop until the window closes.
 int applicationMain(int argc, char** argv, std::shared_ptr<ApplicationDelegate> delegate);
 
 } // namespace ui

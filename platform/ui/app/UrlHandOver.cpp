@@ -1,7 +1,6 @@
 #include "ui/app/UrlHandOver.h"
 
 #include "foundation/Log.h"
-#include "foundation/Paths.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -68,9 +67,9 @@ bool validUrlText(const std::string& url)
 
 } // namespace
 
-std::filesystem::path UrlHandOver::defaultSocketPath()
+std::filesystem::path UrlHandOver::socketPath(const std::filesystem::path& home)
 {
-    return fnd::Paths::home() / "Tembrix.socket";
+    return home / "Tembrix.socket";
 }
 
 bool UrlHandOver::isAppUrl(const std::string& url)

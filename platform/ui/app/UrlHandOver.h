@@ -22,8 +22,8 @@ class UrlHandOver
 public:
     static constexpr size_t kMaxUrlBytes = 4096;
 
-    // The socket in the app's home.
-    static std::filesystem::path defaultSocketPath();
+    // The socket in an app home.
+    static std::filesystem::path socketPath(const std::filesystem::path& home);
     // onUrl runs on the listener's thread. A socket left by a program that is gone is replaced;
     // one that answers is an error (another instance listens).
     static fnd::Result<std::unique_ptr<UrlHandOver>> listen(const std::filesystem::path& socket,

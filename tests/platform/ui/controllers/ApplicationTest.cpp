@@ -1,13 +1,17 @@
 #include "ui/app/Application.h"
+#include "foundation/FileManager.h"
 #include "foundation/RunLoop.h"
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/app/DemoFlow.h"
+#include "ui/app/SingleInstance.h"
 #include "ui/app/UrlHandOver.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -97,6 +101,73 @@ TEST(UrlHandOver, RunningInstanceTakesAppUrlsFromItsOwnUserOnly)
     ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     close(stale);
     EXPECT_TRUE(UrlHandOver::listen(sock, got.sink()));
+}
+
+TEST(SingleInstance, ASecondStartHandsItsUrlsToTheFirstAndDoesNotRun)
+{
+    TempHome home;
+    const auto plant = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        const auto p = fnd::FileManager::temporaryPathBeside(folder / "VxLibraryPath.archive");
+        std::ofstream(p) << "half";
+        return p;
+    };
+    const fs::path stale = plant(home.path / "Documents"),
+                   staleDeep = plant(home.path / "Library" / "Keychains");
+    const fs::path shared = plant(home.path / "group.tembrix");
+    Received got;
+    {
+        auto first = SingleInstance::start(home.path, {"Tembrix://a.mp3"}, got.sink());
+        ASSERT_TRUE(first.instance) << first.message;
+        EXPECT_EQ(first.urls, std::vector<std::string>{"Tembrix://a.mp3"}); // opened by itself
+        EXPECT_FALSE(fs::exists(stale));
+        EXPECT_FALSE(fs::exists(staleDeep));
+        EXPECT_TRUE(fs::exists(shared)) << "other programs' files are not the app's";
+
+        const fs::path writing = plant(home.path / "Documents"); // the first one writes
+        auto second =
+            SingleInstance::start(home.path, {"Tembrix://b.mp3", "Tembrix://c.mp3"}, got.sink());
+        EXPECT_FALSE(second.instance);
+        EXPECT_TRUE(second.handedOver) << second.message;
+        auto third = SingleInstance::start(home.path, {}, got.sink());
+        EXPECT_FALSE(third.instance);
+        EXPECT_TRUE(third.handedOver) << "nothing to hand over: it only stays out";
+        EXPECT_TRUE(fs::exists(writing)) << "only the holder of the home cleans it";
+    }
+    EXPECT_EQ(got.get(), (std::vector<std::string>{"Tembrix://b.mp3", "Tembrix://c.mp3"}));
+    // Once the first has ended the home is free again.
+    auto next = SingleInstance::start(home.path, {}, got.sink());
+    EXPECT_TRUE(next.instance) << next.message;
+}
+
+TEST(SingleInstance, TakesOverOnlyWhenNoProcessHoldsTheHome)
+{
+    TempHome home;
+    Received got;
+    const fs::path sock = UrlHandOver::socketPath(home.path);
+    // A socket left by a program that crashed, and nobody holding the home: this one runs.
+    int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, sock.c_str());
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(stale);
+    {
+        auto start = SingleInstance::start(home.path, {"Tembrix://a.mp3"}, got.sink());
+        ASSERT_TRUE(start.instance) << start.message;
+        EXPECT_TRUE(UrlHandOver::send(sock, "Tembrix://b.mp3")) << "it listens";
+    }
+    // A process that holds the home but does not answer (still starting, or stuck): no second
+    // instance, and a failure.
+    const int held = ::open((home.path / "Tembrix.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    auto refused = SingleInstance::start(home.path, {"Tembrix://c.mp3"}, got.sink(),
+                                         std::chrono::milliseconds(200));
+    EXPECT_FALSE(refused.instance);
+    EXPECT_FALSE(refused.handedOver);
+    EXPECT_NE(refused.message.find("does not answer"), std::string::npos);
+    ::close(held);
+    EXPECT_EQ(got.get(), std::vector<std::string>{"Tembrix://b.mp3"});
 }
 
 TEST(Application, LaunchHandsTheWindowOverFirstAndCallsEachChangeOnce)

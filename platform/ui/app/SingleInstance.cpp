@@ -1,0 +1,84 @@
+#include "ui/app/SingleInstance.h"
+
+#include "foundation/FileManager.h"
+#include "foundation/Log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+namespace ui {
+
+namespace {
+
+// The folders of the home the app writes its own files in (not the shared container, which
+// holds other programs' files).
+constexpr const char* ownFolders[] = {"Documents", "Library", "Preferences", "tmp"};
+
+} // namespace
+
+SingleInstance::Start SingleInstance::start(const std::filesystem::path& home,
+                                            const std::vector<std::string>& urls,
+                                            std::function<void(std::string)> onUrl,
+                                            std::chrono::milliseconds wait)
+{
+    Start start;
+    const auto lockPath = home / "Tembrix.lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        start.message = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
+        return start;
+    }
+    const auto socket = UrlHandOver::socketPath(home);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::size_t sent = 0;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            start.message = "cannot lock " + lockPath.string() + ": " + std::strerror(errno);
+            ::close(fd);
+            return start;
+        }
+        while (sent < urls.size() && UrlHandOver::send(socket, urls[sent]))
+            ++sent;
+        if (sent == urls.size()) {
+            start.handedOver = true;
+            start.message = urls.empty() ? "Tembrix already runs with the home " + home.string()
+                                         : "handed over to the Tembrix that runs with the home " +
+                                               home.string();
+            ::close(fd);
+            return start;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            start.message = "the Tembrix that runs with the home " + home.string() +
+                            " does not answer; not starting a second one";
+            ::close(fd);
+            return start;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    start.urls.assign(urls.begin() + static_cast<std::ptrdiff_t>(sent), urls.end());
+    start.instance.reset(new SingleInstance);
+    start.instance->lockFd = fd;
+    for (const char* folder : ownFolders)
+        fnd::FileManager::removeStaleTemporaries(home / folder);
+    auto listener = UrlHandOver::listen(socket, std::move(onUrl));
+    if (listener)
+        start.instance->listener = std::move(*listener);
+    else
+        fnd::log(listener.message());
+    return start;
+}
+
+SingleInstance::~SingleInstance()
+{
+    listener.reset();
+    if (lockFd >= 0) ::close(lockFd);
+}
+
+} // namespace ui

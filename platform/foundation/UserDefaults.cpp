@@ -75,6 +75,9 @@ void UserDefaults::load()
 Status UserDefaults::save()
 {
     auto bytes = detail::binaryPropertyList(Value(values));
+    // Never a file that does not read back.
+    if (bytes && !detail::valueFromPropertyList(*bytes))
+        bytes = Result<Data>::failure("the settings do not read back once written");
     Status s = bytes ? FileManager::writeFileAtomically(file, *bytes) : bytes.status();
     dirty = !s.ok();
     if (!s) log("UserDefaults: " + s.message());

@@ -62,6 +62,17 @@ struct Received
     }
 };
 
+// A socket file as a program that is gone leaves it.
+void leaveStaleSocket(const fs::path& sock)
+{
+    int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, sock.c_str());
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(stale);
+}
+
 } // namespace
 
 TEST(UrlHandOver, RunningInstanceTakesAppUrlsFromItsOwnUserOnly)
@@ -94,12 +105,7 @@ TEST(UrlHandOver, RunningInstanceTakesAppUrlsFromItsOwnUserOnly)
     EXPECT_TRUE(foreign.get().empty());
 
     // A socket file left by a program that is gone is replaced.
-    int stale = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, sock.c_str());
-    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    close(stale);
+    leaveStaleSocket(sock);
     EXPECT_TRUE(UrlHandOver::listen(sock, got.sink()));
 }
 
@@ -146,12 +152,7 @@ TEST(SingleInstance, TakesOverOnlyWhenNoProcessHoldsTheHome)
     Received got;
     const fs::path sock = UrlHandOver::socketPath(home.path);
     // A socket left by a program that crashed, and nobody holding the home: this one runs.
-    int stale = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, sock.c_str());
-    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    close(stale);
+    leaveStaleSocket(sock);
     {
         auto start = SingleInstance::start(home.path, {"Tembrix://a.mp3"}, got.sink());
         ASSERT_TRUE(start.instance) << start.message;

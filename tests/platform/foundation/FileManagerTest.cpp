@@ -160,7 +160,7 @@ TEST(FileManager, DamagedFilesGoAsideUnderUniqueNamesAndCopiesReplaceInOneStep)
     EXPECT_EQ(*fm::readFile(copy), bytes("v2"));
     EXPECT_EQ(fm::contentsOfDirectory(home.path)->size(), 5u); // no temporary left
 
-    ASSERT_TRUE(fm::writeFileAtomically(home.path / "private", bytes("s"), 0600));
+    ASSERT_TRUE(fm::writeFileAtomically(home.path / "private", bytes("s"), fm::Flush::ToDisk, 0600));
     struct stat st
     {
     };

@@ -178,9 +178,12 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
     std::weak_ptr<VxMediaListController> weak = self();
     switch (code) {
     case 1: {
+        // The editor is presented full screen in a navigation screen of its own, as from Home.
         auto editor = std::make_shared<VxAudioEditController>();
+        auto nav = std::make_shared<ui::NavigationController>(editor);
+        nav->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+        present(nav, true);
         editor->openWithFile(item);
-        if (auto* nav = navigationController()) nav->pushViewController(editor, true);
         break;
     }
     case 2: {

@@ -216,11 +216,18 @@ TEST(LibraryTab, EveryThirdImportAsksForAnInterstitial)
     EXPECT_EQ(SystemUtils::allImportTimes(), 3);
 }
 
-TEST(MediaListManage, EditPushesTheEditorWithTheItem)
+TEST(MediaListManage, EditPresentsTheEditorFullScreenWithTheItem)
 {
     Tab t({"Rain"});
     t.openRowMenu(0);
     t.tapMenuRow(*t.list().itemBottomMenu, "编辑");
     t.ui.runClock(0.5);
-    EXPECT_TRUE(dynamic_cast<VxAudioEditController*>(t.tab->navigation->topViewController()));
+    // Above the tabs (the editor's first-use guide may stand over it).
+    ui::NavigationController* nav = nullptr;
+    for (auto* vc : t.ui.presentationStack())
+        if (auto* n = dynamic_cast<ui::NavigationController*>(vc); n && n != t.tab->navigation.get())
+            nav = n;
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(nav->modalPresentationStyle, ui::PresentationStyle::FullScreen);
+    EXPECT_TRUE(dynamic_cast<VxAudioEditController*>(nav->topViewController()));
 }

@@ -379,12 +379,12 @@ bool VxCacheManager::saveMessage(const VxMessageModelPtr& message)
     if (!message) return false;
     std::lock_guard lock(archiveMutex);
     // Records stored from one reply may share an id; the server id tells them apart.
-    const auto sameRecord = [](const VxMessageModelPtr& a, const VxMessageModelPtr& b) {
+    const auto sameMessage = [](const VxMessageModelPtr& a, const VxMessageModelPtr& b) {
         return a->id == b->id && a->serverId == b->serverId;
     };
     return updateArray(
         messageArchivePath(), "获取message data数据失败: ",
-        [&](VxMessageModelList& messages) { insertOrReplaceFirst(messages, message, sameRecord); },
+        [&](VxMessageModelList& messages) { insertOrReplaceFirst(messages, message, sameMessage); },
         message, [] {});
 }
 

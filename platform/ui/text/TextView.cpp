@@ -1,5 +1,7 @@
 #include "ui/text/TextView.h"
 
+#include "ui/text/InputAccessoryBar.h"
+
 #include "ui/GraphicsContext.h"
 
 #include <algorithm>
@@ -123,6 +125,7 @@ void TextView::didBecomeFirstResponder()
     auto keep = sharedFromThis();
     editing = true;
     setNeedsDisplay();
+    showInputAccessory(*this, inputAccessoryView);
     if (auto d = viewDelegate.lock()) d->textViewDidBeginEditing(*this);
 }
 
@@ -132,6 +135,7 @@ void TextView::didResignFirstResponder()
     editing = false;
     editor.setMarkedText("", 0);
     setNeedsDisplay();
+    hideInputAccessory(inputAccessoryView);
     if (auto d = viewDelegate.lock()) d->textViewDidEndEditing(*this);
 }
 

@@ -43,6 +43,8 @@ public:
     void setEditable(bool e);
     // Space between the bounds and the text.
     EdgeInsets textContainerInset{8, 5, 8, 5};
+    // Shown at the bottom of the window while the view edits (an InputAccessoryBar).
+    std::shared_ptr<View> inputAccessoryView;
 
     void setDelegate(std::weak_ptr<TextViewDelegate> d);
     bool isEditing() const { return editing; }

@@ -14,6 +14,7 @@
 #include "ui/Image.h"
 #include "ui/ImageView.h"
 #include "ui/gestures/TapGestureRecognizer.h"
+#include "ui/text/InputAccessoryBar.h"
 #include "ui/text/TextEditor.h"
 
 using ui::Rect;
@@ -155,6 +156,10 @@ void VxContactUsView::setupContentTextView()
     textView->setTextColor(*ui::Color::fromHex("#FFFFFF"));
     textView->layer().setCornerRadius(6);
     textView->setDelegate(std::dynamic_pointer_cast<ui::TextViewDelegate>(sharedFromThis()));
+    std::weak_ptr<ui::View> weak = sharedFromThis();
+    textView->inputAccessoryView = ui::make<ui::InputAccessoryBar>("Done", [weak] {
+        if (auto self = weak.lock()) static_cast<VxContactUsView&>(*self).returnButtonTapped();
+    });
     mainBgView->addSubview(textView);
 }
 

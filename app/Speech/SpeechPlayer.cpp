@@ -150,6 +150,7 @@ void SpeechPlayer::speechDidCancel(audio::SpeechSynthesizer&, const audio::Speec
     fnd::log("SpeechPlayer didCancel = " + u.text);
     render = nullptr;
     report(false, "cancel");
+
 }
 
 void SpeechPlayer::report(bool ok, const std::string& message)

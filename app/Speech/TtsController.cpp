@@ -35,6 +35,7 @@ constexpr const char* kVoiceKey = "current_speech_voice";
 constexpr const char* kEmptyText = "Please enter the content to be converted";
 // A voice is needed for PLAY and Save; a language without voices leaves none.
 constexpr const char* kNoVoice = "Choose a voice first";
+constexpr const char* kRenderFailed = "The speech could not be saved";
 constexpr double kStartDelay = 0.2;
 constexpr double kRowHeight = 50;
 
@@ -571,7 +572,7 @@ void TtsController::render()
                 // Nothing half-written goes to the editor; the page stays for another try.
                 fnd::log("tts render failed: " + message);
                 s->deleteRenderedFile();
-                ui::StatusHud::showError(message);
+                ui::StatusHud::showError(ui::localizedText(kRenderFailed));
                 return;
             }
             ui::StatusHud::dismiss();

@@ -3,6 +3,7 @@
 #include "audio/device/OutputBus.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
+#include "foundation/MainThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -117,6 +118,7 @@ SpeechSynthesizer::~SpeechSynthesizer()
 
 void SpeechSynthesizer::speak(SpeechUtterance utterance)
 {
+    FND_MAIN_THREAD_ONLY();
     stopSpeaking();
     auto job = std::make_shared<Job>();
     job->utterance = std::move(utterance);
@@ -135,6 +137,7 @@ void SpeechSynthesizer::speak(SpeechUtterance utterance)
 
 void SpeechSynthesizer::write(SpeechUtterance utterance, BufferCallback callback)
 {
+    FND_MAIN_THREAD_ONLY();
     stopSpeaking();
     auto job = std::make_shared<Job>();
     job->utterance = std::move(utterance);
@@ -144,6 +147,7 @@ void SpeechSynthesizer::write(SpeechUtterance utterance, BufferCallback callback
 
 void SpeechSynthesizer::stopSpeaking()
 {
+    FND_MAIN_THREAD_ONLY();
     if (!current) return;
     auto job = std::move(current);
     current = nullptr;

@@ -86,10 +86,15 @@ void SpeechEngine::stopWorker()
 
 std::vector<SpeechVoice> SpeechEngine::voices()
 {
+    // Listed once: the installed voices do not change while we run, and a later caller need
+    // not wait behind an utterance on the worker.
+    std::lock_guard guard(voicesLock);
+    if (voiceCache) return *voiceCache;
     std::promise<std::vector<SpeechVoice>> result;
     auto answer = result.get_future();
     worker->async([&] { result.set_value(listVoices()); });
-    return answer.get();
+    voiceCache = answer.get();
+    return *voiceCache;
 }
 
 void SpeechEngine::synthesize(std::string text, SpeechParameters parameters, Sink sink, Done done)
@@ -215,8 +220,9 @@ private:
 
 std::shared_ptr<SpeechEngine> SpeechEngine::shared()
 {
-    static std::shared_ptr<SpeechEngine> engine = std::make_shared<EspeakEngine>();
-    return engine;
+    // Kept to the end: an utterance may still run on the worker at exit.
+    static auto* engine = new std::shared_ptr<SpeechEngine>(std::make_shared<EspeakEngine>());
+    return *engine;
 }
 
 FixedSpeechEngine::FixedSpeechEngine(int64_t frames, int64_t wordFrames,

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,8 @@ protected:
 private:
     struct Worker;
     std::unique_ptr<Worker> worker;
+    std::mutex voicesLock;
+    std::optional<std::vector<SpeechVoice>> voiceCache;
 };
 
 // Speaks nothing but a fixed sound: `frames` frames of a 440 Hz tone, one word event every

@@ -67,6 +67,12 @@ TEST(SpeechSynthesizer, SpeakSoundsEveryFrameReportsWordsAsTheyAreReachedAndFini
     // Nothing sounds before the device pulls.
     (void)fnd::RunLoop::main().runUntil([] { return false; }, 0.05);
     EXPECT_TRUE(f.recorder->calls.empty());
+    // A quarter second of sound reaches the words at frames 0 and 5000 only.
+    f.device->pull(11025);
+    ASSERT_TRUE(pumpUntil([&] { return f.recorder->ranges.size() >= 2; }));
+    (void)fnd::RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(f.recorder->calls, (std::vector<std::string>{"start"}));
+    EXPECT_EQ(f.recorder->ranges.size(), 2u);
     ASSERT_TRUE(pumpUntil([&] { return !f.recorder->calls.empty() && f.recorder->calls.back() == "finish"; },
                           f.device.get()));
     EXPECT_EQ(f.recorder->calls, (std::vector<std::string>{"start", "finish"}));

@@ -46,7 +46,8 @@ struct SpeechPlayer::Render
             error.clear();
         }
         std::vector<float> buf(static_cast<size_t>(frames));
-        for (int i = 0; i < frames; ++i) buf[i] = samples[i] / 32768.0f;
+        for (int i = 0; i < frames; ++i)
+            buf[i] = samples[i] / 32768.0f;
         if (fnd::Status st = writer->write(buf.data(), frames); !st) error = st.message();
     }
 };
@@ -93,8 +94,9 @@ void SpeechPlayer::writeToFile(const std::string& words, const std::string& path
     auto r = std::make_shared<Render>();
     r->path = path;
     render = r;
-    speechSynthesizer->write(makeUtterance(words, voice, rate, pitch, volume),
-                             [r](const int16_t* samples, int frames) { r->write(samples, frames); });
+    speechSynthesizer->write(
+        makeUtterance(words, voice, rate, pitch, volume),
+        [r](const int16_t* samples, int frames) { r->write(samples, frames); });
 }
 
 void SpeechPlayer::startProgressTimer()
@@ -141,8 +143,10 @@ void SpeechPlayer::speechDidFinish(audio::SpeechSynthesizer&, const audio::Speec
         complete = r->complete;
         error = r->error.empty() ? std::string("the file was not written") : r->error;
     }
-    if (complete) report(true, "ok");
-    else report(false, error);
+    if (complete)
+        report(true, "ok");
+    else
+        report(false, error);
 }
 
 void SpeechPlayer::speechDidCancel(audio::SpeechSynthesizer&, const audio::SpeechUtterance& u)
@@ -150,7 +154,6 @@ void SpeechPlayer::speechDidCancel(audio::SpeechSynthesizer&, const audio::Speec
     fnd::log("SpeechPlayer didCancel = " + u.text);
     render = nullptr;
     report(false, "cancel");
-
 }
 
 void SpeechPlayer::report(bool ok, const std::string& message)

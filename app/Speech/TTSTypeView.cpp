@@ -74,7 +74,8 @@ void TTSTypeView::clearItems()
 {
     auto& list = typeScrollView();
     auto children = list.subviews();
-    for (auto& v : children) v->removeFromSuperview();
+    for (auto& v : children)
+        v->removeFromSuperview();
     list.setContentOffset(ui::Point(0, list.contentOffset().y));
     itemBtns.clear();
 }
@@ -87,7 +88,7 @@ void TTSTypeView::buildItems()
     std::weak_ptr<TTSTypeView> weak = std::static_pointer_cast<TTSTypeView>(sharedFromThis());
     for (size_t i = 0; i < speechVoiceModels.size(); ++i) {
         const auto& m = speechVoiceModels[i];
-        std::string text = m->speaker          ? *m->speaker
+        std::string text = m->speaker           ? *m->speaker
                            : m->languageDisplay ? *m->languageDisplay
                            : m->country         ? *m->country
                                                 : std::string();

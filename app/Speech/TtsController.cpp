@@ -82,16 +82,18 @@ void TtsController::viewDidLoad()
     VxAudioGraphPlayer::shared().stop();
     buildViews();
     std::weak_ptr<TtsController> weak = self();
-    view().addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>(
-        [weak](ui::GestureRecognizer& g) {
+    view().addGestureRecognizer(
+        std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer& g) {
             if (auto s = weak.lock()) s->tapSelfActionWithRecognizer(g);
         }));
     VxAnalyseTools::eventTrace("tts_page_enter");
     buildVoiceCatalogue();
 
     const double w = bgBroadcastingTypeView->frame().width();
-    languageTypeView = ui::make<TTSTypeView>("Language", speechVoiceModels, Rect(0, 0, w, kRowHeight));
-    countryTypeView = ui::make<TTSTypeView>("Country", countries(), Rect(0, kRowHeight, w, kRowHeight));
+    languageTypeView =
+        ui::make<TTSTypeView>("Language", speechVoiceModels, Rect(0, 0, w, kRowHeight));
+    countryTypeView =
+        ui::make<TTSTypeView>("Country", countries(), Rect(0, kRowHeight, w, kRowHeight));
     speakerTypeView =
         ui::make<TTSTypeView>("Speaker", speakers(), Rect(0, 2 * kRowHeight, w, kRowHeight));
     for (auto& row : {languageTypeView, countryTypeView, speakerTypeView})
@@ -131,8 +133,8 @@ void TtsController::buildViews()
     bg->setImage(ui::Image::named("ai_tts_bg"));
     view().addSubview(bg);
 
-    titleView = ui::make<VxTitleView>(Rect(0, S, W, 50), std::string("Text To Speech"),
-                                      weak_from_this());
+    titleView =
+        ui::make<VxTitleView>(Rect(0, S, W, 50), std::string("Text To Speech"), weak_from_this());
     titleView->setBackgroundColor(ui::Color::fromHex("#242424").value_or(ui::Color::black()));
     titleView->titleLabel().setTextColor(ui::Color::white());
     std::weak_ptr<TtsController> weak = self();
@@ -187,8 +189,7 @@ void TtsController::buildSliderPanel()
     bgMusicSetting->layer().setCornerRadius(8);
     view().addSubview(bgMusicSetting);
     const double pw = bgMusicSetting->frame().width();
-    const double labelWidth =
-        ui::measureText(ui::localizedText("Volume"), mediumFont(12)).width;
+    const double labelWidth = ui::measureText(ui::localizedText("Volume"), mediumFont(12)).width;
 
     struct Row
     {
@@ -203,8 +204,7 @@ void TtsController::buildSliderPanel()
         {"Rate", 0, 1, 1, "tts_rate_min_icon", "tts_rate_max_icon", &speechSpeedProgressView},
         {"Pitch", 0.5, 2, 1, "tts_pitch_min_icon", "tts_pitch_max_icon", &intonationProgressView},
     };
-    std::weak_ptr<VxSliderDelegate> delegate =
-        std::static_pointer_cast<VxSliderDelegate>(self());
+    std::weak_ptr<VxSliderDelegate> delegate = std::static_pointer_cast<VxSliderDelegate>(self());
     double y = 16;
     double rateWidth = 0;
     for (const Row& r : rows) {
@@ -218,8 +218,8 @@ void TtsController::buildSliderPanel()
         ui::Size rs = right->image() ? right->image()->size() : ui::Size();
         left->setFrame(Rect(label->frame().maxX() + 8, label->frame().midY() - ls.height / 2,
                             ls.width, ls.height));
-        right->setFrame(Rect(pw - 16 - rs.width, label->frame().midY() - rs.height / 2, rs.width,
-                             rs.height));
+        right->setFrame(
+            Rect(pw - 16 - rs.width, label->frame().midY() - rs.height / 2, rs.width, rs.height));
         bgMusicSetting->addSubview(left);
         bgMusicSetting->addSubview(right);
 
@@ -252,8 +252,9 @@ void TtsController::buildTextPanel(double top, double bottom)
     const double pw = textInputView->frame().width();
     const double ph = textInputView->frame().height();
 
-    pasteBtn = VxComponentUtils::makeIconTextButton(std::string("tts_paste_bg"), "paste_icon",
-                                                    "Paste", Rect(pw - 12 - 46, ph - 12 - 18, 46, 18));
+    pasteBtn =
+        VxComponentUtils::makeIconTextButton(std::string("tts_paste_bg"), "paste_icon", "Paste",
+                                             Rect(pw - 12 - 46, ph - 12 - 18, 46, 18));
     std::weak_ptr<TtsController> weak = self();
     pasteBtn->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
         if (auto s = weak.lock()) s->pasteAction();
@@ -307,8 +308,10 @@ void TtsController::buildVoiceCatalogue()
 {
     for (const char* key : {"en", "de", "es", "pt", "zh", "ja", "fr", "it", "fi"})
         addLanguageGroup(ui::localizedText(key));
-    for (const auto& v : deviceSpeechVoices) addVoiceToCatalogue(v);
-    for (const auto& group : speechVoiceModels) dumpVoiceModel(*group);
+    for (const auto& v : deviceSpeechVoices)
+        addVoiceToCatalogue(v);
+    for (const auto& group : speechVoiceModels)
+        dumpVoiceModel(*group);
 }
 
 void TtsController::addLanguageGroup(const std::string& display)
@@ -358,7 +361,8 @@ void TtsController::dumpVoiceModel(const SpeechVoiceModel& m)
 {
     fnd::log("languageDisplay=" + printed(m.languageDisplay) + ", country=" + printed(m.country) +
              ", speaker=" + printed(m.speaker) + ", identifierUsed=" + printed(m.identifierUsed));
-    for (const auto& sub : m.subSpeechVoiceModelList) dumpVoiceModel(*sub);
+    for (const auto& sub : m.subSpeechVoiceModelList)
+        dumpVoiceModel(*sub);
 }
 
 std::vector<SpeechVoiceModelPtr> TtsController::countries() const

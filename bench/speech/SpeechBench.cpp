@@ -25,7 +25,8 @@ std::string pageOfText()
 {
     const std::string sentence = "The quick brown fox jumps over the lazy dog, and then it rests. ";
     std::string text;
-    while (text.size() + sentence.size() <= 4500) text += sentence;
+    while (text.size() + sentence.size() <= 4500)
+        text += sentence;
     return text + std::string(4500 - text.size(), '.');
 }
 
@@ -33,7 +34,8 @@ void renderToCaf(benchmark::State& state)
 {
     const std::string text = pageOfText();
     const fs::path path =
-        fs::temp_directory_path() / ("tembrix-bench-speech-" + std::to_string(std::random_device{}()) + ".caf");
+        fs::temp_directory_path() /
+        ("tembrix-bench-speech-" + std::to_string(std::random_device{}()) + ".caf");
     media::SpeechParameters params;
     params.voiceIdentifier = "gmw/en-US";
     double audioSeconds = 0;
@@ -51,28 +53,35 @@ void renderToCaf(benchmark::State& state)
             text, params,
             [&](const int16_t* s, int n, const std::vector<media::SpeechWord>&) {
                 buf.resize(static_cast<size_t>(n));
-                for (int i = 0; i < n; ++i) buf[i] = s[i] / 32768.0f;
+                for (int i = 0; i < n; ++i)
+                    buf[i] = s[i] / 32768.0f;
                 return writer.value()->write(buf.data(), n).ok();
             },
-            [&](bool ok, const std::string&) { done.set_value(ok && writer.value()->finish().ok()); });
+            [&](bool ok, const std::string&) {
+                done.set_value(ok && writer.value()->finish().ok());
+            });
         if (!done.get_future().get()) {
             state.SkipWithError("render failed");
             return;
         }
-        audioSeconds = static_cast<double>(writer.value()->framesWritten()) / media::SpeechEngine::kSampleRate;
+        audioSeconds =
+            static_cast<double>(writer.value()->framesWritten()) / media::SpeechEngine::kSampleRate;
     }
     std::error_code ec;
     fs::remove(path, ec);
     state.counters["audio_s"] = audioSeconds;
-    state.counters["realtime"] =
-        benchmark::Counter(audioSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime"] = benchmark::Counter(
+        audioSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(renderToCaf)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
 struct FirstSample : audio::SpeechSynthesizerDelegate
 {
     bool started = false;
-    void speechDidStart(audio::SpeechSynthesizer&, const audio::SpeechUtterance&) override { started = true; }
+    void speechDidStart(audio::SpeechSynthesizer&, const audio::SpeechUtterance&) override
+    {
+        started = true;
+    }
 };
 
 void speakToFirstSample(benchmark::State& state)
@@ -92,7 +101,8 @@ void speakToFirstSample(benchmark::State& state)
         auto t0 = std::chrono::steady_clock::now();
         synth->speak(u);
         (void)fnd::RunLoop::main().runUntil([&] { return listener->started; }, 5);
-        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                       .count();
         synth->stopSpeaking();
         (void)fnd::RunLoop::main().runUntil([] { return false; }, 0.02);
     }

@@ -43,13 +43,15 @@ public:
     // Worker: frames that fit now.
     uint64_t space() const
     {
-        uint64_t used = written.load(std::memory_order_acquire) - played.load(std::memory_order_acquire);
+        uint64_t used =
+            written.load(std::memory_order_acquire) - played.load(std::memory_order_acquire);
         return kRingFrames - 2 - std::min(used, kRingFrames - 2);
     }
     void push(const int16_t* s, int n)
     {
         uint64_t w = written.load(std::memory_order_relaxed);
-        for (int i = 0; i < n; ++i) ring[(w + i) & (kRingFrames - 1)] = s[i] / 32768.0f;
+        for (int i = 0; i < n; ++i)
+            ring[(w + i) & (kRingFrames - 1)] = s[i] / 32768.0f;
         written.store(w + n, std::memory_order_release);
     }
     void end() { ended.store(true, std::memory_order_release); }
@@ -73,7 +75,8 @@ public:
                 v = static_cast<float>(ring[i & (kRingFrames - 1)] * (1 - frac));
                 pos += step;
             }
-            for (int c = 0; c < channels; ++c) out[static_cast<size_t>(f) * channels + c] = v;
+            for (int c = 0; c < channels; ++c)
+                out[static_cast<size_t>(f) * channels + c] = v;
         }
         played.store(std::min(static_cast<uint64_t>(pos), w), std::memory_order_release);
     }
@@ -181,7 +184,8 @@ void SpeechSynthesizer::start(std::shared_ptr<Job> job)
         auto due = std::find_if(job->pending.begin(), job->pending.end(), [&](const auto& w) {
             return !all && static_cast<uint64_t>(w.frame) > played;
         });
-        for (auto it = job->pending.begin(); it != due; ++it) post(Word, {it->location, it->length});
+        for (auto it = job->pending.begin(); it != due; ++it)
+            post(Word, {it->location, it->length});
         job->pending.erase(job->pending.begin(), due);
         return true;
     };
@@ -241,10 +245,18 @@ void SpeechSynthesizer::report(const std::shared_ptr<Job>& job, int kind, Speech
     auto d = delegate.lock();
     if (!d) return;
     switch (kind) {
-    case Started: d->speechDidStart(*this, job->utterance); break;
-    case Word: d->speechWillSpeakRange(*this, range, job->utterance); break;
-    case Finished: d->speechDidFinish(*this, job->utterance); break;
-    case Cancelled: d->speechDidCancel(*this, job->utterance); break;
+    case Started:
+        d->speechDidStart(*this, job->utterance);
+        break;
+    case Word:
+        d->speechWillSpeakRange(*this, range, job->utterance);
+        break;
+    case Finished:
+        d->speechDidFinish(*this, job->utterance);
+        break;
+    case Cancelled:
+        d->speechDidCancel(*this, job->utterance);
+        break;
     }
 }
 

@@ -13,20 +13,22 @@ namespace {
 
 std::string lower(std::string s)
 {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
 std::string upper(std::string s)
 {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
 bool allOf(const std::string& s, int (*pred)(int))
 {
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [&](char c) { return pred(static_cast<unsigned char>(c)); });
+    return !s.empty() && std::all_of(s.begin(), s.end(),
+                                     [&](char c) { return pred(static_cast<unsigned char>(c)); });
 }
 
 std::vector<std::string> subtags(const std::string& tag)
@@ -60,8 +62,8 @@ Tag parse(const std::string& name)
             t.language = p;
             continue;
         }
-        bool isRegion = (p.size() == 2 && allOf(p, std::isalpha)) ||
-                        (p.size() == 3 && allOf(p, std::isdigit));
+        bool isRegion =
+            (p.size() == 2 && allOf(p, std::isalpha)) || (p.size() == 3 && allOf(p, std::isdigit));
         if (isRegion && !t.region) t.region = p;
     }
     return t;

@@ -42,8 +42,8 @@ void showInputAccessory(View& editing, const std::shared_ptr<View>& bar)
     Window* window = editing.window();
     if (!bar || !window) return;
     Size fit = bar->sizeThatFits(Size(window->bounds().width(), 0));
-    bar->setFrame(Rect(0, window->bounds().height() - fit.height, window->bounds().width(),
-                       fit.height));
+    bar->setFrame(
+        Rect(0, window->bounds().height() - fit.height, window->bounds().width(), fit.height));
     if (bar->superview() != window) window->addSubview(bar);
     window->bringSubviewToFront(bar.get());
 }

@@ -10,7 +10,8 @@ using ui::Rect;
 
 namespace {
 
-SpeechVoiceModelPtr entry(std::optional<std::string> speaker, std::optional<std::string> language = {},
+SpeechVoiceModelPtr entry(std::optional<std::string> speaker,
+                          std::optional<std::string> language = {},
                           std::optional<std::string> country = {})
 {
     auto m = std::make_shared<SpeechVoiceModel>();
@@ -36,7 +37,8 @@ TEST(TTSTypeView, EntriesShowTheFirstTextTheyHaveSideBySideWithTheUnderlineUnder
     EXPECT_EQ(r->itemBtns[1]->currentTitle(), "de");
     EXPECT_EQ(r->itemBtns[2]->currentTitle(), "AT");
     // No text: a 10-wide button without title.
-    EXPECT_FALSE(r->itemBtns[3]->currentTitle().has_value() && !r->itemBtns[3]->currentTitle()->empty());
+    EXPECT_FALSE(r->itemBtns[3]->currentTitle().has_value() &&
+                 !r->itemBtns[3]->currentTitle()->empty());
     EXPECT_DOUBLE_EQ(r->itemBtns[3]->frame().width(), 10);
     EXPECT_DOUBLE_EQ(r->itemBtns[0]->frame().x(), 8);
     for (size_t i = 1; i < 4; ++i) {
@@ -64,7 +66,8 @@ TEST(TTSTypeView, AReloadScrollsBackAndAnEmptyListLeavesTheUnderlineWhereItWas)
 {
     ui::test::UiHarness h;
     std::vector<SpeechVoiceModelPtr> many;
-    for (int i = 0; i < 30; ++i) many.push_back(entry("Speaker " + std::to_string(i)));
+    for (int i = 0; i < 30; ++i)
+        many.push_back(entry("Speaker " + std::to_string(i)));
     auto r = row("Country", many);
     h.show(r);
     r->typeScrollView().setContentOffset(ui::Point(300, 0));

@@ -1,6 +1,6 @@
+#include "Speech/TtsController.h"
 #include "Speech/SpeechPlayer.h"
 #include "Speech/TTSTypeView.h"
-#include "Speech/TtsController.h"
 
 #include "Common/Widgets/VxTitleView.h"
 #include "audio/TestDevice.h"
@@ -18,9 +18,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using ui::test::ControllerHarness;
 
@@ -28,14 +28,18 @@ namespace {
 
 std::vector<media::SpeechVoice> voices()
 {
-    return {{"v1", "Tom", "en-US"}, {"v2", "Liam", "en-GB"}, {"v3", "Anna", "de-DE"},
-            {"v4", "Karl", "de-DE"}, {"v5", "Petra", "de-AT"}};
+    return {{"v1", "Tom", "en-US"},
+            {"v2", "Liam", "en-GB"},
+            {"v3", "Anna", "de-DE"},
+            {"v4", "Karl", "de-DE"},
+            {"v5", "Petra", "de-AT"}};
 }
 
 std::string repeat(const std::string& s, size_t n)
 {
     std::string out;
-    for (size_t i = 0; i < n; ++i) out += s;
+    for (size_t i = 0; i < n; ++i)
+        out += s;
     return out;
 }
 
@@ -81,7 +85,8 @@ struct Page
     std::vector<std::string> titles(TTSTypeView& row)
     {
         std::vector<std::string> out;
-        for (auto& b : row.itemBtns) out.push_back(b->currentTitle().value_or(""));
+        for (auto& b : row.itemBtns)
+            out.push_back(b->currentTitle().value_or(""));
         return out;
     }
 };
@@ -99,7 +104,8 @@ TEST(TtsPage, LoadsWithTheFirstSpeakerOfTheFirstLanguageWhateverWasChosenBefore)
     EXPECT_EQ(fnd::UserDefaults::standard().string("current_speech_voice"), "v1");
     EXPECT_EQ(p.page->wordNumLabel->text(), "0/4500");
     EXPECT_FALSE(p.page->placeholderLabel->isHidden());
-    const auto shot = std::filesystem::path(std::getenv("TEMBRIX_SOURCE_DIR")) / "build" / "tts-page.png";
+    const auto shot =
+        std::filesystem::path(std::getenv("TEMBRIX_SOURCE_DIR")) / "build" / "tts-page.png";
     (void)p.ui.savePng(shot);
 }
 
@@ -131,7 +137,7 @@ TEST(TtsPage, TypingStopsAtTheLimitOfCharactersWhilePasteDoesNot)
     tv.setText(repeat("a", 4499) + "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"); // 4500 with a flag
     EXPECT_FALSE(may({4501, 0}, "b"));
     EXPECT_TRUE(may({0, 1}, ""));
-    EXPECT_TRUE(may({0, 1}, "e\xCC\x81"));         // one for one
+    EXPECT_TRUE(may({0, 1}, "e\xCC\x81"));           // one for one
     EXPECT_TRUE(may({4499, 2}, "\xF0\x9F\x98\x80")); // the flag for an emoji
     EXPECT_FALSE(may({0, 1}, "bc"));
     tv.setText("");
@@ -170,9 +176,8 @@ TEST(TtsPage, AFailedRenderShowsTheErrorDeletesItsFileAndStaysOpen)
     p.engine->failAfterFrames = 4096;
     p.page->inputTextView->setText("text");
     p.page->exportAction();
-    ASSERT_TRUE(p.waitFor([&] {
-        return p.hud() == "The speech could not be saved" || !p.handedBack.empty();
-    }));
+    ASSERT_TRUE(p.waitFor(
+        [&] { return p.hud() == "The speech could not be saved" || !p.handedBack.empty(); }));
     EXPECT_TRUE(p.handedBack.empty());
     EXPECT_TRUE(p.presented());
     EXPECT_FALSE(p.page->shareFilePath);

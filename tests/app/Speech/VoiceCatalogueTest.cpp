@@ -9,10 +9,10 @@ namespace {
 std::vector<media::SpeechVoice> fakeVoices()
 {
     return {
-        {"v1", "Anna", "de-DE"},  {"v2", "Tom", "en-US"},        {"v3", "Petra", "de-AT"},
-        {"v4", "Karl", "de-DE"},  {"v5", "Hua", "zh-Hans-CN"},   {"v6", "Elda", "qya"},
-        {"v7", "Sam", "en-US"},   {"v8", "Sam", "en-US"},        {"v9", "Olga", "ru-RU"},
-        {"v10", "Ana", "nl-NL"},  {"v11", "Ivan", "ru-RU"},      {"v12", "Liam", "en-GB"},
+        {"v1", "Anna", "de-DE"}, {"v2", "Tom", "en-US"},      {"v3", "Petra", "de-AT"},
+        {"v4", "Karl", "de-DE"}, {"v5", "Hua", "zh-Hans-CN"}, {"v6", "Elda", "qya"},
+        {"v7", "Sam", "en-US"},  {"v8", "Sam", "en-US"},      {"v9", "Olga", "ru-RU"},
+        {"v10", "Ana", "nl-NL"}, {"v11", "Ivan", "ru-RU"},    {"v12", "Liam", "en-GB"},
     };
 }
 
@@ -26,9 +26,9 @@ std::vector<std::string> texts(const std::vector<SpeechVoiceModelPtr>& list)
 {
     std::vector<std::string> out;
     for (const auto& m : list)
-        out.push_back(m->speaker ? *m->speaker + "/" + m->identifierUsed.value_or("")
-                                 : m->languageDisplay ? *m->languageDisplay
-                                                      : m->country.value_or(""));
+        out.push_back(m->speaker           ? *m->speaker + "/" + m->identifierUsed.value_or("")
+                      : m->languageDisplay ? *m->languageDisplay
+                                           : m->country.value_or(""));
     return out;
 }
 
@@ -72,7 +72,8 @@ TEST(VoiceCatalogue, VoicesOfTheCurrentLanguageComeFirstInReverseOrder)
     auto page = std::make_shared<TtsController>(fakeVoices(), nullptr);
     page->orderDeviceVoices();
     std::vector<std::string> ids;
-    for (const auto& v : page->deviceSpeechVoices) ids.push_back(v.identifier);
+    for (const auto& v : page->deviceSpeechVoices)
+        ids.push_back(v.identifier);
     EXPECT_EQ(ids, (std::vector<std::string>{"v4", "v1", "v2", "v3", "v5", "v6", "v7", "v8", "v9",
                                              "v10", "v11", "v12"}));
     page->buildVoiceCatalogue();

@@ -36,8 +36,7 @@ struct Recorder : audio::SpeechSynthesizerDelegate
 };
 
 // Pumps the main run loop (real time) until `done` or a few seconds have passed.
-template <typename F>
-bool pumpUntil(F done, audio::TestDevice* device = nullptr)
+template <typename F> bool pumpUntil(F done, audio::TestDevice* device = nullptr)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!done() && std::chrono::steady_clock::now() < until) {
@@ -52,7 +51,8 @@ struct Fixture
     std::shared_ptr<media::FixedSpeechEngine> engine =
         std::make_shared<media::FixedSpeechEngine>(22050, 5000);
     std::shared_ptr<audio::TestDevice> device = std::make_shared<audio::TestDevice>();
-    std::shared_ptr<audio::SpeechSynthesizer> synth = audio::SpeechSynthesizer::make(engine, device);
+    std::shared_ptr<audio::SpeechSynthesizer> synth =
+        audio::SpeechSynthesizer::make(engine, device);
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     Fixture() { synth->delegate = recorder; }
 };
@@ -73,11 +73,13 @@ TEST(SpeechSynthesizer, SpeakSoundsEveryFrameReportsWordsAsTheyAreReachedAndFini
     (void)fnd::RunLoop::main().runUntil([] { return false; }, 0.05);
     EXPECT_EQ(f.recorder->calls, (std::vector<std::string>{"start"}));
     EXPECT_EQ(f.recorder->ranges.size(), 2u);
-    ASSERT_TRUE(pumpUntil([&] { return !f.recorder->calls.empty() && f.recorder->calls.back() == "finish"; },
-                          f.device.get()));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return !f.recorder->calls.empty() && f.recorder->calls.back() == "finish"; },
+        f.device.get()));
     EXPECT_EQ(f.recorder->calls, (std::vector<std::string>{"start", "finish"}));
     ASSERT_EQ(f.recorder->ranges.size(), 5u); // frames 0, 5000, ... 20000
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(f.recorder->ranges[i], (audio::SpeechRange{i, 1}));
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(f.recorder->ranges[i], (audio::SpeechRange{i, 1}));
     EXPECT_FALSE(f.synth->isSpeaking());
     // 22050 mono frames resampled to 44100 stereo: about 44100 frames carry sound.
     auto out = f.device->captured();
@@ -112,8 +114,10 @@ TEST(SpeechSynthesizer, WriteDeliversEveryFrameThenAnEmptyBufferBeforeTheFinish)
     std::atomic<bool> onMain{false};
     f.synth->write({"text", {}}, [&](const int16_t*, int n) {
         if (fnd::isMainThread()) onMain = true;
-        if (n == 0) ++ends;
-        else frames += n;
+        if (n == 0)
+            ++ends;
+        else
+            frames += n;
     });
     ASSERT_TRUE(pumpUntil([&] { return !f.recorder->calls.empty(); }));
     EXPECT_EQ(f.recorder->calls, (std::vector<std::string>{"finish"}));

@@ -1,5 +1,5 @@
-#include "media/SpeechEngine.h"
 #include "media/SpeechVoice.h"
+#include "media/SpeechEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ TEST(SpeechVoice, LanguageNamesBecomeLanguageAndRegion)
     };
     for (const auto& c : cases) {
         std::string joined;
-        for (const auto& n : c.names) joined += n + " ";
+        for (const auto& n : c.names)
+            joined += n + " ";
         EXPECT_EQ(normalizedVoiceLanguage(c.names), c.language) << joined;
     }
 }

@@ -1,6 +1,6 @@
+#include "ui/text/InputAccessoryBar.h"
 #include "support/ui/UiHarness.h"
 #include "ui/Button.h"
-#include "ui/text/InputAccessoryBar.h"
 #include "ui/text/TextView.h"
 
 #include <gtest/gtest.h>

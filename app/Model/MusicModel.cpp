@@ -1,6 +1,7 @@
 #include "Model/MusicModel.h"
 
 #include "Common/VxTools.h"
+#include "Model/JsonFields.h"
 
 MusicModel::MusicModel() : createTime(VxTools::dateText()) {}
 
@@ -23,4 +24,12 @@ MusicModelPtr MusicModel::make(std::optional<int64_t> id, std::optional<std::str
     m->duration = std::move(duration);
     m->haveDownloaded = haveDownloaded;
     return m;
+}
+
+MusicModelPtr MusicModel::make(const nlohmann::ordered_json& d)
+{
+    if (!d.is_object()) return make();
+    return make(integerField(d, "id"), textField(d, "sourceName"), textField(d, "coverUrl"),
+                textField(d, "author"), textField(d, "sourceFrom"), textField(d, "musicSourceUrl"),
+                textField(d, "fileSize"), textField(d, "duration"), false);
 }

@@ -2,6 +2,8 @@
 
 #include "Model/RawValue.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,6 +42,9 @@ public:
                               std::optional<std::string> musicSourceUrl,
                               std::optional<std::string> fileSize,
                               std::optional<std::string> duration, bool haveDownloaded);
+    // A source from one object of the server's list: only the keys of the record, each when it
+    // holds the record's type (a numeric "fileSize" stays empty); not downloaded.
+    static MusicModelPtr make(const nlohmann::ordered_json& dictionary);
 
     std::optional<int64_t> id;
     std::optional<std::string> sourceName;

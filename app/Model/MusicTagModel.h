@@ -2,6 +2,8 @@
 
 #include "Model/MusicModel.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +15,8 @@ class MusicTagModel
 {
 public:
     static std::shared_ptr<MusicTagModel> make() { return std::make_shared<MusicTagModel>(); }
+    // A tag from one object of the server's list: "id" and "tagName" only.
+    static std::shared_ptr<MusicTagModel> make(const nlohmann::ordered_json& dictionary);
 
     std::optional<int64_t> id;
     std::optional<std::string> tagName;

@@ -77,15 +77,15 @@ VxServerReply readReply(const fnd::Result<std::string>& replyText)
         reply.failureText = kServerFailureText;
         return reply;
     }
+    if (const auto msg = object.find("msg"); msg != object.end() && msg->is_string())
+        reply.msg = msg->get<std::string>();
     if (*code == 200) {
         reply.kind = VxServerReply::Kind::Success;
         const auto data = object.find("data");
         if (data != object.end() && !data->is_null()) reply.data = *data;
         return reply;
     }
-    const auto msg = object.find("msg");
-    reply.failureText =
-        msg != object.end() && msg->is_string() ? msg->get<std::string>() : kServerFailureText;
+    reply.failureText = reply.msg.value_or(kServerFailureText);
     return reply;
 }
 

@@ -108,4 +108,23 @@ void HttpSession::download(HttpRequest request, std::filesystem::path destinatio
                                     [destination](HttpResponse&&) { return destination; });
 }
 
+std::shared_ptr<HttpStream>
+HttpSession::stream(HttpRequest request, HttpStream::ChunkHandler chunk,
+                    std::function<void(fnd::Result<HttpResponse>)> ended)
+{
+    auto handle = std::make_shared<HttpStream>();
+    handle->wake = [] { TransferEngine::instance().wakeup(); };
+    TransferJob job;
+    request.method = "GET";
+    request.body.clear();
+    job.request = std::move(request);
+    job.configuration = config;
+    job.kind = TransferKind::Stream;
+    job.stream = handle;
+    job.chunk = std::move(chunk);
+    job.done = std::move(ended);
+    TransferEngine::instance().start(std::move(job));
+    return handle;
+}
+
 } // namespace net

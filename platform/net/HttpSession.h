@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/HttpStream.h"
 #include "net/HttpTypes.h"
 
 #include <functional>
@@ -33,6 +34,13 @@ public:
     // the bytes received (total -1 while unknown).
     void download(HttpRequest request, std::filesystem::path destination, ProgressHandler progress,
                   std::function<void(fnd::Result<std::filesystem::path>)> completion);
+
+    // A GET whose body is handed to `chunk` piece by piece as it arrives, and `ended` runs
+    // once at the end (the reply without its body, or the failure); both on the transfer
+    // thread, not the main queue. A status outside 2xx fails before any chunk. The session's
+    // time-outs apply while bytes are awaited, not while the consumer holds the transfer.
+    std::shared_ptr<HttpStream> stream(HttpRequest request, HttpStream::ChunkHandler chunk,
+                                       std::function<void(fnd::Result<HttpResponse>)> ended);
 
 private:
     SessionConfiguration config;

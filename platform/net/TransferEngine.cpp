@@ -38,6 +38,8 @@ struct Active
     std::string tempPath;
     std::int64_t reportedNow = -1;
     std::int64_t reportedTotal = -2;
+    bool paused = false;       // Stream: held by its consumer
+    long refusedStatus = 0;    // Stream: the reply's status was not 2xx
 
     ~Active()
     {
@@ -51,8 +53,13 @@ struct Active
 
 std::uint64_t limitOf(const Active& a)
 {
-    return a.job.kind == TransferKind::Download ? a.job.configuration.maxDownloadBytes
-                                                : a.job.configuration.maxReplyBytes;
+    switch (a.job.kind) {
+    case TransferKind::Download:
+    case TransferKind::Stream:
+        return a.job.configuration.maxDownloadBytes;
+    default:
+        return a.job.configuration.maxReplyBytes;
+    }
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user)
@@ -79,6 +86,21 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     if (a.received + n > limitOf(a)) {
         a.tooLarge = true;
         return 0;
+    }
+    if (a.job.kind == TransferKind::Stream) {
+        if (a.job.stream->cancelled()) return 0;
+        long status = 0;
+        curl_easy_getinfo(a.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || status >= 300) {
+            a.refusedStatus = status;
+            return 0;
+        }
+        if (!a.job.chunk(std::string_view(data, n))) {
+            a.paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        a.received += n;
+        return n;
     }
     a.received += n;
     if (a.job.kind != TransferKind::Download) {
@@ -148,6 +170,8 @@ std::string describe(CURLcode code, const Active& a)
     case CURLE_READ_ERROR:
         return "A file of the upload cannot be read.";
     case CURLE_WRITE_ERROR:
+        if (a.refusedStatus) return statusFailureText(a.refusedStatus);
+        if (a.job.stream && a.job.stream->cancelled()) return "cancelled";
         if (a.tooLarge) return "The reply is larger than " + std::to_string(limitOf(a)) + " bytes.";
         if (!a.writeError.empty()) return "The download cannot be written: " + a.writeError;
         break;
@@ -284,7 +308,8 @@ Outcome finish(Active& a, CURLcode code)
     curl_easy_getinfo(a.easy, CURLINFO_EFFECTIVE_URL, &url);
     a.response.statusCode = status;
     a.response.url = url ? url : "";
-    const bool downloading = a.job.kind == TransferKind::Download;
+    const bool downloading =
+        a.job.kind == TransferKind::Download || a.job.kind == TransferKind::Stream;
     if ((status < 200 || status >= 300) && (downloading || !a.job.request.anyStatus))
         return Outcome::failure(statusFailureText(status));
     const auto& accepted = a.job.configuration.acceptableContentTypes;
@@ -328,6 +353,7 @@ struct TransferEngine::State
             }
             for (auto& job : incoming)
                 admit(std::move(job));
+            serviceStreams();
             int running = 0;
             curl_multi_perform(multi, &running);
             int left = 0;
@@ -345,6 +371,32 @@ struct TransferEngine::State
                 done(std::move(outcome));
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+
+    // Ends cancelled streams and lets held ones go on when their consumer asked.
+    void serviceStreams()
+    {
+        for (auto it = active.begin(); it != active.end();) {
+            Active& a = **it;
+            if (a.job.kind != TransferKind::Stream) {
+                ++it;
+                continue;
+            }
+            if (a.job.stream->cancelled()) {
+                std::unique_ptr<Active> gone = std::move(*it);
+                it = active.erase(it);
+                curl_multi_remove_handle(multi, gone->easy);
+                auto done = std::move(gone->job.done);
+                gone.reset();
+                done(Outcome::failure("cancelled"));
+                continue;
+            }
+            if (a.paused && a.job.stream->takeResume()) {
+                a.paused = false;
+                curl_easy_pause(a.easy, CURLPAUSE_CONT); // may hand over chunks, or hold again
+            }
+            ++it;
         }
     }
 
@@ -390,6 +442,11 @@ TransferEngine::~TransferEngine()
         curl_multi_remove_handle(state->multi, a->easy);
     state->active.clear();
     curl_multi_cleanup(state->multi);
+}
+
+void TransferEngine::wakeup()
+{
+    curl_multi_wakeup(state->multi);
 }
 
 void TransferEngine::start(TransferJob job)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/HttpStream.h"
 #include "net/HttpTypes.h"
 
 #include <functional>
@@ -12,6 +13,7 @@ enum class TransferKind
     Data,     // the reply body is kept in memory
     Upload,   // the request body is the multipart form
     Download, // the reply body goes to the destination file
+    Stream,   // the reply body goes to `chunk` as it arrives
 };
 
 struct TransferJob
@@ -21,6 +23,8 @@ struct TransferJob
     TransferKind kind = TransferKind::Data;
     MultipartForm form;                // Upload
     std::filesystem::path destination; // Download
+    std::shared_ptr<HttpStream> stream; // Stream
+    HttpStream::ChunkHandler chunk;     // Stream
     // Both run on the engine's thread; `done` exactly once.
     std::function<void(const TransferProgress&)> progress;
     std::function<void(fnd::Result<HttpResponse>)> done;
@@ -38,6 +42,8 @@ public:
 
     // Any thread.
     void start(TransferJob job);
+    // Any thread: the engine looks at cancelled and held streams again.
+    void wakeup();
 
 private:
     TransferEngine();

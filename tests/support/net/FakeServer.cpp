@@ -403,6 +403,8 @@ struct Server::Impl
                 return;
             }
             pauseFor(reply.pause);
+            if (reply.holdAfter && pos < reply.holdAfter && pos + piece >= reply.holdAfter)
+                pauseFor(reply.hold);
         }
         if (chunked) sendAll(fd, "0\r\n\r\n");
     }

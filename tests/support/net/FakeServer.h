@@ -62,6 +62,10 @@ struct Reply
     Delivery delivery = Delivery::Whole;
     std::size_t pieceSize = 1024;
     std::chrono::milliseconds pause{20};
+    // Slow and Chunked: once the first `holdAfter` bytes are sent (0: never), one pause of
+    // `hold` before the rest.
+    std::size_t holdAfter = 0;
+    std::chrono::milliseconds hold{0};
 
     static Reply envelope(std::string_view plainJson); // "text/plain" body of the envelope
     static Reply text(int status, std::string body, std::string contentType = "text/plain");

@@ -171,7 +171,6 @@ StreamDecoder::open(std::shared_ptr<BytePipe> pipe, PcmFormat output, std::funct
     raw->pb = s->io;
     raw->flags |= AVFMT_FLAG_CUSTOM_IO;
     raw->interrupt_callback = {&State::interrupted, s.get()};
-    // A stream starts playing after its first fraction of a second, not after seconds of it.
     raw->probesize = 64 * 1024;
     raw->max_analyze_duration = AV_TIME_BASE / 2;
     AVDictionary* options = nullptr;
@@ -184,9 +183,15 @@ StreamDecoder::open(std::shared_ptr<BytePipe> pipe, PcmFormat output, std::funct
         return R::failure(why.empty() ? "the stream is not audio: " + ff::errorText(rc) : why);
     }
     s->fmt.reset(raw);
-    rc = avformat_find_stream_info(raw, nullptr);
-    if (rc < 0) return R::failure("cannot read the stream: " + ff::errorText(rc));
+    // Most audio headers name rate and channels; reading ahead for the rest would hold the
+    // start back for as long as the stream is slow.
     rc = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (rc < 0 || raw->streams[rc]->codecpar->sample_rate <= 0 ||
+        raw->streams[rc]->codecpar->ch_layout.nb_channels <= 0) {
+        rc = avformat_find_stream_info(raw, nullptr);
+        if (rc < 0) return R::failure("cannot read the stream: " + ff::errorText(rc));
+        rc = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    }
     if (rc < 0) return R::failure("the stream holds no audio");
     s->stream = raw->streams[rc];
     std::string error;

@@ -126,7 +126,7 @@ TEST(EffectsSoundsTypePage, AsksTheServerOnlyWhenNoTagIsStoredAndStoresThemBefor
         {"id":7,"tagName":"Rain"},{"id":8,"tagName":"Wind"},{"tagName":"no id"}]})"));
     lib.openTags();
     ASSERT_EQ(lib.server.requests().size(), 1u);
-    const auto& r = lib.server.requests()[0];
+    const auto r = lib.server.requests()[0];
     EXPECT_EQ(r.method, "post");
     EXPECT_EQ(r.queryValue("tagType"), "2");
     EXPECT_EQ(r.vxParam, R"({"regionalLanguage":"en"})");
@@ -216,7 +216,7 @@ TEST(EffectsSoundsListPage, APageWithoutATagIdShowsNothingAndSendsNothing)
         page->musicTagModel = tag;
         lib.ui.top()->present(std::make_shared<ui::NavigationController>(page), false);
         lib.ui.settle();
-        pumpUntil([] { return false; });
+        fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
         EXPECT_TRUE(page->playBarView().isHidden());
         EXPECT_TRUE(page->allMusicBtn.empty());
         page->backAction();

@@ -67,13 +67,13 @@ TEST(NetworkAudioPlayer, ASlowStreamBuffersWhileTheServerPausesAndStopsAtItsEnd)
 {
     Preview p;
     const auto mp3 = p.home.path / "tone.mp3";
-    ASSERT_TRUE(fixtures::tone(mp3.string(), 1.5, 44100, 2, {"-c:a", "libmp3lame", "-b:a", "128k"}));
+    ASSERT_TRUE(fixtures::tone(mp3.string(), 2.5, 44100, 2, {"-c:a", "libmp3lame", "-b:a", "128k"}));
     Reply slow = Reply::text(200, readFile(mp3), "audio/mpeg");
     slow.delivery = Reply::Delivery::Slow;
     slow.pieceSize = 2048;
     slow.pause = std::chrono::milliseconds(10);
-    slow.holdAfter = 10000; // about 0.6 s of sound
-    slow.hold = std::chrono::milliseconds(1200);
+    slow.holdAfter = 20000; // about 1.2 s of sound
+    slow.hold = std::chrono::milliseconds(1800);
     p.server.respond("/tone.mp3", slow);
 
     auto model = p.source(p.server.url("/tone.mp3"));
@@ -117,7 +117,7 @@ TEST(NetworkAudioPlayer, ASecondPlaySilencesTheFirstListenerAndStopSilencesAll)
     player.stop();
     EXPECT_FALSE(player.musicModel);
     const size_t heard = third.size();
-    pumpUntil([] { return false; }); // a while
+    fnd::RunLoop::main().runUntil([] { return false; }, 0.3);
     EXPECT_EQ(third.size(), heard);
 }
 

@@ -17,10 +17,14 @@
 #include "ui/Label.h"
 #include "ui/scroll/ScrollView.h"
 
-using ui::Rect;
+#include <algorithm>
+
 using audio::StreamState;
+using ui::Rect;
 
 namespace {
+
+constexpr double minPlaySize = 36;
 
 void hideLoadingLater()
 {
@@ -53,6 +57,11 @@ void EffectsSoundsListController::viewDidLoad()
         self->loadSourceData();
         VxAnalyseTools::eventTrace("EffectsSounds_enter_list_page");
     });
+}
+
+void EffectsSoundsListController::applyTheme(const std::string&, const std::string&)
+{
+    VxBaseViewController::applyTheme("232323", "232323");
 }
 
 void EffectsSoundsListController::setupViews()
@@ -111,7 +120,10 @@ ui::Button& EffectsSoundsListController::playBtn()
 {
     if (playButton) return *playButton;
     auto play = ui::Image::named("tb_play");
-    const ui::Size size = play ? play->size() : ui::Size();
+    ui::Size size = play ? play->size() : ui::Size();
+    // At least as tall as the title and artist lines beside it, which it spans.
+    size.width = std::max(size.width, minPlaySize);
+    size.height = std::max(size.height, minPlaySize);
     playButton = ui::make<ui::Button>(Rect(16, 26, size.width, size.height));
     playButton->setImage(play, ui::StateNormal);
     playButton->setImage(ui::Image::named("tb_pause"), ui::StateSelected);

@@ -27,6 +27,9 @@ public:
 
     EffectsSoundsListController();
     void viewDidLoad() override;
+    // The page keeps its own dark background in either theme.
+    void applyTheme(const std::string& lightBackgroundHex,
+                    const std::string& darkBackgroundHex) override;
     void backAction() override;
 
     std::shared_ptr<ui::ScrollView> musicScrollView;

@@ -40,8 +40,8 @@ EffectsSoundsTypeController::EffectsSoundsTypeController()
 std::shared_ptr<ui::NavigationController>
 EffectsSoundsTypeController::presentLibrary(ui::ViewController& host)
 {
-    auto nav = std::make_shared<ui::NavigationController>(
-        std::make_shared<EffectsSoundsTypeController>());
+    auto nav =
+        std::make_shared<ui::NavigationController>(std::make_shared<EffectsSoundsTypeController>());
     nav->modalPresentationStyle = ui::PresentationStyle::FullScreen;
     host.present(nav, false);
     return nav;
@@ -59,6 +59,11 @@ void EffectsSoundsTypeController::viewDidLoad()
         self->loadTagData();
         VxAnalyseTools::eventTrace("EffectsSounds_enter_type_page");
     });
+}
+
+void EffectsSoundsTypeController::applyTheme(const std::string&, const std::string&)
+{
+    VxBaseViewController::applyTheme("1F1F1F", "1F1F1F");
 }
 
 void EffectsSoundsTypeController::setupViews()

@@ -21,6 +21,9 @@ public:
 
     EffectsSoundsTypeController();
     void viewDidLoad() override;
+    // The page keeps its own dark background in either theme.
+    void applyTheme(const std::string& lightBackgroundHex,
+                    const std::string& darkBackgroundHex) override;
 
     // Presents the library from `host` (the editor's "Effects" entry): a new tag page at the
     // root of a new navigation screen, full screen, without animation. The host keeps the

@@ -17,6 +17,9 @@
 #include "ui/Text.h"
 #include "ui/controllers/NavigationController.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 ui::Color hexColor(const std::string& hex)
@@ -197,6 +200,11 @@ void VxBaseViewController::setBackButtonTitle(const std::string& title, const st
     button->setTitle(title);
     button->setTitleColor(hexColor(colorHex));
     button->titleLabel().setFont(font);
+    // The inset that kept the image at the left would cut a title to "...".
+    button->setContentEdgeInsets({});
+    ui::Rect frame = button->frame();
+    frame.size.width = std::max(frame.width(), std::ceil(button->intrinsicContentSize().width));
+    button->setFrame(frame);
 }
 
 void VxBaseViewController::setRightButton(std::shared_ptr<ui::Image> image,

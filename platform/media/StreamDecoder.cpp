@@ -89,9 +89,9 @@ struct StreamDecoder::State
         const size_t base = pending.size();
         pending.resize(base + size_t(room) * size_t(outChannels));
         uint8_t* out = reinterpret_cast<uint8_t*>(pending.data() + base);
-        const int got = swr_convert(swr.get(), &out, room,
-                                    f ? const_cast<const uint8_t**>(f->extended_data) : nullptr,
-                                    inSamples);
+        const int got =
+            swr_convert(swr.get(), &out, room,
+                        f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, inSamples);
         pending.resize(base + size_t(std::max(got, 0)) * size_t(outChannels));
     }
 
@@ -127,8 +127,10 @@ struct StreamDecoder::State
                     finished = true;
                     return false;
                 }
-                if (rc != AVERROR_EOF) err = "cannot read the stream: " + ff::errorText(rc);
-                else if (!pipe->failure().empty()) err = pipe->failure();
+                if (rc != AVERROR_EOF)
+                    err = "cannot read the stream: " + ff::errorText(rc);
+                else if (!pipe->failure().empty())
+                    err = pipe->failure();
                 avcodec_send_packet(dec.get(), nullptr);
                 continue;
             }
@@ -143,8 +145,9 @@ struct StreamDecoder::State
     }
 };
 
-fnd::Result<std::unique_ptr<StreamDecoder>>
-StreamDecoder::open(std::shared_ptr<BytePipe> pipe, PcmFormat output, std::function<void()> whileDry)
+fnd::Result<std::unique_ptr<StreamDecoder>> StreamDecoder::open(std::shared_ptr<BytePipe> pipe,
+                                                                PcmFormat output,
+                                                                std::function<void()> whileDry)
 {
     using R = fnd::Result<std::unique_ptr<StreamDecoder>>;
     if (!pipe) return R::failure("no stream");
@@ -159,8 +162,8 @@ StreamDecoder::open(std::shared_ptr<BytePipe> pipe, PcmFormat output, std::funct
 
     auto* buffer = static_cast<uint8_t*>(av_malloc(ioBufferSize));
     if (!buffer) return R::failure("out of memory");
-    s->io = avio_alloc_context(buffer, ioBufferSize, 0, s.get(), &State::readPacket, nullptr,
-                               nullptr);
+    s->io =
+        avio_alloc_context(buffer, ioBufferSize, 0, s.get(), &State::readPacket, nullptr, nullptr);
     if (!s->io) {
         av_free(buffer);
         return R::failure("out of memory");

@@ -21,8 +21,8 @@ struct TransferJob
     HttpRequest request;
     SessionConfiguration configuration;
     TransferKind kind = TransferKind::Data;
-    MultipartForm form;                // Upload
-    std::filesystem::path destination; // Download
+    MultipartForm form;                 // Upload
+    std::filesystem::path destination;  // Download
     std::shared_ptr<HttpStream> stream; // Stream
     HttpStream::ChunkHandler chunk;     // Stream
     // Both run on the engine's thread; `done` exactly once.

@@ -21,14 +21,22 @@ constexpr int64_t blockFrames = 1024;
 const char* streamStateName(StreamState state)
 {
     switch (state) {
-    case StreamState::Ready: return "ready";
-    case StreamState::Running: return "running";
-    case StreamState::Playing: return "playing";
-    case StreamState::Buffering: return "buffering";
-    case StreamState::Paused: return "paused";
-    case StreamState::Stopped: return "stopped";
-    case StreamState::Error: return "error";
-    case StreamState::Disposed: return "disposed";
+    case StreamState::Ready:
+        return "ready";
+    case StreamState::Running:
+        return "running";
+    case StreamState::Playing:
+        return "playing";
+    case StreamState::Buffering:
+        return "buffering";
+    case StreamState::Paused:
+        return "paused";
+    case StreamState::Stopped:
+        return "stopped";
+    case StreamState::Error:
+        return "error";
+    case StreamState::Disposed:
+        return "disposed";
     }
     return "unknown";
 }
@@ -169,9 +177,9 @@ void StreamPlayer::run(std::shared_ptr<media::BytePipe> pipe)
             enter(StreamState::Playing);
         }
     };
-    auto decoder = media::StreamDecoder::open(
-        pipe, media::PcmFormat{int(format.sampleRate), format.channels},
-        [checkpoint] { checkpoint(true); });
+    auto decoder =
+        media::StreamDecoder::open(pipe, media::PcmFormat{int(format.sampleRate), format.channels},
+                                   [checkpoint] { checkpoint(true); });
     if (!decoder) {
         if (disposed) return;
         enter(StreamState::Error, decoder.message());

@@ -19,9 +19,9 @@ enum class StreamState
     Playing,   // sounding
     Buffering, // the pipe ran dry while the stream is open: silent until enough came
     Paused,
-    Stopped,   // the end of input was played out, or the stream ended with an error
-    Error,     // the stream cannot be played or broke off; Stopped follows
-    Disposed,  // never reported
+    Stopped,  // the end of input was played out, or the stream ended with an error
+    Error,    // the stream cannot be played or broke off; Stopped follows
+    Disposed, // never reported
 };
 
 const char* streamStateName(StreamState state);
@@ -82,8 +82,8 @@ private:
 
     // Shared with the worker and the render thread.
     std::atomic<bool> disposed{false};
-    std::atomic<bool> held{false};     // paused by the caller
-    std::atomic<bool> sounding{false}; // the render takes frames from the ring
+    std::atomic<bool> held{false};            // paused by the caller
+    std::atomic<bool> sounding{false};        // the render takes frames from the ring
     StreamState current = StreamState::Ready; // worker's view
     std::vector<float> ring;
     int64_t ringFrames = 0;

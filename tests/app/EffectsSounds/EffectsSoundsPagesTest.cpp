@@ -269,8 +269,8 @@ TEST(EffectsSoundsListPage, PreviewFollowsTheSelectedRowAndAddHandsOverTheVeryMo
     EXPECT_FALSE(player.musicModel) << "Add stops the preview";
     EXPECT_EQ(lib.ui.topAs<ui::NavigationController>()->viewControllers().front().get(),
               lib.tags.get());
-    EXPECT_EQ(analyticsEvents(),
-              (std::vector<std::string>{"EffectsSounds_enter_type_page",
-                                        "EffectsSounds_enter_list_page",
-                                        "EffectsSounds_play_sound", "EffectsSounds_add_sound"}));
+    EXPECT_EQ(
+        analyticsEvents(),
+        (std::vector<std::string>{"EffectsSounds_enter_type_page", "EffectsSounds_enter_list_page",
+                                  "EffectsSounds_play_sound", "EffectsSounds_add_sound"}));
 }

@@ -39,8 +39,8 @@ struct Preview
 
     MusicModelPtr source(const std::string& url)
     {
-        return MusicModel::make(1, "S", std::nullopt, std::nullopt, std::nullopt, url,
-                                std::nullopt, std::nullopt, false);
+        return MusicModel::make(1, "S", std::nullopt, std::nullopt, std::nullopt, url, std::nullopt,
+                                std::nullopt, false);
     }
     NetworkAudioPlayer::StateChanged listener(std::vector<Heard>& into)
     {
@@ -67,7 +67,8 @@ TEST(NetworkAudioPlayer, ASlowStreamBuffersWhileTheServerPausesAndStopsAtItsEnd)
 {
     Preview p;
     const auto mp3 = p.home.path / "tone.mp3";
-    ASSERT_TRUE(fixtures::tone(mp3.string(), 2.5, 44100, 2, {"-c:a", "libmp3lame", "-b:a", "128k"}));
+    ASSERT_TRUE(
+        fixtures::tone(mp3.string(), 2.5, 44100, 2, {"-c:a", "libmp3lame", "-b:a", "128k"}));
     Reply slow = Reply::text(200, readFile(mp3), "audio/mpeg");
     slow.delivery = Reply::Delivery::Slow;
     slow.pieceSize = 2048;
@@ -125,8 +126,12 @@ TEST(NetworkAudioPlayer, AnAddressThatCannotPlayReportsErrorThenStopped)
 {
     Preview p;
     p.server.respond("/page.html", Reply::text(200, std::string(20000, 'x'), "text/html"));
-    const std::string cases[] = {p.server.url("/missing.mp3"), p.server.url("/page.html"), "",
-                                 "not a url", "file:///etc/passwd", "ftp://h/a.mp3"};
+    const std::string cases[] = {p.server.url("/missing.mp3"),
+                                 p.server.url("/page.html"),
+                                 "",
+                                 "not a url",
+                                 "file:///etc/passwd",
+                                 "ftp://h/a.mp3"};
     for (const std::string& url : cases) {
         std::vector<Heard> heard;
         auto model = url.empty() ? MusicModel::make() : p.source(url);

@@ -1,5 +1,5 @@
-#include "audio/TestDevice.h"
 #include "audio/stream/StreamPlayer.h"
+#include "audio/TestDevice.h"
 #include "support/TempHome.h"
 #include "support/audio/SoundFiles.h"
 

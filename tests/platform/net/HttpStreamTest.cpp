@@ -67,8 +67,8 @@ TEST(HttpStream, HandsTheBodyOverInPiecesAndHoldsItWhileTheConsumerIsFull)
     Sink sink;
     sink.holding = true;
     auto end = sink.end.get_future();
-    auto stream = net::HttpSession::shared()->stream(get(server.url("/s")), sink.handler(),
-                                                     sink.ended());
+    auto stream =
+        net::HttpSession::shared()->stream(get(server.url("/s")), sink.handler(), sink.ended());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(sink.size(), 0u) << "held: nothing taken";
     EXPECT_EQ(end.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
@@ -87,8 +87,8 @@ TEST(HttpStream, FailsWithoutAChunkOnABadStatusOrAddressAndEndsAtOnceWhenCancell
 {
     fake::Server server;
     server.respond("/stall", Reply::stall());
-    for (const std::string url : {server.url("/missing"), std::string("file:///etc/passwd"),
-                                  std::string("")}) {
+    for (const std::string url :
+         {server.url("/missing"), std::string("file:///etc/passwd"), std::string("")}) {
         Sink sink;
         auto end = sink.end.get_future();
         net::HttpSession::shared()->stream(get(url), sink.handler(), sink.ended());

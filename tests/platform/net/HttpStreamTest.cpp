@@ -87,7 +87,7 @@ TEST(HttpStream, FailsWithoutAChunkOnABadStatusOrAddressAndEndsAtOnceWhenCancell
 {
     fake::Server server;
     server.respond("/stall", Reply::stall());
-    for (const std::string url :
+    for (const std::string& url :
          {server.url("/missing"), std::string("file:///etc/passwd"), std::string("")}) {
         Sink sink;
         auto end = sink.end.get_future();

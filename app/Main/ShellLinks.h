@@ -1,25 +1,42 @@
 #pragma once
 
-// Addresses and texts the shell's sharing and links use (configuration).
+#include <filesystem>
+#include <string>
+
+// Addresses and texts the shell's pages open, read from "AppLinks.json" in the app's
+// Preferences folder on every use. There are no built-in addresses: one the file does not
+// give is empty, and whatever would open it does nothing.
+//
+//   {"appStorePage": "https://...", "privacyPolicy": "https://...", "termsOfService": "...",
+//    "helpChannelPage": "...", "pellumoPage": "...", "quorellPage": "...",
+//    "filingLookupPage": "...", "filingNumber": "...", "supportContact": "..."}
 namespace ShellLinks {
 
-inline constexpr const char* appStorePage = "https://tembrix.app/download";
+std::filesystem::path path();
+// The text stored under `key`, or empty.
+std::string value(const char* key);
+
 inline constexpr const char* shareSubject = "Tembrix: audio editor, mixer and ringtone maker";
 inline constexpr const char* helpChannelApp = "videochannel://tembrix";
-inline constexpr const char* helpChannelWeb = "https://tembrix.app/help";
-inline constexpr const char* privacyPolicy = "https://tembrix.app/privacy.html";
-inline constexpr const char* termsOfService = "https://tembrix.app/terms.html";
+
+inline std::string appStorePage() { return value("appStorePage"); }
+inline std::string privacyPolicy() { return value("privacyPolicy"); }
+inline std::string termsOfService() { return value("termsOfService"); }
+inline std::string helpChannelPage() { return value("helpChannelPage"); }
+inline std::string filingLookupPage() { return value("filingLookupPage"); }
+inline std::string filingNumber() { return value("filingNumber"); }
+inline std::string supportContact() { return value("supportContact"); }
 
 struct SiblingApp
 {
     const char* url;
-    const char* storePage;
+    const char* pageKey; // the key of its store page in the file
     const char* openedEvent;
     const char* storeEvent;
 };
-inline constexpr SiblingApp pellumo{"Pellumo://", "https://tembrix.app/apps/pellumo",
-                                    "home_open_Pellumo", "home_to_appstore_Pellumo"};
-inline constexpr SiblingApp quorell{"Quorell://", "https://tembrix.app/apps/quorell",
-                                    "home_open_Quorell", "home_to_appstore_Quorell"};
+inline constexpr SiblingApp pellumo{"Pellumo://", "pellumoPage", "home_open_Pellumo",
+                                    "home_to_appstore_Pellumo"};
+inline constexpr SiblingApp quorell{"Quorell://", "quorellPage", "home_open_Quorell",
+                                    "home_to_appstore_Quorell"};
 
 } // namespace ShellLinks

@@ -53,7 +53,7 @@ std::shared_ptr<ui::Button> barButton()
 } // namespace
 
 VxBaseViewController::VxBaseViewController()
-    : privacyUrlStr(ShellLinks::privacyPolicy), serviceUrlStr(ShellLinks::termsOfService),
+    : privacyUrlStr(ShellLinks::privacyPolicy()), serviceUrlStr(ShellLinks::termsOfService()),
       titleLabel(ui::make<ui::Label>(ui::Rect(0, 0, 200, 30)))
 {
     titleLabel->setTextAlignment(ui::TextAlignment::Center);

@@ -87,18 +87,34 @@ void VxBaseViewController::exportRingtoneBand(const std::string& name, const std
     presentShareSheet(std::move(sheet));
 }
 
+// An address that is not configured is logged, and nothing opens.
+static bool configured(const std::string& url, const char* what)
+{
+    if (url.empty())
+        fnd::log(std::string("no address for ") + what + " in " + ShellLinks::path().string());
+    return !url.empty();
+}
+
+static void openConfigured(const std::string& url, const char* what)
+{
+    if (configured(url, what)) ui::Application::shared().openUrl(url);
+}
+
 void VxBaseViewController::shareApp()
 {
+    const std::string page = ShellLinks::appStorePage();
+    if (!configured(page, "the store page")) return;
     auto sheet = std::make_shared<ui::ShareSheetController>(
-        std::vector<ui::ShareItem>{ui::ShareItem::plain(ShellLinks::appStorePage)});
+        std::vector<ui::ShareItem>{ui::ShareItem::plain(page)});
     sheet->subject = ShellLinks::shareSubject;
     presentShareSheet(std::move(sheet), [] { fnd::log("present complete..."); });
 }
 
 void VxBaseViewController::openWriteReview()
 {
-    ui::Application::shared().openUrl(std::string(ShellLinks::appStorePage) +
-                                      "?action=write-review");
+    const std::string page = ShellLinks::appStorePage();
+    if (configured(page, "the store page"))
+        ui::Application::shared().openUrl(page + "?action=write-review");
 }
 
 void VxBaseViewController::openHelpChannel()
@@ -107,7 +123,7 @@ void VxBaseViewController::openHelpChannel()
     if (app.canOpenUrl(ShellLinks::helpChannelApp))
         app.openUrl(ShellLinks::helpChannelApp);
     else
-        app.openUrl(ShellLinks::helpChannelWeb);
+        openConfigured(ShellLinks::helpChannelPage(), "the help page");
 }
 
 static void openSibling(const ShellLinks::SiblingApp& sibling)
@@ -117,7 +133,7 @@ static void openSibling(const ShellLinks::SiblingApp& sibling)
         app.openUrl(sibling.url);
         VxAnalyseTools::eventTrace(sibling.openedEvent);
     } else {
-        app.openUrl(sibling.storePage);
+        openConfigured(ShellLinks::value(sibling.pageKey), sibling.pageKey);
         VxAnalyseTools::eventTrace(sibling.storeEvent);
     }
 }

@@ -13,23 +13,9 @@
 namespace VxServerSettings {
 namespace {
 
-// A JSON object file; an empty object when it is absent or unreadable. The parser's message
-// is never printed: it may quote the file's content.
-nlohmann::json loadObject(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nlohmann::json::object();
-    std::ostringstream text;
-    text << in.rdbuf();
-    nlohmann::json settings = net::parseJson(text.str());
-    if (settings.is_object()) return settings;
-    fnd::log(file.filename().string() + " is not a JSON object; using the app's defaults");
-    return nlohmann::json::object();
-}
-
 nlohmann::json load()
 {
-    return loadObject(path());
+    return readObject(path());
 }
 
 // The defaults shipped among the app's resources ("ServerDefaults.json").
@@ -38,7 +24,7 @@ const nlohmann::json& defaults()
     static const nlohmann::json values = [] {
         const auto file = fnd::Bundle::main().pathForResource("ServerDefaults", "json");
         if (!file) fnd::log("ServerDefaults.json is missing from the app's resources");
-        return file ? loadObject(*file) : nlohmann::json::object();
+        return file ? readObject(*file) : nlohmann::json::object();
     }();
     return values;
 }
@@ -58,6 +44,18 @@ std::string setting(const char* key)
 }
 
 } // namespace
+
+nlohmann::json readObject(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nlohmann::json::object();
+    std::ostringstream text;
+    text << in.rdbuf();
+    nlohmann::json settings = net::parseJson(text.str());
+    if (settings.is_object()) return settings;
+    fnd::log(file.filename().string() + " is not a JSON object; using the app's defaults");
+    return nlohmann::json::object();
+}
 
 std::filesystem::path path()
 {

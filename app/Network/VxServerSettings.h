@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +17,10 @@
 namespace VxServerSettings {
 
 std::filesystem::path path();
+
+// A JSON object file; an empty object when it is absent or unreadable. The parser's message is
+// never printed: it may quote the file's content.
+nlohmann::json readObject(const std::filesystem::path& file);
 
 std::string envelopeKey();
 std::string envelopeIv();

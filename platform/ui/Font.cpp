@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace ui {
@@ -13,6 +14,8 @@ namespace ui {
 namespace {
 
 const char* const cjkFamily = "Noto Sans CJK SC";
+// The heavy display face stands in for the app's own title fonts.
+const char* const displayFamily = "DejaVu Sans";
 
 struct WeightName
 {
@@ -36,7 +39,75 @@ std::string lower(std::string_view s)
     return out;
 }
 
+// Installed families, lower-cased, and whether each has an italic or oblique face.
+const std::map<std::string, bool>& installedFamilies()
+{
+    static const std::map<std::string, bool> families = [] {
+        std::map<std::string, bool> out;
+        PangoFontFamily** list = nullptr;
+        int count = 0;
+        pango_font_map_list_families(pango_cairo_font_map_get_default(), &list, &count);
+        for (int i = 0; i < count; ++i) {
+            bool slanted = false;
+            PangoFontFace** faces = nullptr;
+            int faceCount = 0;
+            pango_font_family_list_faces(list[i], &faces, &faceCount);
+            for (int j = 0; j < faceCount; ++j) {
+                PangoFontDescription* d = pango_font_face_describe(faces[j]);
+                slanted = slanted || pango_font_description_get_style(d) != PANGO_STYLE_NORMAL;
+                pango_font_description_free(d);
+            }
+            g_free(faces);
+            out[lower(pango_font_family_get_name(list[i]))] = slanted;
+        }
+        g_free(list);
+        return out;
+    }();
+    return families;
+}
+
+bool isInstalled(std::string_view family)
+{
+    return installedFamilies().count(lower(family)) > 0;
+}
+
+std::string compact(std::string_view family)
+{
+    std::string fam = lower(family);
+    fam.erase(std::remove(fam.begin(), fam.end(), ' '), fam.end());
+    return fam;
+}
+
+bool isSystemName(const std::string& fam)
+{
+    return fam.starts_with("pingfang") || fam.starts_with(".sfui") || fam == "system" ||
+           fam.starts_with("sfpro") || fam.starts_with("heiti") || fam.empty();
+}
+
+bool isDisplayName(const std::string& fam)
+{
+    return fam == "youshebiaotihei" || fam == "vxyoushebiaotihei_font";
+}
+
 } // namespace
+
+bool Font::hasMapping(std::string_view name)
+{
+    const std::string fam = compact(name.substr(0, name.rfind('-')));
+    if (isSystemName(fam)) return true;
+    if (isDisplayName(fam)) return isInstalled(displayFamily);
+    return isInstalled(name.substr(0, name.rfind('-')));
+}
+
+std::optional<Font> Font::italicVariant() const
+{
+    const std::string first = lower(familyName.substr(0, familyName.find(',')));
+    auto it = installedFamilies().find(first);
+    if (it == installedFamilies().end() || !it->second) return std::nullopt;
+    Font f = *this;
+    f.italic = true;
+    return f;
+}
 
 Font Font::named(std::string_view name, double size)
 {
@@ -53,11 +124,13 @@ Font Font::named(std::string_view name, double size)
             f.fontWeight = w.weight;
             break;
         }
-    std::string fam = lower(family);
-    fam.erase(std::remove(fam.begin(), fam.end(), ' '), fam.end());
-    if (fam.starts_with("pingfang") || fam.starts_with(".sfui") || fam == "system" ||
-        fam.starts_with("sfpro") || fam.starts_with("heiti") || fam.empty()) {
+    const std::string fam = compact(family);
+    if (isSystemName(fam)) {
         f.familyName = cjkFamily;
+    } else if (isDisplayName(fam)) {
+        if (!isInstalled(displayFamily)) return system(size);
+        f.familyName = std::string(displayFamily) + "," + cjkFamily;
+        f.fontWeight = FontWeight::Heavy;
     } else {
         // Nearest installed face for the Latin letters, the CJK family for the rest.
         f.familyName = std::string(family) + "," + cjkFamily;
@@ -85,6 +158,7 @@ PangoFontDescription* Font::pangoDescription(double scale) const
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, familyName.c_str());
     pango_font_description_set_weight(d, PangoWeight(int(fontWeight)));
+    if (italic) pango_font_description_set_style(d, PANGO_STYLE_ITALIC);
     pango_font_description_set_absolute_size(d, pointSize * scale * PANGO_SCALE);
     return d;
 }
@@ -98,9 +172,9 @@ struct Metrics
 
 Metrics metricsOf(const Font& font)
 {
-    static std::map<std::pair<std::string, int>, Metrics> cache;
+    static std::map<std::tuple<std::string, int, bool>, Metrics> cache;
     // Measured at a fixed size and scaled: metrics are linear in the size.
-    auto key = std::make_pair(font.family(), int(font.weight()));
+    auto key = std::make_tuple(font.family(), int(font.weight()), font.isItalic());
     auto it = cache.find(key);
     if (it == cache.end()) {
         PangoLayout* layout = makeTextLayout(nullptr, "Ag", TextStyle{font.withSize(100)});

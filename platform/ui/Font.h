@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,17 +11,24 @@ namespace ui {
 enum class FontWeight { UltraLight = 200, Light = 300, Regular = 400, Medium = 500,
                         Semibold = 600, Bold = 700, Heavy = 800, Black = 900 };
 
-// A font by family, weight and size in points. Names of the platform ("PingFangSC-Medium",
-// "Helvetica-Bold") map onto installed families through fontconfig: PingFang and the system
-// font become Noto Sans CJK SC at the matching weight, others their nearest match.
+// A font by family, weight, slant and size in points. Names of the platform
+// ("PingFangSC-Medium", "Helvetica-Bold") map onto installed families through fontconfig:
+// PingFang and the system font become Noto Sans CJK SC at the matching weight, the display
+// faces "YouSheBiaoTiHei" and "VxYouSheBiaoTiHei_font" a heavy DejaVu Sans (the system font at
+// the same size when that family is missing), others their nearest match.
 class Font
 {
 public:
     Font() = default;
     static Font named(std::string_view name, double size);
+    // Whether `name` maps onto an installed family (the platform's own names always do).
+    static bool hasMapping(std::string_view name);
     static Font system(double size, FontWeight weight = FontWeight::Regular);
     static Font boldSystem(double size) { return system(size, FontWeight::Bold); }
 
+    // The same font slanted, when its first family has an italic or oblique face installed.
+    std::optional<Font> italicVariant() const;
+    bool isItalic() const { return italic; }
     const std::string& family() const { return familyName; }
     FontWeight weight() const { return fontWeight; }
     double size() const { return pointSize; }
@@ -38,6 +46,7 @@ private:
     std::string familyName = "Noto Sans CJK SC";
     FontWeight fontWeight = FontWeight::Regular;
     double pointSize = 17;
+    bool italic = false;
 };
 
 } // namespace ui

@@ -8,6 +8,7 @@
 #include "media/AudioFileWriter.h"
 #include "services/Analytics.h"
 #include "services/ServiceLog.h"
+#include "support/AppLinks.h"
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/app/Application.h"
@@ -115,6 +116,7 @@ TEST(RingtoneBand, FailedConversionShowsAnErrorAndSharesNothing)
 TEST(Sharing, TabletSheetIsAPopoverAtTheTopMiddle)
 {
     TempHome home;
+    writeAppLinks();
     ControllerHarness h(ui::DeviceProfile::tablet());
     auto screen = std::make_shared<VxBaseViewController>();
     h.setRoot(screen);
@@ -143,6 +145,7 @@ TEST(Sharing, TabletSheetIsAPopoverAtTheTopMiddle)
 TEST(Links, SiblingAppsFallBackToTheirStorePage)
 {
     TempHome home;
+    writeAppLinks();
     services::Analytics::initialize("0123456789abcdef01234567");
     Launches launches;
     VxBaseViewController screen;

@@ -86,6 +86,7 @@ TEST(Launch, FreshHomeShowsTheGuideAndStoresTheInstallTime)
 
     // Continue hands the window to the main tab screen; its home raises the counter.
     auto* guide = dynamic_cast<VxAppGuideController*>(s.root());
+    guide->bgScrollView().setContentOffset({2 * guide->view().bounds().width(), 0});
     s.ui.tap(*guide->continueButton);
     s.ui.settle();
     ASSERT_NE(s.tabs(), nullptr);

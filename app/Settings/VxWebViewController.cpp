@@ -21,8 +21,8 @@ void VxWebViewController::viewDidLoad()
 {
     VxBaseViewController::viewDidLoad();
     setupWebView();
-    // An empty address loads nothing and the page stays blank.
-    if (urlString && !urlString->empty()) webView->load(*urlString);
+    // An address that is no web address offers nothing to open.
+    webView->load(urlString.value_or(""));
 }
 
 void VxWebViewController::applyTheme(const std::string&, const std::string&)
@@ -54,6 +54,8 @@ void VxWebViewController::setupWebView()
     const double top = titleView->frame().maxY();
     webView = ui::make<ui::WebView>();
     webView->setFrame(Rect(0, top, view().frame().width(), view().frame().height() - top));
+    // A navigation screen sizes a pushed page after it has loaded.
+    webView->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
     view().addSubview(webView);
 }
 

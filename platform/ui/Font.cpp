@@ -53,6 +53,8 @@ const std::map<std::string, bool>& installedFamilies()
             int faceCount = 0;
             pango_font_family_list_faces(list[i], &faces, &faceCount);
             for (int j = 0; j < faceCount; ++j) {
+                // Pango also lists slanted faces it would only synthesise.
+                if (pango_font_face_is_synthesized(faces[j])) continue;
                 PangoFontDescription* d = pango_font_face_describe(faces[j]);
                 slanted = slanted || pango_font_description_get_style(d) != PANGO_STYLE_NORMAL;
                 pango_font_description_free(d);

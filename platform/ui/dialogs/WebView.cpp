@@ -24,6 +24,7 @@ void WebView::setupViews()
     open->setTitleColor(Color::white());
     open->setBackgroundColor(Color::systemBlue());
     open->layer().setCornerRadius(8);
+    open->setEnabled(false); // until an address is loaded
     open->addTarget(TouchUpInside, [this](Control&) { openInBrowser(); });
     addSubview(open);
 }

@@ -38,6 +38,25 @@ TEST(Fonts, PlatformNamesMapOntoInstalledFamilies)
     EXPECT_EQ(Font::system(12).family(), "Noto Sans CJK SC");
     EXPECT_EQ(Font::boldSystem(12).weight(), FontWeight::Bold);
 
+    // The display faces are a heavy installed family, the second one with its italic; a name
+    // nothing maps falls back to the system font at the same size.
+    for (const char* display : {"YouSheBiaoTiHei", "VxYouSheBiaoTiHei_font"}) {
+        ASSERT_TRUE(Font::hasMapping(display)) << display;
+        Font f = Font::named(display, 28);
+        EXPECT_EQ(f.weight(), FontWeight::Heavy) << display;
+        EXPECT_EQ(f.size(), 28);
+        auto italic = f.italicVariant();
+        ASSERT_TRUE(italic) << display;
+        EXPECT_TRUE(italic->isItalic());
+        EXPECT_NE(*italic, f);
+        PangoFontDescription* d = italic->pangoDescription();
+        EXPECT_EQ(pango_font_description_get_style(d), PANGO_STYLE_ITALIC);
+        pango_font_description_free(d);
+    }
+    EXPECT_FALSE(Font::named("PingFangSC-Regular", 15).italicVariant()) << "no CJK italic";
+    EXPECT_FALSE(Font::hasMapping("NoSuchFamilyAnywhere"));
+    EXPECT_TRUE(Font::hasMapping("PingFangSC-Medium"));
+
     // The Chinese sample is drawn entirely from installed glyphs.
     PangoLayout* layout = makeTextLayout(nullptr, "全部显示暂无数据", TextStyle{Font::named("PingFangSC-Regular", 15)});
     EXPECT_EQ(pango_layout_get_unknown_glyphs_count(layout), 0);

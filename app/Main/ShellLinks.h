@@ -19,13 +19,34 @@ std::string value(const char* key);
 inline constexpr const char* shareSubject = "Tembrix: audio editor, mixer and ringtone maker";
 inline constexpr const char* helpChannelApp = "videochannel://tembrix";
 
-inline std::string appStorePage() { return value("appStorePage"); }
-inline std::string privacyPolicy() { return value("privacyPolicy"); }
-inline std::string termsOfService() { return value("termsOfService"); }
-inline std::string helpChannelPage() { return value("helpChannelPage"); }
-inline std::string filingLookupPage() { return value("filingLookupPage"); }
-inline std::string filingNumber() { return value("filingNumber"); }
-inline std::string supportContact() { return value("supportContact"); }
+inline std::string appStorePage()
+{
+    return value("appStorePage");
+}
+inline std::string privacyPolicy()
+{
+    return value("privacyPolicy");
+}
+inline std::string termsOfService()
+{
+    return value("termsOfService");
+}
+inline std::string helpChannelPage()
+{
+    return value("helpChannelPage");
+}
+inline std::string filingLookupPage()
+{
+    return value("filingLookupPage");
+}
+inline std::string filingNumber()
+{
+    return value("filingNumber");
+}
+inline std::string supportContact()
+{
+    return value("supportContact");
+}
 
 struct SiblingApp
 {

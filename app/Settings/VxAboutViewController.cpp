@@ -37,8 +37,9 @@ void VxAboutViewController::viewDidLoad()
 void VxAboutViewController::setupViews()
 {
     auto& page = view();
-    for (ui::View* v : {static_cast<ui::View*>(&imageView()), static_cast<ui::View*>(&nameLabel()),
-                        static_cast<ui::View*>(&releaseLabel()), static_cast<ui::View*>(&contactLabel())})
+    for (ui::View* v :
+         {static_cast<ui::View*>(&imageView()), static_cast<ui::View*>(&nameLabel()),
+          static_cast<ui::View*>(&releaseLabel()), static_cast<ui::View*>(&contactLabel())})
         page.addSubview(v->sharedFromThis());
     icon->makeConstraints([](ui::ConstraintMaker& m) {
         m.size().equalTo(ui::Size{80, 80});

@@ -45,8 +45,8 @@ void VxMoreController::setupViews()
     const ui::Size V = view().frame().size;
     view().setBackgroundColor(colorFromHex("#1F1F1F"));
     setupHeader();
-    const double y = strip && !strip->isHidden() ? strip->frame().maxY()
-                                                 : moreLabel().frame().maxY() + 10;
+    const double y =
+        strip && !strip->isHidden() ? strip->frame().maxY() : moreLabel().frame().maxY() + 10;
     const double T = isNotchScreen() ? 88 : 64;
     contentScrollView = ui::make<ui::ScrollView>(Rect(0, y, V.width, V.height - T - y));
     view().addSubview(contentScrollView);
@@ -93,8 +93,7 @@ std::shared_ptr<VxMoreItemView> VxMoreController::addRow(MoreItemType type,
 
 std::shared_ptr<ui::View> VxMoreController::addDivider(double y)
 {
-    auto line =
-        ui::make<ui::View>(Rect(page_margin, y, screenWidth() - 2 * page_margin, 0.5));
+    auto line = ui::make<ui::View>(Rect(page_margin, y, screenWidth() - 2 * page_margin, 0.5));
     line->setBackgroundColor(colorFromHex("#FFFFFF", 0.5));
     contentScrollView->addSubview(line);
     return line;
@@ -108,8 +107,8 @@ void VxMoreController::setupMoreApps()
     recorderItem = addRow(MoreItemType::Recorder, "Pellumo", "more_app_pellumo",
                           appsHeading->frame().maxY() + 16);
     auto line = addDivider(recorderItem->frame().maxY());
-    quorellItem = addRow(MoreItemType::Quorell, "Quorell", "more_app_quorell",
-                         line->frame().maxY() + 1);
+    quorellItem =
+        addRow(MoreItemType::Quorell, "Quorell", "more_app_quorell", line->frame().maxY() + 1);
 }
 
 void VxMoreController::setupSettingSection()
@@ -122,8 +121,8 @@ void VxMoreController::setupSettingSection()
                         settingsHeading->frame().maxY() + 12);
     addDivider(share->frame().maxY());
     // The divider lies over the top half point of the next row.
-    auto rate = addRow(MoreItemType::Rate_the_App, "Rate the App", "Rate_the_App",
-                       share->frame().maxY());
+    auto rate =
+        addRow(MoreItemType::Rate_the_App, "Rate the App", "Rate_the_App", share->frame().maxY());
     auto line = addDivider(rate->frame().maxY());
     auto report =
         addRow(MoreItemType::Report_a_bug, "Report a bug", "Report_a_bug", line->frame().maxY());
@@ -138,7 +137,8 @@ void VxMoreController::setupSettingSection()
     }
     const auto& device = SystemUtils::shared().deviceInfo;
     if (device && device->isSE && filings) filings->setHidden(true);
-    contentScrollView->setContentSize(ui::Size{contentScrollView->contentSize().width, contentHeight});
+    contentScrollView->setContentSize(
+        ui::Size{contentScrollView->contentSize().width, contentHeight});
 }
 
 void VxMoreController::settingButtonAction()

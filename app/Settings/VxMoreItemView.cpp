@@ -7,8 +7,8 @@
 
 using ui::Rect;
 
-VxMoreItemView::VxMoreItemView(std::string t, std::string sub, std::string image,
-                               MoreItemType kind, const Rect& frame)
+VxMoreItemView::VxMoreItemView(std::string t, std::string sub, std::string image, MoreItemType kind,
+                               const Rect& frame)
     : ui::View(frame), title(std::move(t)), subTitle(std::move(sub)), imageName(std::move(image)),
       type(kind)
 {

@@ -20,7 +20,8 @@ using ui::Rect;
 VxSettingCongroller::VxSettingCongroller()
     : settingItems{
           {"Legal",
-           {{"Privacy_Policy", "Privacy Policy", 6}, {"Terms_Conditions", "Terms & Conditions", 7}}},
+           {{"Privacy_Policy", "Privacy Policy", 6},
+            {"Terms_Conditions", "Terms & Conditions", 7}}},
           {"More",
            {{"Share_Tembrix_with_friends", "Share Tembrix with friends", 9},
             {"Rate_the_App", "Rate the App", 10}}},
@@ -52,8 +53,8 @@ void VxSettingCongroller::setupViews()
 ui::ScrollView& VxSettingCongroller::bgScrollView()
 {
     if (!scroll)
-        scroll = ui::make<ui::ScrollView>(
-            Rect(0, 0, view().frame().width(), view().frame().height()));
+        scroll =
+            ui::make<ui::ScrollView>(Rect(0, 0, view().frame().width(), view().frame().height()));
     return *scroll;
 }
 
@@ -101,7 +102,8 @@ void VxSettingCongroller::setupSettingItems()
     const double width = ui::measureText(version->text(), style).width + 10;
     version->setFrame(Rect(page_margin, last.maxY() + 10, width, 18));
     content.addSubview(version);
-    auto number = ui::make<ui::Label>(Rect(version->frame().maxX(), version->frame().minY(), 80, 18));
+    auto number =
+        ui::make<ui::Label>(Rect(version->frame().maxX(), version->frame().minY(), 80, 18));
     number->setFont(font);
     number->setTextColor(colorFromHex("#999999"));
     number->setText(appVersion());

@@ -11,6 +11,7 @@ void WebView::setupViews()
     note = make<Label>();
     note->setText("This page opens in your web browser.");
     note->setFont(Font::system(15));
+    note->setTextColor(Color::gray(0.1)); // the page is white in the dark theme too
     shown = make<Label>();
     shown->setFont(Font::system(13));
     shown->setTextColor(Color::gray(0.45));

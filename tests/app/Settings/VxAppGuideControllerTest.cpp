@@ -1,7 +1,7 @@
+#include "Settings/VxAppGuideController.h"
 #include "Common/SystemUtils.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Model/VxDeviceInfo.h"
-#include "Settings/VxAppGuideController.h"
 
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
@@ -53,7 +53,8 @@ TEST(Guide, ThreePagesOfPicturesHeadingsAndDescriptions)
 
     std::vector<ui::ImageView*> pictures;
     for (auto* image : g.ui.findAll<ui::ImageView>(&scroll))
-        if (image->superview() == &scroll && image->frame().height() == V) pictures.push_back(image);
+        if (image->superview() == &scroll && image->frame().height() == V)
+            pictures.push_back(image);
     ASSERT_EQ(pictures.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(pictures[i]->frame(), Rect(double(i) * P, 0, P, V));
@@ -83,7 +84,8 @@ TEST(Guide, HeadingsUseTheSlantedDisplayFaceWhenItExists)
     Guide g;
     const ui::Font font = g.guide->titleLabel1().font();
     EXPECT_EQ(font.size(), 28);
-    EXPECT_EQ(font.isItalic(), ui::Font::named("VxYouSheBiaoTiHei_font", 35).italicVariant().has_value());
+    EXPECT_EQ(font.isItalic(),
+              ui::Font::named("VxYouSheBiaoTiHei_font", 35).italicVariant().has_value());
     EXPECT_EQ(font.weight(), ui::Font::named("YouSheBiaoTiHei", 28).weight());
 }
 

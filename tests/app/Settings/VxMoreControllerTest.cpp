@@ -111,7 +111,7 @@ TEST(MorePage, StripAndFilingFollowRegionLanguageAndTheStoredChoice)
         EXPECT_EQ(m.list().frame().height(), 812 - 88 - m.list().frame().minY());
 
         const std::pair<MoreItemType, double> placed[] = {
-            {MoreItemType::Recorder, 46},     {MoreItemType::Quorell, 127.5},
+            {MoreItemType::Recorder, 46},        {MoreItemType::Quorell, 127.5},
             {MoreItemType::ShareTembrix, 271.5}, {MoreItemType::Rate_the_App, 351.5},
             {MoreItemType::Report_a_bug, 432},
         };
@@ -182,7 +182,8 @@ TEST(MorePage, RowsAndButtonsRunTheirActions)
 
     // Headings and dividers do nothing.
     m.ui.tap(m.page->settingLabel());
-    m.ui.tap(ui::Point{100, m.list().frame().minY() + m.row(MoreItemType::Recorder).frame().maxY()});
+    m.ui.tap(
+        ui::Point{100, m.list().frame().minY() + m.row(MoreItemType::Recorder).frame().maxY()});
     m.ui.settle();
     EXPECT_EQ(m.ui.top(), m.page.get());
     EXPECT_EQ(m.launched.size(), 3u);

@@ -1,8 +1,8 @@
+#include "Settings/VxSettingCongroller.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxTitleView.h"
 #include "Messages/VxContactUsView.h"
 #include "Settings/VxAboutViewController.h"
-#include "Settings/VxSettingCongroller.h"
 #include "Settings/VxSettingItemView.h"
 #include "Settings/VxWebViewController.h"
 

@@ -1,7 +1,7 @@
+#include "Settings/VxWebViewController.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxTitleView.h"
 #include "Settings/VxAboutViewController.h"
-#include "Settings/VxWebViewController.h"
 
 #include "support/AppLinks.h"
 #include "support/TempHome.h"
@@ -21,7 +21,8 @@ TEST(WebPage, PresentedPageHasItsTitleBarAndItsBackClosesIt)
     installLocalizedTexts();
     ControllerHarness h;
     h.setRoot(std::make_shared<ui::ViewController>());
-    auto page = std::make_shared<VxWebViewController>("https://pages.test/privacy.html", "隐私政策");
+    auto page =
+        std::make_shared<VxWebViewController>("https://pages.test/privacy.html", "隐私政策");
     h.top()->present(page, false);
     h.settle();
     EXPECT_EQ(page->titleView->frame(), Rect(0, 44, 375, 50));
@@ -84,7 +85,8 @@ TEST(AboutPage, ShowsNameVersionAndContactUnderTheIcon)
     EXPECT_EQ(about->titleLabel->frame().minX(), 0);
     EXPECT_EQ(about->titleLabel->frame().width(), 375);
     EXPECT_EQ(UiHarness::labelText(about->nameLabel()), "Tembrix");
-    EXPECT_EQ(UiHarness::labelText(about->releaseLabel()), localizedString("版本：") + appVersion());
+    EXPECT_EQ(UiHarness::labelText(about->releaseLabel()),
+              localizedString("版本：") + appVersion());
     EXPECT_EQ(UiHarness::labelText(about->contactLabel()),
               localizedString("联系方式：") + "support@pages.test");
 

@@ -53,7 +53,7 @@ nlohmann::json readObject(const std::filesystem::path& file)
     text << in.rdbuf();
     nlohmann::json settings = net::parseJson(text.str());
     if (settings.is_object()) return settings;
-    fnd::log(file.filename().string() + " is not a JSON object; using the app's defaults");
+    fnd::log(file.filename().string() + " is not a JSON object; it is ignored");
     return nlohmann::json::object();
 }
 

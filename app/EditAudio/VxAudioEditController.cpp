@@ -1,6 +1,7 @@
 #include "EditAudio/VxAudioEditController.h"
 
 #include "EditAudio/VxEditGuideController.h"
+#include "EditAudio/VxUpdateView.h"
 
 #include "Common/SystemUtils.h"
 #include "Common/UtilityTools.h"
@@ -311,7 +312,9 @@ void VxAudioEditController::refreshPlayback()
 void VxAudioEditController::stopAllPlay()
 {
     stopPlayback(false);
-    // FIXME: the clip volume and pan pop-ups stop their previews here once they exist.
+    if (mixEditView)
+        for (auto& popUp : {mixEditView->volumeEditView, mixEditView->panEditView})
+            if (popUp) popUp->stopPreview();
     VxAudioPlayer::shared().silence();
 }
 
@@ -667,6 +670,14 @@ void VxAudioEditController::runEditCommand(VxEditType type)
         stopPlayback(false);
         mixEditView->showClipFx();
         VxAnalyseTools::eventTrace("edit_click_fx");
+        break;
+    case VxEditType::fade:
+    case VxEditType::speed:
+    case VxEditType::reduceNoise:
+    case VxEditType::reverse:
+    case VxEditType::vol:
+    case VxEditType::pan:
+        runClipValueCommand(type);
         break;
     default:
         break;

@@ -98,9 +98,11 @@ public:
     void transfer(const std::any& event) override;
     // An action code of the top bar or the zoom buttons, run 0.1 s later.
     void transferEditFunc(const std::any& event) override;
-    // The feature bar's commands: split, delete, copy, cut, paste, insert and effects; others do
-    // nothing.
+    // The feature bar's commands: split, delete, copy, cut, paste, insert, effects and the clip
+    // value and file edits; others do nothing.
     virtual void runEditCommand(VxEditType type);
+    // Fade, speed, noise reduction, reversal, volume and pan of the focused clip.
+    virtual void runClipValueCommand(VxEditType type);
     // Undo, redo, zoom in and out, repeat and play; other codes do nothing here.
     virtual void runToolbarAction(int64_t tag);
     // The zoom buttons' action: hands their tag on.

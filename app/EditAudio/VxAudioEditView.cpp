@@ -1689,6 +1689,18 @@ void VxAudioEditView::applyCmdState(const VxEditCmd& cmd, bool forwards)
         part->reloadWaveform();
     }
     refitPart(*lane, part->fileItem);
+    // The other clips of the edit: those a speed change pushed, a lane's volume.
+    if (!forwards) {
+        restoreShifted(cmd);
+    } else if (type == EditCmdType::rate && cmd.shiftedFileModelArray) {
+        relayoutTrackParts(*lane);
+    } else if (hasModels(cmd.fileModelArray) && type == EditCmdType::volume) {
+        for (const auto& after : *cmd.fileModelArray)
+            if (auto p = lane->partForClip(after->id); p && p->fileItem) {
+                copyClipState(*p->fileItem, *after);
+                refitPart(*lane, p->fileItem);
+            }
+    }
 }
 
 // --- Lazily made views -------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EditAudio/EditAudioDelegate.h"
+#include "EditAudio/EditViewType.h"
 #include "EditAudio/MixAudioDelegate.h"
 #include "EditAudio/ScaleRulerView.h"
 #include "EditAudio/VxAudioTrack.h"
@@ -28,7 +30,9 @@ class PinchGestureRecognizer;
 } // namespace ui
 
 class VxAudioEditController;
+class VxEditView;
 class VxFxSettingView;
+class VxUpdateView;
 
 // The editor's multitrack canvas: the time ruler, one lane per track with the toolbars beside
 // it, the selected-lane mark, the play line with its time bubble and the add-track button.
@@ -38,7 +42,8 @@ class VxFxSettingView;
 class VxAudioEditView : public ui::View,
                         public ui::ScrollViewDelegate,
                         public VxCellDelegate,
-                        public TrackToolbarDelegate
+                        public TrackToolbarDelegate,
+                        public EditAudioDelegate
 {
 public:
     static constexpr double kRulerHeight = 40;
@@ -145,15 +150,67 @@ public:
     // Copies the rows into the project and writes the autosave archive.
     virtual void saveAfterCmd(const VxEditCmdPtr& cmd);
 
-    // TrackToolbarDelegate. FIXME: only the effects button is built yet; other taps do nothing.
-    void deleteTrackAction(const ui::Rect&) override {}
-    void trackVolumeAction(const ui::Rect&) override {}
+    // TrackToolbarDelegate (VxAudioEditViewTracks.cpp). Delete asks first; volume and pan
+    // open their control beside the lane on a later turn and change that lane's clips.
+    void deleteTrackAction(const ui::Rect& toolbarFrame) override;
+    void trackVolumeAction(const ui::Rect& toolbarFrame) override;
     // Opens the effects dialog for the lane whose toolbar has the frame; a frame of no lane
     // opens it for every track.
     void showTrackFxSetting(const ui::Rect& toolbarFrame) override;
-    void trackPanAction(const ui::Rect&) override {}
-    void trackSoloAction(const ui::Rect&, bool) override {}
-    void trackMuteAction(const ui::Rect&, bool) override {}
+    void trackPanAction(const ui::Rect& toolbarFrame) override;
+    void trackSoloAction(const ui::Rect& toolbarFrame, bool selected) override;
+    void trackMuteAction(const ui::Rect& toolbarFrame, bool selected) override;
+    // The lane whose top lies the ruler's height below the toolbar's top, or -1.
+    int64_t laneIndexOfToolbar(const ui::Rect& toolbarFrame) const;
+    virtual void confirmDeleteTrack(const ui::Rect& toolbarFrame);
+    virtual void deleteTrackConfirmed(int64_t index);
+    virtual void showTrackVolumeEdit(const ui::Rect& toolbarFrame);
+    virtual void showTrackPanEdit(const ui::Rect& toolbarFrame);
+    // Solo or mute of lane i, the other lanes following; recorded when the row has clips.
+    virtual void setTrackSolo(int64_t i, bool on);
+    virtual void setTrackMute(int64_t i, bool on);
+    // While playing: every clip's nodes at its own volume, muted clips at 0.
+    virtual void updateEngineMuteVolumes();
+    // The lane's clips at the volume; `final` records one volume command for them (from the
+    // values they had when the drag began) and autosaves, else it is heard only.
+    virtual void setTrackVolume(int64_t i, double volume, bool final);
+    // The lane's clips at the pan, heard at once; `final` autosaves (pan is not recorded).
+    virtual void setTrackPan(int64_t i, double pan, bool final);
+
+    // Clip values (VxAudioEditViewValues.cpp): the openers act on the focused clip.
+    // The clip panel over the key window, reporting to `target` (the canvas when null).
+    virtual std::shared_ptr<VxEditView>
+    showEditView(EditViewType mode, double value, double secondValue, double anchorX,
+                 double anchorY, double clipLength,
+                 std::weak_ptr<EditAudioDelegate> target = {});
+    virtual void showPartFadeEdit();
+    virtual void showPartVolumeEdit();
+    virtual void showPartSpeedEdit();
+    // The volume or pan pop-up for a copy of the focused clip, on a later turn.
+    virtual void showPartVolumeUpdate();
+    virtual void showPartPanUpdate();
+    virtual void showPartUpdateView(EditViewType type);
+    // EditAudioDelegate: the focused clip's new values.
+    void applyPartFade(double fadeIn, double fadeOut) override;
+    void applyPartVolume(double volume) override;
+    void previewPartVolume(double volume) override;
+    // Refuses a speed below 0.2 or not finite; a slower clip pushes the later clips of its lane
+    // right, in order of position, within the same command.
+    void applyPartSpeed(double speed) override;
+    void applyPartBlank() override {}
+    void applyPartPan(double pan) override;
+    void previewPartPan(double pan) override;
+    // Records a one-clip command of the focused clip from its state before.
+    virtual void pushFocusedPartCmd(EditCmdType type, const VxFileModelPtr& before);
+
+    // File edits (VxAudioEditViewProcessing.cpp): a processed copy of the clip's sound
+    // replaces its file, as one command. Both run behind the loading overlay.
+    // Band-limits the clip's sound; a failure shows a hint and changes nothing.
+    virtual void reduceClipNoise(const VxFileModelPtr& clip, bool fromCmdQueue);
+    // The clip's whole file reversed, its trim mirrored so that it plays the same part.
+    virtual void reverseAudio(const VxFileModelPtr& clip);
+    // The intermediate and result names of a noise reduction, free in Documents.
+    static std::string noiseReductionWavPath();
     // VxCellDelegate: a feature (VxEditType); split and delete act, the rest are logged.
     void transfer(const std::any& event) override;
 
@@ -218,6 +275,9 @@ public:
     const std::shared_ptr<ui::ScrollView>& trackScrollView();
 
     VxProjectModelPtr parentProject;
+    // The pop-ups opened last.
+    std::shared_ptr<VxUpdateView> volumeEditView;
+    std::shared_ptr<VxUpdateView> panEditView;
     std::optional<std::string> convertedFilePath;
     double timeCount = 0;
     double curSecond = 0;
@@ -301,4 +361,13 @@ private:
     // The step the queued zoom steps lead to, while any is queued.
     double pendingTimeStep = 1;
     int pendingZooms = 0;
+    // Receives the lane control's values for the lane it was opened for.
+    std::shared_ptr<EditAudioDelegate> laneValueTarget;
+    // The clips as they were when a volume drag began, until the drag applies.
+    VxFileModelList volumeDragBefore;
+    // Live volume and pan of the clips of row `row` with the clip's index, unmuted ones only.
+    void setLiveVolume(int64_t row, const VxFileModel& clip, double volume);
+    void setLivePan(int64_t row, const VxFileModel& clip, double pan);
+    bool isPlaying() const;
+    std::shared_ptr<VxAudioEditController> screen() const;
 };

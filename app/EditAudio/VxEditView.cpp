@@ -364,13 +364,18 @@ void VxEditView::placeVolumeBlock(double y)
     volumeSlideMask->setFrame(Rect(16, c, 8, std::max(0.0, volumeTrackBottom - 1 - c)));
 }
 
-void VxEditView::updateVolumeValue()
+void VxEditView::updateVolumeValue(bool dragging)
 {
     const double c = volumeSlideBlockBg->center().y;
     volumValue = ui::decimalValue((110 - c) / volumeTravel, 2);
     placeVolumeBlock(volumeSlideBlockBg->frame().minY());
     updateVolumeLabel();
-    if (auto d = delegate.lock()) d->applyPartVolume(volumValue);
+    auto d = delegate.lock();
+    if (!d) return;
+    if (dragging)
+        d->previewPartVolume(volumValue);
+    else
+        d->applyPartVolume(volumValue);
 }
 
 void VxEditView::updateVolumeLabel()
@@ -388,7 +393,7 @@ void VxEditView::volumeSlideBlockGes(ui::GestureRecognizer& g)
     case ui::GestureState::Changed: {
         const double y = volumeSlideBlockInitY + pan.translationIn(volumeSlideViewBg.get()).y;
         placeVolumeBlock(std::clamp(y, 0.0, volumeTravel));
-        updateVolumeValue();
+        updateVolumeValue(true);
         break;
     }
     case ui::GestureState::Ended:
@@ -403,7 +408,7 @@ void VxEditView::volumeTapRecognizer(ui::GestureRecognizer& g)
 {
     const double y = g.locationIn(volumeSlideViewBg.get()).y - volumeBlockSide / 2;
     placeVolumeBlock(std::clamp(y, 0.0, volumeTravel));
-    updateVolumeValue();
+    updateVolumeValue(false);
 }
 
 // Pan track
@@ -439,17 +444,23 @@ void VxEditView::placePanBlock(double x)
     setOrigin(*panSlideBlockView, {x, -2});
 }
 
-void VxEditView::updatePanValue()
+void VxEditView::updatePanValue(bool dragging)
 {
     panValue = ui::decimalValue((panSlideBlockView->frame().minX() - panHalf) / panHalf, 2);
     updatePanLabel();
-    sendPan();
+    sendPan(dragging);
 }
 
-void VxEditView::sendPan()
+void VxEditView::sendPan(bool dragging)
 {
     // Near the centre counts as the centre; panValue keeps what the knob shows.
-    if (auto d = delegate.lock()) d->applyPartPan(std::abs(panValue) <= 0.05 ? 0 : panValue);
+    auto d = delegate.lock();
+    if (!d) return;
+    const double pan = std::abs(panValue) <= 0.05 ? 0 : panValue;
+    if (dragging)
+        d->previewPartPan(pan);
+    else
+        d->applyPartPan(pan);
 }
 
 void VxEditView::updatePanLabel()
@@ -473,11 +484,11 @@ void VxEditView::panSlideBlockGes(ui::GestureRecognizer& g)
     case ui::GestureState::Changed: {
         const double x = panSlideBlockInitX + pan.translationIn(panSlideView.get()).x;
         placePanBlock(std::clamp(x, 0.0, 2 * panHalf));
-        updatePanValue();
+        updatePanValue(true);
         break;
     }
     case ui::GestureState::Ended:
-        sendPan();
+        sendPan(false);
         break;
     default:
         break;
@@ -488,5 +499,5 @@ void VxEditView::panTapRecognizer(ui::GestureRecognizer& g)
 {
     const double x = g.locationIn(panSlideView.get()).x - panKnobSide / 2;
     placePanBlock(std::clamp(x, 0.0, 2 * panHalf));
-    updatePanValue();
+    updatePanValue(false);
 }

@@ -98,15 +98,16 @@ private:
     void rateTapRecognizer(ui::GestureRecognizer& g);
     // Volume column.
     void placeVolumeBlock(double y);
-    void updateVolumeValue();
+    // A drag's moves are previews; a tap or the drag's end applies.
+    void updateVolumeValue(bool dragging);
     void updateVolumeLabel();
     void volumeSlideBlockGes(ui::GestureRecognizer& g);
     void volumeTapRecognizer(ui::GestureRecognizer& g);
     // Pan track.
     void placePanBlock(double x);
-    void updatePanValue();
+    void updatePanValue(bool dragging);
     void updatePanLabel();
-    void sendPan();
+    void sendPan(bool dragging);
     void panSlideBlockGes(ui::GestureRecognizer& g);
     void panTapRecognizer(ui::GestureRecognizer& g);
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 using ui::Point;
@@ -37,6 +38,18 @@ struct Recorder : EditAudioDelegate
     void applyPartSpeed(double v) override { record("speed", v); }
     void applyPartBlank() override { calls.push_back("blank"); }
     void applyPartPan(double v) override { record("pan", v); }
+    void previewPartVolume(double v) override { record("preview-volume", v); }
+    void previewPartPan(double v) override { record("preview-pan", v); }
+    // How often the call was heard since the last clear.
+    long count(const std::string& call) const
+    {
+        return std::count(calls.begin(), calls.end(), call);
+    }
+    void clear()
+    {
+        calls.clear();
+        values.clear();
+    }
     void record(const char* call, double v)
     {
         calls.push_back(call);
@@ -218,7 +231,7 @@ TEST_F(Panel, SpeedOpenedAtZeroShowsItButNeverConfirmsBelowTheSlowest)
     EXPECT_EQ(rec->values, std::vector<double>{0.2});
 }
 
-TEST_F(Panel, VolumeColumnReportsEveryChangeAndTheEndOfADrag)
+TEST_F(Panel, VolumeColumnAppliesTapsAndDragEndsAndPreviewsTheMoves)
 {
     // The column stands at (anchor x - 10, anchor y - 20), 40 x 160; its track is y 15...115.
     auto p = open(EditViewType::volum, 0.8, 0, {100, 300});
@@ -244,11 +257,15 @@ TEST_F(Panel, VolumeColumnReportsEveryChangeAndTheEndOfADrag)
     EXPECT_DOUBLE_EQ(p->volumeSlideMask->frame().minY(), p->volumeSlideBlockBg->center().y);
     EXPECT_DOUBLE_EQ(p->volumeSlideMask->frame().maxY(), 114);
 
-    rec->values.clear();
+    // A drag previews every move and applies once, when the finger lifts.
+    rec->clear();
     h.drag(at(*p->volumeSlideBlockBg, {20, 20}), {110, 100}, 8);
     ASSERT_GE(rec->values.size(), 3u);
+    EXPECT_EQ(rec->count("volume"), 1);
+    EXPECT_EQ(rec->calls.back(), "volume");
+    EXPECT_EQ(rec->count("preview-volume"), long(rec->calls.size()) - 1);
     EXPECT_EQ(rec->values.back(), 1);
-    EXPECT_EQ(rec->values[rec->values.size() - 2], 1); // sent again when the finger lifts
+    EXPECT_EQ(rec->values[rec->values.size() - 2], 1);
     EXPECT_EQ(text(*p->volumelabel), "100%");
     h.drag(at(*p->volumeSlideBlockBg, {20, 20}), {110, 700}, 8);
     EXPECT_EQ(rec->values.back(), 0);
@@ -291,9 +308,11 @@ TEST_F(Panel, PanTrackSendsTheCentreWithinFiveHundredths)
     }
     EXPECT_DOUBLE_EQ(p->panValue, -0.11);
 
-    rec->values.clear();
+    rec->clear();
     h.drag(at(*p->panSlideBlockView, {13, 13}), {400, 411}, 8);
     ASSERT_GE(rec->values.size(), 3u);
+    EXPECT_EQ(rec->count("pan"), 1);
+    EXPECT_EQ(rec->calls.back(), "pan");
     EXPECT_EQ(rec->values.back(), 1);
     EXPECT_EQ(rec->values[rec->values.size() - 2], 1);
     EXPECT_TRUE(isOpen(*p));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -55,7 +56,8 @@ std::string snapshot(VxAudioEditView& v)
               << n(c->endTime) << " i" << n(c->initStartTime) << "-" << n(c->initEndTime) << " @"
               << n(c->posOnTrack) << " i@" << n(c->initPosOnTrack) << " f"
               << n(c->fadeInEffectItem->duration) << "/" << n(c->fadeOutEffectItem->duration)
-              << " r" << n(c->rateEffectItem->rate) << " p" << n(c->pitch) << "; ";
+              << " r" << n(c->rateEffectItem->rate) << " p" << n(c->pitch) << " v"
+              << n(c->volumeEffectItem->volume) << "; ";
         s << "]\n";
     }
     for (auto& lane : v.audioTrackArray) {
@@ -309,6 +311,43 @@ const EditCase kCases[] = {
      }},
     {"LaneDelete", nullptr, [](History& t) { t.v->deleteTrackWithCmd(0); }},
     {"SecondOfTwoFades", [](History& t) { fade(t, 3); }, [](History& t) { fade(t, 1); }},
+    {"FadesFromThePanel", nullptr,
+     [](History& t) {
+         t.focus(0, 0);
+         t.v->applyPartFade(1, 3);
+     }},
+    // A clip inserted at 11 s lies between a and b but is the last of the lane's clips: the
+    // slower a pushes it first, and b after it.
+    {"SlowerSpeedPushesLaterClipsInOrderOfPosition",
+     [](History& t) {
+         t.focus(0, 0);
+         t.setPlayLine(11);
+         t.v->insertPartAtPlayLine(clip("n", 0, 3), false);
+     },
+     [](History& t) {
+         t.focus(0, 0);
+         t.v->applyPartSpeed(0.5);
+     }},
+    {"SpeedOfZeroIsRefused", nullptr,
+     [](History& t) {
+         t.focus(0, 0);
+         t.v->applyPartSpeed(0);
+     },
+     false},
+    {"ClipVolumeDragIsOneEdit", nullptr,
+     [](History& t) {
+         t.focus(0, 0);
+         for (double x : {0.9, 0.7, 0.5})
+             t.v->previewPartVolume(x);
+         t.v->applyPartVolume(0.5);
+     }},
+    {"LaneVolumeDragIsOneEditOfThatLane", nullptr,
+     [](History& t) {
+         t.focus(1, 0); // another lane's clip in focus
+         for (double x : {0.8, 0.4})
+             t.v->setTrackVolume(0, x, false);
+         t.v->setTrackVolume(0, 0.4, true);
+     }},
 };
 
 class RoundTrip : public History, public ::testing::WithParamInterface<EditCase>
@@ -353,6 +392,55 @@ TEST_P(RoundTrip, UndoRestoresTheStateBeforeAndRedoTheStateAfter)
     EXPECT_EQ(snapshot(*v), before);
     redo();
     EXPECT_EQ(snapshot(*v), after);
+}
+
+TEST_F(History, SpeedRippleKeepsTheOrderOfPositionsAndRecordsOneCommand)
+{
+    openDefault();
+    focus(0, 0);
+    setPlayLine(11);
+    v->insertPartAtPlayLine(clip("n", 0, 3), false); // a 0-10, n 11-14, b 15-19
+    const size_t count = v->parentProject->cmdQueue->cmdArray.size();
+    focus(0, 0);
+    v->applyPartSpeed(0.5);
+    auto a = at(0, 0), b = at(0, 1), n = at(0, 2);
+    EXPECT_DOUBLE_EQ(a->rateEffectItem->endTime, 20);
+    EXPECT_NEAR(v->audioTrackArray[0]->audioParts[0]->frame().width(), 20 * v->oneSecondWidth(), 1e-6);
+    EXPECT_NEAR(*n->posOnTrack, 20, 1e-9);
+    EXPECT_NEAR(*n->initPosOnTrack, 20, 1e-9);
+    EXPECT_NEAR(*b->posOnTrack, 23, 1e-9);
+    ASSERT_EQ(v->parentProject->cmdQueue->cmdArray.size(), count + 1);
+    const auto& cmd = *v->parentProject->cmdQueue->cmdArray.back();
+    EXPECT_EQ(cmd.cmdType, EditCmdType::rate);
+    EXPECT_DOUBLE_EQ(cmd.initFileModel->rateEffectItem->rate, 1);
+    ASSERT_TRUE(cmd.shiftedFileModelArray);
+    EXPECT_EQ(cmd.shiftedFileModelArray->size(), 2u);
+
+    // Faster moves nothing; a refused speed changes nothing.
+    v->applyPartSpeed(2);
+    EXPECT_NEAR(*n->posOnTrack, 20, 1e-9);
+    const std::string before = snapshot(*v);
+    const size_t now = v->parentProject->cmdQueue->cmdArray.size();
+    for (double r : {0.0, 0.19, -1.0, std::nan(""), HUGE_VAL})
+        v->applyPartSpeed(r);
+    EXPECT_EQ(snapshot(*v), before);
+    EXPECT_EQ(v->parentProject->cmdQueue->cmdArray.size(), now);
+}
+
+TEST_F(History, LaneVolumeReachesOnlyItsLane)
+{
+    openDefault();
+    focus(1, 0);
+    v->setTrackVolume(0, 0.6, false);
+    v->setTrackVolume(0, 0.3, true);
+    EXPECT_DOUBLE_EQ(at(0, 0)->volumeEffectItem->volume, 0.3);
+    EXPECT_DOUBLE_EQ(at(0, 1)->volumeEffectItem->volume, 0.3);
+    EXPECT_DOUBLE_EQ(at(1, 0)->volumeEffectItem->volume, 1);
+    const auto& cmd = *v->parentProject->cmdQueue->cmdArray.back();
+    EXPECT_EQ(cmd.cmdType, EditCmdType::volume);
+    EXPECT_EQ(cmd.parentIndex, 0);
+    EXPECT_DOUBLE_EQ(cmd.initFileModel->volumeEffectItem->volume, 1); // from before the drag
+    EXPECT_EQ(v->parentProject->cmdQueue->cmdArray.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEditKind, RoundTrip, ::testing::ValuesIn(kCases),

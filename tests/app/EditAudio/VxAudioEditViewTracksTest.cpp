@@ -1,0 +1,212 @@
+#include "EditAudio/VxAudioEditController.h"
+#include "EditAudio/VxEditView.h"
+
+#include "Engine/VxAudioGraphCtrl.h"
+
+#include "audio/nodes/FilePlayerNode.h"
+#include "foundation/Paths.h"
+#include "support/TempHome.h"
+#include "support/model/ToneFixture.h"
+#include "support/ui/ControllerHarness.h"
+#include "ui/Button.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// The editor screen with a project of `lanes` lanes of one 4-second tone each (lane 1 of three
+// holds two), as the user sees it.
+struct Tracks : ::testing::Test
+{
+    TempHome home;
+    ui::test::ControllerHarness ui;
+    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    std::shared_ptr<VxAudioEditController> editor = std::make_shared<VxAudioEditController>();
+
+    void open(size_t lanes)
+    {
+        const auto path = fnd::Paths::documents() / "tone.wav";
+        std::filesystem::create_directories(path.parent_path());
+        ASSERT_TRUE(makeTone(path, 4));
+        auto file = VxFileModel::makeFromFile(path.string(), "tone", VxDataSource::FileSelector);
+        auto project = VxProjectModel::make();
+        for (size_t i = 0; i < lanes; ++i) {
+            VxFileModelList row;
+            for (double pos : i == 1 && lanes == 3 ? std::vector<double>{0, 5} : std::vector<double>{0}) {
+                auto c = file->deepCopy();
+                c->id = IdGenerater::shared().next();
+                c->index = int64_t(100 + i * 10 + row.size());
+                c->posOnTrack = c->initPosOnTrack = pos;
+                row.push_back(c);
+            }
+            project->trackDataArray.push_back(row);
+        }
+        ui.setRoot(root);
+        ui.settle();
+        root->present(std::make_shared<ui::NavigationController>(editor), true);
+        editor->openWithProject(project);
+        ui.settle();
+        ui.runClock(0.5);
+        ui.settle();
+    }
+    VxAudioEditView& canvas() { return *editor->mixEditView; }
+    ui::Button& button(size_t lane, TrackToolbarType type)
+    {
+        auto& bars = type == TrackToolbarType::solo || type == TrackToolbarType::mute
+                         ? canvas().leftToolbarViewArray
+                         : canvas().rightToolbarViewArray;
+        return *bars.at(lane)->buttonForType(type);
+    }
+    void press(size_t lane, TrackToolbarType type)
+    {
+        ui.tap(button(lane, type));
+        ui.runClock(0.05);
+    }
+    const VxEditCmd& lastCmd() { return *editor->projectModel->cmdQueue->cmdArray.back(); }
+    size_t cmdCount() { return editor->projectModel->cmdQueue->cmdArray.size(); }
+};
+
+struct SoloMuteCase
+{
+    const char* name;
+    size_t lanes;
+    std::vector<std::pair<TrackToolbarType, size_t>> presses;
+    std::vector<int64_t> solo; // per lane after the presses, also the last command's lists
+    std::vector<int64_t> mute;
+};
+
+const TrackToolbarType S = TrackToolbarType::solo, M = TrackToolbarType::mute;
+
+const SoloMuteCase kSoloMute[] = {
+    {"SoloMutesTheOthers", 3, {{S, 1}}, {0, 1, 0}, {1, 0, 1}},
+    {"SoloOffUnmutesThem", 3, {{S, 1}, {S, 1}}, {0, 0, 0}, {0, 0, 0}},
+    {"MutingTheFirstOfTwoSolosTheSecond", 2, {{M, 0}}, {0, 1}, {1, 0}},
+    {"MutingTheSecondOfTwoSolosTheFirst", 2, {{M, 1}}, {1, 0}, {0, 1}},
+    {"UnmutingASecondLaneEndsTheSolo", 3, {{S, 0}, {M, 1}}, {0, 0, 0}, {0, 0, 1}},
+    {"UnmutingTheOnlyLaneSolosIt", 1, {{M, 0}, {M, 0}}, {1}, {0}},
+};
+
+class SoloMute : public Tracks, public ::testing::WithParamInterface<SoloMuteCase>
+{
+};
+
+TEST_P(SoloMute, LanesButtonsAndTheRecordedListsAgree)
+{
+    const auto& c = GetParam();
+    open(c.lanes);
+    const size_t before = cmdCount();
+    for (auto [type, lane] : c.presses)
+        press(lane, type);
+    for (size_t i = 0; i < c.lanes; ++i) {
+        for (auto& clip : canvas().dataArray[i]) {
+            EXPECT_EQ(clip->solo, c.solo[i]) << "lane " << i;
+            EXPECT_EQ(clip->mute, c.mute[i]) << "lane " << i;
+        }
+        EXPECT_EQ(button(i, S).isSelected(), c.solo[i] == 1) << "lane " << i;
+        EXPECT_EQ(button(i, M).isSelected(), c.mute[i] == 1) << "lane " << i;
+    }
+    EXPECT_EQ(cmdCount(), before + c.presses.size());
+    EXPECT_EQ(lastCmd().cmdType, c.presses.back().first == S ? EditCmdType::solo : EditCmdType::mute);
+    EXPECT_EQ(lastCmd().parentIndex, int64_t(c.presses.back().second));
+    EXPECT_EQ(lastCmd().soloList, c.solo);
+    EXPECT_EQ(lastCmd().muteList, c.mute);
+
+    // Undone, the lanes take the lists of the command before.
+    if (c.presses.size() < 2) return;
+    canvas().undo();
+    ui.runClock(0.2);
+    const auto& q = *editor->projectModel->cmdQueue;
+    ASSERT_GE(q.curIndex, 0);
+    const auto& previous = *q.cmdArray[size_t(q.curIndex)];
+    for (size_t i = 0; i < c.lanes; ++i) {
+        EXPECT_EQ(canvas().dataArray[i].front()->mute, previous.muteList[i]);
+        EXPECT_EQ(button(i, M).isSelected(), previous.muteList[i] == 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeCases, SoloMute, ::testing::ValuesIn(kSoloMute),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tracks, MutingWhilePlayingSilencesTheLaneAtOnceAndUnmutingRestoresItsVolume)
+{
+    open(2);
+    canvas().dataArray[0].front()->volumeEffectItem->volume = 0.7;
+    editor->togglePlay();
+    ASSERT_TRUE(editor->timer);
+    auto& engine = *editor->audioGraphCtrl;
+    auto clip = canvas().dataArray[0].front();
+    press(0, M);
+    ASSERT_NE(engine.nodesFor(*clip), nullptr);
+    EXPECT_EQ(engine.nodesFor(*clip)->player->volume(), 0.0f);
+    EXPECT_EQ(engine.nodesFor(*canvas().dataArray[1].front())->player->volume(), 1.0f);
+    press(0, M);
+    EXPECT_FLOAT_EQ(engine.nodesFor(*clip)->player->volume(), 0.7f);
+    editor->stopPlayback(false);
+}
+
+TEST_F(Tracks, DeletingALaneAsksFirstAndIsUndoable)
+{
+    open(3);
+    const auto middle = canvas().dataArray[1];
+    press(1, TrackToolbarType::delete_);
+    ui.settle();
+    ASSERT_TRUE(ui.alert());
+    ASSERT_TRUE(ui.tapAlertButton("取消"));
+    ui.settle();
+    EXPECT_EQ(canvas().dataArray.size(), 3u);
+
+    press(1, TrackToolbarType::delete_);
+    ui.settle();
+    ASSERT_TRUE(ui.tapAlertButton("确定"));
+    ui.settle();
+    ASSERT_EQ(canvas().dataArray.size(), 2u);
+    EXPECT_EQ(canvas().audioTrackArray.size(), 2u);
+    EXPECT_EQ(canvas().leftToolbarViewArray.size(), 2u);
+    const auto& cmd = lastCmd();
+    EXPECT_EQ(cmd.cmdType, EditCmdType::del);
+    EXPECT_EQ(cmd.parentIndex, 1);
+    EXPECT_TRUE(cmd.delParent);
+    ASSERT_TRUE(cmd.fileModelArray);
+    ASSERT_EQ(cmd.fileModelArray->size(), 2u);
+    EXPECT_EQ((*cmd.fileModelArray)[1]->id, middle[1]->id);
+
+    canvas().undo();
+    ui.runClock(0.2);
+    ASSERT_EQ(canvas().dataArray.size(), 3u);
+    EXPECT_EQ(canvas().dataArray[1].size(), 2u);
+    EXPECT_EQ(canvas().dataArray[1][0]->id, middle[0]->id);
+}
+
+TEST_F(Tracks, TheLaneVolumeButtonChangesThatLaneWithOneCommandPerDrag)
+{
+    open(3);
+    // The selected lane's clip has the focus; the button of another lane is pressed.
+    auto focused = canvas().dataArray[0].front();
+    ui.tap(*canvas().audioTrackArray[0]->audioParts.front());
+    ui.runClock(0.05);
+    ASSERT_EQ(canvas().focusedClip(), focused);
+    canvas().dataArray[2].front()->volumeEffectItem->volume = 0.4;
+    const size_t before = cmdCount();
+    press(2, TrackToolbarType::volume);
+    ui.runClock(0.05);
+    auto panels = ui.findAll<VxEditView>();
+    ASSERT_EQ(panels.size(), 1u);
+    auto& panel = *panels.front();
+    EXPECT_EQ(panel.volumelabel->text(), "40%");
+
+    ui.drag(*panel.volumeSlideBlockBg, {0, 40}, 8);
+    ui.runClock(0.05);
+    const double v = canvas().dataArray[2].front()->volumeEffectItem->volume;
+    EXPECT_LT(v, 0.4);
+    EXPECT_DOUBLE_EQ(focused->volumeEffectItem->volume, 1);
+    EXPECT_DOUBLE_EQ(canvas().dataArray[1].front()->volumeEffectItem->volume, 1);
+    ASSERT_EQ(cmdCount(), before + 1);
+    EXPECT_EQ(lastCmd().cmdType, EditCmdType::volume);
+    EXPECT_EQ(lastCmd().parentIndex, 2);
+    EXPECT_DOUBLE_EQ(lastCmd().initFileModel->volumeEffectItem->volume, 0.4);
+    EXPECT_DOUBLE_EQ(lastCmd().fileModel->volumeEffectItem->volume, v);
+}
+
+} // namespace

@@ -29,10 +29,22 @@ public:
     void applyPartFade(double, double) override {}
     void applyPartSpeed(double) override {}
     void applyPartBlank() override {}
-    void applyPartVolume(double v) override { send([v](auto& c, int64_t i) { c.setTrackVolume(i, v, true); }); }
-    void previewPartVolume(double v) override { send([v](auto& c, int64_t i) { c.setTrackVolume(i, v, false); }); }
-    void applyPartPan(double p) override { send([p](auto& c, int64_t i) { c.setTrackPan(i, p, true); }); }
-    void previewPartPan(double p) override { send([p](auto& c, int64_t i) { c.setTrackPan(i, p, false); }); }
+    void applyPartVolume(double v) override
+    {
+        send([v](auto& c, int64_t i) { c.setTrackVolume(i, v, true); });
+    }
+    void previewPartVolume(double v) override
+    {
+        send([v](auto& c, int64_t i) { c.setTrackVolume(i, v, false); });
+    }
+    void applyPartPan(double p) override
+    {
+        send([p](auto& c, int64_t i) { c.setTrackPan(i, p, true); });
+    }
+    void previewPartPan(double p) override
+    {
+        send([p](auto& c, int64_t i) { c.setTrackPan(i, p, false); });
+    }
 
 private:
     template <typename Fn> void send(Fn fn)
@@ -87,7 +99,8 @@ void VxAudioEditView::confirmDeleteTrack(const ui::Rect& toolbarFrame)
     if (i < 0 || !s) return;
     // The lane itself, so that a lane deleted meanwhile is not mistaken for its neighbour.
     std::weak_ptr<VxAudioTrack> lane = audioTrackArray[size_t(i)];
-    std::weak_ptr<VxAudioEditView> weak = std::static_pointer_cast<VxAudioEditView>(sharedFromThis());
+    std::weak_ptr<VxAudioEditView> weak =
+        std::static_pointer_cast<VxAudioEditView>(sharedFromThis());
     auto alert = VxCommonWidget::makeOkCancelAlert(
         "确定删除这个音轨吗？", "",
         [weak, lane](const ui::AlertAction&) {
@@ -167,7 +180,8 @@ void VxAudioEditView::setTrackVolume(int64_t i, double volume, bool final)
     if (i < 0 || size_t(i) >= dataArray.size() || dataArray[size_t(i)].empty()) return;
     auto& row = dataArray[size_t(i)];
     if (volumeDragBefore.empty())
-        for (auto& c : row) volumeDragBefore.push_back(c->deepCopy());
+        for (auto& c : row)
+            volumeDragBefore.push_back(c->deepCopy());
     for (auto& c : row) {
         c->volumeEffectItem->volume = volume;
         if (final) c->volumeEffectItem->endTime = c->endTime.value_or(0);
@@ -182,7 +196,8 @@ void VxAudioEditView::setTrackVolume(int64_t i, double volume, bool final)
     cmd->parentIndex = i;
     for (auto& was : before)
         if (was->id == row.front()->id) cmd->initFileModel = was;
-    for (auto& c : row) cmd->appendFileModel(*c);
+    for (auto& c : row)
+        cmd->appendFileModel(*c);
     cmd->shiftedFileModelArray = std::move(before);
     recordCmd(cmd);
 }
@@ -212,7 +227,9 @@ void VxAudioEditView::trackMuteAction(const ui::Rect& toolbarFrame, bool selecte
 void VxAudioEditView::setTrackSolo(int64_t i, bool on)
 {
     if (i < 0 || size_t(i) >= dataArray.size()) return;
-    auto bar = [&](size_t k) { return k < leftToolbarViewArray.size() ? leftToolbarViewArray[k].get() : nullptr; };
+    auto bar = [&](size_t k) {
+        return k < leftToolbarViewArray.size() ? leftToolbarViewArray[k].get() : nullptr;
+    };
     for (size_t j = 0; j < dataArray.size(); ++j) {
         const bool self = j == size_t(i);
         for (auto& c : dataArray[j]) {
@@ -241,10 +258,13 @@ void VxAudioEditView::setTrackSolo(int64_t i, bool on)
 void VxAudioEditView::setTrackMute(int64_t i, bool on)
 {
     if (i < 0 || size_t(i) >= dataArray.size()) return;
-    auto bar = [&](size_t k) { return k < leftToolbarViewArray.size() ? leftToolbarViewArray[k].get() : nullptr; };
+    auto bar = [&](size_t k) {
+        return k < leftToolbarViewArray.size() ? leftToolbarViewArray[k].get() : nullptr;
+    };
     auto makeSolo = [&](size_t k, bool solo) {
         setSelectedButton(bar(k), TrackToolbarType::solo, solo);
-        for (auto& c : dataArray[k]) c->solo = solo ? 1 : 0;
+        for (auto& c : dataArray[k])
+            c->solo = solo ? 1 : 0;
     };
     auto& row = dataArray[size_t(i)];
     for (auto& c : row) {
@@ -260,7 +280,8 @@ void VxAudioEditView::setTrackMute(int64_t i, bool on)
     if (on) {
         setSelectedButton(bar(size_t(i)), TrackToolbarType::solo, false);
         // The one lane left audible becomes the solo lane.
-        if (audibleCount == 1 && dataArray[lastAudible].front()->solo == 0) makeSolo(lastAudible, true);
+        if (audibleCount == 1 && dataArray[lastAudible].front()->solo == 0)
+            makeSolo(lastAudible, true);
     } else if (audibleCount == 1 && audible(row)) {
         makeSolo(size_t(i), true);
     } else if (audibleCount > 1) {

@@ -31,8 +31,7 @@ std::shared_ptr<VxEditView> VxAudioEditView::showEditView(EditViewType mode, dou
                                                           double anchorY, double clipLength,
                                                           std::weak_ptr<EditAudioDelegate> target)
 {
-    if (target.expired())
-        target = std::static_pointer_cast<VxAudioEditView>(sharedFromThis());
+    if (target.expired()) target = std::static_pointer_cast<VxAudioEditView>(sharedFromThis());
     return VxEditView::show(mode, value, secondValue, {anchorX, anchorY}, clipLength,
                             std::move(target));
 }
@@ -47,24 +46,28 @@ void VxAudioEditView::showPartFadeEdit()
 
 void VxAudioEditView::showPartVolumeEdit()
 {
-    if (auto c = focusedClip()) showEditView(EditViewType::volum, c->volumeEffectItem->volume, 0, 0, 0, 0);
+    if (auto c = focusedClip())
+        showEditView(EditViewType::volum, c->volumeEffectItem->volume, 0, 0, 0, 0);
 }
 
 void VxAudioEditView::showPartSpeedEdit()
 {
-    if (auto c = focusedClip()) showEditView(EditViewType::speed, c->rateEffectItem->rate, 0, 0, 0, 0);
+    if (auto c = focusedClip())
+        showEditView(EditViewType::speed, c->rateEffectItem->rate, 0, 0, 0, 0);
 }
 
 void VxAudioEditView::showPartVolumeUpdate()
 {
-    ui::runLater<VxAudioEditView>(std::static_pointer_cast<VxAudioEditView>(sharedFromThis()),
-                                  [](VxAudioEditView& v) { v.showPartUpdateView(EditViewType::volum); });
+    ui::runLater<VxAudioEditView>(
+        std::static_pointer_cast<VxAudioEditView>(sharedFromThis()),
+        [](VxAudioEditView& v) { v.showPartUpdateView(EditViewType::volum); });
 }
 
 void VxAudioEditView::showPartPanUpdate()
 {
-    ui::runLater<VxAudioEditView>(std::static_pointer_cast<VxAudioEditView>(sharedFromThis()),
-                                  [](VxAudioEditView& v) { v.showPartUpdateView(EditViewType::pan); });
+    ui::runLater<VxAudioEditView>(
+        std::static_pointer_cast<VxAudioEditView>(sharedFromThis()),
+        [](VxAudioEditView& v) { v.showPartUpdateView(EditViewType::pan); });
 }
 
 void VxAudioEditView::showPartUpdateView(EditViewType type)
@@ -73,7 +76,8 @@ void VxAudioEditView::showPartUpdateView(EditViewType type)
     auto s = screen();
     auto c = focusedClip();
     if (!s || !c || selectedTrackIndex() < 0) return;
-    std::weak_ptr<VxAudioEditView> weak = std::static_pointer_cast<VxAudioEditView>(sharedFromThis());
+    std::weak_ptr<VxAudioEditView> weak =
+        std::static_pointer_cast<VxAudioEditView>(sharedFromThis());
     const bool volume = type == EditViewType::volum;
     auto closure = [weak, volume](double value) {
         auto v = weak.lock();
@@ -168,8 +172,7 @@ void VxAudioEditView::setLivePan(int64_t row, const VxFileModel& clip, double pa
     for (auto& e : (*engine.trackDataArray)[size_t(row)]) {
         if (!e || e->index != clip.index || e->mute != 0) continue;
         e->pan = pan;
-        if (const ClipNodes* n = engine.nodesFor(*e); n && n->panner)
-            n->panner->setPan(float(pan));
+        if (const ClipNodes* n = engine.nodesFor(*e); n && n->panner) n->panner->setPan(float(pan));
     }
 }
 

@@ -61,8 +61,8 @@ std::shared_ptr<VxUpdateView> VxUpdateView::show(VxBaseViewController& screen,
     return view;
 }
 
-VxUpdateView::VxUpdateView(EditViewType type, VxFileModelPtr model, const Rect& frame,
-                           double start, std::shared_ptr<audio::OutputDevice> device)
+VxUpdateView::VxUpdateView(EditViewType type, VxFileModelPtr model, const Rect& frame, double start,
+                           std::shared_ptr<audio::OutputDevice> device)
     : View(frame), updateType(type), fileModel(std::move(model)), startTime(start),
       outputDevice(std::move(device))
 {
@@ -94,8 +94,7 @@ void VxUpdateView::setupViews()
 
 void VxUpdateView::setupPlayView()
 {
-    playView = ui::make<VxFxPlayerView>("#37383A", "#CD5153", 2,
-                                        Rect(0, 38, bounds().width(), 60));
+    playView = ui::make<VxFxPlayerView>("#37383A", "#CD5153", 2, Rect(0, 38, bounds().width(), 60));
     playView->setBackgroundColor(ui::Color::clear());
     playView->playBtn->setImage(ui::Image::named("edit_update_play"), ui::StateNormal);
     playView->playBtn->setImage(ui::Image::named("edit_update_stop"), ui::StateSelected);
@@ -231,8 +230,7 @@ const std::shared_ptr<ui::Button>& VxUpdateView::confirmBtn()
         confirm->setCenter({confirm->center().x, titleLabel()->center().y});
         for (unsigned state : {ui::StateNormal, ui::StateHighlighted})
             confirm->setImage(ui::Image::named("edit_confirm"), state);
-        confirm->addTarget(ui::TouchUpInside,
-                           ui::weakTarget(*this, &VxUpdateView::confirmTapped));
+        confirm->addTarget(ui::TouchUpInside, ui::weakTarget(*this, &VxUpdateView::confirmTapped));
     }
     return confirm;
 }
@@ -240,7 +238,8 @@ const std::shared_ptr<ui::Button>& VxUpdateView::confirmBtn()
 const std::shared_ptr<ui::View>& VxUpdateView::volumeBgView()
 {
     if (!volumeRow)
-        volumeRow = ui::make<ui::View>(Rect(0, playView->frame().maxY(), bgFuncView()->bounds().width(), 60));
+        volumeRow = ui::make<ui::View>(
+            Rect(0, playView->frame().maxY(), bgFuncView()->bounds().width(), 60));
     return volumeRow;
 }
 
@@ -259,17 +258,19 @@ const std::shared_ptr<VxHorizonBlockSliderView>& VxUpdateView::volumeSliderView(
 {
     if (!volumeSlider) {
         const double x = volumeIv()->frame().maxX() + 16;
-        volumeSlider = makeBlockSlider(
-            Rect(x, 15, bgFuncView()->bounds().width() - 16 - x, 30),
-            std::static_pointer_cast<VxUpdateView>(sharedFromThis()), 0, 1,
-            fileModel ? fileModel->volumeEffectItem->volume : 1, "#CD5153", "volume");
+        volumeSlider = makeBlockSlider(Rect(x, 15, bgFuncView()->bounds().width() - 16 - x, 30),
+                                       std::static_pointer_cast<VxUpdateView>(sharedFromThis()), 0,
+                                       1, fileModel ? fileModel->volumeEffectItem->volume : 1,
+                                       "#CD5153", "volume");
     }
     return volumeSlider;
 }
 
 const std::shared_ptr<ui::View>& VxUpdateView::panBgView()
 {
-    if (!panRow) panRow = ui::make<ui::View>(Rect(0, playView->frame().maxY(), bgFuncView()->bounds().width(), 60));
+    if (!panRow)
+        panRow = ui::make<ui::View>(
+            Rect(0, playView->frame().maxY(), bgFuncView()->bounds().width(), 60));
     return panRow;
 }
 
@@ -292,7 +293,8 @@ const std::shared_ptr<ui::Label>& VxUpdateView::leftLabel()
 const std::shared_ptr<ui::Label>& VxUpdateView::rightLabel()
 {
     if (!right) {
-        right = makeLabel(Rect(bgFuncView()->bounds().width() - 16 - 30, 20, 30, 20), 10, "#979797", "R");
+        right = makeLabel(Rect(bgFuncView()->bounds().width() - 16 - 30, 20, 30, 20), 10, "#979797",
+                          "R");
         right->setTextAlignment(ui::TextAlignment::Right);
     }
     return right;
@@ -303,8 +305,8 @@ const std::shared_ptr<VxHorizonBlockSliderView>& VxUpdateView::panSliderView()
     if (!panSlider) {
         const double x = leftLabel()->frame().maxX();
         panSlider = makeBlockSlider(Rect(x, 15, rightLabel()->frame().minX() - x, 30),
-                                    std::static_pointer_cast<VxUpdateView>(sharedFromThis()), -1,
-                                    1, fileModel ? fileModel->pan : 0, "#37383A", "pan");
+                                    std::static_pointer_cast<VxUpdateView>(sharedFromThis()), -1, 1,
+                                    fileModel ? fileModel->pan : 0, "#37383A", "pan");
     }
     return panSlider;
 }

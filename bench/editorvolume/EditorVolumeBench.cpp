@@ -46,14 +46,15 @@ struct Playing
             c->posOnTrack = c->initPosOnTrack = double(row.size()) * 25;
             row.push_back(c);
         }
-        canvas = ui::make<VxAudioEditView>(ui::Rect(0, 65, 375, 682),
-                                           std::weak_ptr<MixAudioDelegate>());
+        canvas =
+            ui::make<VxAudioEditView>(ui::Rect(0, 65, 375, 682), std::weak_ptr<MixAudioDelegate>());
         window->addSubview(canvas);
         canvas->parentProject = p;
         canvas->loadProject(p);
         canvas->parentController = screen;
         // The screen plays the project: its engine holds the canvas's clips.
-        screen->audioGraphCtrl = std::make_shared<VxAudioGraphCtrl>(std::make_shared<audio::TestDevice>());
+        screen->audioGraphCtrl =
+            std::make_shared<VxAudioGraphCtrl>(std::make_shared<audio::TestDevice>());
         screen->audioGraphCtrl->mixPlay(p, canvas->dataArray, false, false, 0);
         screen->timer = fnd::Timer::scheduled(3600, fnd::Repeats::No, [](fnd::Timer&) {});
         auto& lane = *canvas->audioTrackArray[3];

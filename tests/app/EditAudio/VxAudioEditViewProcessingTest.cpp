@@ -191,7 +191,8 @@ TEST_F(FileEdits, ReversalPlaysTheTrimmedRegionBackwardsAndUndoRestoresTheFile)
     const auto y = readAll(*clip->filePath, channels, rate);
     ASSERT_EQ(channels, 2);
     ASSERT_EQ(y.size(), x.size()) << "the whole file, once";
-    const int64_t from = std::llround(*clip->startTime * rate), to = std::llround(*clip->endTime * rate);
+    const int64_t from = std::llround(*clip->startTime * rate),
+                  to = std::llround(*clip->endTime * rate);
     const int64_t s0 = std::llround(0.1 * rate), e0 = std::llround(0.5 * rate);
     ASSERT_EQ(to - from, e0 - s0);
     for (int64_t i = 0; i < to - from; ++i) {

@@ -34,7 +34,8 @@ struct Tracks : ::testing::Test
         auto project = VxProjectModel::make();
         for (size_t i = 0; i < lanes; ++i) {
             VxFileModelList row;
-            for (double pos : i == 1 && lanes == 3 ? std::vector<double>{0, 5} : std::vector<double>{0}) {
+            for (double pos :
+                 i == 1 && lanes == 3 ? std::vector<double>{0, 5} : std::vector<double>{0}) {
                 auto c = file->deepCopy();
                 c->id = IdGenerater::shared().next();
                 c->index = int64_t(100 + i * 10 + row.size());
@@ -108,7 +109,8 @@ TEST_P(SoloMute, LanesButtonsAndTheRecordedListsAgree)
         EXPECT_EQ(button(i, M).isSelected(), c.mute[i] == 1) << "lane " << i;
     }
     EXPECT_EQ(cmdCount(), before + c.presses.size());
-    EXPECT_EQ(lastCmd().cmdType, c.presses.back().first == S ? EditCmdType::solo : EditCmdType::mute);
+    EXPECT_EQ(lastCmd().cmdType,
+              c.presses.back().first == S ? EditCmdType::solo : EditCmdType::mute);
     EXPECT_EQ(lastCmd().parentIndex, int64_t(c.presses.back().second));
     EXPECT_EQ(lastCmd().soloList, c.solo);
     EXPECT_EQ(lastCmd().muteList, c.mute);

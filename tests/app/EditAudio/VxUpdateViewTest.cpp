@@ -40,7 +40,8 @@ struct PopUp : ::testing::Test
         ui.setRoot(root);
         ui.settle();
         root->present(std::make_shared<ui::NavigationController>(editor), true);
-        editor->openWithFile(VxFileModel::makeFromFile(path.string(), "tone", VxDataSource::FileSelector));
+        editor->openWithFile(
+            VxFileModel::makeFromFile(path.string(), "tone", VxDataSource::FileSelector));
         ui.settle();
         ui.runClock(0.5);
         ui.settle();
@@ -84,7 +85,8 @@ TEST_F(PopUp, VolumePreviewsACopyFromThePlayLineAndConfirmAppliesItOnce)
     const double v = p->fileModel->volumeEffectItem->volume;
     EXPECT_LT(v, 0.8);
     EXPECT_GT(v, 0.2);
-    const auto* nodes = p->audioGraphCtrl->nodesFor(*p->audioGraphCtrl->trackDataArray->at(0).at(0));
+    const auto* nodes =
+        p->audioGraphCtrl->nodesFor(*p->audioGraphCtrl->trackDataArray->at(0).at(0));
     ASSERT_TRUE(nodes);
     EXPECT_FLOAT_EQ(nodes->player->volume(), float(v));
     EXPECT_DOUBLE_EQ(clip->volumeEffectItem->volume, 1);

@@ -209,7 +209,7 @@ public:
     virtual void reduceClipNoise(const VxFileModelPtr& clip, bool fromCmdQueue);
     // The clip's whole file reversed, its trim mirrored so that it plays the same part.
     virtual void reverseAudio(const VxFileModelPtr& clip);
-    // The intermediate and result names of a noise reduction, free in Documents.
+    // A free name in Documents for the intermediate sound of a noise reduction.
     static std::string noiseReductionWavPath();
     // VxCellDelegate: a feature (VxEditType); split and delete act, the rest are logged.
     void transfer(const std::any& event) override;

@@ -46,6 +46,7 @@ void VxAudioEditView::showPartFadeEdit()
 
 void VxAudioEditView::showPartVolumeEdit()
 {
+    volumeDragBefore.clear();
     if (auto c = focusedClip())
         showEditView(EditViewType::volum, c->volumeEffectItem->volume, 0, 0, 0, 0);
 }

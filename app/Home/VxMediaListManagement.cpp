@@ -12,6 +12,7 @@
 #include "Engine/VxFfmpegUtils.h"
 #include "Export/VxSetRingtoneController.h"
 #include "Recording/VxSimpleRecordView.h"
+#include "Transfer/WiFiTransferController.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Settings/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
@@ -216,6 +217,12 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
     case 48:
         if (item->filePath) shareFiles(*item->filePath);
         break;
+    case 49: {
+        auto page = std::make_shared<WiFiTransferController>();
+        page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+        present(page, true);
+        break;
+    }
     case BottomMenuView::kFormatCode:
         convertFormat(item, title);
         break;

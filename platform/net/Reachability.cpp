@@ -1,5 +1,10 @@
 #include "net/Reachability.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
 #include <fstream>
 #include <string>
 
@@ -67,6 +72,24 @@ NetworkStatus Reachability::currentStatus() const
     if (wired) return NetworkStatus::Wired;
     if (mobile) return NetworkStatus::Cellular;
     return NetworkStatus::NotReachable;
+}
+
+std::optional<std::string> Reachability::localAddress() const
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return std::nullopt;
+    std::optional<std::string> wired, wireless;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+        if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text,
+                  sizeof text);
+        auto& slot = isWireless(root / i->ifa_name) ? wireless : wired;
+        if (!slot) slot = text;
+    }
+    freeifaddrs(list);
+    return wireless ? wireless : wired;
 }
 
 } // namespace net

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace net {
 
@@ -22,6 +24,9 @@ public:
     explicit Reachability(std::filesystem::path interfaces = "/sys/class/net");
 
     NetworkStatus currentStatus() const;
+    // The first IPv4 address of an interface that is up and not loopback, wireless interfaces
+    // first; nothing when there is none.
+    std::optional<std::string> localAddress() const;
 
 private:
     std::filesystem::path root;

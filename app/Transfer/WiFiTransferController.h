@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Main/VxBaseViewController.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class VxTitleView;
+class WiFiTransferServer;
+namespace ui {
+class Label;
+}
+
+// The WiFi transfer page: the address to open in a browser on another device of the same
+// network, and the files received while it is shown. Its server runs from the page's
+// appearance until it closes. Created plainly and presented full screen. Main thread only.
+class WiFiTransferController : public VxBaseViewController
+{
+public:
+    WiFiTransferController();
+    ~WiFiTransferController() override;
+
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void backAction() override;
+    void applyTheme(const std::string& lightBackgroundHex,
+                    const std::string& darkBackgroundHex) override;
+
+    // The address the server listens on; the machine's network address by default (tests
+    // point it at loopback).
+    std::function<std::optional<std::string>()> listenAddress;
+
+    std::shared_ptr<VxTitleView> titleView;
+    std::shared_ptr<ui::Label> addressLabel;
+    std::shared_ptr<ui::Button> copyButton;
+    std::shared_ptr<ui::Label> instructionLabel;
+    std::shared_ptr<ui::Label> stateLabel;
+    std::shared_ptr<ui::Label> namesLabel;
+
+    // "http://<address>:<port>/" while the server runs, else empty.
+    const std::string& address() const { return url; }
+    const std::vector<std::string>& receivedNames() const { return names; }
+    bool serving() const;
+
+    void startServer();
+    void stopServer();
+    void copyAddress();
+
+private:
+    void setupViews();
+    void showState();
+    std::shared_ptr<WiFiTransferServer> server;
+    std::string url;
+    std::vector<std::string> names;
+    std::string lastError;
+    bool noNetwork = false;
+};

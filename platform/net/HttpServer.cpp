@@ -1,0 +1,367 @@
+#include "net/HttpServer.h"
+
+#include "foundation/Log.h"
+#include "foundation/Uuid.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace net {
+
+namespace fs = std::filesystem;
+
+std::string ServerRequest::argument(const std::string& name) const
+{
+    if (auto it = query.find(name); it != query.end()) return it->second;
+    if (auto it = form.find(name); it != form.end()) return it->second;
+    return {};
+}
+
+ServerReply ServerReply::text(int status, std::string body)
+{
+    ServerReply r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+ServerReply ServerReply::json(std::string body)
+{
+    ServerReply r;
+    r.contentType = "application/json; charset=utf-8";
+    r.body = std::move(body);
+    return r;
+}
+
+ServerReply ServerReply::ofFile(fs::path file, std::string contentType)
+{
+    ServerReply r;
+    r.file = std::move(file);
+    r.contentType = std::move(contentType);
+    return r;
+}
+
+struct HttpServer::State
+{
+    ServerLimits limits;
+    std::map<std::pair<std::string, std::string>, Handler> routes;
+    Handler fallback;
+    fs::path uploadFolder = fs::temp_directory_path();
+    std::function<uint64_t()> bodyLimit;
+    MHD_Daemon* daemon = nullptr;
+    uint16_t port = 0;
+    std::atomic<bool> stopping{false};
+};
+
+namespace {
+
+// One request in progress: its body streams in through the post processor.
+struct Exchange
+{
+    HttpServer::State* server = nullptr;
+    ServerRequest request;
+    MHD_PostProcessor* post = nullptr;
+    uint64_t limit = 0;
+    uint64_t received = 0;
+    bool refused = false; // a part or the body broke a limit
+    FILE* openFile = nullptr;
+    std::string openKey;  // the field whose value is being collected
+    bool openIsFile = false;
+
+    ~Exchange()
+    {
+        if (post) MHD_destroy_post_processor(post);
+        if (openFile) std::fclose(openFile);
+        std::error_code ec;
+        for (const auto& f : request.files)
+            fs::remove(f.temporaryPath, ec);
+    }
+
+    void closeOpenFile()
+    {
+        if (openFile) std::fclose(openFile);
+        openFile = nullptr;
+    }
+};
+
+MHD_Result queueReply(MHD_Connection* connection, const ServerReply& reply)
+{
+    MHD_Response* response = nullptr;
+    if (!reply.file.empty()) {
+        const int fd = ::open(reply.file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st
+        {
+        };
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            response = MHD_create_response_from_fd(uint64_t(st.st_size), fd);
+        } else {
+            if (fd >= 0) ::close(fd);
+            return queueReply(connection, ServerReply::text(404, "Not found"));
+        }
+    } else {
+        response = MHD_create_response_from_buffer(reply.body.size(),
+                                                   const_cast<char*>(reply.body.data()),
+                                                   MHD_RESPMEM_MUST_COPY);
+    }
+    if (!response) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    for (const auto& [name, value] : reply.headers)
+        MHD_add_response_header(response, name.c_str(), value.c_str());
+    const MHD_Result r = MHD_queue_response(connection, unsigned(reply.status), response);
+    MHD_destroy_response(response);
+    return r;
+}
+
+MHD_Result collectArgument(void* cls, MHD_ValueKind, const char* key, const char* value)
+{
+    auto* request = static_cast<ServerRequest*>(cls);
+    if (key) request->query[key] = value ? value : "";
+    return MHD_YES;
+}
+
+MHD_Result iteratePost(void* cls, MHD_ValueKind, const char* key, const char* filename,
+                       const char* contentType, const char*, const char* data, uint64_t off,
+                       size_t size)
+{
+    auto* x = static_cast<Exchange*>(cls);
+    if (x->refused || x->server->stopping) return MHD_NO;
+    const std::string name = key ? key : "";
+    const bool isFile = filename != nullptr;
+    // A new part starts at offset 0, or when the key changes.
+    if (off == 0 || name != x->openKey || isFile != x->openIsFile) {
+        x->closeOpenFile();
+        x->openKey = name;
+        x->openIsFile = isFile;
+        if (isFile) {
+            ReceivedFile f;
+            f.field = name;
+            f.fileName = filename;
+            f.contentType = contentType ? contentType : "";
+            f.temporaryPath = x->server->uploadFolder / ("upload-" + fnd::makeUuid() + ".part");
+            x->openFile = std::fopen(f.temporaryPath.c_str(), "wbx");
+            if (!x->openFile) {
+                fnd::log("http server: cannot write " + f.temporaryPath.string());
+                x->refused = true;
+                return MHD_NO;
+            }
+            x->request.files.push_back(std::move(f));
+        } else {
+            x->request.form[name].clear();
+        }
+    }
+    if (size == 0) return MHD_YES;
+    if (isFile) {
+        if (std::fwrite(data, 1, size, x->openFile) != size) {
+            x->refused = true;
+            return MHD_NO;
+        }
+        x->request.files.back().size += size;
+    } else {
+        std::string& value = x->request.form[name];
+        if (value.size() + size > x->server->limits.fieldBytes) {
+            x->refused = true;
+            return MHD_NO;
+        }
+        value.append(data, size);
+    }
+    return MHD_YES;
+}
+
+std::string peerText(const sockaddr* a)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!a) return {};
+    if (a->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    else if (a->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text,
+                  sizeof text);
+    return text;
+}
+
+ServerReply dispatch(HttpServer::State& s, const ServerRequest& request)
+{
+    if (auto it = s.routes.find({request.method, request.path}); it != s.routes.end())
+        return it->second(request);
+    if (s.fallback) return s.fallback(request);
+    return ServerReply::text(404, "Not found");
+}
+
+MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                  const char*, const char* uploadData, size_t* uploadDataSize, void** context)
+{
+    auto* s = static_cast<HttpServer::State*>(cls);
+    auto* x = static_cast<Exchange*>(*context);
+    if (!x) {
+        x = new Exchange();
+        *context = x;
+        x->server = s;
+        x->request.method = method;
+        x->request.path = url;
+        if (auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+            x->request.peer = peerText(info->client_addr);
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument,
+                                  &x->request);
+        x->limit = s->limits.bodyBytes;
+        if (s->bodyLimit) x->limit = std::min(x->limit, s->bodyLimit());
+        const char* length =
+            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        if (length && std::strtoull(length, nullptr, 10) > x->limit)
+            return queueReply(connection, ServerReply::text(413, "The file is too large"));
+        if (std::strcmp(method, "POST") == 0)
+            x->post = MHD_create_post_processor(connection, 64 * 1024, iteratePost, x);
+        return MHD_YES;
+    }
+    if (*uploadDataSize > 0) {
+        x->received += *uploadDataSize;
+        if (x->received > x->limit || s->stopping) return MHD_NO; // cuts the connection
+        if (x->post && MHD_post_process(x->post, uploadData, *uploadDataSize) != MHD_YES)
+            return MHD_NO;
+        *uploadDataSize = 0;
+        return MHD_YES;
+    }
+    x->closeOpenFile();
+    if (x->refused) return queueReply(connection, ServerReply::text(413, "A part is too large"));
+    ServerReply reply;
+    try {
+        reply = dispatch(*s, x->request);
+    } catch (const std::exception& e) {
+        fnd::log(std::string("http server: handler failed: ") + e.what());
+        reply = ServerReply::text(500, "Internal error");
+    }
+    return queueReply(connection, reply);
+}
+
+void completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode)
+{
+    delete static_cast<Exchange*>(*context);
+    *context = nullptr;
+}
+
+MHD_Result acceptPeer(void*, const sockaddr* address, socklen_t)
+{
+    return HttpServer::isLocalNetworkPeer(address) ? MHD_YES : MHD_NO;
+}
+
+} // namespace
+
+HttpServer::HttpServer(ServerLimits limits) : state(std::make_shared<State>())
+{
+    state->limits = limits;
+}
+
+HttpServer::~HttpServer()
+{
+    stop();
+}
+
+void HttpServer::route(const std::string& method, const std::string& path, Handler handler)
+{
+    state->routes[{method, path}] = std::move(handler);
+}
+
+void HttpServer::setFallback(Handler handler)
+{
+    state->fallback = std::move(handler);
+}
+
+void HttpServer::setUploadFolder(fs::path folder)
+{
+    state->uploadFolder = std::move(folder);
+}
+
+void HttpServer::setBodyLimit(std::function<uint64_t()> limit)
+{
+    state->bodyLimit = std::move(limit);
+}
+
+fnd::Status HttpServer::start(const std::string& address, uint16_t port)
+{
+    if (state->daemon) return fnd::Status::failure("the server is running");
+    sockaddr_storage storage{};
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO;
+    if (auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+        inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+    } else if (auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+               inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        flags |= MHD_USE_IPv6;
+    } else {
+        return fnd::Status::failure("not an IP address: " + address);
+    }
+    state->stopping = false;
+    state->daemon = MHD_start_daemon(
+        flags, port, acceptPeer, nullptr, answer, state.get(), MHD_OPTION_SOCK_ADDR, &storage,
+        MHD_OPTION_THREAD_POOL_SIZE, 4u, MHD_OPTION_CONNECTION_LIMIT, state->limits.connections,
+        MHD_OPTION_CONNECTION_TIMEOUT, state->limits.idleSeconds,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, state->limits.headerBytes * 2,
+        MHD_OPTION_NOTIFY_COMPLETED, completed, nullptr, MHD_OPTION_END);
+    if (!state->daemon)
+        return fnd::Status::failure("cannot listen on " + address + ":" + std::to_string(port));
+    state->port = port;
+    if (auto* info = MHD_get_daemon_info(state->daemon, MHD_DAEMON_INFO_LISTEN_FD)) {
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        if (getsockname(info->listen_fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
+            state->port = ntohs(bound.ss_family == AF_INET
+                                    ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
+                                    : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+    }
+    return fnd::Status::success();
+}
+
+void HttpServer::stop()
+{
+    if (!state->daemon) return;
+    state->stopping = true;
+    MHD_stop_daemon(state->daemon);
+    state->daemon = nullptr;
+    state->port = 0;
+}
+
+bool HttpServer::running() const
+{
+    return state->daemon != nullptr;
+}
+
+uint16_t HttpServer::port() const
+{
+    return state->port;
+}
+
+bool HttpServer::isLocalNetworkPeer(const sockaddr* address)
+{
+    if (!address) return false;
+    auto v4Local = [](uint32_t a) {
+        return (a >> 24) == 127 || (a >> 24) == 10 || (a >> 20) == (172u << 4 | 1) ||
+               (a >> 16) == (192u << 8 | 168) || (a >> 16) == (169u << 8 | 254);
+    };
+    if (address->sa_family == AF_INET)
+        return v4Local(ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr));
+    if (address->sa_family != AF_INET6) return false;
+    const auto& a = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    if (IN6_IS_ADDR_LOOPBACK(&a)) return true;
+    if (IN6_IS_ADDR_V4MAPPED(&a)) {
+        uint32_t v4 = 0;
+        std::memcpy(&v4, a.s6_addr + 12, 4);
+        return v4Local(ntohl(v4));
+    }
+    const bool uniqueLocal = (a.s6_addr[0] & 0xfe) == 0xfc;
+    const bool linkLocal = a.s6_addr[0] == 0xfe && (a.s6_addr[1] & 0xc0) == 0x80;
+    return uniqueLocal || linkLocal;
+}
+
+} // namespace net

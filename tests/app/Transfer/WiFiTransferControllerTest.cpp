@@ -1,0 +1,90 @@
+#include "Transfer/WiFiTransferController.h"
+
+#include "Common/Widgets/VxTitleView.h"
+#include "Storage/DbManager.h"
+#include "Storage/VxFilePathManager.h"
+
+#include "foundation/RunLoop.h"
+#include "support/TempHome.h"
+#include "support/media/MediaFixtures.h"
+#include "support/net/CurlRequest.h"
+#include "support/ui/ControllerHarness.h"
+#include "ui/Button.h"
+#include "ui/Clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+using ui::test::ControllerHarness;
+
+namespace {
+
+struct Page
+{
+    TempHome home;
+    ControllerHarness ui;
+    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    std::shared_ptr<WiFiTransferController> page = std::make_shared<WiFiTransferController>();
+
+    explicit Page(std::optional<std::string> address)
+    {
+        std::filesystem::create_directories(VxFilePathManager::documentsDir());
+        auto& db = DbManager::shared();
+        db.db = DbManager::makeDatabase();
+        db.dbOperator->createTables(*db.db);
+        page->listenAddress = [address] { return address; };
+        ui.setRoot(root);
+        ui.settle();
+        page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+        root->present(page, true);
+        ui.settle();
+    }
+    std::string text(const std::shared_ptr<ui::Label>& label) { return ui.labelText(*label); }
+};
+
+} // namespace
+
+TEST(WiFiTransferControllerTest, ServesWhileShownAndListsWhatArrives)
+{
+    Page p("127.0.0.1");
+    ASSERT_TRUE(p.page->serving());
+    const std::string url = p.page->address();
+    EXPECT_EQ(url.rfind("http://127.0.0.1:80", 0), 0u) << url;
+    EXPECT_EQ(p.text(p.page->addressLabel), url);
+    EXPECT_EQ(p.page->titleView->titleLabel().text(), "WiFi Transfer");
+
+    const std::string mp3 = (p.home.path / "tone.mp3").string();
+    ASSERT_TRUE(fixtures::tone(mp3, 1, 44100, 2, {"-c:a", "libmp3lame"}));
+    std::ifstream in(mp3, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(fake::curlUpload(url + "upload", {{"files[]", bytes, "My Song.mp3"}}).status, 200);
+    ASSERT_EQ(fake::curlUpload(url + "upload", {{"files[]", "text", "bad.mp3"}}).status, 415);
+    p.ui.runClock(0.1);
+    EXPECT_EQ(p.page->receivedNames(), std::vector<std::string>{"My Song.mp3"});
+    EXPECT_NE(p.text(p.page->stateLabel).find("1"), std::string::npos);
+    EXPECT_NE(p.text(p.page->stateLabel).find("holds no sound"), std::string::npos);
+    EXPECT_EQ(p.text(p.page->namesLabel), "My Song.mp3");
+
+    p.ui.tap(*p.page->copyButton);
+    EXPECT_EQ(ui::Clipboard::text(), url);
+    if (const char* dir = std::getenv("TEMBRIX_SHOTS"))
+        EXPECT_TRUE(p.ui.savePng(std::filesystem::path(dir) / "wifi-transfer.png"));
+
+    // Closing the page stops the server.
+    p.ui.runClock(3);
+    p.ui.tap(p.page->titleView->backBtn());
+    p.ui.settle();
+    EXPECT_FALSE(p.page->serving());
+    EXPECT_EQ(fake::curlGet(url).status, 0);
+}
+
+TEST(WiFiTransferControllerTest, WithoutANetworkItSaysSoAndServesNothing)
+{
+    Page p(std::nullopt);
+    EXPECT_FALSE(p.page->serving());
+    EXPECT_TRUE(p.page->address().empty());
+    EXPECT_TRUE(p.page->copyButton->isHidden());
+    EXPECT_NE(p.text(p.page->stateLabel).find("network"), std::string::npos);
+}

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -248,9 +249,29 @@ void completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCod
     *context = nullptr;
 }
 
+// Whether the peer is this machine, reaching the server through one of its own addresses.
+bool isOwnAddress(const sockaddr* address)
+{
+    ifaddrs* list = nullptr;
+    if (!address || getifaddrs(&list) != 0) return false;
+    bool own = false;
+    for (ifaddrs* i = list; i && !own; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != address->sa_family) continue;
+        if (address->sa_family == AF_INET)
+            own = reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr ==
+                  reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+        else if (address->sa_family == AF_INET6)
+            own = std::memcmp(&reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr,
+                              &reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr,
+                              sizeof(in6_addr)) == 0;
+    }
+    freeifaddrs(list);
+    return own;
+}
+
 MHD_Result acceptPeer(void*, const sockaddr* address, socklen_t)
 {
-    return HttpServer::isLocalNetworkPeer(address) ? MHD_YES : MHD_NO;
+    return HttpServer::isLocalNetworkPeer(address) || isOwnAddress(address) ? MHD_YES : MHD_NO;
 }
 
 } // namespace

@@ -64,7 +64,8 @@ struct ServerLimits
 
 // An HTTP/1.1 server on one address and port, run by its own threads. Handlers run on those
 // threads, one call per request, after the body has been read: file parts stream to temporary
-// files, text fields are collected. Only peers on the local network are served.
+// files, text fields are collected. Only peers on the local network, or this machine through
+// any of its addresses, are served.
 class HttpServer
 {
 public:

@@ -2,7 +2,10 @@
 
 #include "Network/VxServerSettings.h"
 
+#include "foundation/Bundle.h"
 #include "foundation/Paths.h"
+
+#include <optional>
 
 namespace ShellLinks {
 
@@ -13,7 +16,12 @@ std::filesystem::path path()
 
 std::string value(const char* key)
 {
-    const nlohmann::json links = VxServerSettings::readObject(path());
+    // The user's file when there is one, else the one the app ships.
+    auto file = std::filesystem::exists(path())
+                    ? std::optional<std::filesystem::path>(path())
+                    : fnd::Bundle::main().pathForResource("AppLinks", "json");
+    const nlohmann::json links =
+        file ? VxServerSettings::readObject(*file) : nlohmann::json::object();
     const auto it = links.find(key);
     if (it == links.end() || !it->is_string()) return "";
     return it->get<std::string>();

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-// Addresses and texts the shell's pages open, read from "AppLinks.json" in the app's
-// Preferences folder on every use. There are no built-in addresses: one the file does not
-// give is empty, and whatever would open it does nothing.
+// Addresses and texts the shell's pages open, read on every use from "AppLinks.json" in the
+// app's Preferences folder when it exists, else from the one the app ships. One the file does
+// not give is empty, and whatever would open it does nothing.
 //
 //   {"appStorePage": "https://...", "privacyPolicy": "https://...", "termsOfService": "...",
 //    "helpChannelPage": "...", "pellumoPage": "...", "quorellPage": "...",

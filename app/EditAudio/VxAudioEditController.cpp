@@ -126,8 +126,7 @@ void VxAudioEditController::viewDidLoad()
     }
     fnd::NotificationCenter::defaultCenter().post(libraryStopPlayNotification);
     stopSharedPlayers();
-    // FIXME: material added from the library lists and sound library arrives through
-    // notifications once those screens exist.
+    observeIncomingMaterial();
     audioGraphCtrl = std::make_shared<VxAudioGraphCtrl>();
     installPlayBarHooks();
     mixEditView->showHideToolBar(false);
@@ -170,17 +169,6 @@ void VxAudioEditController::setBackButton(std::shared_ptr<ui::Image> image)
     navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withView(button));
 }
 
-void VxAudioEditController::backAction()
-{
-    stopAllPlay();
-    if (projectModel && mixEditView) projectModel->trackDataArray = mixEditView->dataArray;
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    dismiss(true, [weak] {
-        if (auto s = weak.lock()) static_cast<VxAudioEditController&>(*s).resetEditor();
-    });
-    postAdNotificationIfDue();
-}
-
 void VxAudioEditController::openWithFile(const VxFileModelPtr& file)
 {
     if (!file) return;
@@ -215,6 +203,11 @@ void VxAudioEditController::openWithProject(const VxProjectModelPtr& project)
 void VxAudioEditController::openProjectNow()
 {
     if (!projectModel) return;
+    // Handed over before the screen has loaded (its presentation waited for another): wait.
+    if (!mixEditView) {
+        after(0.2, [](VxAudioEditController& s) { s.openProjectNow(); });
+        return;
+    }
     if (mixEditView) mixEditView->parentProject = projectModel;
     setTitle(projectModel->name.value_or(""));
     if (mixEditView) {
@@ -266,6 +259,12 @@ void VxAudioEditController::resetEditor()
     clipBoard.reset();
     saveFormat.reset();
     effectsSetting.reset();
+    exportEditView.reset();
+    projectNameEditView.reset();
+    projectSettingMenu.reset();
+    addMenuView.reset();
+    fileSelector.reset();
+    effectsSoundsNavigationController.reset();
 }
 
 void VxAudioEditController::countEditorOpening()
@@ -623,6 +622,10 @@ const std::shared_ptr<ui::Button>& VxAudioEditController::projectFxBtn()
 
 void VxAudioEditController::transfer(const std::any& event)
 {
+    if (const auto* e = std::any_cast<PurperEvent>(&event)) {
+        if (e->kind == PurperEvent::Case::AddMenuClick) addMenuClicked(e->addMenuCode);
+        return;
+    }
     const auto* type = std::any_cast<VxEditType>(&event);
     if (!type) return;
     const VxEditType t = *type;
@@ -770,8 +773,7 @@ void VxAudioEditController::sceneChecked(int64_t scene)
 
 void VxAudioEditController::closeEffectsSetting()
 {
-    // FIXME: the export and project-name views are not built yet.
-    if (effectsSetting) effectsSetting->setHidden(true);
+    closeView();
 }
 
 void VxAudioEditController::saveAfterEffects()

@@ -5,15 +5,21 @@
 #include "EditAudio/VxEditToolbar.h"
 #include "EditAudio/VxEditTopToolbar.h"
 
+#include "Common/Widgets/NameAndFormatDelegate.h"
+#include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxBaseTableViewCell.h"
+#include "Common/Widgets/VxMenuDelegate.h"
 #include "Effects/VxEffectsSetting.h"
 #include "Engine/VxAudioGraphCtrl.h"
+#include "ImportFiles/VxFileSelector.h"
 #include "Main/VxBaseViewController.h"
+#include "Model/MusicModel.h"
 #include "Model/VxEditType.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
 
 #include "foundation/Date.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Timer.h"
 #include "ui/Button.h"
 
@@ -24,7 +30,12 @@
 
 namespace ui {
 class Window;
+class NavigationController;
 }
+class AddMenuView;
+class BottomMenuView;
+class VxExportView;
+class VxProjectNameEditView;
 
 // The multitrack editor screen: the top bar, the canvas and the feature bar under a
 // navigation bar with the export, project-settings and project-effects buttons. Other screens
@@ -34,15 +45,18 @@ class Window;
 class VxAudioEditController : public VxBaseViewController,
                               public MixAudioDelegate,
                               public VxCellDelegate,
-                              public EffectsSettingDelegate
+                              public EffectsSettingDelegate,
+                              public NameAndFormatDelegate,
+                              public VxMenuDelegate,
+                              public VxFileSelectortDelegate
 {
 public:
     ~VxAudioEditController() override;
 
     void viewDidLoad() override;
     void setBackButton(std::shared_ptr<ui::Image> image) override;
-    // Leaves the editor. FIXME: saving on the way out is not built yet; the autosave keeps
-    // the project.
+    // Leaves the editor: an empty new project at once, a saved one saved, any other after the
+    // leave dialog (Save & Exit, Discard, Cancel).
     void backAction() override;
 
     // Top strip, feature bar, top bar and canvas.
@@ -90,9 +104,9 @@ public:
     // Text shown when the project could not be played.
     static constexpr const char* playFailedHint = "播放失败";
 
-    // MixAudioDelegate. FIXME: the add menu and saving are not built yet.
-    void showAddMenu() override {}
-    void saveProject() override {}
+    // MixAudioDelegate: the add menu; saving now, or the name dialog for an unnamed project.
+    void showAddMenu() override;
+    void saveProject() override;
     // VxCellDelegate of the two bars: a feature (VxEditType) or a top-bar tag, run 0.1 s
     // later.
     void transfer(const std::any& event) override;
@@ -125,10 +139,9 @@ public:
     // Copies the rows into the project and writes the autosave archive.
     void saveAfterEffects();
 
-    // Navigation-bar buttons. FIXME: export, project menu and project effects are not built
-    // yet.
-    virtual void saveAction() {}
-    virtual void settingAction() {}
+    // Navigation-bar buttons: the export dialog, the project menu.
+    virtual void saveAction();
+    virtual void settingAction();
     // The effects dialog for every track.
     virtual void projectFxAction();
 
@@ -157,6 +170,68 @@ public:
     std::optional<std::vector<VxProjectModelPtr>> allProjectArray;
     std::shared_ptr<VxEffectsSetting> effectsSetting;
 
+    // Saving, naming and leaving (VxAudioEditControllerSaving.cpp).
+    // Handlers of the leave dialog and of the rename alert.
+    virtual void saveAndLeave(const std::string& name);
+    virtual void discardAndLeave();
+    virtual void askProjectName();
+    virtual void renameProject(const std::string& name);
+    // The leave dialog, titled `title`, with `text` in its field.
+    virtual void presentLeaveDialog(const std::string& title, const std::string& text);
+    // Clears the now-playing information, stops observing, pops and dismisses the screen.
+    virtual void leaveEditor(bool postReload);
+    // Writes the project into the project list; on failure a hint, and the autosave stays.
+    bool writeProject();
+    std::shared_ptr<BottomMenuView> makeProjectSettingMenu();
+    // VxMenuDelegate of the project menu (47 to 99) and of the import menu (30 to 46).
+    void menuItemSelected(int64_t code, const std::string& title) override;
+    // NameAndFormatDelegate of the export dialog and of the name dialog.
+    void makeFile(const std::string& name, const std::string& format) override;
+    void shareFile(const std::string& name, const std::string& format) override;
+    void saveName(const std::string& name) override;
+    void closeView() override;
+    std::shared_ptr<BottomMenuView> projectSettingMenu;
+    std::shared_ptr<VxProjectNameEditView> projectNameEditView;
+
+    // Export (VxAudioEditControllerExport.cpp).
+    virtual void showExportView();
+    // The loading overlay, then 0.1 s later the render and the conversion.
+    virtual void startExport(const std::string& name, bool share);
+    virtual void finishExport(const std::string& name, const std::string& path, bool share);
+    // The share row of the project menu: the mix as MP3, shared.
+    virtual void shareMix();
+    // The save-to-files copy of a shared mix ended (picked or cancelled): the file goes.
+    void documentPickerFinished(bool picked);
+    std::shared_ptr<VxExportView> exportEditView;
+    std::optional<std::string> saveToLocalDocumentFilePath;
+
+    // Adding material (VxAudioEditControllerAdding.cpp).
+    virtual void addMenuClicked(Add_Menu_Code code);
+    // A source of the import menu (30 to 46).
+    virtual void importSourceClicked(int64_t code);
+    // At the play line on a new lane, with the times reset and the autosave.
+    virtual void appendPickedFile(const VxFileModelPtr& file);
+    static void resetFileTimes(VxFileModel& file) { resetClipTimes(file); }
+    virtual void appendSpeechFile(const std::string& path);
+    virtual void appendSoundTrack(const MusicModelPtr& music);
+    // Observers of "AudioMixAppendFileNotification" and "VxEffectsSoundsAddedNotification".
+    virtual void audioMixAppendFileFinish(const VxFileModelPtr& file);
+    virtual void effectsSoundsAdded(const MusicModelPtr& music);
+    // A library sound: from Documents when fetched before, else downloaded first.
+    virtual void addLibrarySound(const MusicModelPtr& music);
+    // "EffectsSounds_" + Optional(id) or nil + "." + the address path's extension.
+    static std::string librarySoundName(const MusicModel& music);
+    void fileSelected(const VxFileModelPtr& file) override;
+    void multiFileSelected(const VxFileModelList& files) override;
+    void observeIncomingMaterial();
+    std::shared_ptr<AddMenuView> addMenuView;
+    std::shared_ptr<VxFileSelector> fileSelector;
+    std::shared_ptr<ui::NavigationController> effectsSoundsNavigationController;
+    static constexpr const char* appendFileNotification = "AudioMixAppendFileNotification";
+    static constexpr const char* effectsSoundsAddedNotification =
+        "VxEffectsSoundsAddedNotification";
+    static constexpr const char* reloadProjectNotification = "VxReloadProjectNotification";
+
 private:
     // The base screen's remote-control and now-playing hooks, holding the screen weakly.
     void installPlayBarHooks();
@@ -176,4 +251,5 @@ private:
     std::shared_ptr<ui::Button> fxButton;
     std::shared_ptr<ui::Button> zoomIn;
     std::shared_ptr<ui::Button> zoomOut;
+    std::vector<fnd::NotificationCenter::Token> observers;
 };

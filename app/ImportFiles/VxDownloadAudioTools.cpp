@@ -153,3 +153,28 @@ void VxDownloadAudioTools::importFromLinkText(const std::string& text, Completio
             finish(completion, model, "The file holds no sound");
         });
 }
+
+void VxDownloadAudioTools::downloadMusic(const MusicModelPtr& music,
+                                         std::function<void(int64_t, double)> progress,
+                                         std::function<void(int)> completion)
+{
+    if (!music || !music->musicSourceUrl) {
+        if (completion) completion(-1);
+        return;
+    }
+    VxTools::createDirectory();
+    if (!music->localFilePath || music->localFilePath->empty()) {
+        const std::string ext = linkExtension(*music->musicSourceUrl);
+        music->localFilePath = timestampDocumentPath(std::nullopt, ext.empty() ? "mp3" : ext);
+    }
+    auto client = std::make_shared<VxHttpClient>();
+    client->download(
+        *music->musicSourceUrl, *music->localFilePath, "GET", VxJson::object(),
+        [progress](const net::TransferProgress& p) {
+            if (progress) progress(p.total, p.total > 0 ? p.fraction() : 0);
+        },
+        [client, completion](const fnd::Result<std::string>& r) {
+            if (!r) fnd::log("downloadMusic failed: " + r.message());
+            if (completion) completion(r ? 200 : -1);
+        });
+}

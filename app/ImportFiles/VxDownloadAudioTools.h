@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/MusicModel.h"
 #include "Model/VxFileModel.h"
 
 #include <functional>
@@ -23,4 +24,12 @@ public:
     // model titled after the address, or with nullptr after a hint; nothing is left behind
     // then. Main thread only.
     static void importFromLinkText(const std::string& text, Completion completion);
+
+    // Fetches the sound's musicSourceUrl into its localFilePath (a Documents path of its own
+    // when that is empty). The file appears at the path only once the transfer has succeeded.
+    // Progress hears the total byte count and the fraction done; the completion hears 200 on
+    // success, else -1. Both on the main queue. Main thread only.
+    static void downloadMusic(const MusicModelPtr& music,
+                              std::function<void(int64_t total, double fraction)> progress,
+                              std::function<void(int code)> completion);
 };

@@ -74,6 +74,10 @@ void VxHomeViewController::viewDidLoad()
         });
     observing = true;
     defaults.setInteger("openAppTimes", defaults.integer("openAppTimes") + 1);
+    fnd::mainQueue().asyncAfter(0.3, [weak] {
+        if (auto self = weak.lock())
+            static_cast<VxHomeViewController*>(self.get())->offerProjectRecovery();
+    });
 }
 
 void VxHomeViewController::openMessages()

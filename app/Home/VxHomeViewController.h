@@ -38,6 +38,9 @@ public:
     // "Messages": the message centre, presented full screen.
     virtual void openMessages();
     std::shared_ptr<ui::Button> messagesButton;
+    // 0.3 s after load: an autosave left by an edit that did not end offers the project back
+    // ("Recovery" opens it in a new editor, "Discard" deletes the autosave).
+    virtual void offerProjectRecovery();
 
 private:
     fnd::NotificationCenter::Token observer{};

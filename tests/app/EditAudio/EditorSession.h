@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -76,6 +77,13 @@ struct EditorSession
     {
         auto hud = VxCommonHud::hintHud();
         return hud && hud->superview() ? hud->detailsLabel().text() : "";
+    }
+    // The window as a PNG, into $TEMBRIX_KEEP_PNG when set (to look at).
+    void savePng(const std::string& name)
+    {
+        std::filesystem::path dir = home.path;
+        if (const char* keep = std::getenv("TEMBRIX_KEEP_PNG")) dir = keep;
+        EXPECT_TRUE(ui.savePng(dir / (name + ".png")));
     }
     static std::set<std::string> documentFiles()
     {

@@ -141,6 +141,8 @@ TEST(EditorAdding, TheAddMenuHidesOnAnOutsideTapAndIsRebuiltAfterAChoice)
     editor.showAddMenu();
     auto menu = editor.addMenuView;
     ASSERT_TRUE(menu);
+    s.run(0.3);
+    s.savePng("editor-add-menu");
     std::vector<std::string> titles;
     for (auto* l : s.ui.findAll<ui::Label>(&menu->bgView()))
         titles.push_back(l->text());

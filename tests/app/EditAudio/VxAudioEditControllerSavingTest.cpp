@@ -173,6 +173,8 @@ TEST(EditorNaming, TheNameDialogRefusesTakenNamesAndSavesAnew)
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(dialog->isHidden());
     EXPECT_EQ(dialog->layer().zPosition(), 500);
+    s.run(0.3);
+    s.savePng("editor-project-name");
 
     struct Step
     {

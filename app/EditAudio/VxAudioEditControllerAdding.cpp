@@ -8,12 +8,14 @@
 #include "Common/VxTools.h"
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxCommonHud.h"
+#include "EffectsSounds/EffectsSoundsTypeController.h"
 #include "Home/VxMediaListController.h"
 #include "ImportFiles/ImportFromWebController.h"
 #include "ImportFiles/ImportMenuController.h"
 #include "ImportFiles/VxDownloadAudioTools.h"
 #include "Recording/VxSimpleRecordView.h"
 #include "Settings/VxAnalyseTools.h"
+#include "Speech/TtsController.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -27,14 +29,14 @@
 
 namespace {
 
-// The add menu's rows. The sound-effects and speech rows join here once their screens exist:
-//   {Add_Menu_Code::Effects, "Effects", "Add_Effects_Icon"},
-//   {Add_Menu_Code::Text_To_Speech, "Text To Speech", "Add_Text_To_Speech_Icon"},
+// The add menu's rows.
 std::vector<AddMenuItem> addMenuRows()
 {
     return {
         {Add_Menu_Code::Music, "音乐", "Add_Music_Icon"},
+        {Add_Menu_Code::Effects, "Effects", "Add_Effects_Icon"},
         {Add_Menu_Code::Recorder, "Recorder", "Add_Recorder_Icon"},
+        {Add_Menu_Code::Text_To_Speech, "Text To Speech", "Add_Text_To_Speech_Icon"},
     };
 }
 
@@ -96,8 +98,19 @@ void VxAudioEditController::addMenuClicked(Add_Menu_Code code)
                                  std::string(appendFileNotification));
         break;
     case Add_Menu_Code::Effects:
-    case Add_Menu_Code::Text_To_Speech:
+        effectsSoundsNavigationController = EffectsSoundsTypeController::presentLibrary(*this);
         break;
+    case Add_Menu_Code::Text_To_Speech: {
+        auto tts = std::make_shared<TtsController>();
+        tts->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        tts->ttsCallback = [weak](const std::string& path) {
+            if (auto s = weak.lock())
+                static_cast<VxAudioEditController&>(*s).appendSpeechFile(path);
+        };
+        present(tts, true);
+        break;
+    }
     }
     if (addMenuView) addMenuView->removeFromSuperview();
     addMenuView.reset();

@@ -123,15 +123,32 @@ TEST(EditorAdding, PickedAndRecordedFilesGoOnNewLanesAtThePlayLine)
     fnd::NotificationCenter::defaultCenter().post("AudioMixAppendFileNotification", recorded);
     s.run(0.3);
 
+    auto speech = s.tone("speech.wav", 2);
+    editor.appendSpeechFile(*speech->filePath);
+    // A sound of the library already fetched, chosen there: the library closes, then it is added.
+    s.tone("EffectsSounds_Optional(7).mp3", 2);
+    editor.addMenuClicked(Add_Menu_Code::Effects);
+    s.run(0.5);
+    ASSERT_TRUE(editor.effectsSoundsNavigationController);
+    auto music = MusicModel::make();
+    music->id = 7;
+    music->sourceName = "Bell";
+    music->musicSourceUrl = "https://x.example/bell.mp3";
+    fnd::NotificationCenter::defaultCenter().post("VxEffectsSoundsAddedNotification", music);
+    s.run(1);
+    EXPECT_EQ(s.ui.top(), editor.navigationController());
+
     auto& rows = editor.mixEditView->dataArray;
-    ASSERT_EQ(rows.size(), 3u);
-    for (size_t i : {1u, 2u}) {
+    ASSERT_EQ(rows.size(), 5u);
+    for (size_t i = 1; i < rows.size(); ++i) {
         ASSERT_EQ(rows[i].size(), 1u);
         EXPECT_NEAR(*rows[i][0]->posOnTrack, 12.5, 0.05);
         EXPECT_DOUBLE_EQ(*rows[i][0]->startTime, 0);
     }
     EXPECT_NEAR(*rows[1][0]->endTime, 3, 0.05);
     EXPECT_EQ(rows[2][0]->filePath, recorded->filePath);
+    EXPECT_EQ(rows[3][0]->title, "");
+    EXPECT_EQ(rows[4][0]->title, "Bell");
 }
 
 TEST(EditorAdding, TheAddMenuHidesOnAnOutsideTapAndIsRebuiltAfterAChoice)
@@ -146,7 +163,7 @@ TEST(EditorAdding, TheAddMenuHidesOnAnOutsideTapAndIsRebuiltAfterAChoice)
     std::vector<std::string> titles;
     for (auto* l : s.ui.findAll<ui::Label>(&menu->bgView()))
         titles.push_back(l->text());
-    EXPECT_EQ(titles, (std::vector<std::string>{"音乐", "Recorder"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"音乐", "Effects", "Recorder", "Text To Speech"}));
     s.ui.tap(ui::Point{100, 100});
     EXPECT_TRUE(menu->isHidden());
     editor.showAddMenu();

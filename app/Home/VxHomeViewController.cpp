@@ -1,5 +1,7 @@
 #include "Home/VxHomeViewController.h"
 
+#include "Home/VxProjectListController.h"
+
 #include "Common/Widgets/AppConstants.h"
 #include "Main/AppDelegate.h"
 #include "Main/PageHeading.h"
@@ -144,20 +146,9 @@ void VxHomeViewController::openAudioFile()
 
 void VxHomeViewController::openProject()
 {
-    auto projects = VxCacheManager::shared().loadProjects().value_or(VxProjectModelList{});
-    auto sheet = std::make_shared<ui::AlertController>(
-        "Open project…", projects.empty() ? "No saved projects" : "", ui::AlertStyle::ActionSheet);
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    for (const auto& p : projects) {
-        sheet->addAction(ui::AlertAction::make(
-            p->name.value_or("—"), ui::AlertActionStyle::Default,
-            [weak, p](const ui::AlertAction&) {
-                if (auto self = weak.lock())
-                    static_cast<VxHomeViewController&>(*self).presentEditor()->openWithProject(p);
-            }));
-    }
-    sheet->addAction(ui::AlertAction::make("Cancel", ui::AlertActionStyle::Cancel));
-    present(sheet, true);
+    auto nav = std::make_shared<ui::NavigationController>(std::make_shared<VxProjectListController>());
+    nav->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+    present(nav, true);
 }
 
 void VxHomeViewController::openImportMenu()

@@ -25,7 +25,7 @@ public:
     // Shows a VxFileModelPtr; any other data leaves the row as it was.
     void setCellData(const std::any& data, const ui::IndexPath& indexPath) override;
 
-    void tapCheck();
+    virtual void tapCheck();
     void tapMore();
     void playAudio();
 

@@ -51,10 +51,10 @@ public:
     void viewWillDisappear(bool animated) override;
 
     // Reloads both lists from the archive, in stored order.
-    void setupData();
+    virtual void setupData();
     void sortClick();
     // Confirms the choice of a picker page type.
-    void importClick();
+    virtual void importClick();
     void backAction() override;
     void rightAction() override;
     void hiddenMenuView();
@@ -79,7 +79,7 @@ public:
     void stopAllPlayback();
 
     // Management mode.
-    void showItemActions(int64_t row);
+    virtual void showItemActions(int64_t row);
     void convertFormat(const VxFileModelPtr& item, const std::string& format);
     void deleteItem(const VxFileModelPtr& item);
     void renameItem(const VxFileModelPtr& item, const std::string& title);
@@ -93,6 +93,8 @@ public:
     // Table.
     int numberOfRows(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView&, const ui::IndexPath&) override;
+    // The archive the rows come from and changes go to: the library's.
+    virtual std::string listArchivePath() const { return localResourceFilePath; }
     double heightForRow(ui::TableView&, const ui::IndexPath&) override { return rowHeight; }
 
     // Listeners.
@@ -126,20 +128,26 @@ public:
     std::shared_ptr<ui::TableView> tableView;
     std::shared_ptr<ui::Button> menuBackBtnView;
 
-private:
+protected:
     std::shared_ptr<VxMediaListController> self();
-    void setupNavigationBar();
-    void setupViews();
+    virtual void setupNavigationBar();
+    virtual void setupViews();
     void setupPlayBarHooks();
-    void setupImportMenu();
     void reloadTable();
     void reloadRow(int64_t row);
     bool isRow(std::optional<int64_t> row) const;
     VxListMediaCell* visibleCell(int64_t row) const;
-    void choose(bool checked, int64_t row);
+    virtual void choose(bool checked, int64_t row);
     void close();
     void presentInNavigation(const std::shared_ptr<ui::ViewController>& page);
+    // What a row menu's code does to the item (edit, delete, rename, ringtone, share, WiFi
+    // transfer, sound effects, format conversion).
     void runItemCode(int64_t code, const std::string& title, const VxFileModelPtr& item);
+    // Places a row menu at the bottom of the list's view and shows it for the row's item.
+    void showRowMenu(BottomMenuView& menu, int64_t row);
+
+private:
+    void setupImportMenu();
     void openPhotoPicker();
     void openDocumentPicker();
     void addImported(const VxFileModelPtr& item);

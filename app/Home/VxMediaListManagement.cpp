@@ -2,6 +2,8 @@
 // codes do.
 #include "Home/VxMediaListController.h"
 
+#include "Home/VxWorksListController.h"
+
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxMenuController.h"
@@ -146,10 +148,16 @@ void VxMediaListController::showItemActions(int64_t row)
         itemBottomMenu = makeItemMoreMenuForMediaList(self(), true);
         view().addSubview(itemBottomMenu);
     }
-    placeAtBottom(*itemBottomMenu, view());
+    showRowMenu(*itemBottomMenu, row);
+}
+
+void VxMediaListController::showRowMenu(BottomMenuView& menu, int64_t row)
+{
+    if (!isRow(row)) return;
+    placeAtBottom(menu, view());
     const auto& path = dataArray[row]->filePath;
-    itemBottomMenu->currentFormat = path ? fileExtension(*path) : std::string();
-    itemBottomMenu->setHidden(false);
+    menu.currentFormat = path ? fileExtension(*path) : std::string();
+    menu.setHidden(false);
 }
 
 void VxMediaListController::menuItemSelected(int64_t code, const std::string& title)
@@ -160,7 +168,12 @@ void VxMediaListController::menuItemSelected(int64_t code, const std::string& ti
         return openPhotoPicker();
     case 27:
         return openDocumentPicker();
-    case 28: // the works list
+    case 28: {
+        auto works = std::make_shared<VxWorksListController>(ProductPageType::Select);
+        works->notificationName = reloadLibraryNotification;
+        if (auto* nav = navigationController()) nav->pushViewController(works, true);
+        return;
+    }
     case 57: // the audio tools page
         return;
     case 46:
@@ -247,7 +260,7 @@ void VxMediaListController::convertFormat(const VxFileModelPtr& item, const std:
         return;
     }
     item->filePath = target;
-    VxCacheManager::shared().saveItem(item, localResourceFilePath);
+    VxCacheManager::shared().saveItem(item, listArchivePath());
     reloadTable();
     if (itemBottomMenu) itemBottomMenu->setHidden(true);
     postLibraryReload();
@@ -258,11 +271,10 @@ void VxMediaListController::deleteItem(const VxFileModelPtr& item)
 {
     if (!item) return;
     std::erase(dataArray, item);
-    if (auto stored = VxCacheManager::shared().loadFileModels(localResourceFilePath)) {
+    if (auto stored = VxCacheManager::shared().loadFileModels(listArchivePath())) {
         VxFileModelList kept;
-        for (auto& entry : *stored)
-            if (entry->index != item->index) kept.push_back(entry);
-        VxCacheManager::shared().saveFileModelArray(kept, localResourceFilePath);
+        appendFileModelsExcept(kept, *item, *stored);
+        VxCacheManager::shared().saveFileModelArray(kept, listArchivePath());
     }
     setupData();
     postLibraryReload();
@@ -272,7 +284,7 @@ void VxMediaListController::renameItem(const VxFileModelPtr& item, const std::st
 {
     if (!item || title.empty()) return;
     item->title = title;
-    VxCacheManager::shared().saveItem(item, localResourceFilePath);
+    VxCacheManager::shared().saveItem(item, listArchivePath());
     reloadTable();
     postLibraryReload();
 }

@@ -240,3 +240,10 @@ VxFileModelPtr VxFileModel::decode(fnd::KeyedUnarchiver& coder)
     }
     return m;
 }
+
+void appendFileModelsExcept(VxFileModelList& into, const VxFileModel& except,
+                            const VxFileModelList& from)
+{
+    for (const auto& model : from)
+        if (model && model->index != except.index) into.push_back(model);
+}

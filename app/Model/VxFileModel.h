@@ -147,3 +147,8 @@ public:
     std::shared_ptr<void> graphDelay;
     std::shared_ptr<void> graphFader;
 };
+
+// Appends to `into` every model of `from` whose `index` differs from `except`'s (two absent
+// indexes count as equal): the one rule behind every delete by index.
+void appendFileModelsExcept(VxFileModelList& into, const VxFileModel& except,
+                            const VxFileModelList& from);

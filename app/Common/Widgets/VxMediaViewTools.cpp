@@ -24,13 +24,6 @@
 
 namespace {
 
-std::shared_ptr<ui::Image> pictureOf(const VxImage& image)
-{
-    if (!image.data.empty()) return ui::Image::fromData(image.data);
-    if (!image.name.empty()) return ui::Image::named(image.name);
-    return nullptr;
-}
-
 bool isTablet()
 {
     auto& info = SystemUtils::shared().deviceInfo;
@@ -38,6 +31,13 @@ bool isTablet()
 }
 
 } // namespace
+
+std::shared_ptr<ui::Image> VxMediaViewTools::pictureOf(const VxImage& image)
+{
+    if (!image.data.empty()) return ui::Image::fromData(image.data);
+    if (!image.name.empty()) return ui::Image::named(image.name);
+    return nullptr;
+}
 
 std::shared_ptr<VxImage> VxMediaViewTools::videoThumbnail(const std::string& videoPath)
 {

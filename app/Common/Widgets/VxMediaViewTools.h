@@ -33,6 +33,8 @@ public:
     static void setVideoModelImage(VxFileModel& item);
     // The first frame of a video file as PNG bytes, or nothing. Any thread.
     static std::shared_ptr<VxImage> videoThumbnail(const std::string& videoPath);
+    // The picture a stored image names or holds; nothing for an empty one.
+    static std::shared_ptr<ui::Image> pictureOf(const VxImage& image);
     // An image view over `playerView`'s bounds showing the item's picture (or the file's first
     // frame, not stored); nothing when the item has no videoFilePath.
     static std::shared_ptr<ui::ImageView> addVideoCoverImage(const VxFileModel& item,

@@ -12,6 +12,7 @@
 #include "Common/VxAESUtilsDuration.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
+#include "Effects/VxEffectsController.h"
 #include "Export/VxSetRingtoneController.h"
 #include "Recording/VxSimpleRecordView.h"
 #include "Transfer/WiFiTransferController.h"
@@ -174,8 +175,6 @@ void VxMediaListController::menuItemSelected(int64_t code, const std::string& ti
         if (auto* nav = navigationController()) nav->pushViewController(works, true);
         return;
     }
-    case 57: // the audio tools page
-        return;
     case 46:
         VxSimpleRecordView::open(*this, MenuControlType::Simple_Record_To_Media);
         return;
@@ -234,6 +233,19 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
         auto page = std::make_shared<WiFiTransferController>();
         page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         present(page, true);
+        break;
+    }
+    case 57: {
+        auto page = std::make_shared<VxEffectsController>();
+        page->fileModel = item;
+        item->initTimeParams();
+        if (auto* nav = navigationController()) {
+            nav->pushViewController(page, true);
+        } else {
+            auto own = std::make_shared<ui::NavigationController>(page);
+            own->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+            present(own, true);
+        }
         break;
     }
     case BottomMenuView::kFormatCode:

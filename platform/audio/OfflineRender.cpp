@@ -53,7 +53,9 @@ fnd::Status renderToFile(Engine& engine, RenderFile& file, double seconds, int m
     const double exact = seconds * fmt.sampleRate;
     if (!(exact >= 1.0) || !std::isfinite(exact))
         return fnd::Status::failure("nothing to render: length 0");
-    const int64_t total = static_cast<int64_t>(exact);
+    // Lengths reach here as seconds measured in single precision (20000 frames at 44.1 kHz come
+    // back as 19999.9994 frames): the nearest frame count, so the last frame is not lost.
+    const int64_t total = std::llround(exact);
 
     engine.stop();
     if (fnd::Status s = engine.enableManualRendering(fmt, maxFrames); !s) return s;

@@ -108,6 +108,14 @@ void VxEffectsController::viewDidLoad()
     installHooks();
 }
 
+void VxEffectsController::viewWillAppear(bool animated)
+{
+    VxBaseViewController::viewWillAppear(animated);
+    // The white close button needs the dark bar.
+    setNavigationBarStyle("FFFFFF", "1F1F1F", ui::Font::named("PingFangSC-Medium", 18));
+    view().setBackgroundColor(colorFromHex("#1F1F1F"));
+}
+
 void VxEffectsController::setupViews()
 {
     const double W = screenWidth();

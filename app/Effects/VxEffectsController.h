@@ -33,6 +33,8 @@ public:
     ~VxEffectsController() override;
 
     void viewDidLoad() override;
+    // The page and its bar stay dark in both themes.
+    void viewWillAppear(bool animated) override;
     void setupViews();
     void backAction() override;
     // Drops the page's views, lists and results; the second call does nothing.

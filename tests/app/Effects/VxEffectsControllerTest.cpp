@@ -217,13 +217,28 @@ TEST_F(Page, SavingMakesALibraryItemInTheChosenFormatAndCloses)
         for (const int64_t second = VxTools::nowSeconds(); VxTools::nowSeconds() == second;)
             h.runClock(0.05);
         auto page = open();
-        page->showExportView(Effects_Type::Stereo, result(c.result));
-        ASSERT_TRUE(page->exportView);
-        EXPECT_FALSE(page->exportView->isHidden());
-        EXPECT_TRUE(std::regex_match(page->exportView->tfFileName->text(),
-                                     std::regex(R"(Eff-\d{4}-\d{6})")));
-        page->closeView(); // as the dialog does first
-        page->makeFile(c.name, c.format);
+        if (&c == &cases.front()) {
+            // The user's road: the strip's download, the dialog, MP3, "Save to library".
+            auto& item = *page->effectsItems[0];
+            item.showApplyResult(result(c.result)->filePath.value());
+            h.runClock(0.3);
+            h.tap(*item.downloadBtn);
+            ASSERT_TRUE(page->exportView);
+            EXPECT_FALSE(page->exportView->isHidden());
+            EXPECT_TRUE(std::regex_match(page->exportView->tfFileName().text(),
+                                         std::regex(R"(Eff-\d{4}-\d{6})")));
+            EXPECT_EQ(events("effects_noise_reduction_download"), 1u);
+            page->exportView->tfFileName().setText(c.name);
+            for (auto& b : page->exportView->btnArrayGeneral)
+                if (b->title(ui::StateNormal) == c.format) h.tap(*b);
+            h.tap(page->exportView->makeFileBtn());
+            EXPECT_TRUE(page->exportView->isHidden());
+        } else {
+            page->showExportView(Effects_Type::Stereo, result(c.result));
+            page->closeView(); // as the dialog does first
+            page->makeFile(c.name, c.format);
+        }
+        EXPECT_EQ(page->saveFormat, c.format);
         EXPECT_EQ(VxCommonHud::loadingHud()->label().text(), "音频处理中...");
         h.runClock(0.2);
         h.settle();
@@ -344,4 +359,17 @@ TEST_F(Page, ClosingStopsEverySoundAndTearsDownOnce)
         EXPECT_TRUE(page->effectsItems.empty());
         EXPECT_FALSE(item->superview());
     }
+}
+
+TEST_F(Page, RendersWithAResultStripAndTheDialog)
+{
+    auto page = open();
+    page->effectsItems[0]->showApplyResult(song);
+    h.runClock(0.3);
+    std::filesystem::path dir = home.path;
+    if (const char* keep = std::getenv("TEMBRIX_KEEP_PNG")) dir = keep;
+    ASSERT_TRUE(h.savePng(dir / "audio-tools.png"));
+    h.tap(*page->effectsItems[0]->downloadBtn);
+    h.runClock(0.3);
+    ASSERT_TRUE(h.savePng(dir / "audio-tools-export.png"));
 }

@@ -8,6 +8,7 @@
 #include "Common/Widgets/VxExportView.h"
 #include "Common/Widgets/VxMenuController.h"
 #include "Effects/VxEffectsItemView.h"
+#include "Effects/VxEffectsPaths.h"
 #include "Effects/VxEffectsPlayView.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioTools.h"
@@ -25,6 +26,7 @@
 #include "ui/Font.h"
 #include "ui/Label.h"
 #include "ui/controllers/NavigationController.h"
+#include "ui/controllers/TabBarController.h"
 #include "ui/dialogs/DocumentPicker.h"
 #include "ui/scroll/ScrollView.h"
 
@@ -32,31 +34,9 @@
 #include <cctype>
 
 using ui::Rect;
-
-namespace {
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-// The text after the last "." of the last path component, lower-cased; empty without one.
-std::string lowerExtension(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return lower(path.substr(dot + 1));
-}
-
-std::string inDocuments(const std::string& name)
-{
-    return VxFilePathManager::documentsDir() + "/" + name;
-}
-
-} // namespace
+using VxEffectsPaths::inDocuments;
+using VxEffectsPaths::lower;
+using VxEffectsPaths::lowerExtension;
 
 const std::vector<std::string>& VxEffectsController::titles()
 {
@@ -114,6 +94,19 @@ void VxEffectsController::viewWillAppear(bool animated)
     // The white close button needs the dark bar.
     setNavigationBarStyle("FFFFFF", "1F1F1F", ui::Font::named("PingFangSC-Medium", 18));
     view().setBackgroundColor(colorFromHex("#1F1F1F"));
+}
+
+void VxEffectsController::viewDidLayoutSubviews()
+{
+    VxBaseViewController::viewDidLayoutSubviews();
+    if (!contentScrollView) return;
+    double bottom = view().bounds().maxY();
+    if (auto* tabs = tabBarController(); tabs && !tabs->tabBar().isHidden())
+        bottom =
+            std::min(bottom, tabs->tabBar().convertRectTo(tabs->tabBar().bounds(), &view()).minY());
+    Rect f = contentScrollView->frame();
+    f.size.height = std::max(0.0, bottom - f.minY());
+    if (f != contentScrollView->frame()) contentScrollView->setFrame(f);
 }
 
 void VxEffectsController::setupViews()
@@ -279,8 +272,7 @@ void VxEffectsController::convertExport(const std::string& destination, const st
     finishExport(name, destination, share);
 }
 
-void VxEffectsController::finishExport(const std::string& name, const std::string& path,
-                                       bool share)
+void VxEffectsController::finishExport(const std::string& name, const std::string& path, bool share)
 {
     if (share) {
         VxCommonHud::hideLoading();
@@ -305,8 +297,8 @@ void VxEffectsController::finishExport(const std::string& name, const std::strin
             return;
         }
     }
-    auto item = VxFileModel::make(name, target, std::string(), std::string(),
-                                  VxTools::dateText(), {}, false, false);
+    auto item = VxFileModel::make(name, target, std::string(), std::string(), VxTools::dateText(),
+                                  {}, false, false);
     item->index = VxTools::nowSeconds();
     item->dataSource = VxDataSource::Edited;
     item->initTimeParams();
@@ -355,8 +347,8 @@ void VxEffectsController::backAction()
     stopAll();
     fnd::NotificationCenter::defaultCenter().removeObservers(this);
     auto* nav = navigationController();
-    const bool pushed = nav && !nav->viewControllers().empty() &&
-                        nav->viewControllers().front().get() != this;
+    const bool pushed =
+        nav && !nav->viewControllers().empty() && nav->viewControllers().front().get() != this;
     if (pushed) {
         nav->popToRootViewController(true);
         removeItemViews();

@@ -35,6 +35,8 @@ public:
     void viewDidLoad() override;
     // The page and its bar stay dark in both themes.
     void viewWillAppear(bool animated) override;
+    // The tools' scroll view ends where the page stops showing (above a tab bar).
+    void viewDidLayoutSubviews() override;
     void setupViews();
     void backAction() override;
     // Drops the page's views, lists and results; the second call does nothing.

@@ -5,6 +5,7 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxWavePlotView.h"
+#include "Effects/VxEffectsPaths.h"
 #include "Effects/VxEffectsPlayView.h"
 #include "Effects/VxEffectsStrip.h"
 #include "Engine/VxAudioGraphPlayer.h"
@@ -29,24 +30,10 @@
 
 using media::CommandPiece;
 using ui::Rect;
+using VxEffectsPaths::inDocuments;
+using VxEffectsPaths::lowerExtension;
 
 namespace {
-
-std::string lowerExtension(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
-}
-
-std::string inDocuments(const std::string& name)
-{
-    return VxFilePathManager::documentsDir() + "/" + name;
-}
 
 std::shared_ptr<ui::Label> makeLabel(double size, const char* color, const std::string& text)
 {
@@ -74,9 +61,9 @@ VxEffectsItemView::~VxEffectsItemView()
     if (timer) timer->invalidate();
 }
 
-std::optional<media::FfmpegCommand>
-VxEffectsItemView::effectCommand(Effects_Type type, const std::string& input,
-                                 const std::string& output)
+std::optional<media::FfmpegCommand> VxEffectsItemView::effectCommand(Effects_Type type,
+                                                                     const std::string& input,
+                                                                     const std::string& output)
 {
     const char* line = nullptr;
     switch (type) {
@@ -96,19 +83,25 @@ VxEffectsItemView::effectCommand(Effects_Type type, const std::string& input,
     case Effects_Type::Metadata:
         return std::nullopt;
     }
-    return media::FfmpegCommand::fromTemplate(line,
-                                              {CommandPiece::path(input), CommandPiece::path(output)});
+    return media::FfmpegCommand::fromTemplate(
+        line, {CommandPiece::path(input), CommandPiece::path(output)});
 }
 
 const char* VxEffectsItemView::applyEvent(Effects_Type type)
 {
     switch (type) {
-    case Effects_Type::Noise_reduction: return "effects_noise_reduction_apply";
-    case Effects_Type::Enhanced_vocals: return "effects_enhanced_vocals_click";
-    case Effects_Type::Volumn_gain: return "effects_volumn_gain_apply";
-    case Effects_Type::Stereo: return "effects_stereo_apply";
-    case Effects_Type::Reverse: return "effects_reverse_apply";
-    case Effects_Type::Metadata: return "effects_metadata_apply";
+    case Effects_Type::Noise_reduction:
+        return "effects_noise_reduction_apply";
+    case Effects_Type::Enhanced_vocals:
+        return "effects_enhanced_vocals_click";
+    case Effects_Type::Volumn_gain:
+        return "effects_volumn_gain_apply";
+    case Effects_Type::Stereo:
+        return "effects_stereo_apply";
+    case Effects_Type::Reverse:
+        return "effects_reverse_apply";
+    case Effects_Type::Metadata:
+        return "effects_metadata_apply";
     }
     return "";
 }
@@ -116,12 +109,18 @@ const char* VxEffectsItemView::applyEvent(Effects_Type type)
 const char* VxEffectsItemView::downloadEvent(Effects_Type type)
 {
     switch (type) {
-    case Effects_Type::Noise_reduction: return "effects_noise_reduction_download";
-    case Effects_Type::Enhanced_vocals: return "effects_enhanced_vocals_download";
-    case Effects_Type::Volumn_gain: return "effects_volumn_gain_download";
-    case Effects_Type::Stereo: return "effects_stereo_download";
-    case Effects_Type::Reverse: return "effects_reverse_download";
-    case Effects_Type::Metadata: return "effects_metadata_download";
+    case Effects_Type::Noise_reduction:
+        return "effects_noise_reduction_download";
+    case Effects_Type::Enhanced_vocals:
+        return "effects_enhanced_vocals_download";
+    case Effects_Type::Volumn_gain:
+        return "effects_volumn_gain_download";
+    case Effects_Type::Stereo:
+        return "effects_stereo_download";
+    case Effects_Type::Reverse:
+        return "effects_reverse_download";
+    case Effects_Type::Metadata:
+        return "effects_metadata_download";
     }
     return "";
 }
@@ -154,8 +153,8 @@ void VxEffectsItemView::setupViews()
 void VxEffectsItemView::setupPlayViews()
 {
     const double m = page_margin, w = bounds().width();
-    bgPlayView = std::make_shared<ui::View>(
-        Rect(m, subTitleLabel->frame().maxY() + m / 2, w - 2 * m, 44));
+    bgPlayView =
+        std::make_shared<ui::View>(Rect(m, subTitleLabel->frame().maxY() + m / 2, w - 2 * m, 44));
     bgPlayView->setBackgroundColor(colorFromHex("#000000"));
     bgPlayView->layer().setCornerRadius(6);
     bgPlayView->setHidden(true);
@@ -224,8 +223,8 @@ void VxEffectsItemView::applyEffect(const VxFileModelPtr& model)
             input = rootedDocumentPath(aac);
     }
     // Two Applies within one second would want the same name: take the next free one.
-    const std::string wav = VxAudioUtils::getUnrepeatedFileName(
-        inDocuments(VxTools::makeDatedTitle("Eff") + ".wav"));
+    const std::string wav =
+        VxAudioUtils::getUnrepeatedFileName(inDocuments(VxTools::makeDatedTitle("Eff") + ".wav"));
     const Effects_Type kind = *type;
     std::weak_ptr<View> weak = sharedFromThis();
     VxFfmpegUtils::convertMusicToWaveFile(input, wav, [weak, wav, kind](bool, const std::string&) {

@@ -131,5 +131,6 @@ void VxEffectsPlayView::stopSound()
 void VxEffectsPlayView::stopPlay()
 {
     stopSound();
-    if (!parentController.expired()) NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(std::nullopt);
+    if (!parentController.expired())
+        NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(std::nullopt);
 }

@@ -42,8 +42,8 @@ std::string toolResult(const std::string& name, const std::string& codec)
     const std::string path = (workFolder() / name).string();
     if (!fs::exists(path))
         media::runFfmpeg({"-y", "-v", "error", "-f", "lavfi", "-i",
-                          "aevalsrc=0.3*sin(2*PI*220*t)+0.2*sin(2*PI*1300*t):s=44100:d=600",
-                          "-ac", "2", "-c:a", codec, path});
+                          "aevalsrc=0.3*sin(2*PI*220*t)+0.2*sin(2*PI*1300*t):s=44100:d=600", "-ac",
+                          "2", "-c:a", codec, path});
     return path;
 }
 
@@ -77,8 +77,7 @@ void compare(benchmark::State& state, const std::function<bool(const std::string
         state.PauseTiming();
         std::vector<std::string> args = ffmpegArgs;
         args.push_back(theirs);
-        theirTimes.push_back(
-            secondsOf([&] { return media::runFfmpeg(args).succeeded(); }, ok));
+        theirTimes.push_back(secondsOf([&] { return media::runFfmpeg(args).succeeded(); }, ok));
         state.ResumeTiming();
         if (!ok) {
             state.SkipWithError("ffmpeg failed");
@@ -95,7 +94,8 @@ void BM_ExportTenMinuteWavResultToMp3(benchmark::State& state)
 {
     const std::string wav = toolResult("Eff-0101-000000(1).wav", "pcm_s16le");
     compare(
-        state, [&](const std::string& out) { return VxAudioTools::convertAudio(wav, out, "mp3", false); },
+        state,
+        [&](const std::string& out) { return VxAudioTools::convertAudio(wav, out, "mp3", false); },
         {"-y", "-v", "error", "-i", wav, "-c:a", "libmp3lame", "-q:a", "4", "-ar", "44100", "-ac",
          "2"});
 }

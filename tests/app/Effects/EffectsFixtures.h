@@ -28,23 +28,26 @@ inline std::string documents(const std::string& name = {})
 // A library item for a file in Documents, its times set as the page's caller sets them.
 inline VxFileModelPtr item(const std::string& path, const std::string& title = "song")
 {
-    auto m = VxFileModel::make(title, path, std::string(), std::string(), std::string(), {},
-                               false, false);
+    auto m = VxFileModel::make(title, path, std::string(), std::string(), std::string(), {}, false,
+                               false);
     m->initTimeParams();
     return m;
 }
 
 // Sum of sines (frequency, amplitude) at 44.1 kHz on `channels` channels.
-inline std::string tones(const std::string& name, const std::vector<std::pair<double, float>>& parts,
-                         double seconds, int channels = 1)
+inline std::string tones(const std::string& name,
+                         const std::vector<std::pair<double, float>>& parts, double seconds,
+                         int channels = 1)
 {
     const int rate = 44100;
     const auto frames = int64_t(seconds * rate);
     std::vector<float> v(size_t(frames) * channels);
     for (int64_t i = 0; i < frames; ++i) {
         double s = 0;
-        for (auto [hz, amp] : parts) s += amp * std::sin(2 * std::numbers::pi * hz * i / rate);
-        for (int c = 0; c < channels; ++c) v[size_t(i * channels + c)] = float(s);
+        for (auto [hz, amp] : parts)
+            s += amp * std::sin(2 * std::numbers::pi * hz * i / rate);
+        for (int c = 0; c < channels; ++c)
+            v[size_t(i * channels + c)] = float(s);
     }
     const std::string path = documents(name);
     EXPECT_TRUE(audiotest::writeSoundFile(path, v, rate, channels));

@@ -15,8 +15,8 @@
 
 #include <fstream>
 #include <functional>
-#include <set>
 #include <regex>
+#include <set>
 
 using effectstest::amplitude;
 using effectstest::dB;
@@ -69,9 +69,11 @@ TEST(EffectCommand, EachToolsLineKeepsEveryPathOneFileArgument)
         std::vector<std::string> middle;
     };
     const std::vector<Case> cases = {
-        {Effects_Type::Noise_reduction, R"(-af "highpass=f=300, lowpass=f=3000"  )",
+        {Effects_Type::Noise_reduction,
+         R"(-af "highpass=f=300, lowpass=f=3000"  )",
          {"-af", "highpass=f=300, lowpass=f=3000"}},
-        {Effects_Type::Enhanced_vocals, R"(-af "highpass=f=200, lowpass=f=2000,afftdn"  )",
+        {Effects_Type::Enhanced_vocals,
+         R"(-af "highpass=f=200, lowpass=f=2000,afftdn"  )",
          {"-af", "highpass=f=200, lowpass=f=2000,afftdn"}},
         {Effects_Type::Volumn_gain, R"(-filter:a "volume=1.5"  )", {"-filter:a", "volume=1.5"}},
         {Effects_Type::Stereo, "-ac 2  ", {"-ac", "2"}},
@@ -114,9 +116,7 @@ TEST_F(Tool, FfmpegToolsWriteAStereoWavAndTheirResultUnderItsFirstFreeName)
              EXPECT_NEAR(dB(amplitude(out, 1000) / amplitude(in, 1000)), 0, 1.5);
          }},
         {Effects_Type::Enhanced_vocals, twoTones,
-         [](auto& in, auto& out) {
-             EXPECT_LE(dB(amplitude(out, 100) / amplitude(in, 100)), -10);
-         }},
+         [](auto& in, auto& out) { EXPECT_LE(dB(amplitude(out, 100) / amplitude(in, 100)), -10); }},
         {Effects_Type::Volumn_gain, oneTone,
          [](auto& in, auto& out) {
              EXPECT_NEAR(amplitude(out, 1000) / amplitude(in, 1000), 1.5, 0.03);
@@ -191,7 +191,9 @@ TEST_F(Tool, FailuresKeepApplyAndMakeNoResult)
         EXPECT_FALSE(v->applyButton->isHidden());
         EXPECT_TRUE(v->bgPlayView->isHidden());
         EXPECT_FALSE(VxCommonHud::loadingHud());
-        if (type == Effects_Type::Reverse) EXPECT_EQ(hint(), "保存失败，请联系客服人员");
+        if (type == Effects_Type::Reverse) {
+            EXPECT_EQ(hint(), "保存失败，请联系客服人员");
+        }
         v->downloadAction(*v->downloadBtn);
         EXPECT_EQ(hint(), "No Apply Result");
     }

@@ -4,6 +4,8 @@
 
 #include "Common/SystemUtils.h"
 #include "EditAudio/VxAudioEditController.h"
+#include "Effects/VxEffectsController.h"
+#include "Effects/VxEffectsItemView.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -230,4 +232,21 @@ TEST(MediaListManage, EditPresentsTheEditorFullScreenWithTheItem)
     ASSERT_TRUE(nav);
     EXPECT_EQ(nav->modalPresentationStyle, ui::PresentationStyle::FullScreen);
     EXPECT_TRUE(dynamic_cast<VxAudioEditController*>(nav->topViewController()));
+}
+
+TEST(MediaListManage, SoundEffectsPushesTheAudioToolsPageForTheItemWithItsTimes)
+{
+    Tab t({"Rain", "Snow"});
+    auto item = t.list().dataArray[1];
+    t.openRowMenu(1);
+    t.tapMenuRow(*t.list().itemBottomMenu, "音效处理");
+    t.ui.runClock(0.5);
+    t.ui.settle();
+    auto* page =
+        dynamic_cast<VxEffectsController*>(t.tab->navigation->viewControllers().back().get());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->fileModel, item) << "the item itself";
+    EXPECT_EQ(item->startTime, 0);
+    EXPECT_NEAR(item->endTime.value_or(0), 0.1, 0.01); // 4410 frames
+    EXPECT_EQ(page->effectsItems.size(), 5u);
 }

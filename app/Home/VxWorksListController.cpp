@@ -191,8 +191,6 @@ void VxWorksListController::menuItemSelected(int64_t code, const std::string& ti
         }
         return;
     }
-    case 57: // the audio tools page
-        return;
     default:
         runItemCode(code, title, work);
     }

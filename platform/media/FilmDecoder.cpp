@@ -193,11 +193,14 @@ bool FilmDecoder::atEnd() const
     return !state->seekTo && state->decodedAll && state->queue.empty();
 }
 
-bool FilmDecoder::waitForFrame(double timeoutSeconds) const
+bool FilmDecoder::waitForFrame(double timeoutSeconds, double dueAt) const
 {
+    const double step = 1 / film.frameRate;
     std::unique_lock guard(state->lock);
     return state->wake.wait_for(guard, std::chrono::duration<double>(timeoutSeconds), [&] {
-        return !state->seekTo && (!state->queue.empty() || state->decodedAll);
+        const auto& q = state->queue;
+        return !state->seekTo && (state->decodedAll || q.size() >= state->capacity ||
+                                  (!q.empty() && q.back()->time + step > dueAt + 1e-6));
     });
 }
 
@@ -254,8 +257,8 @@ void FilmDecoder::State::run()
 void FilmDecoder::State::doSeek(double seconds)
 {
     AVFormatContext* fmt = input.get();
-    const int64_t target = startPts + av_rescale_q(std::llround(seconds * AV_TIME_BASE),
-                                                   AV_TIME_BASE_Q, timeBase);
+    const int64_t target =
+        startPts + av_rescale_q(std::llround(seconds * AV_TIME_BASE), AV_TIME_BASE_Q, timeBase);
     if (avformat_seek_file(fmt, streamIndex, INT64_MIN, target, target, 0) < 0 &&
         av_seek_frame(fmt, streamIndex, target, AVSEEK_FLAG_BACKWARD) < 0)
         avformat_seek_file(fmt, streamIndex, INT64_MIN, startPts, startPts, 0);
@@ -286,8 +289,7 @@ bool FilmDecoder::State::decodeOne(AVFrame* frame)
     }
 }
 
-std::shared_ptr<VideoFrame> FilmDecoder::State::convert(const AVFrame* frame, int width,
-                                                        int height)
+std::shared_ptr<VideoFrame> FilmDecoder::State::convert(const AVFrame* frame, int width, int height)
 {
     if (frame->width <= 0 || frame->height <= 0) return nullptr;
     const bool turned = film.rotation % 180 != 0;

@@ -48,8 +48,9 @@ public:
     double nextFrameTime() const;
     // True once the last frame of the film has been taken.
     bool atEnd() const;
-    // Waits (real time) until a frame is queued or the end is reached; false on timeout.
-    bool waitForFrame(double timeoutSeconds) const;
+    // Waits (real time) until the frame showing at `dueAt` has been decoded (any frame when
+    // negative), the queue is full or the end is reached; false on timeout.
+    bool waitForFrame(double timeoutSeconds, double dueAt = -1) const;
 
 private:
     struct State;

@@ -47,10 +47,10 @@ TEST(FilmDecoder, ReadsWhatEachKindOfFilmHolds)
         bool sound;
     };
     const Case cases[] = {
-        {"numbered.mp4", [](const std::string& p) { return fixtures::numberedFilm(p); }, 64, 48,
-         0, true},
-        {"silent.mp4", [](const std::string& p) { return fixtures::numberedFilm(p, false); }, 64,
-         48, 0, false},
+        {"numbered.mp4", [](const std::string& p) { return fixtures::numberedFilm(p); }, 64, 48, 0,
+         true},
+        {"silent.mp4", [](const std::string& p) { return fixtures::numberedFilm(p, 0); }, 64, 48, 0,
+         false},
         {"rotated.mp4", fixtures::rotatedFilm, 48, 64, 270, true},
         {"vp8.webm", fixtures::webmFilm, 64, 48, 0, false},
     };
@@ -102,9 +102,11 @@ TEST(FilmDecoder, ConvertsToTheAskedSizeAndUprightWithItsMarkerWhereFfmpegPutsIt
     ASSERT_TRUE(f);
     EXPECT_EQ(f->width, 48);
     EXPECT_EQ(f->height, 64);
-    const auto grey = [&](int x, int y) { return fixtures::greyAt(f->pixels.data(), f->stride, x, y); };
-    EXPECT_GT(grey(4, 58), 200);  // marker
-    EXPECT_LT(grey(44, 58), 40);  // the other corners are frame 0: black
+    const auto grey = [&](int x, int y) {
+        return fixtures::greyAt(f->pixels.data(), f->stride, x, y);
+    };
+    EXPECT_GT(grey(4, 58), 200); // marker
+    EXPECT_LT(grey(44, 58), 40); // the other corners are frame 0: black
     EXPECT_LT(grey(4, 4), 40);
     EXPECT_LT(grey(44, 4), 40);
 }
@@ -116,8 +118,8 @@ TEST(FilmDecoder, SeeksToTheFrameShowingAtATime)
     auto d = FilmDecoder::open(films.path("n.mp4"));
     ASSERT_TRUE(d);
     // Keyframes every 12 frames: most targets need frames dropped after the keyframe.
-    const std::pair<double, int> cases[] = {{1.0, 25}, {0.5, 12}, {1.03, 25}, {0.0, 0},
-                                            {1.96, 49}, {0.04, 1},  {5.0, 49}};
+    const std::pair<double, int> cases[] = {{1.0, 25},  {0.5, 12}, {1.03, 25}, {0.0, 0},
+                                            {1.96, 49}, {0.04, 1}, {5.0, 49}};
     for (auto [time, number] : cases) {
         SCOPED_TRACE(time);
         (*d)->seek(time);
@@ -137,7 +139,7 @@ TEST(FilmDecoder, SkipsDamagedPacketsAndRefusesWhatIsNoFilm)
 {
     Films films;
     const std::string damaged = films.path("damaged.mp4");
-    ASSERT_TRUE(fixtures::numberedFilm(damaged, false));
+    ASSERT_TRUE(fixtures::numberedFilm(damaged, 0));
     {
         // Junk over a stretch of the picture data, a third of the way in.
         std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);

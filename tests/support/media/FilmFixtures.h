@@ -14,13 +14,16 @@ inline const char* kNumberedPicture =
     "color=c=black:s=64x48:r=25:d=2,format=rgb24,geq=r='N*5':g='N*5':b='N*5',"
     "drawbox=x=0:y=0:w=16:h=12:color=white:t=fill";
 
-// 2 s of numbered frames (a keyframe every 12) with a 440 Hz stereo sine in AAC.
-inline bool numberedFilm(const std::string& path, bool withSound = true)
+// 2 s of numbered frames (a keyframe every 12) with a 440 Hz stereo sine in AAC of
+// `soundSeconds` (none at 0).
+inline bool numberedFilm(const std::string& path, double soundSeconds = 2)
 {
+    const bool withSound = soundSeconds > 0;
     std::vector<std::string> args = {"-f", "lavfi", "-i", kNumberedPicture};
     if (withSound)
-        args.insert(args.end(),
-                    {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2"});
+        args.insert(args.end(), {"-f", "lavfi", "-i",
+                                 "sine=frequency=440:sample_rate=44100:duration=" +
+                                     std::to_string(soundSeconds)});
     args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "12"});
     if (withSound) args.insert(args.end(), {"-ac", "2", "-c:a", "aac"});
     args.push_back(path);
@@ -51,9 +54,8 @@ inline bool clickFilm(const std::string& path)
     return ffmpeg({"-f", "lavfi", "-i",
                    "color=c=black:s=64x48:r=25:d=2,format=rgb24,"
                    "geq=r='255*eq(N,25)':g='255*eq(N,25)':b='255*eq(N,25)'",
-                   "-f", "lavfi", "-i",
-                   "aevalsrc='0.9*between(n,44100,44109)':s=44100:d=2", "-ac", "2", "-c:v",
-                   "libx264", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", path});
+                   "-f", "lavfi", "-i", "aevalsrc='0.9*between(n,44100,44109)':s=44100:d=2", "-ac",
+                   "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", path});
 }
 
 // The grey level of a BGRA pixel.

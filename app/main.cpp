@@ -1,6 +1,7 @@
 #include "Main/AppDelegate.h"
 #include "Main/ShareHandoff.h"
 
+#include "audio/film/Player.h"
 #include "ui/app/Application.h"
 #include "ui/app/DemoFlow.h"
 
@@ -34,8 +35,14 @@ int main(int argc, char** argv)
     std::vector<std::string> args{argv[0]};
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--demo-ui")
-            return ui::applicationMain(argc, argv, std::make_shared<ui::DemoDelegate>());
+        if (arg == "--demo-ui") {
+            auto openFilm = [](const std::string& path) {
+                auto player = audio::Player::make(path);
+                player->play();
+                return std::shared_ptr<media::VideoFrameSource>(player);
+            };
+            return ui::applicationMain(argc, argv, std::make_shared<ui::DemoDelegate>(openFilm));
+        }
         if (arg == "--share" && i + 1 < argc) {
             auto url = ShareHandoff::placeInSharedContainer(argv[++i]);
             if (!url) return 1;

@@ -53,7 +53,7 @@ Input openInput(const std::string& path, std::string& error)
     return input;
 }
 
-Codec openDecoder(const AVStream* stream, std::string& error)
+Codec openDecoder(const AVStream* stream, std::string& error, int threads)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
@@ -67,6 +67,7 @@ Codec openDecoder(const AVStream* stream, std::string& error)
     }
     int rc = avcodec_parameters_to_context(ctx.get(), stream->codecpar);
     ctx->pkt_timebase = stream->time_base;
+    ctx->thread_count = std::max(0, threads);
     if (rc >= 0) rc = avcodec_open2(ctx.get(), codec, nullptr);
     if (rc < 0) {
         error = std::string("cannot open decoder ") + codec->name + ": " + errorText(rc);

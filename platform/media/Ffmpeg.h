@@ -81,8 +81,9 @@ inline constexpr const char* kInputFormats =
 // off. On failure returns null and sets `error`.
 Input openInput(const std::string& path, std::string& error);
 
-// Opens a decoder for a stream, with the packet time base set (needed for exact MP3 decoding).
-Codec openDecoder(const AVStream* stream, std::string& error);
+// Opens a decoder for a stream, with the packet time base set (needed for exact MP3 decoding),
+// decoding on `threads` threads (0: as many as the machine has).
+Codec openDecoder(const AVStream* stream, std::string& error, int threads = 1);
 
 // The channel layout of a stream, with a default order when the file gives none.
 AVChannelLayout layoutOf(const AVCodecParameters* par);

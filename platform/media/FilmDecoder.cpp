@@ -109,7 +109,10 @@ fnd::Result<std::unique_ptr<FilmDecoder>> FilmDecoder::open(const std::string& p
     }
     if (state->streamIndex < 0) return R::failure(path + " holds no video stream");
     AVStream* stream = fmt->streams[state->streamIndex];
-    state->codec = ff::openDecoder(stream, error);
+    // A few threads keep a large film ahead of its clock; frame threads add a frame of delay
+    // each, which the queue hides.
+    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    state->codec = ff::openDecoder(stream, error, threads);
     if (!state->codec) return R::failure(error);
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         if (static_cast<int>(i) != state->streamIndex) fmt->streams[i]->discard = AVDISCARD_ALL;

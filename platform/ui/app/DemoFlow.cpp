@@ -5,7 +5,9 @@
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/controllers/NavigationController.h"
+#include "ui/controllers/PlayerViewController.h"
 #include "ui/dialogs/AlertController.h"
+#include "ui/dialogs/DocumentPicker.h"
 #include "ui/dialogs/ShareSheet.h"
 
 namespace ui {
@@ -55,10 +57,36 @@ public:
     }
 };
 
+// A film shown as a child screen, 3/4 as high as wide, as the video pages show it.
+class DemoFilmScreen : public ViewController
+{
+public:
+    DemoFilmScreen(std::string name, std::shared_ptr<media::VideoFrameSource> film)
+        : film(std::move(film))
+    {
+        setTitle(name);
+    }
+    void viewDidLoad() override
+    {
+        view().setBackgroundColor(*Color::fromHex("#232323"));
+        auto player = std::make_shared<PlayerViewController>();
+        addChild(player);
+        const double w = view().bounds().width();
+        player->view().setFrame(Rect(0, 0, w, w * 3 / 4));
+        player->view().setBackgroundColor(*Color::fromHex("#3D3D3D"));
+        view().addSubview(player->viewPtr());
+        player->setPlayer(film);
+        player->setVideoGravity(VideoGravity::ResizeAspect);
+    }
+
+private:
+    std::shared_ptr<media::VideoFrameSource> film;
+};
+
 class DemoHome : public ViewController
 {
 public:
-    DemoHome()
+    explicit DemoHome(DemoFilmOpener openFilm) : openFilm(std::move(openFilm))
     {
         setTitle("Screens");
         tabBarItem().set("Home", Image::named("home"), Image::named("home_select"));
@@ -88,7 +116,25 @@ public:
                     ShareItem::file((fnd::Paths::documents() / "Take 1.m4a").string())});
                 present(s, true);
             });
+        if (!openFilm) return;
+        demoButton(view(), "Play a film", DemoFilm, 296)
+            ->addTarget(TouchUpInside, [this](Control&) {
+                auto picker = std::make_shared<DocumentPickerController>(
+                    DocumentPickerController::openFiles({DocumentKind::Video}));
+                picker->onPick = [this](const std::vector<std::string>& paths) {
+                    if (paths.empty()) return;
+                    auto film = openFilm(paths.front());
+                    if (!film) return;
+                    const std::string name = std::filesystem::path(paths.front()).filename();
+                    navigationController()->pushViewController(
+                        std::make_shared<DemoFilmScreen>(name, film), true);
+                };
+                present(picker, true);
+            });
     }
+
+private:
+    DemoFilmOpener openFilm;
 };
 
 std::shared_ptr<ViewController> plainTab(const std::string& title, const char* image,
@@ -101,10 +147,11 @@ std::shared_ptr<ViewController> plainTab(const std::string& title, const char* i
 
 } // namespace
 
-std::shared_ptr<TabBarController> makeDemoFlow()
+std::shared_ptr<TabBarController> makeDemoFlow(DemoFilmOpener openFilm)
 {
     auto tabs = std::make_shared<TabBarController>();
-    auto nav = std::make_shared<NavigationController>(std::make_shared<DemoHome>());
+    auto nav =
+        std::make_shared<NavigationController>(std::make_shared<DemoHome>(std::move(openFilm)));
     nav->tabBarItem().set("Home", Image::named("home"), Image::named("home_select"));
     tabs->setViewControllers({nav, plainTab("Library", "library_icon", "library_icon_select"),
                               plainTab("More", "more", "more_select")});
@@ -120,7 +167,7 @@ std::shared_ptr<TabBarController> makeDemoFlow()
 
 bool DemoDelegate::didFinishLaunching(Application&)
 {
-    if (window) setRootViewController(*window, makeDemoFlow());
+    if (window) setRootViewController(*window, makeDemoFlow(openFilm));
     return true;
 }
 

@@ -47,10 +47,27 @@ const std::string& film()
             fs::remove_all(fs::path(film()).parent_path(), ec);
         });
         const std::string p = (dir / "film.mp4").string();
-        media::runFfmpeg({"-y", "-v", "error", "-f", "lavfi", "-i",
-                          "testsrc2=size=1920x1080:rate=30:duration=60", "-f", "lavfi", "-i",
-                          "sine=frequency=440:sample_rate=44100:duration=60", "-ac", "2", "-c:v",
-                          "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+        media::runFfmpeg({"-y",
+                          "-v",
+                          "error",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "testsrc2=size=1920x1080:rate=30:duration=60",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "sine=frequency=440:sample_rate=44100:duration=60",
+                          "-ac",
+                          "2",
+                          "-c:v",
+                          "libx264",
+                          "-preset",
+                          "veryfast",
+                          "-pix_fmt",
+                          "yuv420p",
+                          "-c:a",
+                          "aac",
                           p});
         return p;
     }();
@@ -107,7 +124,7 @@ void PlayAMinute(benchmark::State& state)
         vc->setPlayer(player);
         player->play();
         std::shared_ptr<const media::VideoFrame> seen;
-        double mainSeconds = 0, worstGap = 0;
+        double mainSeconds = 0, worstGap = 0, worstLater = 0;
         int64_t shown = 0;
         bool ended = false;
         // Each turn of the loop: the view's timer, then the drawing of a changed frame.
@@ -125,6 +142,8 @@ void PlayAMinute(benchmark::State& state)
             const double t = player->currentTime();
             if (t < player->duration() - 0.1)
                 worstGap = std::max(worstGap, std::abs(t - now->time));
+            if (t > 1 && t < player->duration() - 0.1)
+                worstLater = std::max(worstLater, std::abs(t - now->time));
         });
         fnd::RunLoop::main().runUntil(
             [&] {
@@ -137,6 +156,7 @@ void PlayAMinute(benchmark::State& state)
         state.counters["shown"] = static_cast<double>(shown);
         state.counters["draw_ms_per_frame"] = shown ? mainSeconds * 1000 / shown : 0;
         state.counters["worst_gap_ms"] = worstGap * 1000;
+        state.counters["worst_gap_after_1s_ms"] = worstLater * 1000;
     }
     cairo_surface_destroy(surface);
 }

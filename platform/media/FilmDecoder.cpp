@@ -77,6 +77,7 @@ struct FilmDecoder::State
     std::deque<std::shared_ptr<const VideoFrame>> queue;
     size_t capacity = 4;
     std::optional<double> seekTo;
+    double askedFor = -1; // the last time frames were taken for: older ones are late
     int outWidth = 0;
     int outHeight = 0;
     bool decodedAll = false;
@@ -164,6 +165,7 @@ void FilmDecoder::seek(double seconds)
         state->seekTo = std::clamp(seconds, 0.0, std::max(0.0, film.duration - 1 / film.frameRate));
         state->queue.clear();
         state->decodedAll = false;
+        state->askedFor = -1;
     }
     state->wake.notify_all();
 }
@@ -174,6 +176,7 @@ std::shared_ptr<const VideoFrame> FilmDecoder::takeFrameDue(double seconds)
     {
         std::lock_guard guard(state->lock);
         if (state->seekTo) return nullptr; // what is queued belongs to the old position
+        state->askedFor = seconds;
         while (!state->queue.empty() && state->queue.front()->time <= seconds + 1e-6) {
             due = std::move(state->queue.front());
             state->queue.pop_front();
@@ -212,6 +215,7 @@ void FilmDecoder::State::run()
     ff::Frame frame = ff::makeFrame();
     for (;;) {
         int width = 0, height = 0;
+        double late = -1;
         {
             std::unique_lock guard(lock);
             wake.wait(guard, [&] {
@@ -227,6 +231,7 @@ void FilmDecoder::State::run()
             }
             width = outWidth;
             height = outHeight;
+            late = askedFor;
         }
         if (!decodeOne(frame.get())) {
             std::lock_guard guard(lock);
@@ -240,7 +245,9 @@ void FilmDecoder::State::run()
         const double time =
             pts == AV_NOPTS_VALUE ? 0 : static_cast<double>(pts - startPts) * av_q2d(timeBase);
         const double step = 1.0 / film.frameRate;
-        if (time + step <= dropBefore + 1e-6) {
+        // Frames before a seek's target, and frames whose time has passed while the decoder
+        // was behind, are not converted.
+        if (time + step <= std::max(dropBefore, late) + 1e-6) {
             av_frame_unref(frame.get());
             continue;
         }

@@ -28,7 +28,7 @@ std::vector<std::shared_ptr<const media::VideoFrame>> drain(FilmDecoder& d)
 std::shared_ptr<const media::VideoFrame> firstFrame(FilmDecoder& d)
 {
     EXPECT_TRUE(d.waitForFrame(5));
-    return d.takeFrameDue(1e9);
+    return d.takeFrameDue(d.nextFrameTime());
 }
 
 int numberOf(const media::VideoFrame& f)

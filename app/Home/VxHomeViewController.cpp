@@ -6,6 +6,7 @@
 #include "Main/AppDelegate.h"
 #include "Main/PageHeading.h"
 #include "Messages/VxMessageListController.h"
+#include "Recording/VxRecordingController.h"
 #include "Storage/VxCacheManager.h"
 
 #include "Common/Widgets/VxDarkUtils.h"
@@ -64,6 +65,7 @@ void VxHomeViewController::viewDidLoad()
     openProjectButton = entry("Open project…", top + 52, &VxHomeViewController::openProject);
     importButton = entry("Import…", top + 104, &VxHomeViewController::openImportMenu);
     messagesButton = entry("Messages", top + 156, &VxHomeViewController::openMessages);
+    recordingButton = entry("录音棚", top + 208, &VxHomeViewController::openRecording);
 
     if (auto* app = AppDelegate::shared()) app->haveShowMainTab = true;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
@@ -87,6 +89,13 @@ void VxHomeViewController::openMessages()
     auto list = std::make_shared<VxMessageListController>();
     list->modalPresentationStyle = ui::PresentationStyle::FullScreen;
     present(list, true);
+}
+
+void VxHomeViewController::openRecording()
+{
+    auto nav = std::make_shared<ui::NavigationController>(std::make_shared<VxRecordingController>());
+    nav->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+    present(nav, true);
 }
 
 void VxHomeViewController::viewWillAppear(bool animated)

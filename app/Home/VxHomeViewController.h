@@ -41,6 +41,9 @@ public:
     // 0.3 s after load: an autosave left by an edit that did not end offers the project back
     // ("Recovery" opens it in a new editor, "Discard" deletes the autosave).
     virtual void offerProjectRecovery();
+    // "录音棚": the recording page, full screen as the root of a new navigation screen.
+    virtual void openRecording();
+    std::shared_ptr<ui::Button> recordingButton;
 
 private:
     fnd::NotificationCenter::Token observer{};

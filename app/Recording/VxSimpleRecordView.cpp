@@ -1,5 +1,7 @@
 #include "Recording/VxSimpleRecordView.h"
 
+#include "Recording/VxRecordingTools.h"
+
 #include "Common/UtilityTools.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
@@ -52,20 +54,6 @@ std::shared_ptr<ui::Button> makeTitleButton(const ui::Rect& frame, const std::st
     button->setTitleColor(colorFromHex("#FFFFFF"));
     button->titleLabel().setFont(regular(18));
     return button;
-}
-
-// Seconds since 1970, raised past every stored library item with the same index.
-int64_t freeLibraryIndex()
-{
-    int64_t index = VxTools::nowSeconds();
-    auto items = VxCacheManager::shared().loadFileModels(VxCacheManager::libraryArchivePath());
-    if (!items) return index;
-    for (bool taken = true; taken;) {
-        taken = std::any_of(items->begin(), items->end(),
-                            [&](const VxFileModelPtr& i) { return i->index == index; });
-        if (taken) ++index;
-    }
-    return index;
 }
 
 } // namespace
@@ -455,7 +443,7 @@ void VxSimpleRecordView::doneAction()
         model->initTimeParams();
         model->dataSource = VxDataSource::Recorded;
         model->title = VxTools::makeDatedTitle("Rec");
-        model->index = freeLibraryIndex();
+        model->index = VxRecordingTools::freeLibraryIndex();
         auto& center = fnd::NotificationCenter::defaultCenter();
         if (isRecordForInput) {
             if (notificationName) center.post(*notificationName, model);

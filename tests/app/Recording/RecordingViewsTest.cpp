@@ -1,5 +1,6 @@
 #include "Recording/VxRecordPageSliderView.h"
 #include "Recording/VxRecordingLineWaveView.h"
+#include "Recording/VxRecordingWaveView.h"
 #include "Recording/VxSimpleRecordView.h"
 
 #include "support/ui/UiHarness.h"
@@ -157,3 +158,84 @@ TEST_F(Slider, MaximumOfZeroLeavesTheKnobAndTapsGiveZero)
 }
 
 } // namespace
+
+namespace {
+
+// Ring strokes (1 wide, the level colour) and the marker of one meter's drawing.
+struct MeterDrawing
+{
+    int rings = 0;
+    int bands = 0;
+    int markers = 0;
+    bool markerLast = false;
+};
+
+MeterDrawing meterDrawing(const std::vector<DrawingRecord>& records)
+{
+    MeterDrawing d;
+    for (const auto& r : records) {
+        if (r.kind == DrawingRecord::Kind::Stroke && r.lineWidth == 1) ++d.rings;
+        if (r.kind == DrawingRecord::Kind::Stroke && r.lineWidth > 1) ++d.bands;
+        if (r.kind == DrawingRecord::Kind::Image) ++d.markers;
+    }
+    d.markerLast = !records.empty() && records.back().kind == DrawingRecord::Kind::Image;
+    return d;
+}
+
+} // namespace
+
+TEST(LevelRings, A150PointMeterDrawsFifteenRingsPerHundredOfGain)
+{
+    struct Case
+    {
+        double gain;
+        int rings;
+    };
+    ui::test::UiHarness h;
+    auto block = ui::make<VxRecordingWaveView>(ui::Rect(0, 0, 310, 186));
+    h.show(block);
+    ASSERT_EQ(block->leftWaveView->frame(), ui::Rect(0, 0, 150, 150));
+    ASSERT_EQ(block->rightWaveView->frame(), ui::Rect(160, 0, 150, 150));
+    EXPECT_EQ(block->playBtn->frame(), ui::Rect(119.5, 114.5, 71, 71));
+    for (Case c : {Case{0, 0}, Case{-5, 0}, Case{6, 0}, Case{7, 1}, Case{50, 7}, Case{99.9, 14},
+                   Case{100, 15}, Case{115, 17}}) {
+        auto& meter = *block->leftWaveView;
+        meter.volumeGain = c.gain;
+        const auto d = meterDrawing(h.recordDrawing(meter));
+        EXPECT_EQ(d.rings, c.rings) << c.gain;
+        EXPECT_EQ(d.bands, 1) << c.gain;
+        EXPECT_EQ(d.markers, 1) << c.gain;
+        EXPECT_TRUE(d.markerLast) << c.gain;
+    }
+    // Ring radii run from 75 in steps of 5 about the corner facing the other meter.
+    block->rightWaveView->volumeGain = 115;
+    auto records = h.recordDrawing(*block->rightWaveView);
+    std::vector<ui::Rect> ringBoxes;
+    for (const auto& r : records)
+        if (r.kind == DrawingRecord::Kind::Stroke && r.lineWidth == 1)
+            ringBoxes.push_back(r.path.bounds());
+    ASSERT_EQ(ringBoxes.size(), 17u);
+    EXPECT_NEAR(ringBoxes.front().width(), 150, 0.5);
+    EXPECT_NEAR(ringBoxes.front().midX(), 0, 0.5);
+    EXPECT_NEAR(ringBoxes.front().midY(), 150, 0.5);
+    EXPECT_NEAR(ringBoxes.back().width(), 310, 0.5);
+}
+
+TEST(LevelRings, TheRecordButtonTogglesAndTellsItsDelegateEachTime)
+{
+    struct Listener : RecordingDelegate
+    {
+        std::vector<bool> selected;
+        void recordButtonTapped(ui::Button& b) override { selected.push_back(b.isSelected()); }
+    };
+    ui::test::UiHarness h;
+    auto block = ui::make<VxRecordingWaveView>(ui::Rect(0, 0, 310, 186));
+    h.show(block);
+    h.tap(*block->playBtn); // no delegate: only toggles
+    EXPECT_TRUE(block->playBtn->isSelected());
+    auto listener = std::make_shared<Listener>();
+    block->delegate = listener;
+    h.tap(*block->playBtn);
+    h.tap(*block->playBtn);
+    EXPECT_EQ(listener->selected, (std::vector<bool>{false, true}));
+}

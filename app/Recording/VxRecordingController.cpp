@@ -162,12 +162,14 @@ void VxRecordingController::setupViews()
     auto& content = *contentScrollView;
 
     content.addSubview(timeLabel());
-    timeLabel()->setFrame({80, 10, W, 40});
+    // The 40-point row at y 10 of a 50-point font: the label gets the height the font needs
+    // about the same middle, since labels cut what overflows.
+    timeLabel()->setFrame({80, 0, W, 60});
 
     const double waveWidth = wholeW - 80;
     const double waveHeight = double((int64_t(wholeW) - 90) / 2 + 36);
     recordingWaveView = ui::make<VxRecordingWaveView>(
-        ui::Rect(40, timeLabel()->frame().maxY() + 20, waveWidth, waveHeight));
+        ui::Rect(40, 50 + 20, waveWidth, waveHeight));
     recordingWaveView->delegate = std::static_pointer_cast<RecordingDelegate>(self());
     content.addSubview(recordingWaveView);
 

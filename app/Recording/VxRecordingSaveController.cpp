@@ -232,6 +232,8 @@ void VxRecordingSaveController::makeNameRow(const ui::Rect& frame)
     row->addSubview(makeLabel({0, 15, 60, 30}, 15, "Name", "#FFFFFF", ui::TextAlignment::Left));
     row->addSubview(tfFileName());
     tfFileName()->setFrame({60, 5, frame.width() - 60, 50});
+    // Set once the field has its width, so the text shows from its start.
+    tfFileName()->setText(VxTools::makeDatedTitle("Rec"));
 }
 
 void VxRecordingSaveController::makeButtonRow(const ui::Rect& frame)
@@ -316,12 +318,12 @@ const std::shared_ptr<ui::Button>& VxRecordingSaveController::saveBtn()
 const std::shared_ptr<ui::TextField>& VxRecordingSaveController::tfFileName()
 {
     if (!nameField) {
-        nameField = std::make_shared<ui::TextField>(ui::Rect());
+        nameField = ui::make<ui::TextField>(ui::Rect());
+        nameField->setFont(regular(15));
         nameField->setBackgroundColor(colorFromHex(bgColor));
         nameField->layer().setCornerRadius(4);
         nameField->setTextColor(colorFromHex("#FFFFFF"));
         nameField->returnKeyType = ui::ReturnKeyType::Done;
-        nameField->setText(VxTools::makeDatedTitle("Rec"));
         nameField->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(self()));
     }
     return nameField;

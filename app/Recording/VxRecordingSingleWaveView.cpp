@@ -14,7 +14,7 @@ void strokeCircle(ui::GraphicsContext& g, ui::Point centre, double radius, ui::C
                   double width)
 {
     ui::Path circle;
-    circle.addArc(centre, radius, -std::numbers::pi, std::numbers::pi, false);
+    circle.addArc(centre, radius, -std::numbers::pi, std::numbers::pi);
     g.strokePath(circle, color, width);
 }
 

@@ -323,6 +323,9 @@ TEST_F(RecordingPage, MusicStartedDuringATakeLeavesTheTakeRecording)
     h.runClock(0.4);
     EXPECT_TRUE(page->audioRecorder->isRecording());
     EXPECT_GT(page->recordingWaveView->leftWaveView->volumeGain, 90);
+    const auto dir = fs::temp_directory_path() / "tembrix-recording-screens";
+    fs::create_directories(dir);
+    ASSERT_TRUE(h.savePng(dir / "recording-page.png"));
 }
 
 TEST_F(RecordingPage, TheSourceMenuHasFourRowsAndCancelOnlyHidesIt)

@@ -189,6 +189,9 @@ TEST_F(SavePage, OpensWithTheDatedNameAacAndTheTakesLength)
         h.runClock(0.05);
     }
     EXPECT_FALSE(page->waveView()->peaks().empty());
+    const auto dir = fs::temp_directory_path() / "tembrix-recording-screens";
+    fs::create_directories(dir);
+    ASSERT_TRUE(h.savePng(dir / "save-page.png"));
 }
 
 TEST_F(SavePage, SavesUnderTheChosenNameAndFormat)

@@ -168,8 +168,7 @@ void VxRecordingController::setupViews()
 
     const double waveWidth = wholeW - 80;
     const double waveHeight = double((int64_t(wholeW) - 90) / 2 + 36);
-    recordingWaveView = ui::make<VxRecordingWaveView>(
-        ui::Rect(40, 50 + 20, waveWidth, waveHeight));
+    recordingWaveView = ui::make<VxRecordingWaveView>(ui::Rect(40, 50 + 20, waveWidth, waveHeight));
     recordingWaveView->delegate = std::static_pointer_cast<RecordingDelegate>(self());
     content.addSubview(recordingWaveView);
 
@@ -187,9 +186,8 @@ void VxRecordingController::setupViews()
     content.addSubview(alertLabel());
     alertLabel()->setFrame({50, std::trunc(settingView()->frame().maxY()) + 6, wholeW - 100, 50});
 
-    fileSelector = VxFileSelector::init(self(), std::static_pointer_cast<VxFileSelectortDelegate>(
-                                                    self()),
-                                        false);
+    fileSelector = VxFileSelector::init(
+        self(), std::static_pointer_cast<VxFileSelectortDelegate>(self()), false);
     const auto& info = SystemUtils::shared().deviceInfo;
     const double extra = info && info->isSE ? 70 : 10;
     content.setContentSize({W, alertLabel()->frame().maxY() + extra});
@@ -198,7 +196,8 @@ void VxRecordingController::setupViews()
 void VxRecordingController::setupMonitorView()
 {
     auto& box = *monitorView();
-    for (auto v : std::vector<std::shared_ptr<ui::View>>(box.subviews())) v->removeFromSuperview();
+    for (auto v : std::vector<std::shared_ptr<ui::View>>(box.subviews()))
+        v->removeFromSuperview();
     const double M = box.frame().width();
     auto through = makeLabel({40, 10, M - 80, 20}, 11, ui::TextAlignment::Left,
                              "MONITOTING THROUGH HEADPHONES:");
@@ -213,7 +212,8 @@ void VxRecordingController::setupMonitorView()
 void VxRecordingController::setupBgmSettingViews()
 {
     auto& box = *settingView();
-    for (auto v : std::vector<std::shared_ptr<ui::View>>(box.subviews())) v->removeFromSuperview();
+    for (auto v : std::vector<std::shared_ptr<ui::View>>(box.subviews()))
+        v->removeFromSuperview();
     const double B = box.frame().width();
     const double R = B - 20; // row width
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
@@ -233,7 +233,8 @@ void VxRecordingController::setupBgmSettingViews()
     box.addSubview(importButton);
 
     // The play row.
-    auto playRow = std::make_shared<ui::View>(ui::Rect(10, importButton->frame().maxY() + 10, R, 30));
+    auto playRow =
+        std::make_shared<ui::View>(ui::Rect(10, importButton->frame().maxY() + 10, R, 30));
     box.addSubview(playRow);
     playRow->addSubview(bgmPlayBtn());
     bgmPlayBtn()->setFrame({0, 0, 30, 30});
@@ -253,7 +254,8 @@ void VxRecordingController::setupBgmSettingViews()
     splitLine()->setFrame({10, playRow->frame().maxY() + 20, R, 0.2});
 
     // The volume row.
-    auto volumeRow = std::make_shared<ui::View>(ui::Rect(10, splitLine()->frame().maxY() + 16, R, 30));
+    auto volumeRow =
+        std::make_shared<ui::View>(ui::Rect(10, splitLine()->frame().maxY() + 16, R, 30));
     box.addSubview(volumeRow);
     volumeRow->addSubview(makeLabel({0, 0, 60, 30}, 12, ui::TextAlignment::Left, "Music"));
     volumeSlider =
@@ -276,9 +278,8 @@ void VxRecordingController::setupBgmSettingViews()
 
     // The two switch rows.
     double y = volumeRow->frame().maxY() + 8;
-    for (auto [title, width, radio] :
-         {std::tuple{"Music Cycle", 120.0, cycleRadioBtn()},
-          std::tuple{"Music FadeinOut", 180.0, fadeRadioBtn()}}) {
+    for (auto [title, width, radio] : {std::tuple{"Music Cycle", 120.0, cycleRadioBtn()},
+                                       std::tuple{"Music FadeinOut", 180.0, fadeRadioBtn()}}) {
         auto row = std::make_shared<ui::View>(ui::Rect(10, y, R, 30));
         row->addSubview(makeLabel({0, 0, width, 30}, 12, ui::TextAlignment::Left, title));
         row->addSubview(radio);
@@ -476,7 +477,8 @@ void VxRecordingController::startRecord()
     audioRecorder->prepareToRecord();
     audioRecorder->setMeteringEnabled(true);
     if (!audio::AudioSession::shared().setActive(true)) fnd::log("session active failed");
-    for (auto* meter : {recordingWaveView->leftWaveView.get(), recordingWaveView->rightWaveView.get()}) {
+    for (auto* meter :
+         {recordingWaveView->leftWaveView.get(), recordingWaveView->rightWaveView.get()}) {
         meter->volumeGain = 0;
         meter->setNeedsDisplay();
     }
@@ -566,9 +568,9 @@ void VxRecordingController::importButtonAction()
 {
     if (!importMenu) {
         BtnDataList rows;
-        for (auto [name, code] : {std::pair{"Choose from Library", 30},
-                                  std::pair{"Extract from album", 32},
-                                  std::pair{"Choose from Files", 34}, std::pair{"Cancel", 99}}) {
+        for (auto [name, code] :
+             {std::pair{"Choose from Library", 30}, std::pair{"Extract from album", 32},
+              std::pair{"Choose from Files", 34}, std::pair{"Cancel", 99}}) {
             auto row = std::make_shared<BtnData>();
             row->name = name;
             row->code = code;

@@ -122,9 +122,7 @@ void VxRecordingSaveController::setupViews()
     makeButtonRow(rowBelow(*view().subviews().back()));
 
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto page = [weak] {
-        return std::static_pointer_cast<VxRecordingSaveController>(weak.lock());
-    };
+    auto page = [weak] { return std::static_pointer_cast<VxRecordingSaveController>(weak.lock()); };
     baseShouldShowPlayBar = [] { return VxAudioGraphPlayer::shared().inProgressing; };
     baseAllTracksMaxSecond = [page] {
         auto p = page();
@@ -259,8 +257,8 @@ const std::shared_ptr<ui::View>& VxRecordingSaveController::playLineView()
 const std::shared_ptr<VxWavePlotView>& VxRecordingSaveController::waveView()
 {
     if (!wave) {
-        wave = std::make_shared<VxWavePlotView>(
-            ui::Rect(10, 20, view().bounds().width() - 20, 200));
+        wave =
+            std::make_shared<VxWavePlotView>(ui::Rect(10, 20, view().bounds().width() - 20, 200));
         wave->setBackgroundColor(colorFromHex("#414141"));
         wave->setGain(1.0);
         wave->setColor(colorFromHex("#4C96A9"));
@@ -451,8 +449,8 @@ bool VxRecordingSaveController::saveRecordingAt(const std::string& name, const s
         }
     }
     auto model = VxFileModel::make(name, destination, std::string(), std::string(),
-                                   VxAESUtils::stringFromDate(fnd::Timestamp{fnd::nowSeconds()}), {}, false,
-                                   false);
+                                   VxAESUtils::stringFromDate(fnd::Timestamp{fnd::nowSeconds()}),
+                                   {}, false, false);
     model->index = VxRecordingTools::freeLibraryIndex();
     model->dataSource = VxDataSource::Recorded;
     model->initTimeParams();
@@ -489,7 +487,8 @@ void VxRecordingSaveController::togglePlay()
     if (timer) timer->invalidate();
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     timer = fnd::Timer::scheduled(0.1, fnd::Repeats::Yes, [weak](fnd::Timer&) {
-        if (auto p = std::static_pointer_cast<VxRecordingSaveController>(weak.lock())) p->forTimer();
+        if (auto p = std::static_pointer_cast<VxRecordingSaveController>(weak.lock()))
+            p->forTimer();
     });
     timer->fire();
     updateNowPlayingInfo();
@@ -540,7 +539,8 @@ void VxRecordingSaveController::playFinished()
     currentTimeOfPlay = 0;
     waveView()->currentPlayTime = 0;
     auto line = playLineView()->frame();
-    playLineView()->setFrame({waveView()->frame().minX(), line.minY(), line.width(), line.height()});
+    playLineView()->setFrame(
+        {waveView()->frame().minX(), line.minY(), line.width(), line.height()});
     startPlayTime = fnd::now();
     stopPlay();
 }
@@ -585,8 +585,7 @@ void VxRecordingSaveController::backAction()
 {
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto alert = VxCommonWidget::makeConfirmAlert(
-        "You haven't saved the recording yet. Do you want to discard it?", "", "Cancel",
-        "Discard",
+        "You haven't saved the recording yet. Do you want to discard it?", "", "Cancel", "Discard",
         [weak](const ui::AlertAction&) {
             auto p = std::static_pointer_cast<VxRecordingSaveController>(weak.lock());
             if (!p) return;

@@ -86,8 +86,7 @@ public:
 private:
     std::shared_ptr<VxRecordingSaveController> self();
     // saveRecording; false when the file could not take the name (the page stays).
-    bool saveRecordingAt(const std::string& name, const std::string& path,
-                         const std::string& hint);
+    bool saveRecordingAt(const std::string& name, const std::string& path, const std::string& hint);
     void stopPreview();
     void addRow(const std::shared_ptr<ui::View>& row);
 

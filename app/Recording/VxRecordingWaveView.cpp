@@ -13,7 +13,8 @@ void VxRecordingWaveView::setupViews()
 {
     const double w = frame().width();
     const double h = (w - 10) / 2;
-    leftWaveView = std::make_shared<VxRecordingSingleWaveView>(WaveSide::left, ui::Rect(0, 0, h, h));
+    leftWaveView =
+        std::make_shared<VxRecordingSingleWaveView>(WaveSide::left, ui::Rect(0, 0, h, h));
     rightWaveView =
         std::make_shared<VxRecordingSingleWaveView>(WaveSide::right, ui::Rect(h + 10, 0, h, h));
     addSubview(leftWaveView);

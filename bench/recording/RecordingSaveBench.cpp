@@ -80,9 +80,8 @@ void saveAs(benchmark::State& state, const std::string& format, const std::strin
             break;
         }
         state.PauseTiming();
-        const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i \"" +
-                                    take + "\" -ar 44100 -ac 2 -c:a " + codec + " \"" + theirs +
-                                    "\"";
+        const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i \"" + take +
+                                    "\" -ar 44100 -ac 2 -c:a " + codec + " \"" + theirs + "\"";
         theirsTotal += secondsOf([&] { return std::system(command.c_str()) == 0; }, ok);
         state.ResumeTiming();
         if (!ok) {

@@ -9,9 +9,9 @@
 #include "Home/VxMediaListController.h"
 
 #include "audio/TestDevice.h"
-#include "audio/nodes/FilePlayerNode.h"
 #include "audio/capture/FedCaptureSource.h"
 #include "audio/device/OutputBus.h"
+#include "audio/nodes/FilePlayerNode.h"
 #include "foundation/NotificationCenter.h"
 #include "support/TempHome.h"
 #include "support/audio/SoundFiles.h"
@@ -218,9 +218,9 @@ TEST_F(RecordingPage, ATakeEndedByAFullDiskOrALostInputGoesToTheSavePage)
         ASSERT_TRUE(save);
         EXPECT_EQ(save->fileModel->filePath, take);
         EXPECT_TRUE(fs::exists(take));
-        EXPECT_EQ(hint(), localizedString(fullDisk
-                                              ? "The recording stopped: it could not be written"
-                                              : "The recording stopped: the microphone is gone"));
+        EXPECT_EQ(hint(),
+                  localizedString(fullDisk ? "The recording stopped: it could not be written"
+                                           : "The recording stopped: the microphone is gone"));
         nav->popViewController(false);
         h.runClock(2);
     }
@@ -335,7 +335,8 @@ TEST_F(RecordingPage, TheSourceMenuHasFourRowsAndCancelOnlyHidesIt)
     EXPECT_FALSE(page->importMenu->isHidden());
     ASSERT_TRUE(page->importMenu->btnItems);
     std::vector<std::pair<std::string, int64_t>> rows;
-    for (const auto& b : *page->importMenu->btnItems) rows.emplace_back(*b->name, *b->code);
+    for (const auto& b : *page->importMenu->btnItems)
+        rows.emplace_back(*b->name, *b->code);
     EXPECT_EQ(rows, (std::vector<std::pair<std::string, int64_t>>{{"Choose from Library", 30},
                                                                   {"Extract from album", 32},
                                                                   {"Choose from Files", 34},

@@ -52,7 +52,8 @@ std::string run(const std::string& command)
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buf[256];
-        while (fgets(buf, sizeof buf, p)) out += buf;
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
         pclose(p);
     }
     return out;
@@ -182,8 +183,9 @@ TEST_F(SavePage, OpensWithTheDatedNameAacAndTheTakesLength)
     EXPECT_EQ(page->selectFormat, "AAC");
     EXPECT_EQ(ui::test::UiHarness::labelText(*page->bgmPlayTimeLabel()), "00:00");
     EXPECT_EQ(ui::test::UiHarness::labelText(*page->bgmTotalTimeLabel()), "00:02");
-    EXPECT_NEAR(page->fileModel->endTime.value_or(0), 2, 0.2); // ADTS carries no length: padding counts
-    h.runClock(1); // the waveform comes from a worker
+    EXPECT_NEAR(page->fileModel->endTime.value_or(0), 2,
+                0.2); // ADTS carries no length: padding counts
+    h.runClock(1);    // the waveform comes from a worker
     for (int i = 0; i < 50 && page->waveView()->peaks().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         h.runClock(0.05);
@@ -199,13 +201,13 @@ TEST_F(SavePage, SavesUnderTheChosenNameAndFormat)
     struct Case
     {
         const char* label;
-        std::string name;               // typed; empty keeps the default
-        std::vector<std::string> taps;  // format buttons tapped
-        std::string file;               // expected in Documents ("" = the take's own name)
-        std::string title;              // expected title
-        std::string probe;              // ffprobe's "codec,rate,channels", "" = not checked
-        bool overlay;                   // the loading overlay showed
-        std::string existing;           // a file already in Documents
+        std::string name;              // typed; empty keeps the default
+        std::vector<std::string> taps; // format buttons tapped
+        std::string file;              // expected in Documents ("" = the take's own name)
+        std::string title;             // expected title
+        std::string probe;             // ffprobe's "codec,rate,channels", "" = not checked
+        bool overlay;                  // the loading overlay showed
+        std::string existing;          // a file already in Documents
     };
     const std::vector<Case> cases{
         {"default AAC", "", {}, "Rec-0307-090503.aac", "Rec-0307-090503", "", false, ""},
@@ -220,7 +222,8 @@ TEST_F(SavePage, SavesUnderTheChosenNameAndFormat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        for (const auto& f : documents()) fs::remove(UtilityTools::documentsPath() + "/" + f);
+        for (const auto& f : documents())
+            fs::remove(UtilityTools::documentsPath() + "/" + f);
         fs::remove(VxCacheManager::libraryArchivePath());
         if (!c.existing.empty())
             std::ofstream(UtilityTools::documentsPath() + "/" + c.existing) << "x";
@@ -228,7 +231,8 @@ TEST_F(SavePage, SavesUnderTheChosenNameAndFormat)
         const std::string takeName = fs::path(take).stem().string();
         const std::string name = c.name == "<take>" ? takeName : c.name;
         if (!name.empty()) typeName(name);
-        for (const auto& t : c.taps) h.tap(format(t));
+        for (const auto& t : c.taps)
+            h.tap(format(t));
         h.tap(*page->saveBtn());
         EXPECT_EQ(bool(VxCommonHud::loadingHud()), c.overlay);
         h.runClock(0.3);

@@ -11,6 +11,7 @@
 #include "Home/VxMediaListController.h"
 #include "Main/NowPlayingInfoCenter.h"
 #include "Recording/VxRecordingSaveController.h"
+#include "Recording/VxRecordingTools.h"
 #include "Recording/VxSimpleRecordView.h"
 #include "Settings/VxAnalyseTools.h"
 
@@ -29,17 +30,6 @@ namespace {
 constexpr const char* kStopLibraryPlay = "VxLibraryStopPlayNotification";
 constexpr const char* kShowAd = "ShowAdViewNotification";
 constexpr double kFadeSeconds = 3;
-
-std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, double size, ui::TextAlignment align,
-                                     const std::string& text, const char* color = "#FFFFFF")
-{
-    auto label = std::make_shared<ui::Label>(frame);
-    label->setFont(ui::Font::named("PingFangSC-Regular", size));
-    label->setTextColor(colorFromHex(color));
-    label->setTextAlignment(align);
-    label->setText(text);
-    return label;
-}
 
 } // namespace
 
@@ -195,18 +185,7 @@ void VxRecordingController::setupViews()
 
 void VxRecordingController::setupMonitorView()
 {
-    auto& box = *monitorView();
-    for (auto v : std::vector<std::shared_ptr<ui::View>>(box.subviews()))
-        v->removeFromSuperview();
-    const double M = box.frame().width();
-    auto through = makeLabel({40, 10, M - 80, 20}, 11, ui::TextAlignment::Left,
-                             "MONITOTING THROUGH HEADPHONES:");
-    auto live = makeLabel({40, through->frame().maxY() + 8, M - 80, 20}, 11,
-                          ui::TextAlignment::Left, "Monitor Live Audio");
-    box.addSubview(through);
-    box.addSubview(live);
-    box.addSubview(monitorRadioBtn());
-    monitorRadioBtn()->setFrame({M - 51, 30, 46, 24});
+    VxRecordingTools::fillMonitorView(*monitorView(), monitorRadioBtn());
 }
 
 void VxRecordingController::setupBgmSettingViews()
@@ -257,7 +236,8 @@ void VxRecordingController::setupBgmSettingViews()
     auto volumeRow =
         std::make_shared<ui::View>(ui::Rect(10, splitLine()->frame().maxY() + 16, R, 30));
     box.addSubview(volumeRow);
-    volumeRow->addSubview(makeLabel({0, 0, 60, 30}, 12, ui::TextAlignment::Left, "Music"));
+    volumeRow->addSubview(
+        VxRecordingTools::makeLabel({0, 0, 60, 30}, 12, ui::TextAlignment::Left, "Music"));
     volumeSlider =
         ui::make<VxRecordPageSliderView>(ui::Rect(std::trunc(sliderX), 0, std::trunc(sliderW), 30));
     volumeSlider->maxValue = 100;
@@ -281,7 +261,8 @@ void VxRecordingController::setupBgmSettingViews()
     for (auto [title, width, radio] : {std::tuple{"Music Cycle", 120.0, cycleRadioBtn()},
                                        std::tuple{"Music FadeinOut", 180.0, fadeRadioBtn()}}) {
         auto row = std::make_shared<ui::View>(ui::Rect(10, y, R, 30));
-        row->addSubview(makeLabel({0, 0, width, 30}, 12, ui::TextAlignment::Left, title));
+        row->addSubview(
+            VxRecordingTools::makeLabel({0, 0, width, 30}, 12, ui::TextAlignment::Left, title));
         row->addSubview(radio);
         radio->setFrame({R - 51, 3, 46, 24});
         box.addSubview(row);
@@ -303,17 +284,13 @@ void VxRecordingController::startDisplayLink()
 
 const std::shared_ptr<ui::Label>& VxRecordingController::timeLabel()
 {
-    if (!time) time = makeLabel({}, 50, ui::TextAlignment::Left, "00:00:00");
+    if (!time) time = VxRecordingTools::makeLabel({}, 50, ui::TextAlignment::Left, "00:00:00");
     return time;
 }
 
 const std::shared_ptr<ui::View>& VxRecordingController::monitorView()
 {
-    if (!monitor) {
-        monitor = std::make_shared<ui::View>(ui::Rect());
-        monitor->setBackgroundColor(colorFromHex("#414141"));
-        monitor->layer().setCornerRadius(6);
-    }
+    if (!monitor) monitor = VxRecordingTools::makePanel();
     return monitor;
 }
 
@@ -321,15 +298,10 @@ namespace {
 
 std::shared_ptr<ui::Button> makeSwitch(std::weak_ptr<ui::ViewController> weak, bool selected)
 {
-    auto radio = std::make_shared<ui::Button>(ui::Rect());
-    radio->setImage(ui::Image::named("rec_radio_off"), ui::StateNormal);
-    radio->setImage(ui::Image::named("rec_radio_on"), ui::StateSelected);
-    radio->setSelected(selected);
-    radio->addTarget(ui::TouchUpInside, [weak](ui::Control& c) {
+    return VxRecordingTools::makeSwitch(selected, [weak](ui::Button& b) {
         if (auto p = std::static_pointer_cast<VxRecordingController>(weak.lock()))
-            p->radioAction(static_cast<ui::Button&>(c));
+            p->radioAction(b);
     });
-    return radio;
 }
 
 } // namespace
@@ -354,44 +326,41 @@ const std::shared_ptr<ui::Button>& VxRecordingController::fadeRadioBtn()
 
 const std::shared_ptr<ui::Label>& VxRecordingController::settingTitleLabel()
 {
-    if (!settingTitle) settingTitle = makeLabel({}, 15, ui::TextAlignment::Left, "BGM settings");
+    if (!settingTitle)
+        settingTitle = VxRecordingTools::makeLabel({}, 15, ui::TextAlignment::Left, "BGM settings");
     return settingTitle;
 }
 
 const std::shared_ptr<ui::View>& VxRecordingController::settingView()
 {
-    if (!setting) {
-        setting = std::make_shared<ui::View>(ui::Rect());
-        setting->setBackgroundColor(colorFromHex("#414141"));
-        setting->layer().setCornerRadius(6);
-    }
+    if (!setting) setting = VxRecordingTools::makePanel();
     return setting;
 }
 
 const std::shared_ptr<ui::Button>& VxRecordingController::bgmPlayBtn()
 {
-    if (!playButton) {
-        playButton = std::make_shared<ui::Button>(ui::Rect());
-        playButton->setImage(ui::Image::named("bgm_play"), ui::StateNormal);
-        playButton->setImage(ui::Image::named("bgm_stop"), ui::StateSelected);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        playButton->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
-            if (auto p = std::static_pointer_cast<VxRecordingController>(weak.lock()))
-                p->playBgmAction();
-        });
-    }
+    if (!playButton)
+        playButton = VxRecordingTools::makeImageButton(
+            "bgm_play", "bgm_stop", false, [weak = weak_from_this()](ui::Button&) {
+                if (auto p = std::static_pointer_cast<VxRecordingController>(weak.lock()))
+                    p->playBgmAction();
+            });
     return playButton;
 }
 
 const std::shared_ptr<ui::Label>& VxRecordingController::bgmPlayTimeLabel()
 {
-    if (!playTime) playTime = makeLabel({}, 12, ui::TextAlignment::Center, "00:00", "ffffff");
+    if (!playTime)
+        playTime =
+            VxRecordingTools::makeLabel({}, 12, ui::TextAlignment::Center, "00:00", "ffffff");
     return playTime;
 }
 
 const std::shared_ptr<ui::Label>& VxRecordingController::bgmTotalTimeLabel()
 {
-    if (!totalTime) totalTime = makeLabel({}, 12, ui::TextAlignment::Center, "00:00", "ffffff");
+    if (!totalTime)
+        totalTime =
+            VxRecordingTools::makeLabel({}, 12, ui::TextAlignment::Center, "00:00", "ffffff");
     return totalTime;
 }
 
@@ -406,17 +375,19 @@ const std::shared_ptr<ui::View>& VxRecordingController::splitLine()
 
 const std::shared_ptr<ui::Label>& VxRecordingController::volumeLabel()
 {
-    if (!volume) volume = makeLabel({}, 12, ui::TextAlignment::Center, "100%", "ffffff");
+    if (!volume)
+        volume = VxRecordingTools::makeLabel({}, 12, ui::TextAlignment::Center, "100%", "ffffff");
     return volume;
 }
 
 const std::shared_ptr<ui::Label>& VxRecordingController::alertLabel()
 {
     if (!alert) {
-        alert = makeLabel({}, 10, ui::TextAlignment::Center,
-                          "Please do not allow other applications to occupy the microphone "
-                          "channel during recording",
-                          "777777");
+        alert = VxRecordingTools::makeLabel(
+            {}, 10, ui::TextAlignment::Center,
+            "Please do not allow other applications to occupy the microphone "
+            "channel during recording",
+            "777777");
         alert->setNumberOfLines(2);
     }
     return alert;

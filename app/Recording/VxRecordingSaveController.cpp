@@ -42,17 +42,6 @@ ui::Font regular(double size)
     return ui::Font::named("PingFangSC-Regular", size);
 }
 
-std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, double size, const std::string& text,
-                                     const char* color, ui::TextAlignment align)
-{
-    auto label = std::make_shared<ui::Label>(frame);
-    label->setFont(regular(size));
-    label->setTextColor(colorFromHex(color));
-    label->setTextAlignment(align);
-    label->setText(text);
-    return label;
-}
-
 std::string lower(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -189,7 +178,8 @@ void VxRecordingSaveController::makeFormatRow(const ui::Rect& frame)
 {
     auto row = std::make_shared<ui::View>(frame);
     addRow(row);
-    row->addSubview(makeLabel({0, 15, 60, 30}, 15, "Format", "#FFFFFF", ui::TextAlignment::Left));
+    row->addSubview(VxRecordingTools::makeLabel({0, 15, 60, 30}, 15, ui::TextAlignment::Left,
+                                                "Format", "#FFFFFF"));
     const int64_t n = (int64_t(frame.width() - 60) - 20) / 3;
     for (const char* title : {"AAC", "WAV", "AIFF"}) {
         auto button = makeFormatButton(title);
@@ -227,7 +217,8 @@ void VxRecordingSaveController::makeNameRow(const ui::Rect& frame)
 {
     auto row = std::make_shared<ui::View>(frame);
     addRow(row);
-    row->addSubview(makeLabel({0, 15, 60, 30}, 15, "Name", "#FFFFFF", ui::TextAlignment::Left));
+    row->addSubview(VxRecordingTools::makeLabel({0, 15, 60, 30}, 15, ui::TextAlignment::Left,
+                                                "Name", "#FFFFFF"));
     row->addSubview(tfFileName());
     tfFileName()->setFrame({60, 5, frame.width() - 60, 50});
     // Set once the field has its width, so the text shows from its start.
@@ -268,28 +259,28 @@ const std::shared_ptr<VxWavePlotView>& VxRecordingSaveController::waveView()
 
 const std::shared_ptr<ui::Button>& VxRecordingSaveController::bgmPlayBtn()
 {
-    if (!playButton) {
-        playButton = std::make_shared<ui::Button>(ui::Rect());
-        playButton->setImage(ui::Image::named("bgm_play"), ui::StateNormal);
-        playButton->setImage(ui::Image::named("bgm_stop"), ui::StateSelected);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        playButton->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
-            if (auto p = std::static_pointer_cast<VxRecordingSaveController>(weak.lock()))
-                p->togglePlay();
-        });
-    }
+    if (!playButton)
+        playButton = VxRecordingTools::makeImageButton(
+            "bgm_play", "bgm_stop", false, [weak = weak_from_this()](ui::Button&) {
+                if (auto p = std::static_pointer_cast<VxRecordingSaveController>(weak.lock()))
+                    p->togglePlay();
+            });
     return playButton;
 }
 
 const std::shared_ptr<ui::Label>& VxRecordingSaveController::bgmPlayTimeLabel()
 {
-    if (!playTime) playTime = makeLabel({}, 12, "00:00", "#666666", ui::TextAlignment::Center);
+    if (!playTime)
+        playTime =
+            VxRecordingTools::makeLabel({}, 12, ui::TextAlignment::Center, "00:00", "#666666");
     return playTime;
 }
 
 const std::shared_ptr<ui::Label>& VxRecordingSaveController::bgmTotalTimeLabel()
 {
-    if (!totalTime) totalTime = makeLabel({}, 12, "00:00", "#666666", ui::TextAlignment::Center);
+    if (!totalTime)
+        totalTime =
+            VxRecordingTools::makeLabel({}, 12, ui::TextAlignment::Center, "00:00", "#666666");
     return totalTime;
 }
 

@@ -39,12 +39,7 @@ ui::Font regular(double size)
 std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, double size, ui::TextAlignment align,
                                      const std::string& text = {})
 {
-    auto label = std::make_shared<ui::Label>(frame);
-    label->setFont(regular(size));
-    label->setTextColor(colorFromHex("#FFFFFF"));
-    label->setTextAlignment(align);
-    if (!text.empty()) label->setText(text);
-    return label;
+    return VxRecordingTools::makeLabel(frame, size, align, text);
 }
 
 std::shared_ptr<ui::Button> makeTitleButton(const ui::Rect& frame, const std::string& text)
@@ -149,15 +144,7 @@ void VxSimpleRecordView::setupMonitorView()
     const double W = screenWidth();
     bgFuncView()->addSubview(monitorView());
     monitorView()->setFrame({16, microphoneLabel()->frame().maxY() + 25, W - 32, 64});
-    const double M = monitorView()->frame().width();
-    auto through = makeLabel({40, 10, M - 80, 20}, 11, ui::TextAlignment::Left,
-                             "MONITOTING THROUGH HEADPHONES:");
-    auto live = makeLabel({40, through->frame().maxY() + 8, M - 80, 20}, 11,
-                          ui::TextAlignment::Left, "Monitor Live Audio");
-    monitorView()->addSubview(through);
-    monitorView()->addSubview(live);
-    monitorView()->addSubview(monitorRadioBtn());
-    monitorRadioBtn()->setFrame({M - 51, 30, 46, 24});
+    VxRecordingTools::fillMonitorView(*monitorView(), monitorRadioBtn());
 }
 
 const std::shared_ptr<ui::View>& VxSimpleRecordView::bgFuncView()
@@ -238,25 +225,16 @@ const std::shared_ptr<ui::Label>& VxSimpleRecordView::headphonesLabel()
 
 const std::shared_ptr<ui::View>& VxSimpleRecordView::monitorView()
 {
-    if (!monitor) {
-        monitor = std::make_shared<ui::View>(ui::Rect());
-        monitor->setBackgroundColor(colorFromHex("#414141"));
-        monitor->layer().setCornerRadius(6);
-    }
+    if (!monitor) monitor = VxRecordingTools::makePanel();
     return monitor;
 }
 
 const std::shared_ptr<ui::Button>& VxSimpleRecordView::monitorRadioBtn()
 {
     if (!monitorRadio) {
-        monitorRadio = std::make_shared<ui::Button>(ui::Rect());
-        monitorRadio->setImage(ui::Image::named("rec_radio_off"), ui::StateNormal);
-        monitorRadio->setImage(ui::Image::named("rec_radio_on"), ui::StateSelected);
-        monitorRadio->setSelected(true);
         std::weak_ptr<ui::View> weak = sharedFromThis();
-        monitorRadio->addTarget(ui::TouchUpInside, [weak](ui::Control& c) {
-            if (auto v = weak.lock())
-                static_cast<VxSimpleRecordView&>(*v).radioAction(static_cast<ui::Button&>(c));
+        monitorRadio = VxRecordingTools::makeSwitch(true, [weak](ui::Button& b) {
+            if (auto v = weak.lock()) static_cast<VxSimpleRecordView&>(*v).radioAction(b);
         });
     }
     return monitorRadio;

@@ -17,6 +17,8 @@
 #include "support/audio/SoundFiles.h"
 #include "support/ui/ControllerHarness.h"
 
+#include "RecordingFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,9 +39,10 @@ struct RecordingPage : ::testing::Test
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
     std::shared_ptr<ui::NavigationController> nav;
     std::shared_ptr<VxRecordingController> page = std::make_shared<VxRecordingController>();
-    std::shared_ptr<audio::FedCaptureSource> input;
-    bool inputOpens = true;
-    size_t outputLimit = SIZE_MAX;
+    recordingtest::FedTakes takes;
+    std::shared_ptr<audio::FedCaptureSource>& input = takes.input; // the take's input
+    bool& inputOpens = takes.inputOpens;
+    size_t& outputLimit = takes.outputLimit;
     std::vector<std::string> posted;
     std::shared_ptr<int> owner = std::make_shared<int>();
 
@@ -48,27 +51,7 @@ struct RecordingPage : ::testing::Test
         installLocalizedTexts();
         VxTools::createDirectory();
         audio::OutputBus::shared().useDevice(device);
-        audio::Recorder::Io io;
-        io.openSource =
-            [this](
-                const audio::AudioFormat& f) -> fnd::Result<std::shared_ptr<audio::CaptureSource>> {
-            if (!inputOpens)
-                return fnd::Result<std::shared_ptr<audio::CaptureSource>>::failure("none");
-            input = std::make_shared<audio::FedCaptureSource>(f);
-            return std::shared_ptr<audio::CaptureSource>(input);
-        };
-        io.openOutput = [this](const std::string& path) {
-            auto file = media::AdtsStreamWriter::fileOutput(path);
-            if (!file || outputLimit == SIZE_MAX) return file;
-            auto left = std::make_shared<size_t>(outputLimit);
-            return fnd::Result<media::AdtsStreamWriter::Output>(
-                [out = file.value(), left](const uint8_t* d, size_t n) {
-                    if (n > *left) return fnd::Status::failure("No space left on device");
-                    *left -= n;
-                    return out(d, n);
-                });
-        };
-        audio::Recorder::setDefaultIo(io);
+        audio::Recorder::setDefaultIo(takes.io());
         auto& center = fnd::NotificationCenter::defaultCenter();
         for (const char* name : {"ShowAdViewNotification", "VxLibraryStopPlayNotification"})
             center.addObserver(name, owner,
@@ -87,14 +70,10 @@ struct RecordingPage : ::testing::Test
         audio::OutputBus::shared().useDevice(nullptr);
     }
 
-    // One second of a loud left channel (−6 dBFS RMS) and a silent right one.
     void feedSecond()
     {
         ASSERT_TRUE(input);
-        std::vector<float> pcm(12000 * 2, 0.0f);
-        for (size_t i = 0; i < 12000; ++i)
-            pcm[i * 2] = 0.7f * float(std::sin(2 * M_PI * 440 * double(i) / 12000));
-        input->feed(pcm.data(), 12000);
+        takes.feedSecond();
     }
     // A background item of `seconds` in Documents: a picker's private copy, or a library file.
     VxFileModelPtr music(const std::string& name, double seconds,

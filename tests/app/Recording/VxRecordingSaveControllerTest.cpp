@@ -16,6 +16,8 @@
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 
+#include "RecordingFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,22 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using ui::test::ControllerHarness;
 
-// 09:05:03 local time on 7 March 2024, a millisecond later at every reading.
-double wallClock()
-{
-    static int64_t millis = [] {
-        std::tm tm{};
-        tm.tm_year = 124;
-        tm.tm_mon = 2;
-        tm.tm_mday = 7;
-        tm.tm_hour = 9;
-        tm.tm_min = 5;
-        tm.tm_sec = 3;
-        tm.tm_isdst = -1;
-        return int64_t(std::mktime(&tm)) * 1000;
-    }();
-    return (double(++millis) + 0.5) / 1000;
-}
+using recordingtest::wallClock;
 
 std::string run(const std::string& command)
 {
@@ -88,7 +75,7 @@ struct SavePage : ::testing::Test
     {
         installLocalizedTexts();
         VxTools::createDirectory();
-        fnd::setWallClock(&wallClock);
+        recordingtest::useWallClock();
         audio::OutputBus::shared().useDevice(device);
         DbManager::shared().db = DbManager::makeDatabase();
         DbManager::shared().dbOperator->createTables(*DbManager::shared().db);

@@ -1,9 +1,9 @@
 #include "Recording/VxSimpleRecordView.h"
 
 #include "Common/UtilityTools.h"
-#include "Common/Widgets/VxCommonHud.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxCommonHud.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 
@@ -13,6 +13,8 @@
 #include "services/ServiceLog.h"
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
+
+#include "RecordingFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// 09:05:03 local time on 7 March 2024, a millisecond later at every reading.
-double wallClock()
-{
-    static int64_t millis = [] {
-        std::tm tm{};
-        tm.tm_year = 124;
-        tm.tm_mon = 2;
-        tm.tm_mday = 7;
-        tm.tm_hour = 9;
-        tm.tm_min = 5;
-        tm.tm_sec = 3;
-        tm.tm_isdst = -1;
-        return int64_t(std::mktime(&tm)) * 1000;
-    }();
-    return (double(++millis) + 0.5) / 1000; // half a millisecond in: no rounding down
-}
+using recordingtest::wallClock;
 
 size_t analytics(const std::string& id)
 {
@@ -56,9 +43,10 @@ struct QuickRecorder : ::testing::Test
     TempHome home;
     ui::test::ControllerHarness h;
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
-    std::shared_ptr<audio::FedCaptureSource> input; // the take's input
-    bool inputOpens = true;
-    size_t outputLimit = SIZE_MAX;
+    recordingtest::FedTakes takes;
+    std::shared_ptr<audio::FedCaptureSource>& input = takes.input; // the take's input
+    bool& inputOpens = takes.inputOpens;
+    size_t& outputLimit = takes.outputLimit;
     std::vector<fnd::Notification> reloads;
     std::vector<fnd::Notification> handedBack;
     std::shared_ptr<int> owner = std::make_shared<int>();
@@ -70,28 +58,8 @@ struct QuickRecorder : ::testing::Test
         VxTools::createDirectory();
         DbManager::shared().db = DbManager::makeDatabase();
         DbManager::shared().dbOperator->createTables(*DbManager::shared().db);
-        fnd::setWallClock(&wallClock);
-        audio::Recorder::Io io;
-        io.openSource =
-            [this](
-                const audio::AudioFormat& f) -> fnd::Result<std::shared_ptr<audio::CaptureSource>> {
-            if (!inputOpens)
-                return fnd::Result<std::shared_ptr<audio::CaptureSource>>::failure("none");
-            input = std::make_shared<audio::FedCaptureSource>(f);
-            return std::shared_ptr<audio::CaptureSource>(input);
-        };
-        io.openOutput = [this](const std::string& path) {
-            auto file = media::AdtsStreamWriter::fileOutput(path);
-            if (!file || outputLimit == SIZE_MAX) return file;
-            auto left = std::make_shared<size_t>(outputLimit);
-            return fnd::Result<media::AdtsStreamWriter::Output>(
-                [out = file.value(), left](const uint8_t* d, size_t n) {
-                    if (n > *left) return fnd::Status::failure("No space left on device");
-                    *left -= n;
-                    return out(d, n);
-                });
-        };
-        audio::Recorder::setDefaultIo(io);
+        recordingtest::useWallClock();
+        audio::Recorder::setDefaultIo(takes.io());
         auto& center = fnd::NotificationCenter::defaultCenter();
         center.addObserver("VxReloadLibraryNotification", owner,
                            [this](const fnd::Notification& n) { reloads.push_back(n); });
@@ -116,14 +84,10 @@ struct QuickRecorder : ::testing::Test
         EXPECT_EQ(h.presentationStack().size(), 2u);
         return std::dynamic_pointer_cast<VxSimpleRecordView>(host->simpleRecordView);
     }
-    // One second of a loud left channel and a silent right one, fed to the running take.
     void feedSecond()
     {
         ASSERT_TRUE(input);
-        std::vector<float> pcm(12000 * 2, 0.0f);
-        for (size_t i = 0; i < 12000; ++i)
-            pcm[i * 2] = 0.7f * float(std::sin(2 * M_PI * 440 * double(i) / 12000));
-        input->feed(pcm.data(), 12000);
+        takes.feedSecond();
     }
     std::vector<std::string> documentsTakes()
     {

@@ -62,15 +62,7 @@ void VxRecordingController::viewDidLoad()
     setupViews();
     observeAppendFile();
 
-    recordingSession = &audio::AudioSession::shared();
-    if (recordingSession->setCategory(audio::SessionCategory::PlayAndRecord) &&
-        recordingSession->setActive(true))
-        recordingSession->requestRecordPermission([](bool allowed) {
-            fnd::mainQueue().async([allowed] { fnd::log(allowed ? "allowed" : "用户未允许"); });
-        });
-    else
-        fnd::log("展示一些提示用户的UI");
-    startDisplayLink();
+    prepareAudio();
 
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     auto page = [weak] { return std::static_pointer_cast<VxRecordingController>(weak.lock()); };
@@ -115,6 +107,12 @@ void VxRecordingController::viewWillAppear(bool animated)
     viewsReleased = false;
     setupViews();
     observeAppendFile();
+    prepareAudio();
+}
+
+void VxRecordingController::prepareAudio()
+{
+    recordingSession = &audio::AudioSession::shared();
     if (recordingSession->setCategory(audio::SessionCategory::PlayAndRecord) &&
         recordingSession->setActive(true))
         recordingSession->requestRecordPermission([](bool allowed) {

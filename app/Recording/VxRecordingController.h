@@ -124,6 +124,8 @@ private:
     void setRecordCategory();
     uint64_t recordingOptions();
     void observeAppendFile();
+    // The record category and permission, then the display link: at every build of the page.
+    void prepareAudio();
 
     bool viewsReleased = false;
     fnd::NotificationCenter::Token appendObserver{};

@@ -6,6 +6,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Engine/VxAudioGraphPlayer.h"
+#include "Home/VxHomeViewController.h"
 #include "Home/VxMediaListController.h"
 
 #include "audio/TestDevice.h"
@@ -348,6 +349,32 @@ TEST_F(RecordingPage, RemoteCommandsPauseResumeAndRewindTheMusic)
     EXPECT_TRUE(VxAudioGraphPlayer::shared().inProgressing);
     EXPECT_TRUE(page->bgmPlayBtn()->isSelected());
     EXPECT_LT(page->bgmPlaySlider->currentValue, 0.2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecordingStudioEntry, HomeOpensTheRecordingPageFullScreenInItsOwnNavigationScreen)
+{
+    TempHome home;
+    installLocalizedTexts();
+    ControllerHarness h;
+    auto homeScreen = std::make_shared<VxHomeViewController>();
+    h.setRoot(homeScreen);
+    h.settle();
+    h.tap(*homeScreen->recordingButton);
+    h.settle();
+    auto* nav = h.topAs<ui::NavigationController>();
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(nav->modalPresentationStyle, ui::PresentationStyle::FullScreen);
+    auto stack = ControllerHarness::navigationStack(*nav);
+    ASSERT_EQ(stack.size(), 1u);
+    auto* page = dynamic_cast<VxRecordingController*>(stack.front());
+    ASSERT_TRUE(page);
+    page->backAction();
+    h.settle();
+    EXPECT_EQ(h.top(), homeScreen.get());
 }
 
 } // namespace

@@ -99,7 +99,7 @@ struct RecordingPage : ::testing::Test
     std::string hint()
     {
         auto hud = VxCommonHud::hintHud();
-        return hud ? hud->detailsLabel().text() : "";
+        return hud ? ui::test::UiHarness::labelText(hud->detailsLabel()) : "";
     }
     size_t count(const std::string& name)
     {

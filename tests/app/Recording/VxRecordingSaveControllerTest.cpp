@@ -149,7 +149,7 @@ struct SavePage : ::testing::Test
     std::string hint()
     {
         auto hud = VxCommonHud::hintHud();
-        return hud ? hud->detailsLabel().text() : "";
+        return hud ? ui::test::UiHarness::labelText(hud->detailsLabel()) : "";
     }
     std::vector<std::string> documents()
     {

@@ -117,6 +117,8 @@ void TextField::scrollToCaret()
 
 void TextField::layoutSubviews()
 {
+    // A field given its text before its size scrolls anew once it has one.
+    scrollToCaret();
     if (!left) return;
     bool shown = leftViewMode == ViewMode::Always ||
                  (leftViewMode == ViewMode::WhileEditing && editing) ||

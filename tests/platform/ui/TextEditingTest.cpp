@@ -243,6 +243,19 @@ TEST(TextField, LongTextScrollsToKeepTheCaretInside)
     EXPECT_NEAR(f.field->textInputRect().x(), 0, 1);
 }
 
+TEST(TextField, TextSetBeforeItsSizeShowsFromItsStartOnceSized)
+{
+    test::UiHarness h;
+    auto sized = make<TextField>(Rect(20, 100, 300, 40));
+    auto late = make<TextField>(Rect());
+    sized->setText("Prj-1227-234021");
+    late->setText("Prj-1227-234021");
+    late->setFrame(Rect(20, 200, 300, 40));
+    h.show(sized);
+    h.show(late);
+    EXPECT_NEAR(late->textInputRect().x(), sized->textInputRect().x(), 0.5);
+}
+
 class ViewLog : public TextViewDelegate
 {
 public:

@@ -240,6 +240,10 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
         fnd::log(std::string("http server: handler failed: ") + e.what());
         reply = ServerReply::text(500, "Internal error");
     }
+    // What the handler did not keep is gone before the peer hears the reply.
+    std::error_code ec;
+    for (const auto& f : x->request.files)
+        fs::remove(f.temporaryPath, ec);
     return queueReply(connection, reply);
 }
 

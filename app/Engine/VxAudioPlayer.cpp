@@ -60,3 +60,9 @@ void VxAudioPlayer::silence()
     if (player) player->stop();
     clearTimer();
 }
+
+void VxAudioPlayer::pause()
+{
+    if (player) player->pause();
+    clearTimer();
+}

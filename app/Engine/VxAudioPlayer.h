@@ -30,6 +30,8 @@ public:
     // What an engine player does before it sounds: stop the player and clear the timer,
     // without telling the delegate.
     void silence();
+    // Pauses the player and ends the position timer, without telling the delegate.
+    void pause();
 
     double totalTime = 0; // declared length; nothing updates it
     std::shared_ptr<fnd::Timer> timer;

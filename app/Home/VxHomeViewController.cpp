@@ -66,6 +66,11 @@ void VxHomeViewController::viewDidLoad()
     importButton = entry("Import…", top + 104, &VxHomeViewController::openImportMenu);
     messagesButton = entry("Messages", top + 156, &VxHomeViewController::openMessages);
     recordingButton = entry("录音棚", top + 208, &VxHomeViewController::openRecording);
+    homePlayView = ui::make<VxHomePlayView>(ui::Rect(0, recordingButton->frame().maxY() + 16,
+                                                     screenWidth(), VxHomePlayView::cardHeight));
+    homePlayView->parentController =
+        std::static_pointer_cast<VxBaseViewController>(shared_from_this());
+    view().addSubview(homePlayView);
 
     if (auto* app = AppDelegate::shared()) app->haveShowMainTab = true;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();

@@ -3,6 +3,7 @@
 #include "Common/Widgets/VxMenuDelegate.h"
 #include "EditAudio/VxAudioEditController.h"
 #include "Main/VxBaseViewController.h"
+#include "PlayList/VxHomePlayView.h"
 #include "foundation/NotificationCenter.h"
 
 // The Home tab. On load it marks the main tab screen as shown, raises "openAppTimes" and
@@ -44,6 +45,8 @@ public:
     // "录音棚": the recording page, full screen as the root of a new navigation screen.
     virtual void openRecording();
     std::shared_ptr<ui::Button> recordingButton;
+    // The "Music Player" card, the last section of the content; the home screen is its host.
+    std::shared_ptr<VxHomePlayView> homePlayView;
 
 private:
     fnd::NotificationCenter::Token observer{};

@@ -8,9 +8,14 @@ namespace ui {
 class NavigationController;
 }
 class VxMediaListController;
+class VxPlayListsController;
+namespace ui {
+class Button;
+}
 
-// The Library tab: the media list in its management mode, as the root of a navigation screen.
-// "VxChangeLibraryTabIndexNotification" with "tabIndex" 0 shows the list. Counts the list's
+// The Library tab: two pages under a strip of two buttons, "All" (the media list in its
+// management mode) and "Playlist" (the playlists), each the root of a navigation screen.
+// "VxChangeLibraryTabIndexNotification" with "tabIndex" 0 or 1 shows that page. Counts the list's
 // imports in "allImportTimes" and asks for an interstitial at every third. Main thread only.
 class VxLibraryController : public VxBaseViewController
 {
@@ -21,12 +26,18 @@ public:
     void viewDidLayoutSubviews() override;
     std::vector<ui::ViewController*> visibleChildren() const override;
 
-    // Shows the page of the index (0 the list); other indexes are ignored.
+    static constexpr double switchHeight = 44;
+
+    // Shows the page of the index (0 the list, 1 the playlists); other indexes are ignored.
     void changeTabIndex(int64_t index);
     // Raises "allImportTimes"; at every multiple of 3 asks the ad service for an interstitial.
     void importFinished();
 
     std::shared_ptr<VxMediaListController> mediaListController;
     std::shared_ptr<ui::NavigationController> navigation;
+    std::shared_ptr<VxPlayListsController> playListsController;
+    std::shared_ptr<ui::NavigationController> playListNavigation;
+    std::shared_ptr<ui::Button> allTabButton;
+    std::shared_ptr<ui::Button> playListTabButton;
     int64_t tabIndex = 0;
 };

@@ -42,10 +42,7 @@ std::shared_ptr<BtnData> rowButton(const char* name, const char* icon, int64_t c
 // Pauses the shared whole-file player and ends its position timer.
 void pauseSharedPlayer()
 {
-    auto& shared = VxAudioPlayer::shared();
-    if (shared.player) shared.player->pause();
-    if (shared.timer) shared.timer->invalidate();
-    shared.timer.reset();
+    VxAudioPlayer::shared().pause();
 }
 
 template <typename Screen> ui::Control::Action screenAction(Screen& s, void (Screen::*fn)())

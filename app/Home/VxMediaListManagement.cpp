@@ -256,22 +256,29 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
     }
 }
 
-void VxMediaListController::convertFormat(const VxFileModelPtr& item, const std::string& format)
+std::optional<std::string> VxMediaListController::convertToFreeFile(const std::string& source,
+                                                                   const std::string& format)
 {
-    if (!item || !item->filePath) return VxCommonHud::hideLoading();
-    const std::string source = *item->filePath;
     const std::string ext = lower(format);
     // A file of the target name may belong to another item: take the next free name.
     const std::string target = VxAudioUtils::getUnrepeatedFileName(
         VxFilePathManager::documentsDir() + "/" + fileBaseName(source) + "." + ext);
     const bool converted = VxFfmpegUtils::audioFormatConvert(source, target, ext) ||
                            VxEditAudioTool::convertAudioFromFile(source, target, ext);
-    if (!converted) {
+    if (!converted) return std::nullopt;
+    return target;
+}
+
+void VxMediaListController::convertFormat(const VxFileModelPtr& item, const std::string& format)
+{
+    if (!item || !item->filePath) return VxCommonHud::hideLoading();
+    const auto target = convertToFreeFile(*item->filePath, format);
+    if (!target) {
         VxCommonHud::hideLoading();
         VxCommonHud::showTipsHint("格式转换失败，请联系客服");
         return;
     }
-    item->filePath = target;
+    item->filePath = *target;
     VxCacheManager::shared().saveItem(item, listArchivePath());
     reloadTable();
     if (itemBottomMenu) itemBottomMenu->setHidden(true);

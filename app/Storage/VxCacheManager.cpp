@@ -368,6 +368,23 @@ bool VxCacheManager::savePlayList(const VxPlayListModelPtr& playList)
         playList, [] {});
 }
 
+bool VxCacheManager::deletePlayList(int64_t index)
+{
+    std::lock_guard lock(archiveMutex);
+    auto read = readArchive(playListArchivePath(), isArrayOf<VxPlayListModel>, "获取data数据失败: ");
+    if (read.found == Found::ReadError) return false;
+    if (read.found == Found::Root) {
+        auto lists = *read.root.asRecords<VxPlayListModel>();
+        std::erase_if(lists, [index](const VxPlayListModelPtr& p) { return p->index == index; });
+        if (!writeArray(lists, playListArchivePath(), read.main)) return false;
+    }
+    const std::string items = playListItemsArchivePath(index);
+    for (const std::string& path : {items, lastGoodPath(items)})
+        if (!fnd::FileManager::isMissing(path))
+            if (auto s = fnd::FileManager::removeItem(path); !s) fnd::log(s.message());
+    return true;
+}
+
 std::optional<VxMessageModelList> VxCacheManager::loadMessages()
 {
     std::lock_guard lock(archiveMutex);

@@ -60,6 +60,9 @@ public:
     // Playlists.
     std::optional<VxPlayListModelList> loadPlayLists();
     bool savePlayList(const VxPlayListModelPtr& playList);
+    // Removes every stored playlist with this index from the list archive, then its item
+    // archive and that archive's last good copy. False when the list archive was not written.
+    bool deletePlayList(int64_t index);
 
     // Messages.
     std::optional<VxMessageModelList> loadMessages();

@@ -1,8 +1,12 @@
 #include "Common/Widgets/VxMenuController.h"
 
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxNewPlayListView.h"
+#include "Common/Widgets/VxPlayListEditView.h"
+#include "Common/Widgets/VxPlayListMenuView.h"
 
 #include "foundation/Dispatch.h"
+#include "ui/Label.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -153,9 +157,22 @@ void VxMenuController::showMenu()
         simpleRecordView->setHidden(false);
         break;
     case MenuControlType::PlayListNewPlayListView:
+        newPlayListView = ui::make<VxNewPlayListView>(full);
+        newPlayListView->delegate = self;
+        newPlayListView->parentController = self;
+        view().addSubview(newPlayListView);
+        newPlayListView->setHidden(false);
+        break;
     case MenuControlType::PlayListMenuView:
-        // The playlist dialogs are not part of this app build yet.
-        closeEmpty();
+        if (!playListModel) return closeEmpty();
+        playListMenuView =
+            ui::make<VxPlayListMenuView>(playListModel->name, playListModel->index, full);
+        playListMenuView->parentController = self;
+        playListMenuView->delegate = self;
+        view().addSubview(playListMenuView);
+        playListMenuView->title = playListModel->name;
+        playListMenuView->titleLabel->setText(playListModel->name.value_or(""));
+        playListMenuView->setHidden(false);
         break;
     }
 }
@@ -191,6 +208,36 @@ void VxMenuController::menuItemSelected(int64_t code, const std::string& title)
         if (auto d = self->delegate.lock()) d->menuItemSelected(code, title);
         self->removeMenus();
     });
+}
+
+void VxMenuController::playListMenuItemSelected(int64_t index, bool isDelete)
+{
+    if (isDelete) {
+        if (auto d = playListMenuDelegate.lock()) d->playListMenuItemSelected(index, true);
+        return;
+    }
+    if (!playListEditView) {
+        ui::Rect full(0, 0, view().frame().width(), view().frame().height());
+        playListEditView = ui::make<VxPlayListEditView>(playListModel, full);
+        playListEditView->parentController = shared_from_this();
+        playListEditView->delegate = std::static_pointer_cast<VxMenuController>(shared_from_this());
+        view().addSubview(playListEditView);
+    }
+    playListEditView->playListModel = playListModel;
+    playListEditView->fillFields();
+    playListEditView->setHidden(false);
+    if (playListMenuView) playListMenuView->setHidden(true);
+}
+
+void VxMenuController::playListEdited(int64_t index, const std::string& title,
+                                      const std::optional<std::string>& desc)
+{
+    if (auto d = playListEditDelegate.lock()) d->playListEdited(index, title, desc);
+}
+
+void VxMenuController::newPlayListCreated(const std::string& name)
+{
+    if (auto d = newPlayListDelegate.lock()) d->newPlayListCreated(name);
 }
 
 void VxMenuController::shareTypeChosen(ShareType t)

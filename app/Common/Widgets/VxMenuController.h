@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Common/Widgets/BottomMenuView.h"
+#include "Common/Widgets/NewPlayListDelegate.h"
+#include "Common/Widgets/PlayListEditDelegate.h"
+#include "Common/Widgets/PlayListMenuDelegate.h"
 #include "Common/Widgets/ShareTypeMenuView.h"
 #include "Common/Widgets/VxMenuDelegate.h"
 #include "Model/VxFileModel.h"
@@ -32,7 +35,17 @@ std::optional<MenuControlType> menuControlTypeFromRaw(int64_t raw);
 // current context after setting `type` and what that type needs. Bottom-menu choices reach
 // `delegate` once the host is gone; the share choice reaches `shareTypeSelected` while the
 // host slides away. A type it cannot build shows nothing and closes. Main thread only.
-class VxMenuController : public ui::ViewController, public VxMenuDelegate
+class VxNewPlayListView;
+class VxPlayListEditView;
+class VxPlayListMenuView;
+
+// The playlist types end with their dialogs: the menu of type 6 replaces itself by the edit
+// dialog for "Edit Playlist" and passes a deletion on; edits and new names are passed on.
+class VxMenuController : public ui::ViewController,
+                         public VxMenuDelegate,
+                         public PlayListMenuDelegate,
+                         public PlayListEditDelegate,
+                         public NewPlayListDelegate
 {
 public:
     VxMenuController();
@@ -43,6 +56,10 @@ public:
 
     void menuItemSelected(int64_t code, const std::string& title) override;
     void shareTypeChosen(ShareType type);
+    void playListMenuItemSelected(int64_t index, bool isDelete) override;
+    void playListEdited(int64_t index, const std::string& title,
+                        const std::optional<std::string>& desc) override;
+    void newPlayListCreated(const std::string& name) override;
 
     // The rows of the library item menus, top to bottom.
     static BtnDataList itemMoreMenuRows();
@@ -64,6 +81,12 @@ public:
     std::shared_ptr<BottomMenuView> libraryItemBottomMenu;
     std::shared_ptr<BottomMenuView> vocalSeparatorMenu;
     std::shared_ptr<ui::View> simpleRecordView;
+    std::shared_ptr<VxNewPlayListView> newPlayListView;
+    std::shared_ptr<VxPlayListMenuView> playListMenuView;
+    std::shared_ptr<VxPlayListEditView> playListEditView;
+    std::weak_ptr<PlayListMenuDelegate> playListMenuDelegate;
+    std::weak_ptr<PlayListEditDelegate> playListEditDelegate;
+    std::weak_ptr<NewPlayListDelegate> newPlayListDelegate;
     std::shared_ptr<ShareTypeMenuView> shareTypeMenuView;
     std::shared_ptr<BottomMenuView> homeLibraryItemBottomMenu;
     std::weak_ptr<VxMenuDelegate> delegate;

@@ -162,9 +162,9 @@ TEST_F(MenuHost, KindItCannotBuildShowsNothingAndCloses)
 {
     for (auto type :
          {MenuControlType::Library_Item_More_Menu, MenuControlType::Simple_Record_To_Media,
-          MenuControlType::Select_Simple_Record, MenuControlType::PlayListNewPlayListView,
-          MenuControlType::PlayListMenuView}) {
-        std::weak_ptr<VxMenuController> weak = present(type); // the item menu without its item
+          MenuControlType::Select_Simple_Record, MenuControlType::PlayListMenuView}) {
+        // The item menu without its item, the playlist menu without its playlist.
+        std::weak_ptr<VxMenuController> weak = present(type);
         h.settle();
         EXPECT_EQ(h.presentationStack().size(), 1u) << int(type);
         EXPECT_TRUE(reports.empty());

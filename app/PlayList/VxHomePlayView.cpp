@@ -1,6 +1,7 @@
 #include "PlayList/VxHomePlayView.h"
 
 #include "Common/SystemUtils.h"
+#include "Common/VxAESUtilsDuration.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
@@ -311,12 +312,14 @@ void VxHomePlayView::loadPlayData(const fnd::Value::Dictionary&, const VxPlayLis
 
 double VxHomePlayView::itemEnd(const VxFileModel& item)
 {
-    // An item without an end plays its whole file.
-    return item.endTime.value_or(item.totalTime);
+    if (item.endTime && *item.endTime > 0) return *item.endTime;
+    const double seconds = item.filePath ? VxAESUtils::audioDurationSeconds(*item.filePath, 1.0) : 0;
+    return seconds > 0 ? seconds : item.totalTime;
 }
 
 bool VxHomePlayView::startSounding(const VxFileModelPtr& item)
 {
+    currentEnd = itemEnd(*item);
     return audioGraphCtrl->mixPlay(nullptr, VxTrackList{{item}}, false, false, 0);
 }
 
@@ -400,7 +403,7 @@ void VxHomePlayView::forTimer()
     if (!currentPlayModel || !timer) return;
     const double now = fnd::nowSeconds();
     const double elapsed = currentTimeOfPlay + (now - startPlayTime);
-    if (itemEnd(*currentPlayModel) <= elapsed) {
+    if (currentEnd <= elapsed) {
         postPlayStatus("stop", currentPlayModel);
         moveToItem(1);
     }

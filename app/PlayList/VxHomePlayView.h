@@ -87,6 +87,9 @@ public:
     std::shared_ptr<ui::Button> allButton;
     std::shared_ptr<ui::Button> playListButton;
 
+    // Where an item stops: its end time, or the end of its file when it has none (an archive
+    // without one reads it as 0).
+    static double itemEnd(const VxFileModel& item);
     // Reads an item archive and roots its paths in Documents; empty when it cannot be read.
     static VxFileModelList readItems(const std::string& path);
 
@@ -111,9 +114,9 @@ private:
     void postPlayStatus(const char* action, const VxFileModelPtr& item);
     void clearNowPlaying();
     void updateNowPlaying();
-    static double itemEnd(const VxFileModel& item);
 
     int64_t failedInRow = 0;
+    double currentEnd = 0; // itemEnd of currentPlayModel
     std::shared_ptr<ui::Label> title;
     std::shared_ptr<ui::View> mainBg;
     std::shared_ptr<ui::View> playBg;

@@ -491,6 +491,7 @@ void VxPlayListController::stepTimedPlay(int64_t step)
         currentPlayModel = playDataArray[currentPlayIndex];
         startPlayTime = fnd::nowSeconds();
         currentTimeOfPlay = 0;
+        currentEnd = VxHomePlayView::itemEnd(*currentPlayModel);
         VxAudioGraphPlayer::shared().playAudio(currentPlayModel, 0);
     }
     updateNowPlayingInfo();
@@ -505,9 +506,7 @@ void VxPlayListController::forTimer()
 {
     if (!timer) return;
     const double now = fnd::nowSeconds();
-    if (currentPlayModel &&
-        currentPlayModel->endTime.value_or(currentPlayModel->totalTime) <=
-            currentTimeOfPlay + (now - startPlayTime))
+    if (currentPlayModel && currentEnd <= currentTimeOfPlay + (now - startPlayTime))
         stepTimedPlay(1);
     const int64_t minutes = stopAfterMinutes();
     if (minutes != -1 && playAllStartTime) {
@@ -709,8 +708,9 @@ void VxPlayListController::runSongCode(int64_t code, const std::string& title,
     }
 }
 
-void VxPlayListController::deleteSong(const VxFileModelPtr& song)
+void VxPlayListController::deleteSong(const VxFileModelPtr& chosen)
 {
+    const VxFileModelPtr song = chosen; // the caller's reference may be a row of dataArray
     auto row = std::find(dataArray.begin(), dataArray.end(), song);
     if (row == dataArray.end()) return;
     const int64_t r = row - dataArray.begin();

@@ -124,5 +124,6 @@ private:
     VxListMediaCell* visibleCell(int64_t row) const;
     void markSongs(std::optional<int64_t> index, bool played);
     void runSongCode(int64_t code, const std::string& title, const VxFileModelPtr& song);
+    double currentEnd = 0; // where the timed item stops
     void openPage(const std::shared_ptr<ui::ViewController>& page, bool inNavigation);
 };

@@ -11,6 +11,9 @@
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/controllers/NavigationController.h"
+#include "ui/controllers/NavigationItem.h"
+
+#include <cmath>
 
 void VxLibraryController::viewDidLoad()
 {
@@ -29,22 +32,23 @@ void VxLibraryController::viewDidLoad()
     playListNavigation = std::make_shared<ui::NavigationController>(playListsController);
     addChild(playListNavigation);
     view().addSubview(playListNavigation->viewPtr());
-    auto tab = [&](const char* title, double x, int64_t index) {
-        auto b = std::make_shared<ui::Button>(
-            ui::Rect(x, statusBarHeight(), screenWidth() / 2, switchHeight));
+    // Each page's left bar button shows the other page.
+    auto switchTo = [&](ui::ViewController& page, const char* title, int64_t index) {
+        page.view(); // its own bar items exist once it has loaded
+        auto b = std::make_shared<ui::Button>(ui::Rect(0, 0, 80, 30));
         b->setTitle(title);
-        b->setTitleColor(colorFromHex("#8D8D8D"));
-        b->setTitleColor(colorFromHex("#FEFEFE"), ui::StateSelected);
+        b->setTitleColor(colorFromHex("#FEFEFE"));
         b->titleLabel().setFont(ui::Font::named("PingFangSC-Regular", 16));
+        b->setFrame(ui::Rect(0, 0, std::ceil(b->intrinsicContentSize().width) + 8, 30));
         b->addTarget(ui::TouchUpInside, [weak, index](ui::Control&) {
             if (auto self = weak.lock())
                 static_cast<VxLibraryController&>(*self).changeTabIndex(index);
         });
-        view().addSubview(b);
+        page.navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withView(b));
         return b;
     };
-    allTabButton = tab("All", 0, 0);
-    playListTabButton = tab("Playlist", screenWidth() / 2, 1);
+    playListTabButton = switchTo(*mediaListController, "Playlist", 1);
+    allTabButton = switchTo(*playListsController, "All", 0);
     changeTabIndex(0);
 
     fnd::NotificationCenter::defaultCenter().addObserver(
@@ -60,12 +64,8 @@ void VxLibraryController::viewDidLoad()
 void VxLibraryController::viewDidLayoutSubviews()
 {
     VxBaseViewController::viewDidLayoutSubviews();
-    // The pages start below the strip.
-    auto pageFrame = view().bounds();
-    pageFrame.origin.y += switchHeight;
-    pageFrame.size.height -= switchHeight;
     for (auto* nav : {navigation.get(), playListNavigation.get()})
-        if (nav) nav->view().setFrame(pageFrame);
+        if (nav) nav->view().setFrame(view().bounds());
 }
 
 std::vector<ui::ViewController*> VxLibraryController::visibleChildren() const
@@ -81,8 +81,6 @@ void VxLibraryController::changeTabIndex(int64_t index)
     tabIndex = index;
     if (navigation) navigation->view().setHidden(index != 0);
     if (playListNavigation) playListNavigation->view().setHidden(index != 1);
-    if (allTabButton) allTabButton->setSelected(index == 0);
-    if (playListTabButton) playListTabButton->setSelected(index == 1);
 }
 
 void VxLibraryController::importFinished()

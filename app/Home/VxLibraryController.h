@@ -13,8 +13,8 @@ namespace ui {
 class Button;
 }
 
-// The Library tab: two pages under a strip of two buttons, "All" (the media list in its
-// management mode) and "Playlist" (the playlists), each the root of a navigation screen.
+// The Library tab: two pages, the media list in its management mode and the playlists, each
+// the root of a navigation screen whose left bar button ("Playlist", "All") shows the other.
 // "VxChangeLibraryTabIndexNotification" with "tabIndex" 0 or 1 shows that page. Counts the list's
 // imports in "allImportTimes" and asks for an interstitial at every third. Main thread only.
 class VxLibraryController : public VxBaseViewController
@@ -26,8 +26,6 @@ public:
     void viewDidLayoutSubviews() override;
     std::vector<ui::ViewController*> visibleChildren() const override;
 
-    static constexpr double switchHeight = 44;
-
     // Shows the page of the index (0 the list, 1 the playlists); other indexes are ignored.
     void changeTabIndex(int64_t index);
     // Raises "allImportTimes"; at every multiple of 3 asks the ad service for an interstitial.
@@ -37,7 +35,7 @@ public:
     std::shared_ptr<ui::NavigationController> navigation;
     std::shared_ptr<VxPlayListsController> playListsController;
     std::shared_ptr<ui::NavigationController> playListNavigation;
-    std::shared_ptr<ui::Button> allTabButton;
-    std::shared_ptr<ui::Button> playListTabButton;
+    std::shared_ptr<ui::Button> allTabButton;      // on the playlists page
+    std::shared_ptr<ui::Button> playListTabButton; // on the media list
     int64_t tabIndex = 0;
 };

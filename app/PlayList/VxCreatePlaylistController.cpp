@@ -5,8 +5,7 @@
 void VxCreatePlaylistController::viewDidLoad()
 {
     VxBaseViewController::viewDidLoad();
-    view().setBackgroundColor(ui::Color::clear());
-    view().setAlpha(0.5);
+    applyLook();
     newPlayListView = ui::make<VxNewPlayListView>(
         ui::Rect(0, 0, view().bounds().width(), view().bounds().height()));
     newPlayListView->parentController = weak_from_this();
@@ -17,6 +16,12 @@ void VxCreatePlaylistController::viewDidLoad()
 void VxCreatePlaylistController::viewDidAppear(bool animated)
 {
     VxBaseViewController::viewDidAppear(animated);
+    applyLook();
+}
+
+void VxCreatePlaylistController::applyLook()
+{
+    // Clear over the screen below; the page stays opaque, or the dialog's controls would show
+    // the tab bar through them.
     view().setBackgroundColor(ui::Color::clear());
-    view().setAlpha(0.5);
 }

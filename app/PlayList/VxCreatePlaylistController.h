@@ -17,4 +17,7 @@ public:
 
     std::shared_ptr<VxNewPlayListView> newPlayListView;
     std::weak_ptr<NewPlayListDelegate> newPlayListDelegate;
+
+private:
+    void applyLook();
 };

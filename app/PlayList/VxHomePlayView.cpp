@@ -68,9 +68,7 @@ void VxHomePlayView::postStopRequest()
                                                   {{"action", "stop"}});
 }
 
-VxHomePlayView::VxHomePlayView(const Rect& frame) : View(frame), startPlayTime(fnd::nowSeconds())
-{
-}
+VxHomePlayView::VxHomePlayView(const Rect& frame) : View(frame), startPlayTime(fnd::nowSeconds()) {}
 
 VxHomePlayView::~VxHomePlayView()
 {
@@ -313,7 +311,8 @@ void VxHomePlayView::loadPlayData(const fnd::Value::Dictionary&, const VxPlayLis
 double VxHomePlayView::itemEnd(const VxFileModel& item)
 {
     if (item.endTime && *item.endTime > 0) return *item.endTime;
-    const double seconds = item.filePath ? VxAESUtils::audioDurationSeconds(*item.filePath, 1.0) : 0;
+    const double seconds =
+        item.filePath ? VxAESUtils::audioDurationSeconds(*item.filePath, 1.0) : 0;
     return seconds > 0 ? seconds : item.totalTime;
 }
 
@@ -520,18 +519,30 @@ void VxHomePlayView::playToEndAction()
     playNext();
 }
 
+namespace {
+
+// The main screen changes its tab in a later turn, and a library tab that has not loaded yet
+// hears nothing: the page request follows the tab change.
+void showLibraryPage(int64_t tabIndex)
+{
+    fnd::NotificationCenter::defaultCenter().post("VxChangeMainTabSelectedIndexNotification", {},
+                                                  {{"selectedIndex", 1}});
+    fnd::mainQueue().async([tabIndex] {
+        fnd::NotificationCenter::defaultCenter().post("VxChangeLibraryTabIndexNotification", {},
+                                                      {{"tabIndex", tabIndex}});
+    });
+}
+
+} // namespace
+
 void VxHomePlayView::allAction()
 {
-    auto& center = fnd::NotificationCenter::defaultCenter();
-    center.post("VxChangeMainTabSelectedIndexNotification", {}, {{"selectedIndex", 1}});
-    center.post("VxChangeLibraryTabIndexNotification", {}, {{"tabIndex", 0}});
+    showLibraryPage(0);
 }
 
 void VxHomePlayView::playListAction()
 {
-    auto& center = fnd::NotificationCenter::defaultCenter();
-    center.post("VxChangeMainTabSelectedIndexNotification", {}, {{"selectedIndex", 1}});
-    center.post("VxChangeLibraryTabIndexNotification", {}, {{"tabIndex", 1}});
+    showLibraryPage(1);
 }
 
 void VxHomePlayView::handlePlayStatus(const fnd::Value::Dictionary& info,

@@ -7,9 +7,7 @@
 
 using ui::Rect;
 
-VxPlaceholderController::VxPlaceholderController(std::string title) : pageTitle(std::move(title))
-{
-}
+VxPlaceholderController::VxPlaceholderController(std::string title) : pageTitle(std::move(title)) {}
 
 void VxPlaceholderController::viewDidLoad()
 {

@@ -58,5 +58,6 @@ void VxPlayListCell::setCellData(const std::any& data, const ui::IndexPath& inde
 
 void VxPlayListCell::tapMore()
 {
-    if (auto d = delegate.lock()) d->transfer(PurperEvent::withRow(PurperEvent::Case::showActions, row));
+    if (auto d = delegate.lock())
+        d->transfer(PurperEvent::withRow(PurperEvent::Case::showActions, row));
 }

@@ -134,7 +134,8 @@ void VxPlayListController::buildViews()
     stopAfterTimeView = std::make_shared<ui::Button>(
         Rect(timeBtn->frame().minX() - 3, timeBtn->frame().minY() - 4, 32, 32));
     stopAfterTimeView->setHidden(true);
-    stopAfterTimeView->addTarget(ui::TouchUpInside, action(&VxPlayListController::timeButtonAction));
+    stopAfterTimeView->addTarget(ui::TouchUpInside,
+                                 action(&VxPlayListController::timeButtonAction));
     auto clock = std::make_shared<ui::ImageView>(Rect(2.5, 0, 27, 17));
     clock->setImage(ui::Image::named("library_stop_time"));
     clock->setUserInteractionEnabled(false);
@@ -177,8 +178,7 @@ void VxPlayListController::buildViews()
     toolbarView->addSubview(addBtn);
 
     const double top = toolbarView->frame().maxY();
-    tableView = ui::make<ui::TableView>(
-        Rect(0, top, W, view().bounds().height() - top));
+    tableView = ui::make<ui::TableView>(Rect(0, top, W, view().bounds().height() - top));
     tableView->separatorStyle = ui::SeparatorStyle::None;
     tableView->rowHeight = rowHeight;
     tableView->setBackgroundColor(colorFromHex("#1F1F1F"));
@@ -201,7 +201,8 @@ void VxPlayListController::installRemoteHooks()
         auto page = weak.lock();
         if (!page) return 0;
         if (page->timer) return page->currentPlayModel ? page->currentPlayModel->totalTime : 0;
-        if (page->isRow(page->playCellIndex)) return page->dataArray[*page->playCellIndex]->totalTime;
+        if (page->isRow(page->playCellIndex))
+            return page->dataArray[*page->playCellIndex]->totalTime;
         return 0;
     };
     basePlayAudioName = [weak]() -> std::optional<std::string> {

@@ -18,6 +18,7 @@
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
+#include "ui/controllers/TabBarController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,8 @@ void VxPlayListsController::viewDidLoad()
     VxBaseViewController::viewDidLoad();
     view().setBackgroundColor(colorFromHex("#1F1F1F"));
     setTitle("Playlist");
+    // Shown by its tab without an appearance of its own: take the theme now.
+    applyTheme("1F1F1F", "1F1F1F");
     const double W = screenWidth();
     newPlayListBtn = std::make_shared<ui::Button>(Rect(pageMargin, 15, W - 2 * pageMargin, 44));
     newPlayListBtn->setTitle("New playlist");
@@ -119,7 +122,7 @@ void VxPlayListsController::showMenu(const VxPlayListModelPtr& playList)
     host->playListModel = playList;
     host->playListMenuDelegate = self();
     host->playListEditDelegate = self();
-    present(host, true);
+    overlayPresenter().present(host, true);
 }
 
 void VxPlayListsController::newPlayListAction()
@@ -127,7 +130,14 @@ void VxPlayListsController::newPlayListAction()
     auto page = std::make_shared<VxCreatePlaylistController>();
     page->newPlayListDelegate = self();
     page->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
-    present(page, true);
+    overlayPresenter().present(page, true);
+}
+
+ui::ViewController& VxPlayListsController::overlayPresenter()
+{
+    // The dialogs stand at the bottom of the screen, over the tab bar.
+    if (auto* tabs = tabBarController()) return *tabs;
+    return *this;
 }
 
 void VxPlayListsController::newPlayListCreated(const std::string& name)
@@ -191,8 +201,8 @@ void VxPlayListsController::deletePlayList(int64_t index)
     const auto songs = cache.loadFileModels(VxCacheManager::playListItemsArchivePath(index));
     if (!cache.deletePlayList(index)) return;
     std::set<std::string> kept;
-    for (const auto& item : cache.loadFileModels(VxCacheManager::libraryArchivePath())
-                                .value_or(VxFileModelList{}))
+    for (const auto& item :
+         cache.loadFileModels(VxCacheManager::libraryArchivePath()).value_or(VxFileModelList{}))
         if (item->filePath) kept.insert(*item->filePath);
     for (const auto& song : songs.value_or(VxFileModelList{})) {
         if (!song->filePath || song->filePath->empty() || kept.count(*song->filePath)) continue;

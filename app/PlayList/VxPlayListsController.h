@@ -62,4 +62,5 @@ public:
 
 private:
     std::shared_ptr<VxPlayListsController> self();
+    ui::ViewController& overlayPresenter();
 };

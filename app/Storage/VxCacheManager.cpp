@@ -371,7 +371,8 @@ bool VxCacheManager::savePlayList(const VxPlayListModelPtr& playList)
 bool VxCacheManager::deletePlayList(int64_t index)
 {
     std::lock_guard lock(archiveMutex);
-    auto read = readArchive(playListArchivePath(), isArrayOf<VxPlayListModel>, "获取data数据失败: ");
+    auto read =
+        readArchive(playListArchivePath(), isArrayOf<VxPlayListModel>, "获取data数据失败: ");
     if (read.found == Found::ReadError) return false;
     if (read.found == Found::Root) {
         auto lists = *read.root.asRecords<VxPlayListModel>();

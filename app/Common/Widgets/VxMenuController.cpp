@@ -6,8 +6,8 @@
 #include "Common/Widgets/VxPlayListMenuView.h"
 
 #include "foundation/Dispatch.h"
-#include "ui/Label.h"
 #include "foundation/Log.h"
+#include "ui/Label.h"
 
 namespace {
 

@@ -62,7 +62,8 @@ void VxNewPlayListView::setupViews()
         Rect(tfName->frame().minX(), tfName->frame().maxY(), tfName->frame().width(), 1));
     line->setBackgroundColor(colorFromHex("#FFFFFF", 0.5));
     p.addSubview(line);
-    auto create = std::make_shared<ui::Button>(Rect((pw - 346) / 2, tfName->frame().maxY() + 30, 346, 44));
+    auto create =
+        std::make_shared<ui::Button>(Rect((pw - 346) / 2, tfName->frame().maxY() + 30, 346, 44));
     create->setBackgroundImage(ui::Image::named("library_create_bg"));
     create->setTitle("Create");
     create->setTitleColor(ui::Color::white());

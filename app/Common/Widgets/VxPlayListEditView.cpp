@@ -71,8 +71,10 @@ void VxPlayListEditView::setupViews()
     p.addSubview(heading);
     std::weak_ptr<View> weak = sharedFromThis();
     auto button = [&](const char* title, double x, void (VxPlayListEditView::*action)()) {
-        auto b = VxComponentUtils::makeButton(
-            {.title = title, .fontSize = 18, .titleColor = "#FFFFFF", .frame = Rect(x, 27, 60, 26)});
+        auto b = VxComponentUtils::makeButton({.title = title,
+                                               .fontSize = 18,
+                                               .titleColor = "#FFFFFF",
+                                               .frame = Rect(x, 27, 60, 26)});
         b->addTarget(ui::TouchUpInside, [weak, action](ui::Control&) {
             if (auto self = weak.lock()) (static_cast<VxPlayListEditView&>(*self).*action)();
         });

@@ -34,8 +34,8 @@ public:
 
     // The entry fields of the playlist dialogs: white text, `owner` as delegate, the left view
     // always shown, a Done return key.
-    static std::shared_ptr<ui::TextField>
-    makeTextField(const ui::Rect& frame, std::weak_ptr<ui::TextFieldDelegate> owner);
+    static std::shared_ptr<ui::TextField> makeTextField(const ui::Rect& frame,
+                                                        std::weak_ptr<ui::TextFieldDelegate> owner);
 
     void textFieldDidBeginEditing(ui::TextField& field) override;
     bool textFieldShouldReturn(ui::TextField& field) override;

@@ -1,5 +1,5 @@
-#include "Common/Widgets/VxMenuController.h"
 #include "Common/Widgets/VxCommonHud.h"
+#include "Common/Widgets/VxMenuController.h"
 #include "Common/Widgets/VxNewPlayListView.h"
 #include "Common/Widgets/VxPlayListEditView.h"
 #include "Common/Widgets/VxPlayListMenuView.h"
@@ -33,7 +33,10 @@ struct Listener : PlayListMenuDelegate, PlayListEditDelegate, NewPlayListDelegat
         heard.push_back("edit " + std::to_string(index) + " [" + title + "] [" +
                         desc.value_or("none") + "]");
     }
-    void newPlayListCreated(const std::string& name) override { heard.push_back("new [" + name + "]"); }
+    void newPlayListCreated(const std::string& name) override
+    {
+        heard.push_back("new [" + name + "]");
+    }
 };
 
 struct Dialogs : ::testing::Test

@@ -39,7 +39,10 @@ struct Card : ::testing::Test
     {
         return state.currentPlayModel ? state.currentPlayModel->title.value_or("?") : "-";
     }
-    static void setMinutes(int64_t m) { SystemUtils::shared().systemSetting->stopAfterPlayMinutes = m; }
+    static void setMinutes(int64_t m)
+    {
+        SystemUtils::shared().systemSetting->stopAfterPlayMinutes = m;
+    }
 };
 
 TEST_F(Card, ASessionLoopsTheListAndAnnouncesEveryItem)
@@ -75,9 +78,9 @@ TEST_F(Card, TheSleepTimerEndsTheSessionNotTheItem)
     {
         const char* name;
         int64_t minutes;
-        double before;                   // played this long, still playing
-        std::optional<int64_t> chosen;   // then this is chosen
-        double after;                    // and after this long
+        double before;                 // played this long, still playing
+        std::optional<int64_t> chosen; // then this is chosen
+        double after;                  // and after this long
         bool stopped;
     } cases[] = {
         {"10 minutes, across items", 10, 599.9, std::nullopt, 0.2, true},

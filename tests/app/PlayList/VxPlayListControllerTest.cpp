@@ -1,8 +1,8 @@
 #include "PlayList/VxPlayListController.h"
 
-#include "Engine/VxAudioPlayer.h"
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxPlayListEditView.h"
+#include "Engine/VxAudioPlayer.h"
 #include "Home/VxListMediaCell.h"
 #include "PlayList/VxStopPlayAfterTimeController.h"
 #include "PlayListFixtures.h"

@@ -9,6 +9,7 @@
 #include "Common/Widgets/VxMenuController.h"
 #include "Common/Widgets/VxPlayListEditView.h"
 #include "EditAudio/VxAudioEditController.h"
+#include "Effects/VxEffectsController.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioPlayer.h"
 #include "Export/VxSetRingtoneController.h"
@@ -16,10 +17,10 @@
 #include "Home/VxMediaListController.h"
 #include "Main/NowPlayingInfoCenter.h"
 #include "PlayList/VxHomePlayView.h"
-#include "PlayList/VxPlaceholderController.h"
 #include "PlayList/VxStopPlayAfterTimeController.h"
 #include "Settings/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
+#include "Transfer/WiFiTransferController.h"
 
 #include "audio/device/AudioPlayer.h"
 #include "foundation/Date.h"
@@ -322,8 +323,7 @@ void VxPlayListController::transfer(const std::any& event)
     if (e->kind == PurperEvent::Case::showActions) {
         currentCellIndex = e->row;
         if (!itemBottomMenu) {
-            itemBottomMenu = ui::make<BottomMenuView>(VxMenuController::itemMoreMenuRows(), false);
-            itemBottomMenu->delegate = self();
+            itemBottomMenu = makeItemMoreMenuForPlayList(self());
             view().addSubview(itemBottomMenu);
         }
         const auto& path = dataArray[e->row]->filePath;
@@ -638,6 +638,15 @@ void VxPlayListController::appendFiles(const VxFileModelList& picked)
 
 // MARK: the song menu
 
+std::shared_ptr<BottomMenuView>
+VxPlayListController::makeItemMoreMenuForPlayList(const std::shared_ptr<VxPlayListController>& page)
+{
+    auto menu = ui::make<BottomMenuView>(VxMenuController::itemMoreMenuRows(), false);
+    menu->setHidden(true);
+    menu->delegate = page;
+    return menu;
+}
+
 void VxPlayListController::openPage(const std::shared_ptr<ui::ViewController>& page,
                                     bool inNavigation)
 {
@@ -695,15 +704,18 @@ void VxPlayListController::runSongCode(int64_t code, const std::string& title,
         if (song->filePath) shareFiles(*song->filePath);
         break;
     case 49:
-        openPage(std::make_shared<VxPlaceholderController>("WiFi Transfer"), false);
+        openPage(std::make_shared<WiFiTransferController>(), false);
         break;
     case BottomMenuView::kFormatCode:
         convertSong(song, title);
         break;
-    case 57:
+    case 57: {
+        auto page = std::make_shared<VxEffectsController>();
+        page->fileModel = song;
         song->initTimeParams();
-        openPage(std::make_shared<VxPlaceholderController>("音效处理"), true);
+        openPage(page, true);
         break;
+    }
     default:
         break;
     }

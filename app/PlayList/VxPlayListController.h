@@ -54,6 +54,9 @@ public:
     void playAllAction();
     void addAction();
 
+    // The per-song menu, rows from the library item menu's table: hidden, the page listening.
+    static std::shared_ptr<BottomMenuView>
+    makeItemMoreMenuForPlayList(const std::shared_ptr<VxPlayListController>& page);
     // Adds copies of the picked items at the top, the first picked with the largest index.
     void appendFiles(const VxFileModelList& picked);
     void playRowAlone(int64_t row);

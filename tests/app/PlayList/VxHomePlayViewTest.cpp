@@ -1,8 +1,11 @@
 #include "PlayList/VxHomePlayView.h"
 
+#include "Home/VxHomeViewController.h"
+
 #include "Common/Widgets/VxCommonHud.h"
 #include "PlayListFixtures.h"
 
+#include "support/ui/ControllerHarness.h"
 #include "support/ui/UiHarness.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -248,3 +251,18 @@ TEST_F(Card, AnItemWithoutAnEndPlaysItsWholeFile)
 }
 
 } // namespace
+
+TEST(HomeHostsTheCard, AsTheLastSectionOfItsContentWithItselfAsHost)
+{
+    Home home;
+    ui::test::ControllerHarness ui;
+    auto screen = std::make_shared<VxHomeViewController>();
+    ui.setRoot(screen);
+    ui.settle();
+    auto card = screen->homePlayView;
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->parentController.lock(), screen);
+    EXPECT_EQ(card->frame().height(), 210); // the content grows by the card's height
+    for (auto& view : screen->view().subviews())
+        if (view != card) EXPECT_LE(view->frame().maxY(), card->frame().minY());
+}

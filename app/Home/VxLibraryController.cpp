@@ -32,23 +32,35 @@ void VxLibraryController::viewDidLoad()
     playListNavigation = std::make_shared<ui::NavigationController>(playListsController);
     addChild(playListNavigation);
     view().addSubview(playListNavigation->viewPtr());
-    // Each page's left bar button shows the other page.
-    auto switchTo = [&](ui::ViewController& page, const char* title, int64_t index) {
-        page.view(); // its own bar items exist once it has loaded
+    // "Playlist" beside the list's sort button, "All" as the playlists page's left bar button.
+    auto switchButton = [&](const char* title, int64_t index) {
         auto b = std::make_shared<ui::Button>(ui::Rect(0, 0, 80, 30));
         b->setTitle(title);
         b->setTitleColor(colorFromHex("#FEFEFE"));
         b->titleLabel().setFont(ui::Font::named("PingFangSC-Regular", 16));
-        b->setFrame(ui::Rect(0, 0, std::ceil(b->intrinsicContentSize().width) + 8, 30));
+        b->setFrame(ui::Rect(0, 0, std::ceil(b->intrinsicContentSize().width) + 16, 30));
         b->addTarget(ui::TouchUpInside, [weak, index](ui::Control&) {
             if (auto self = weak.lock())
                 static_cast<VxLibraryController&>(*self).changeTabIndex(index);
         });
-        page.navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withView(b));
         return b;
     };
-    playListTabButton = switchTo(*mediaListController, "Playlist", 1);
-    allTabButton = switchTo(*playListsController, "All", 0);
+    playListTabButton = switchButton("Playlist", 1);
+    auto& list = mediaListController->view();
+    if (mediaListController->sortBtn) {
+        const auto sort = mediaListController->sortBtn->frame();
+        auto f = playListTabButton->frame();
+        playListTabButton->setFrame(ui::Rect(sort.minX() - 8 - f.width(),
+                                             sort.midY() - f.height() / 2, f.width(), f.height()));
+    }
+    playListTabButton->layer().setBorderWidth(1);
+    playListTabButton->layer().setBorderColor(colorFromHex("#FEFEFE"));
+    playListTabButton->layer().setCornerRadius(6);
+    list.addSubview(playListTabButton);
+    allTabButton = switchButton("All", 0);
+    playListsController->view();
+    playListsController->navigationItem().setLeftBarButtonItem(
+        ui::BarButtonItem::withView(allTabButton));
     changeTabIndex(0);
 
     fnd::NotificationCenter::defaultCenter().addObserver(

@@ -14,7 +14,8 @@ class Button;
 }
 
 // The Library tab: two pages, the media list in its management mode and the playlists, each
-// the root of a navigation screen whose left bar button ("Playlist", "All") shows the other.
+// the root of a navigation screen; "Playlist" beside the list's sort button and the playlists
+// page's left bar button "All" show the other.
 // "VxChangeLibraryTabIndexNotification" with "tabIndex" 0 or 1 shows that page. Counts the list's
 // imports in "allImportTimes" and asks for an interstitial at every third. Main thread only.
 class VxLibraryController : public VxBaseViewController

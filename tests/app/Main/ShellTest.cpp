@@ -1,3 +1,4 @@
+#include "EditAudio/VxAudioEditController.h"
 #include "Home/VxHomeViewController.h"
 #include "Main/AppDelegate.h"
 #include "Main/MyTabBarController.h"
@@ -166,12 +167,14 @@ TEST(Handoff, AnnouncedOnlyOnceTheMainTabScreenWasShown)
     posts = countPosts(AppDelegate::receiveShareFileNotification,
                        [&] { s.app.openURL("Tembrix://late.wav"); });
     EXPECT_EQ(posts, 1);
-    std::string late = *s.app.shareFilePath;
     s.ui.runClock(0.4);
     EXPECT_TRUE(s.app.shareFilePath);
     s.ui.runClock(0.2);
     EXPECT_FALSE(s.app.shareFilePath);
-    EXPECT_EQ(home->receivedLabel->text(), std::filesystem::path(late).filename().string());
+    auto* nav = s.ui.topAs<ui::NavigationController>();
+    ASSERT_NE(nav, nullptr);
+    EXPECT_NE(dynamic_cast<VxAudioEditController*>(ControllerHarness::navigationStack(*nav)[0]),
+              nullptr);
 }
 
 TEST(MainTabs, NotificationSelectsATabOnlyWithAnInteger)

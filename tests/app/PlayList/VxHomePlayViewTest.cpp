@@ -263,6 +263,8 @@ TEST(HomeHostsTheCard, AsTheLastSectionOfItsContentWithItselfAsHost)
     ASSERT_TRUE(card);
     EXPECT_EQ(card->parentController.lock(), screen);
     EXPECT_EQ(card->frame().height(), 210); // the content grows by the card's height
-    for (auto& view : screen->view().subviews())
+    ASSERT_TRUE(screen->scrollView);
+    EXPECT_EQ(card->superview(), screen->scrollView.get());
+    for (auto& view : screen->scrollView->subviews())
         if (view != card) EXPECT_LE(view->frame().maxY(), card->frame().minY());
 }

@@ -1,0 +1,207 @@
+// The home screen's menus: the item menu's codes, and the choice of a source file for
+// separation and the ringtone maker.
+#include "Home/VxHomeViewController.h"
+
+#include "Common/Widgets/VxCommonWidget.h"
+#include "Common/Widgets/VxMenuController.h"
+#include "Common/SystemUtils.h"
+#include "Export/VxSetRingtoneController.h"
+#include "Home/VxMediaListController.h"
+#include "ImportFiles/ImportFromWebController.h"
+#include "ImportFiles/VxDownloadAudioTools.h"
+#include "ImportFiles/VxImportTools.h"
+#include "Separator/VxSepTutorialController.h"
+#include "Separator/VxSeparatorController.h"
+#include "Settings/VxAnalyseTools.h"
+#include "Storage/VxCacheManager.h"
+
+#include "foundation/Dispatch.h"
+#include "foundation/Log.h"
+#include "ui/Clipboard.h"
+#include "ui/controllers/NavigationController.h"
+#include "ui/dialogs/StatusHud.h"
+
+namespace {
+constexpr int64_t shareCode = 48;
+constexpr int64_t deleteCode = 2;
+} // namespace
+
+void VxHomeViewController::openSeparation()
+{
+    auto& setting = SystemUtils::shared().systemSetting;
+    if (setting && setting->haveSepSuccess) {
+        presentSeparatorImportMenu();
+        return;
+    }
+    auto tutorial = std::make_shared<VxSepTutorialController>();
+    tutorial->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+    std::weak_ptr<VxHomeViewController> weak = self();
+    tutorial->openFileSelectorForSep = [weak] {
+        if (auto strong = weak.lock())
+            strong->later(0.2, [](VxHomeViewController& s) { s.presentSeparatorImportMenu(); });
+    };
+    presentInNavigation(tutorial);
+}
+
+void VxHomeViewController::presentImportMenu(ImportPageType type)
+{
+    auto menu = std::make_shared<ImportMenuController>();
+    menu->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+    menu->pageType = type;
+    menu->menuDelegate = self();
+    presentInNavigation(menu);
+}
+
+void VxHomeViewController::presentSeparatorImportMenu()
+{
+    presentImportMenu(ImportPageType::select_for_separator);
+}
+
+void VxHomeViewController::presentRingtoneImportMenu()
+{
+    presentImportMenu(ImportPageType::select_for_ringtone);
+}
+
+void VxHomeViewController::presentProjectList()
+{
+    // FIXME: the project list; until it lands, the saved projects in a sheet.
+    auto projects = VxCacheManager::shared().loadProjects().value_or(VxProjectModelList{});
+    auto sheet = std::make_shared<ui::AlertController>(
+        "最近项目", projects.empty() ? "No saved projects" : "", ui::AlertStyle::ActionSheet);
+    std::weak_ptr<VxHomeViewController> weak = self();
+    for (const auto& p : projects) {
+        if (!p) continue;
+        sheet->addAction(ui::AlertAction::make(p->name.value_or("—"),
+                                               ui::AlertActionStyle::Default,
+                                               [weak, p](const ui::AlertAction&) {
+                                                   if (auto s = weak.lock()) s->projectClick(p);
+                                               }));
+    }
+    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
+    present(sheet, true);
+}
+
+void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
+{
+    const bool forTool = selectPageType == ImportPageType::select_for_separator ||
+                         selectPageType == ImportPageType::select_for_ringtone;
+    switch (code) {
+    case shareCode:
+        shareLibraryItem();
+        return;
+    case deleteCode: {
+        if (!currentItem()) return;
+        std::weak_ptr<VxHomeViewController> weak = self();
+        present(VxCommonWidget::makeOkCancelAlert(
+                    "确定删除", "",
+                    [weak](const ui::AlertAction&) {
+                        if (auto s = weak.lock()) s->deleteLibraryItem();
+                    },
+                    {}),
+                true);
+        return;
+    }
+    case ImportMenuController::mediaLibraryCode: {
+        if (!forTool) return;
+        VxAnalyseTools::eventTrace("separator_menu_choose_library");
+        auto list = std::make_shared<VxMediaListController>();
+        VxMediaListController::observeLibraryReloads(list);
+        list->pageType = selectPageType == ImportPageType::select_for_separator
+                             ? MediaPageType::Separator
+                             : MediaPageType::Ringtone;
+        presentInNavigation(list);
+        return;
+    }
+    case ImportMenuController::photoLibraryCode:
+        VxAnalyseTools::eventTrace("separator_menu_choose_album");
+        fileSelector->presentPicker(32);
+        return;
+    case ImportMenuController::musicLibraryCode:
+        fileSelector->presentPicker(41);
+        return;
+    case ImportMenuController::filesCode:
+        VxAnalyseTools::eventTrace("separator_menu_choose_files");
+        fileSelector->presentPicker(34);
+        return;
+    case ImportMenuController::cloudDriveCode: {
+        VxAnalyseTools::eventTrace("home_media_click_cloud_driver");
+        auto page = std::make_shared<ImportFromWebController>();
+        page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+        std::weak_ptr<VxHomeViewController> weak = self();
+        page->fileDownloaded = [weak](const VxFileModelPtr& file) {
+            if (auto s = weak.lock()) s->takeDownloadedFile(file);
+        };
+        present(page, true);
+        return;
+    }
+    case ImportMenuController::clipboardLinkCode: {
+        const std::string text = ui::Clipboard::text();
+        if (text.empty()) {
+            ui::StatusHud::showError("There is no URL in the clipboard");
+            return;
+        }
+        std::weak_ptr<VxHomeViewController> weak = self();
+        VxDownloadAudioTools::importFromLinkText(text, [weak](const VxFileModelPtr& file) {
+            ui::StatusHud::dismiss();
+            auto s = weak.lock();
+            if (s && file && file->filePath) s->takeDownloadedFile(file);
+        });
+        return;
+    }
+    case ImportMenuController::recordingCode: {
+        auto menu = std::make_shared<VxMenuController>();
+        menu->type = MenuControlType::Select_Simple_Record;
+        menu->notificationName = selectAudioFileNotification;
+        menu->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
+        present(menu, true);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void VxHomeViewController::takeDownloadedFile(const VxFileModelPtr& file)
+{
+    // Cloud and link files of the library's own import menu go into the library.
+    if (selectPageType == ImportPageType::import_to_library_at_home) {
+        VxImportTools::importIntoLibrary({file});
+        return;
+    }
+    handOnLater(file, 0.3);
+}
+
+void VxHomeViewController::handOnLater(const VxFileModelPtr& file, double seconds)
+{
+    if (!file) return;
+    later(seconds, [file](VxHomeViewController& s) { s.openToolWithFile(file); });
+}
+
+void VxHomeViewController::fileSelected(const VxFileModelPtr& file)
+{
+    handOnLater(file, 0.3);
+}
+
+void VxHomeViewController::multiFileSelected(const VxFileModelList& files)
+{
+    if (!files.empty()) handOnLater(files.front(), 0.3);
+}
+
+void VxHomeViewController::SelectAudioFileForSeparator(const VxFileModelPtr& file)
+{
+    handOnLater(file, 0.2);
+}
+
+void VxHomeViewController::openToolWithFile(const VxFileModelPtr& file)
+{
+    if (!file) return;
+    if (!selectPageType || selectPageType == ImportPageType::select_for_separator) {
+        auto page = std::make_shared<VxSeparatorController>();
+        page->fileModel = file;
+        presentInNavigation(page);
+    } else if (selectPageType == ImportPageType::select_for_ringtone) {
+        auto page = std::make_shared<VxSetRingtoneController>();
+        page->fileModel = file;
+        presentInNavigation(page);
+    }
+}

@@ -18,7 +18,8 @@ void TitleMoreView::refreshView()
     if (!titleLabel) {
         titleLabel = std::make_shared<ui::Label>();
         titleLabel->setFont(ui::Font::named("PingFangSC-Medium", 18));
-        titleLabel->setTextColor(colorHexInit(VxDarkUtils::shared().isDark() ? "#FFFFFF" : "#222222"));
+        titleLabel->setTextColor(
+            colorHexInit(VxDarkUtils::shared().isDark() ? "#FFFFFF" : "#222222"));
         addSubview(titleLabel);
     }
     if (!moreView) {

@@ -2,9 +2,9 @@
 // separation and the ringtone maker.
 #include "Home/VxHomeViewController.h"
 
+#include "Common/SystemUtils.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "Common/SystemUtils.h"
 #include "Export/VxSetRingtoneController.h"
 #include "Home/VxMediaListController.h"
 #include "ImportFiles/ImportFromWebController.h"
@@ -71,8 +71,7 @@ void VxHomeViewController::presentProjectList()
     std::weak_ptr<VxHomeViewController> weak = self();
     for (const auto& p : projects) {
         if (!p) continue;
-        sheet->addAction(ui::AlertAction::make(p->name.value_or("—"),
-                                               ui::AlertActionStyle::Default,
+        sheet->addAction(ui::AlertAction::make(p->name.value_or("—"), ui::AlertActionStyle::Default,
                                                [weak, p](const ui::AlertAction&) {
                                                    if (auto s = weak.lock()) s->projectClick(p);
                                                }));
@@ -92,12 +91,12 @@ void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
     case deleteCode: {
         if (!currentItem()) return;
         std::weak_ptr<VxHomeViewController> weak = self();
-        present(VxCommonWidget::makeOkCancelAlert(
-                    "确定删除", "",
-                    [weak](const ui::AlertAction&) {
-                        if (auto s = weak.lock()) s->deleteLibraryItem();
-                    },
-                    {}),
+        present(VxCommonWidget::makeOkCancelAlert("确定删除", "",
+                                                  [weak](const ui::AlertAction&) {
+                                                      if (auto s = weak.lock())
+                                                          s->deleteLibraryItem();
+                                                  },
+                                                  {}),
                 true);
         return;
     }

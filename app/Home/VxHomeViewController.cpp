@@ -3,11 +3,11 @@
 #include "Common/SystemUtils.h"
 #include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
+#include "Common/Widgets/ShowAllView.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "EditAudio/VxAudioEditController.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Common/Widgets/ShowAllView.h"
 #include "Home/TitleMoreView.h"
 #include "Home/VxEditToolIconView.h"
 #include "Main/AppDelegate.h"
@@ -23,10 +23,10 @@
 #include "Video/VxVideoPageMenuController.h"
 
 #include "audio/device/AudioPlayer.h"
+#include "foundation/Date.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
-#include "foundation/Date.h"
 #include "foundation/Timer.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Button.h"
@@ -79,8 +79,7 @@ void VxHomeViewController::later(double seconds, std::function<void(VxHomeViewCo
 }
 
 void VxHomeViewController::observe(
-    const char* name,
-    std::function<void(VxHomeViewController&, const fnd::Notification&)> action)
+    const char* name, std::function<void(VxHomeViewController&, const fnd::Notification&)> action)
 {
     std::weak_ptr<VxHomeViewController> weak = self();
     fnd::NotificationCenter::defaultCenter().addObserver(
@@ -182,8 +181,7 @@ void VxHomeViewController::setupViews()
 {
     const double W = screenW();
     const double S = isPad() ? 20 : ui::DeviceProfile::current().statusBarHeight;
-    scrollView = std::make_shared<ui::ScrollView>(
-        ui::Rect(0, S, W, view().bounds().height() - S));
+    scrollView = std::make_shared<ui::ScrollView>(ui::Rect(0, S, W, view().bounds().height() - S));
     scrollView->showsVerticalScrollIndicator = false;
     scrollView->setAutoresizingMask(ui::FlexibleHeight);
     view().addSubview(scrollView);
@@ -254,8 +252,8 @@ void VxHomeViewController::setupNavigationBar()
         return b;
     };
     // The help button's frame is its picture's; the message button is a 50 x 50 target.
-    helpBtn = headerButton(helpImgName, ui::Rect(W - 106, 15, 21, 20),
-                           &VxHomeViewController::helpAction);
+    helpBtn =
+        headerButton(helpImgName, ui::Rect(W - 106, 15, 21, 20), &VxHomeViewController::helpAction);
     const double helpMidY = helpBtn->frame().midY();
     messageBtn = headerButton("home_message", ui::Rect(W - 158, helpMidY - 25, 50, 50),
                               &VxHomeViewController::messageAction);
@@ -389,9 +387,9 @@ VxFileModelPtr VxHomeViewController::sharedFileModel(const std::string& path)
     const size_t underscore = fileName.rfind('_');
     const std::string title =
         underscore == std::string::npos ? fileName : fileName.substr(underscore + 1);
-    auto item = VxFileModel::make(title, path, VxAESUtils::audioDurationFromUrl(path, 1.0),
-                                  VxTools::fileSizeText(path),
-                                  VxAESUtils::stringFromDate(fnd::Timestamp{fnd::nowSeconds()}), {}, false, false);
+    auto item = VxFileModel::make(
+        title, path, VxAESUtils::audioDurationFromUrl(path, 1.0), VxTools::fileSizeText(path),
+        VxAESUtils::stringFromDate(fnd::Timestamp{fnd::nowSeconds()}), {}, false, false);
     if (video) {
         item->videoFilePath = path;
         item->filePath = std::nullopt;

@@ -137,8 +137,8 @@ private:
     std::shared_ptr<VxHomeViewController> self();
     // Runs a step later on the main queue while the screen lives.
     void later(double seconds, std::function<void(VxHomeViewController&)> step);
-    void observe(const char* name, std::function<void(VxHomeViewController&,
-                                                      const fnd::Notification&)> action);
+    void observe(const char* name,
+                 std::function<void(VxHomeViewController&, const fnd::Notification&)> action);
     void setupViews();
     void setupNavigationBar();
     void presentInNavigation(const std::shared_ptr<ui::ViewController>& page);

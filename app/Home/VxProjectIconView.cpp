@@ -43,8 +43,8 @@ void VxProjectIconView::configView()
     }
     const bool blank = !projectModel || projectModel->projectType == ProjectType::blank;
     const double side = blank ? 32 : b.width() * 0.45;
-    imageView->setFrame(ui::Rect((b.width() - side) / 2, blank ? (b.height() - side) / 2 : 15,
-                                 side, side));
+    imageView->setFrame(
+        ui::Rect((b.width() - side) / 2, blank ? (b.height() - side) / 2 : 15, side, side));
     imageView->setImage(projectModel ? projectPicture(*projectModel) : ui::Image::named("add"));
     nameLabel->setFrame(ui::Rect(6, b.height() - 30, b.width() - 12, 20));
     nameLabel->setHidden(blank);

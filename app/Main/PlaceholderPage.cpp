@@ -8,8 +8,7 @@
 #include "ui/Label.h"
 
 std::shared_ptr<ui::Label> setupPlaceholderPage(VxBaseViewController& page,
-                                                const std::string& title,
-                                                const std::string& line)
+                                                const std::string& title, const std::string& line)
 {
     page.view().setBackgroundColor(colorFromHex("#1F1F1F"));
     page.setTitle(title);
@@ -21,13 +20,15 @@ std::shared_ptr<ui::Label> setupPlaceholderPage(VxBaseViewController& page,
         if (auto strong = weak.lock()) static_cast<VxBaseViewController&>(*strong).backAction();
     });
     page.view().addSubview(close);
-    auto heading = ui::make<ui::Label>(ui::Rect(pageMargin, top + 50, screenWidth() - 2 * pageMargin, 30));
+    auto heading =
+        ui::make<ui::Label>(ui::Rect(pageMargin, top + 50, screenWidth() - 2 * pageMargin, 30));
     heading->setTextColor(ui::Color::white());
     heading->setTextAlignment(ui::TextAlignment::Center);
     heading->setFont(ui::Font::named("PingFangSC-Medium", 18));
     heading->setText(title);
     page.view().addSubview(heading);
-    auto label = ui::make<ui::Label>(ui::Rect(pageMargin, top + 90, screenWidth() - 2 * pageMargin, 30));
+    auto label =
+        ui::make<ui::Label>(ui::Rect(pageMargin, top + 90, screenWidth() - 2 * pageMargin, 30));
     label->setTextColor(ui::Color::gray(0.7));
     label->setTextAlignment(ui::TextAlignment::Center);
     label->setText(line);

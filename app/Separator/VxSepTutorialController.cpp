@@ -19,7 +19,8 @@ void VxSepTutorialController::viewDidLoad()
     chooseFileBtn->layer().setCornerRadius(8);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     chooseFileBtn->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
-        if (auto strong = weak.lock()) static_cast<VxSepTutorialController&>(*strong).chooseFileAction();
+        if (auto strong = weak.lock())
+            static_cast<VxSepTutorialController&>(*strong).chooseFileAction();
     });
     view().addSubview(chooseFileBtn);
 }

@@ -20,17 +20,17 @@
 
 #include "Common/Widgets/ShowAllView.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "audio/device/AudioPlayer.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "foundation/UserDefaults.h"
-#include "ui/Clipboard.h"
+#include "audio/device/AudioPlayer.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
 #include "services/Analytics.h"
 #include "services/ServiceLog.h"
 #include "support/TempHome.h"
 #include "support/audio/SoundFiles.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
+#include "ui/Clipboard.h"
 #include "ui/Label.h"
 #include "ui/app/Application.h"
 #include "ui/controllers/NavigationController.h"
@@ -220,9 +220,9 @@ TEST(HomeRows, FrontOfEachArchiveWithABlankTileWhileThereIsRoom)
     };
     // -1: no archive at all.
     const Case cases[] = {
-        {false, -1, 1, 1}, {false, 0, 1, 1},  {false, 1, 2, 2},  {false, 2, 3, 3},
-        {false, 3, 3, 4},  {false, 4, 3, 3},  {false, 5, 3, 3},  {false, 10, 3, 3},
-        {true, 3, 4, 4},   {true, 4, 5, 3},   {true, 5, 5, 3},   {true, 10, 5, 3},
+        {false, -1, 1, 1}, {false, 0, 1, 1}, {false, 1, 2, 2}, {false, 2, 3, 3},
+        {false, 3, 3, 4},  {false, 4, 3, 3}, {false, 5, 3, 3}, {false, 10, 3, 3},
+        {true, 3, 4, 4},   {true, 4, 5, 3},  {true, 5, 5, 3},  {true, 10, 5, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pad ? "tablet " : "phone ") + std::to_string(c.stored));
@@ -446,8 +446,8 @@ TEST(HomeBadge, CountsReceivedUnreadMessages)
         m->direction = i < 3 || i == 5 ? Message_Direction::Received : Message_Direction::Send;
         messages.push_back(m);
     }
-    ASSERT_TRUE(VxCacheManager::shared().saveMessageArray(messages,
-                                                          VxCacheManager::messageArchivePath()));
+    ASSERT_TRUE(
+        VxCacheManager::shared().saveMessageArray(messages, VxCacheManager::messageArchivePath()));
     fnd::NotificationCenter::defaultCenter().post(VxHomeViewController::refreshMessageNotification);
     EXPECT_EQ(h.screen->unreadMessageNum, 3);
     EXPECT_EQ(h.screen->messageNumLabel->text(), "3");
@@ -557,8 +557,9 @@ TEST(HomeSourcePicking, SourceCodesFollowTheMenusPurpose)
         SCOPED_TRACE(std::to_string(c.code));
         Home h;
         h.open();
-        VxMenuController::setSimpleRecordMaker(
-            [](VxMenuController&, const ui::Rect& frame) { return std::make_shared<ui::View>(frame); });
+        VxMenuController::setSimpleRecordMaker([](VxMenuController&, const ui::Rect& frame) {
+            return std::make_shared<ui::View>(frame);
+        });
         ui::Clipboard::setText("");
         h.screen->selectPageType = c.purpose;
         h.screen->menuItemSelected(c.code, "");
@@ -623,8 +624,8 @@ TEST(HomeSourcePicking, ChosenFileGoesWherePurposeSays)
             Home h;
             h.open();
             h.screen->selectPageType = purpose;
-            auto file = VxFileModel::make("picked", documents("p.wav"), "", "", "", {}, false,
-                                          false);
+            auto file =
+                VxFileModel::make("picked", documents("p.wav"), "", "", "", {}, false, false);
             double delay = 0.3;
             if (way == 0) {
                 h.screen->fileSelected(file);
@@ -701,8 +702,8 @@ TEST(HomeLibraryRow, ShareAndDeleteNeedTheIndexOfAShownItem)
     Home h;
     h.saveLibrary(2);
     h.open();
-    for (std::optional<int64_t> index : {std::optional<int64_t>{}, std::optional<int64_t>{7},
-                                         std::optional<int64_t>{-1}}) {
+    for (std::optional<int64_t> index :
+         {std::optional<int64_t>{}, std::optional<int64_t>{7}, std::optional<int64_t>{-1}}) {
         h.screen->currentCellIndex = index;
         h.screen->menuItemSelected(2, "");
         h.screen->menuItemSelected(48, "");

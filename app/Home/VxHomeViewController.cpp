@@ -165,14 +165,7 @@ void VxHomeViewController::viewWillDisappear(bool animated)
     VxBaseViewController::viewWillDisappear(animated);
     pauseSharedPlayer();
     if (auto item = currentItem()) item->played = false;
-    for (auto& tile : libraryViewArray) {
-        if (tile->fileModel) tile->fileModel->played = false;
-        pauseSharedPlayer();
-        if (!tile->parentController.expired())
-            NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(std::nullopt);
-        tile->refreshPlayState();
-    }
-    fnd::NotificationCenter::defaultCenter().post(libraryStopPlayNotification);
+    stopAllPlayback();
 }
 
 // MARK: page

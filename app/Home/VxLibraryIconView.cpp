@@ -5,8 +5,6 @@
 #include "Home/VxEditToolIconView.h"
 #include "Home/VxHomeViewController.h"
 
-#include "audio/device/AudioPlayer.h"
-#include "foundation/Timer.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
@@ -77,10 +75,7 @@ void VxLibraryIconView::togglePlayback()
 {
     auto item = fileModel;
     if (item->played) {
-        auto& shared = VxAudioPlayer::shared();
-        if (shared.player) shared.player->pause();
-        if (shared.timer) shared.timer->invalidate();
-        shared.timer.reset();
+        VxHomeViewController::pauseSharedPlayer();
         item->played = false;
         refreshPlayState();
         return;

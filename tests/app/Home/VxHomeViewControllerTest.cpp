@@ -67,6 +67,8 @@ struct Home
         info.isIPad = pad;
         SystemUtils::shared().systemSetting->haveSepSuccess = false;
         std::filesystem::create_directories(VxFilePathManager::documentsDir());
+        // An empty library, so the first-launch samples do not arrive while a test runs.
+        VxCacheManager::shared().saveFileModelArray({}, VxCacheManager::libraryArchivePath());
         ui::Application::shared().setLauncher([this](const std::vector<std::string>& argv) {
             launches.push_back(argv);
             return true;
@@ -218,7 +220,7 @@ TEST(HomeRows, FrontOfEachArchiveWithABlankTileWhileThereIsRoom)
         int stored;
         size_t projectTiles, libraryTiles;
     };
-    // -1: no archive at all.
+    // -1: no project archive, an unreadable library archive.
     const Case cases[] = {
         {false, -1, 1, 1}, {false, 0, 1, 1}, {false, 1, 2, 2}, {false, 2, 3, 3},
         {false, 3, 3, 4},  {false, 4, 3, 3}, {false, 5, 3, 3}, {false, 10, 3, 3},
@@ -230,6 +232,9 @@ TEST(HomeRows, FrontOfEachArchiveWithABlankTileWhileThereIsRoom)
         if (c.stored >= 0) {
             h.saveProjects(c.stored);
             h.saveLibrary(c.stored);
+        } else {
+            std::filesystem::remove(VxCacheManager::libraryArchivePath());
+            std::filesystem::create_directory(VxCacheManager::libraryArchivePath());
         }
         h.open();
         auto& s = *h.screen;

@@ -2,6 +2,7 @@
 #include "Home/VxHomeViewController.h"
 
 #include "Common/Widgets/VxCommonWidget.h"
+#include "EditAudio/VxAudioEditController.h"
 #include "Storage/VxCacheManager.h"
 
 void VxHomeViewController::offerProjectRecovery()
@@ -15,7 +16,10 @@ void VxHomeViewController::offerProjectRecovery()
         "Discard", "Recovery",
         [weak, project](const ui::AlertAction&) {
             auto self = std::static_pointer_cast<VxHomeViewController>(weak.lock());
-            if (self) self->presentEditor()->openWithProject(project);
+            if (!self) return;
+            auto editor = std::make_shared<VxAudioEditController>();
+            editor->openWithProject(project);
+            self->presentInNavigation(editor);
         },
         [](const ui::AlertAction&) { VxCacheManager::shared().deleteTempProject(); });
     present(alert, true);

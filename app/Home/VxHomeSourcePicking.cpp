@@ -7,6 +7,7 @@
 #include "Common/Widgets/VxMenuController.h"
 #include "Export/VxSetRingtoneController.h"
 #include "Home/VxMediaListController.h"
+#include "Home/VxProjectListController.h"
 #include "ImportFiles/ImportFromWebController.h"
 #include "ImportFiles/VxDownloadAudioTools.h"
 #include "ImportFiles/VxImportTools.h"
@@ -64,20 +65,7 @@ void VxHomeViewController::presentRingtoneImportMenu()
 
 void VxHomeViewController::presentProjectList()
 {
-    // FIXME: the project list; until it lands, the saved projects in a sheet.
-    auto projects = VxCacheManager::shared().loadProjects().value_or(VxProjectModelList{});
-    auto sheet = std::make_shared<ui::AlertController>(
-        "最近项目", projects.empty() ? "No saved projects" : "", ui::AlertStyle::ActionSheet);
-    std::weak_ptr<VxHomeViewController> weak = self();
-    for (const auto& p : projects) {
-        if (!p) continue;
-        sheet->addAction(ui::AlertAction::make(p->name.value_or("—"), ui::AlertActionStyle::Default,
-                                               [weak, p](const ui::AlertAction&) {
-                                                   if (auto s = weak.lock()) s->projectClick(p);
-                                               }));
-    }
-    sheet->addAction(ui::AlertAction::make("取消", ui::AlertActionStyle::Cancel));
-    present(sheet, true);
+    presentInNavigation(std::make_shared<VxProjectListController>());
 }
 
 void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)

@@ -4,7 +4,6 @@
 #include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/ShowAllView.h"
-#include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "EditAudio/VxAudioEditController.h"
 #include "Engine/VxAudioPlayer.h"
@@ -149,7 +148,7 @@ void VxHomeViewController::viewDidLoad()
     defaults.setInteger("openAppTimes", defaults.integer("openAppTimes") + 1);
     if (auto* app = AppDelegate::shared()) app->haveShowMainTab = true;
     reloadMessageData();
-    later(0.3, [](VxHomeViewController& s) { s.checkProjectRecovery(); });
+    later(0.3, [](VxHomeViewController& s) { s.offerProjectRecovery(); });
 }
 
 void VxHomeViewController::viewWillAppear(bool animated)
@@ -335,26 +334,6 @@ void VxHomeViewController::functionClick(const std::optional<std::string>& title
 }
 
 // MARK: recovery, hand-over, playback, scrolling
-
-void VxHomeViewController::checkProjectRecovery()
-{
-    auto project = VxCacheManager::shared().loadTempProject();
-    if (!project) return;
-    std::weak_ptr<VxHomeViewController> weak = self();
-    auto alert = VxCommonWidget::makeConfirmAlert(
-        "Project Recovery",
-        "The last edited project was not saved correctly. Do you want to recovery editing?",
-        "Discard", "Recovery",
-        [weak, project](const ui::AlertAction&) {
-            auto strong = weak.lock();
-            if (!strong) return;
-            auto editor = std::make_shared<VxAudioEditController>();
-            editor->openWithProject(project);
-            strong->presentInNavigation(editor);
-        },
-        [](const ui::AlertAction&) { VxCacheManager::shared().deleteTempProject(); });
-    present(alert, true);
-}
 
 void VxHomeViewController::receiveShareFile()
 {

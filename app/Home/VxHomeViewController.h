@@ -79,8 +79,9 @@ public:
     void stopAllPlayback();
     // Pauses the shared whole-file player and drops its timer.
     static void pauseSharedPlayer();
-    // The interrupted-edit alert, when a temporary project can be read.
-    void checkProjectRecovery();
+    // 0.3 s after load: an autosave left by an edit that did not end offers the project back
+    // ("Recovery" opens it in a new editor, "Discard" deletes the autosave).
+    void offerProjectRecovery();
 
     // Header.
     void messageAction();
@@ -102,6 +103,8 @@ public:
     void presentRingtoneImportMenu();
     // The show-all link of the recent projects.
     void presentProjectList();
+    // Presents the page full screen as the root of a new navigation screen.
+    void presentInNavigation(const std::shared_ptr<ui::ViewController>& page);
     void fileSelected(const VxFileModelPtr& file) override;
     void multiFileSelected(const VxFileModelList& files) override;
     void SelectAudioFileForSeparator(const VxFileModelPtr& file);
@@ -141,7 +144,6 @@ private:
                  std::function<void(VxHomeViewController&, const fnd::Notification&)> action);
     void setupViews();
     void setupNavigationBar();
-    void presentInNavigation(const std::shared_ptr<ui::ViewController>& page);
     void presentImportMenu(ImportPageType type);
     void takeDownloadedFile(const VxFileModelPtr& file);
     void handOnLater(const VxFileModelPtr& file, double seconds);

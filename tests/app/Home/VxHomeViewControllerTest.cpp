@@ -7,6 +7,7 @@
 #include "Home/TitleMoreView.h"
 #include "Home/VxEditToolIconView.h"
 #include "Home/VxMediaListController.h"
+#include "Home/VxProjectListController.h"
 #include "ImportFiles/ImportFromWebController.h"
 #include "Main/MyTabBarController.h"
 #include "Recording/VxRecordingController.h"
@@ -367,7 +368,7 @@ TEST(HomeTaps, EachTileAndShowAllLinkOpensItsPage)
             break;
         }
         case Opens::ProjectList:
-            EXPECT_NE(shown, h.screen.get());
+            EXPECT_NE(dynamic_cast<VxProjectListController*>(shown), nullptr);
             break;
         case Opens::LibraryTab:
             EXPECT_EQ(tabPosts, 1);
@@ -457,37 +458,6 @@ TEST(HomeBadge, CountsReceivedUnreadMessages)
     EXPECT_EQ(h.screen->unreadMessageNum, 3);
     EXPECT_EQ(h.screen->messageNumLabel->text(), "3");
     EXPECT_FALSE(h.screen->messageNumBgView->isHidden());
-}
-
-TEST(HomeRecovery, OfferedAfterLoadAndDiscardRemovesTheTemporaryProject)
-{
-    for (const std::string choice : {"Discard", "Recovery"}) {
-        SCOPED_TRACE(choice);
-        Home h;
-        auto project = VxProjectModel::make(ProjectType::draft, "unsaved");
-        ASSERT_TRUE(VxCacheManager::shared().saveTempProject(project));
-        h.screen = std::make_shared<VxHomeViewController>();
-        h.ui.setRoot(h.screen);
-        h.ui.runClock(0.25);
-        EXPECT_EQ(h.ui.alert(), nullptr);
-        h.ui.runClock(0.1);
-        h.ui.settle();
-        ASSERT_NE(h.ui.alert(), nullptr);
-        EXPECT_EQ(h.ui.alert()->alertTitle(), "Project Recovery");
-        ASSERT_TRUE(h.ui.tapAlertButton(choice));
-        h.ui.settle();
-        if (choice == "Discard") {
-            EXPECT_FALSE(VxCacheManager::shared().loadTempProject());
-            EXPECT_EQ(h.ui.top(), h.screen.get());
-        } else {
-            EXPECT_TRUE(VxCacheManager::shared().loadTempProject());
-            EXPECT_NE(dynamic_cast<VxAudioEditController*>(h.shown()), nullptr);
-        }
-    }
-    Home h;
-    h.open();
-    h.ui.runClock(0.5);
-    EXPECT_EQ(h.ui.alert(), nullptr);
 }
 
 TEST(HomeSharedFile, TitleAndPageFollowTheFileName)

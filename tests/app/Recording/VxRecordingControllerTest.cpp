@@ -6,6 +6,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Engine/VxAudioGraphPlayer.h"
+#include "Home/VxEditToolIconView.h"
 #include "Home/VxHomeViewController.h"
 #include "Home/VxMediaListController.h"
 
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -363,7 +365,10 @@ TEST(RecordingStudioEntry, HomeOpensTheRecordingPageFullScreenInItsOwnNavigation
     auto homeScreen = std::make_shared<VxHomeViewController>();
     h.setRoot(homeScreen);
     h.settle();
-    h.tap(*homeScreen->recordingButton);
+    auto tile = std::find_if(homeScreen->toolViews.begin(), homeScreen->toolViews.end(),
+                             [](const auto& t) { return t->title == "录音棚"; });
+    ASSERT_NE(tile, homeScreen->toolViews.end());
+    h.tap(**tile);
     h.settle();
     auto* nav = h.topAs<ui::NavigationController>();
     ASSERT_TRUE(nav);

@@ -62,11 +62,12 @@ void NqeHttpClient::reportUploadProgress(const net::TransferProgress& progress,
     fnd::log(line.str());
 }
 
-void NqeHttpClient::postEncrypted(const std::string& address, VxJson fields,
-                                  std::function<void(const std::optional<VxJson>&)> success,
-                                  std::function<void(const std::string&)> failure)
+net::TransferHandlePtr
+NqeHttpClient::postEncrypted(const std::string& address, VxJson fields,
+                             std::function<void(const std::optional<VxJson>&)> success,
+                             std::function<void(const std::string&)> failure)
 {
-    VxServerExchange::postEnveloped(address, std::move(fields), headerDic,
+    return VxServerExchange::postEnveloped(address, std::move(fields), headerDic,
                                     [success, failure](fnd::Result<std::string> reply) {
                                         handleReply(reply, success, failure);
                                     });
@@ -86,10 +87,30 @@ void NqeHttpClient::handleReply(const fnd::Result<std::string>& replyText,
         failure(reply.failureText);
 }
 
-void NqeHttpClient::downloadToDocuments(const std::string& address, const std::string& fileName,
-                                        std::function<void(const std::string&)> success,
-                                        std::function<void(const std::string&)> failure,
-                                        std::function<void(const net::TransferProgress&)> progress)
+net::TransferHandlePtr
+NqeHttpClient::upload(const std::string& address, const VxHeaders& headers,
+                      net::MultipartForm form, std::function<void(double)> progress,
+                      std::function<void(fnd::Result<std::string>)> onReply)
+{
+    net::HttpRequest request;
+    request.url = address;
+    request.method = "POST";
+    for (const auto& [name, value] : headers)
+        request.setHeader(name, value);
+    request.anyStatus = true;
+    return sessionManager()->upload(
+        std::move(request), std::move(form),
+        [progress](const net::TransferProgress& p) { reportUploadProgress(p, progress); },
+        [onReply](fnd::Result<net::HttpResponse> r) {
+            onReply(VxServerExchange::replyText(r));
+        });
+}
+
+net::TransferHandlePtr
+NqeHttpClient::downloadToDocuments(const std::string& address, const std::string& fileName,
+                                   std::function<void(const std::string&)> success,
+                                   std::function<void(const std::string&)> failure,
+                                   std::function<void(const net::TransferProgress&)> progress)
 {
     auto failed = [failure] {
         fnd::log("failed");
@@ -98,11 +119,11 @@ void NqeHttpClient::downloadToDocuments(const std::string& address, const std::s
     const auto name = plainFileName(fileName);
     if (!name) {
         fnd::mainQueue().async(failed);
-        return;
+        return std::make_shared<net::TransferHandle>();
     }
     net::HttpRequest request;
     request.url = address;
-    net::HttpSession::shared()->download(std::move(request), fnd::Paths::documents() / *name,
+    return net::HttpSession::shared()->download(std::move(request), fnd::Paths::documents() / *name,
                                          std::move(progress),
                                          [success, failed](fnd::Result<std::filesystem::path> r) {
                                              if (r)

@@ -21,13 +21,29 @@ std::string prettyJson(const VxJson& value)
     return value.dump(2, ' ', false, VxJson::error_handler_t::replace);
 }
 
-void postEnveloped(const std::string& address, VxJson fields, const VxHeaders& headers,
-                   std::function<void(fnd::Result<std::string>)> onReply)
+fnd::Result<std::string> replyText(const fnd::Result<net::HttpResponse>& r)
+{
+    if (!r) return fnd::Result<std::string>::failure(r.message());
+    auto text = r->text();
+    const bool success = r->statusCode >= 200 && r->statusCode < 300;
+    if (!success &&
+        (!text || !VxAESUtils::decryptJavaServerAes(*text, VxServerSettings::envelopeKey())))
+        return fnd::Result<std::string>::failure(net::statusFailureText(r->statusCode));
+    if (!text) return fnd::Result<std::string>::failure(kNotTextText);
+    return std::move(*text);
+}
+
+net::TransferHandlePtr postEnveloped(const std::string& address, VxJson fields,
+                                     const VxHeaders& headers,
+                                     std::function<void(fnd::Result<std::string>)> onReply)
 {
     if (address.empty()) {
-        fnd::mainQueue().async(
-            [onReply] { onReply(fnd::Result<std::string>::failure(kNoAddressText)); });
-        return;
+        auto handle = std::make_shared<net::TransferHandle>();
+        fnd::mainQueue().async([onReply, handle] {
+            onReply(fnd::Result<std::string>::failure(handle->cancelled() ? net::kCancelledText
+                                                                          : kNoAddressText));
+        });
+        return handle;
     }
     const std::string json = prettyJson(addCommonParams(std::move(fields)));
     const auto body = QltSecurity::encryptJavaServerAes(json, VxServerSettings::envelopeKey());
@@ -42,18 +58,9 @@ void postEnveloped(const std::string& address, VxJson fields, const VxHeaders& h
     // A reply of another status is judged like any other when it holds an envelope, so the
     // server's own message reaches the user.
     request.anyStatus = true;
-    net::HttpSession::shared()->send(
-        std::move(request), [onReply](fnd::Result<net::HttpResponse> r) {
-            if (!r) return onReply(fnd::Result<std::string>::failure(r.message()));
-            auto text = r->text();
-            const bool success = r->statusCode >= 200 && r->statusCode < 300;
-            if (!success && (!text || !VxAESUtils::decryptJavaServerAes(
-                                          *text, VxServerSettings::envelopeKey())))
-                return onReply(
-                    fnd::Result<std::string>::failure(net::statusFailureText(r->statusCode)));
-            if (!text) return onReply(fnd::Result<std::string>::failure(kNotTextText));
-            onReply(std::move(*text));
-        });
+    return net::HttpSession::shared()->send(
+        std::move(request),
+        [onReply](fnd::Result<net::HttpResponse> r) { onReply(replyText(r)); });
 }
 
 VxServerReply readReply(const fnd::Result<std::string>& replyText)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/Result.h"
+#include "net/HttpTypes.h"
+#include "net/TransferHandle.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,9 +45,13 @@ std::string prettyJson(const VxJson& value);
 // Sends the fields plus the common parameters as an enveloped "text/plain" POST through the
 // default session, with the extra headers. The reply arrives on the main queue as text (in the
 // character set it names, else ISO-8859-1) or as the failure text. An empty address fails at
-// once with a clear text.
-void postEnveloped(const std::string& address, VxJson fields, const VxHeaders& headers,
+// once with a clear text. The handle cancels the request.
+net::TransferHandlePtr postEnveloped(const std::string& address, VxJson fields, const VxHeaders& headers,
                    std::function<void(fnd::Result<std::string>)> onReply);
+
+// The text of a reply sent with anyStatus: a reply of another status counts only when it opens
+// as an envelope (so the server's own message reaches the user), else it fails with its status.
+fnd::Result<std::string> replyText(const fnd::Result<net::HttpResponse>& reply);
 
 // Opens a reply envelope text and judges it. A reply that decodes but is no object with an
 // integer "code" is a failure with the generic text.

@@ -72,6 +72,11 @@ std::string customerServiceAccount()
     return setting("customerServiceAccount");
 }
 
+std::string separationAppId()
+{
+    return textOf(load(), "separationAppId").value_or("");
+}
+
 std::string envelopeIv()
 {
     return setting("envelopeIv");

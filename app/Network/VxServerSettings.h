@@ -28,6 +28,9 @@ std::string envelopeIv();
 // The customer-service account shown to users in China ("customerServiceAccount").
 std::string customerServiceAccount();
 
+// The app's id at the separation service ("separationAppId"); empty when not set.
+std::string separationAppId();
+
 // The stored envelope text of an endpoint; nothing when the settings have none for the role.
 std::optional<std::string> storedEndpoint(std::string_view role);
 

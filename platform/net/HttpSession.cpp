@@ -40,23 +40,42 @@ struct ProgressRelay
 };
 
 template <typename T, typename Unwrap>
-void startJob(TransferJob job, ProgressHandler progress,
-              std::function<void(fnd::Result<T>)> completion, Unwrap unwrap)
+TransferHandlePtr startJob(TransferJob job, ProgressHandler progress,
+                           std::function<void(fnd::Result<T>)> completion, Unwrap unwrap)
 {
+    auto handle = std::make_shared<TransferHandle>();
+    handle->wake = [] { TransferEngine::instance().wakeup(); };
+    job.handle = handle;
+    const bool download = job.kind == TransferKind::Download;
+    const std::filesystem::path destination = job.destination;
     if (progress) {
         auto relay = std::make_shared<ProgressRelay>();
         relay->handler = std::move(progress);
-        job.progress = [relay](const TransferProgress& p) { ProgressRelay::forward(relay, p); };
+        job.progress = [relay, handle](const TransferProgress& p) {
+            if (!handle->cancelled()) ProgressRelay::forward(relay, p);
+        };
     }
     // A transfer in flight keeps the virtual clock of tests still.
     fnd::RunLoop::main().backgroundWorkBegan();
-    job.done = [completion = std::move(completion), unwrap](fnd::Result<HttpResponse> outcome) {
+    job.done = [completion = std::move(completion), unwrap, handle, download,
+                destination](fnd::Result<HttpResponse> outcome) {
         fnd::Result<T> result = outcome ? fnd::Result<T>(unwrap(std::move(*outcome)))
                                         : fnd::Result<T>::failure(outcome.message());
-        fnd::mainQueue().async([completion, result]() mutable { completion(std::move(result)); });
+        fnd::mainQueue().async([completion, result, handle, download, destination]() mutable {
+            // A cancel that came while the finished transfer was on its way still wins.
+            if (handle->cancelled() && result) {
+                if (download) {
+                    std::error_code ignored;
+                    std::filesystem::remove(destination, ignored);
+                }
+                result = fnd::Result<T>::failure(kCancelledText);
+            }
+            completion(std::move(result));
+        });
         fnd::RunLoop::main().backgroundWorkEnded();
     };
     TransferEngine::instance().start(std::move(job));
+    return handle;
 }
 
 HttpResponse keepResponse(HttpResponse&& r)
@@ -74,16 +93,16 @@ const std::shared_ptr<HttpSession>& HttpSession::shared()
     return *session;
 }
 
-void HttpSession::send(HttpRequest request,
+TransferHandlePtr HttpSession::send(HttpRequest request,
                        std::function<void(fnd::Result<HttpResponse>)> completion)
 {
     TransferJob job;
     job.request = std::move(request);
     job.configuration = config;
-    startJob<HttpResponse>(std::move(job), {}, std::move(completion), keepResponse);
+    return startJob<HttpResponse>(std::move(job), {}, std::move(completion), keepResponse);
 }
 
-void HttpSession::upload(HttpRequest request, MultipartForm form, ProgressHandler progress,
+TransferHandlePtr HttpSession::upload(HttpRequest request, MultipartForm form, ProgressHandler progress,
                          std::function<void(fnd::Result<HttpResponse>)> completion)
 {
     TransferJob job;
@@ -91,11 +110,11 @@ void HttpSession::upload(HttpRequest request, MultipartForm form, ProgressHandle
     job.configuration = config;
     job.kind = TransferKind::Upload;
     job.form = std::move(form);
-    startJob<HttpResponse>(std::move(job), std::move(progress), std::move(completion),
+    return startJob<HttpResponse>(std::move(job), std::move(progress), std::move(completion),
                            keepResponse);
 }
 
-void HttpSession::download(HttpRequest request, std::filesystem::path destination,
+TransferHandlePtr HttpSession::download(HttpRequest request, std::filesystem::path destination,
                            ProgressHandler progress,
                            std::function<void(fnd::Result<std::filesystem::path>)> completion)
 {
@@ -104,7 +123,7 @@ void HttpSession::download(HttpRequest request, std::filesystem::path destinatio
     job.configuration = config;
     job.kind = TransferKind::Download;
     job.destination = destination;
-    startJob<std::filesystem::path>(std::move(job), std::move(progress), std::move(completion),
+    return startJob<std::filesystem::path>(std::move(job), std::move(progress), std::move(completion),
                                     [destination](HttpResponse&&) { return destination; });
 }
 

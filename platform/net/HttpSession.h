@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/HttpStream.h"
+#include "net/TransferHandle.h"
 #include "net/HttpTypes.h"
 
 #include <functional>
@@ -24,15 +25,16 @@ public:
 
     const SessionConfiguration& configuration() const { return config; }
 
+    // Each transfer returns the handle that cancels it.
     // The reply with its body in memory.
-    void send(HttpRequest request, std::function<void(fnd::Result<HttpResponse>)> completion);
+    TransferHandlePtr send(HttpRequest request, std::function<void(fnd::Result<HttpResponse>)> completion);
     // The form is the request body; progress counts the bytes sent.
-    void upload(HttpRequest request, MultipartForm form, ProgressHandler progress,
+    TransferHandlePtr upload(HttpRequest request, MultipartForm form, ProgressHandler progress,
                 std::function<void(fnd::Result<HttpResponse>)> completion);
     // The body goes to a temporary file beside the destination, renamed over it on success; on
     // failure an existing destination stays as it was. The folder must exist. Progress counts
     // the bytes received (total -1 while unknown).
-    void download(HttpRequest request, std::filesystem::path destination, ProgressHandler progress,
+    TransferHandlePtr download(HttpRequest request, std::filesystem::path destination, ProgressHandler progress,
                   std::function<void(fnd::Result<std::filesystem::path>)> completion);
 
     // A GET whose body is handed to `chunk` piece by piece as it arrives, and `ended` runs

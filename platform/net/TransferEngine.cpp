@@ -51,6 +51,12 @@ struct Active
     }
 };
 
+bool cancelled(const Active& a)
+{
+    return (a.job.handle && a.job.handle->cancelled()) ||
+           (a.job.stream && a.job.stream->cancelled());
+}
+
 std::uint64_t limitOf(const Active& a)
 {
     switch (a.job.kind) {
@@ -102,6 +108,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
         a.received += n;
         return n;
     }
+    if (cancelled(a)) return 0;
     a.received += n;
     if (a.job.kind != TransferKind::Download) {
         a.response.body.append(data, n);
@@ -132,6 +139,7 @@ int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
                curl_off_t ulNow)
 {
     auto& a = *static_cast<Active*>(user);
+    if (cancelled(a)) return 1; // aborts the transfer
     if (a.job.kind == TransferKind::Upload)
         report(a, ulNow, ulTotal > 0 ? ulTotal : -1);
     else
@@ -141,6 +149,7 @@ int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
 
 std::string describe(CURLcode code, const Active& a)
 {
+    if (cancelled(a)) return kCancelledText;
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         return "The request timed out.";
@@ -171,7 +180,6 @@ std::string describe(CURLcode code, const Active& a)
         return "A file of the upload cannot be read.";
     case CURLE_WRITE_ERROR:
         if (a.refusedStatus) return statusFailureText(a.refusedStatus);
-        if (a.job.stream && a.job.stream->cancelled()) return "cancelled";
         if (a.tooLarge) return "The reply is larger than " + std::to_string(limitOf(a)) + " bytes.";
         if (!a.writeError.empty()) return "The download cannot be written: " + a.writeError;
         break;
@@ -301,6 +309,7 @@ std::string prepare(Active& a)
 
 Outcome finish(Active& a, CURLcode code)
 {
+    if (cancelled(a)) return Outcome::failure(kCancelledText);
     if (code != CURLE_OK) return Outcome::failure(describe(code, a));
     long status = 0;
     curl_easy_getinfo(a.easy, CURLINFO_RESPONSE_CODE, &status);
@@ -374,22 +383,22 @@ struct TransferEngine::State
         }
     }
 
-    // Ends cancelled streams and lets held ones go on when their consumer asked.
+    // Ends cancelled transfers and lets held streams go on when their consumer asked.
     void serviceStreams()
     {
         for (auto it = active.begin(); it != active.end();) {
             Active& a = **it;
-            if (a.job.kind != TransferKind::Stream) {
-                ++it;
-                continue;
-            }
-            if (a.job.stream->cancelled()) {
+            if (cancelled(a)) {
                 std::unique_ptr<Active> gone = std::move(*it);
                 it = active.erase(it);
                 curl_multi_remove_handle(multi, gone->easy);
                 auto done = std::move(gone->job.done);
                 gone.reset();
-                done(Outcome::failure("cancelled"));
+                done(Outcome::failure(kCancelledText));
+                continue;
+            }
+            if (a.job.kind != TransferKind::Stream) {
+                ++it;
                 continue;
             }
             if (a.paused && a.job.stream->takeResume()) {
@@ -404,7 +413,7 @@ struct TransferEngine::State
     {
         auto a = std::make_unique<Active>();
         a->job = std::move(job);
-        std::string error = prepare(*a);
+        std::string error = cancelled(*a) ? kCancelledText : prepare(*a);
         if (error.empty() && curl_multi_add_handle(multi, a->easy) != CURLM_OK)
             error = "The transfer cannot be started.";
         if (!error.empty()) {

@@ -2,6 +2,7 @@
 
 #include "net/HttpStream.h"
 #include "net/HttpTypes.h"
+#include "net/TransferHandle.h"
 
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ struct TransferJob
     std::filesystem::path destination;  // Download
     std::shared_ptr<HttpStream> stream; // Stream
     HttpStream::ChunkHandler chunk;     // Stream
+    TransferHandlePtr handle;           // all but Stream
     // Both run on the engine's thread; `done` exactly once.
     std::function<void(const TransferProgress&)> progress;
     std::function<void(fnd::Result<HttpResponse>)> done;

@@ -401,10 +401,10 @@ TEST(HomeTaps, TutorialsFileChoiceOpensTheSeparationMenuLater)
     h.ui.settle();
     auto* tutorial = dynamic_cast<VxSepTutorialController*>(h.shown());
     ASSERT_NE(tutorial, nullptr);
-    h.ui.tap(*tutorial->chooseFileBtn);
+    h.ui.tap(*tutorial->nextButton);
     h.ui.runClock(0.1);
     EXPECT_EQ(dynamic_cast<ImportMenuController*>(h.shown()), nullptr);
-    h.ui.runClock(0.15);
+    h.ui.runClock(1);
     h.ui.settle();
     auto* menu = dynamic_cast<ImportMenuController*>(h.shown());
     ASSERT_NE(menu, nullptr);

@@ -284,7 +284,7 @@ struct Server::Impl
     std::thread acceptor;
     mutable std::mutex lock;
     mutable std::condition_variable changed;
-    std::map<std::string, Reply> routes;
+    std::map<std::string, std::vector<Reply>> routes; // each request takes the next; the last repeats
     std::vector<Request> recorded;
     std::vector<std::thread> connections;
     std::vector<int> openFds;
@@ -416,7 +416,10 @@ struct Server::Impl
             Reply reply = Reply::text(404, "<html><body>Not Found</body></html>", "text/html");
             {
                 std::lock_guard<std::mutex> guard(lock);
-                if (auto it = routes.find(req.path); it != routes.end()) reply = it->second;
+                if (auto it = routes.find(req.path); it != routes.end()) {
+                    reply = it->second.front();
+                    if (it->second.size() > 1) it->second.erase(it->second.begin());
+                }
                 recorded.push_back(req);
             }
             changed.notify_all();
@@ -497,7 +500,14 @@ std::string Server::url(std::string_view pathAndQuery) const
 void Server::respond(std::string path, Reply reply)
 {
     std::lock_guard<std::mutex> guard(impl->lock);
-    impl->routes[std::move(path)] = std::move(reply);
+    impl->routes[std::move(path)] = {std::move(reply)};
+}
+
+void Server::respondInTurn(std::string path, std::vector<Reply> replies)
+{
+    if (replies.empty()) return;
+    std::lock_guard<std::mutex> guard(impl->lock);
+    impl->routes[std::move(path)] = std::move(replies);
 }
 
 std::vector<Request> Server::requests() const

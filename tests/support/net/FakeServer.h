@@ -93,6 +93,8 @@ public:
 
     // Every request to the path (query ignored) gets the reply; unknown paths get a 404.
     void respond(std::string path, Reply reply);
+    // Requests to the path take the replies in turn; the last one repeats.
+    void respondInTurn(std::string path, std::vector<Reply> replies);
 
     std::vector<Request> requests() const;
     // Waits (bounded) until at least n requests were recorded.

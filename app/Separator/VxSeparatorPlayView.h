@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Common/Widgets/VxWavePlotView.h"
+#include "Engine/VxAudioGraphCtrl.h"
+#include "Model/VxFileModel.h"
+#include "Separator/SeparatorType.h"
+
+#include "ui/View.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace fnd {
+class Timer;
+}
+namespace ui {
+class Button;
+class Label;
+} // namespace ui
+class VxBaseViewController;
+
+// What a card in Separator_detail mode plays: its owner's stems through the owner's engine.
+class VxSeparatorMixSource
+{
+public:
+    virtual ~VxSeparatorMixSource() = default;
+    virtual VxTrackList mixTracks() = 0;
+    virtual VxAudioGraphCtrl* audioGraphCtrl() = 0;
+};
+
+// A card with one item's file row and waveform and a red play line moving over it. In
+// Separator_home mode it plays its own file with the shared single-file player, starting by
+// itself once the waveform is drawn and looping at the end; in Separator_detail mode it plays
+// its owner's stems once. Make with ui::make. Main thread only.
+class VxSeparatorPlayView : public ui::View
+{
+public:
+    VxSeparatorPlayView(VxFileModelPtr fileModel, std::optional<SeparatorType> separatorType,
+                        const ui::Rect& frame);
+    ~VxSeparatorPlayView() override;
+    void setupViews() override;
+
+    // The play/stop toggle; `keepNowPlaying` leaves the system's now-playing text on a stop.
+    void playButtonClick(bool keepNowPlaying);
+    void stopPlay();
+    bool isPlaying() const;
+    void foTimer();
+    void updateTime(double position, double total);
+    void playPause();
+    void playerFinished();
+
+    VxFileModelPtr fileModel;
+    std::optional<SeparatorType> separatorType;
+    std::optional<std::string> totalTimeStr;
+    double startPlayTime = 0; // monotonic seconds of the current run's start
+    double currentTimeOfPlay = 0;
+    std::weak_ptr<VxBaseViewController> parentController;
+
+    VxWavePlotView& waveView();
+    ui::View& playLineView();
+    ui::View& textBgView();
+    ui::Label& titleLabel();
+    ui::Label& sizeLabel();
+    ui::Label& typeLabel();
+    ui::Label& timeLabel();
+    ui::Button& playButton();
+    ui::View& playBgView();
+
+    // The text after the path's last "." (empty pieces dropped), upper-cased.
+    static std::string fileTypeText(const std::string& path);
+
+private:
+    void fillFileInfo();
+    void loadWaveform();
+    void startTimer();
+    void placePlayLine(double position, double end);
+    VxSeparatorMixSource* mixOwner() const;
+
+    std::shared_ptr<fnd::Timer> timer;
+    std::shared_ptr<ui::View> bg, textBg, playLine, playBg;
+    std::shared_ptr<VxWavePlotView> wave;
+    std::shared_ptr<ui::Label> title, size, type, time, split1, split2;
+    std::shared_ptr<ui::Button> button;
+};

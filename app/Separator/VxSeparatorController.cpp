@@ -264,12 +264,9 @@ void VxSeparatorController::poll()
         self->query.reset();
         return self;
     };
-    auto failed = [answered](const std::string& text) {
-        if (text == net::kCancelledText) return;
-        auto self = answered();
-        if (!self) return;
+    auto showFailure = [](VxSeparatorController& self, const std::string& text) {
         fnd::log("startExtract failed errMsg=" + text);
-        self->hideWaitingView();
+        self.hideWaitingView();
         VxCommonHud::showFailedHint(text, {});
     };
     query = VxExtractManager::queryExtractTaskRequest(
@@ -284,15 +281,18 @@ void VxSeparatorController::poll()
             self->stopPollTimer();
             self->downloadStems(urls, names);
         },
-        failed, [answered] { answered(); },
-        [answered, failed](const std::string& text) {
+        [answered, showFailure](const std::string& text) {
+            if (text == net::kCancelledText) return;
+            if (auto self = answered()) showFailure(*self, text);
+        },
+        [answered] { answered(); },
+        [answered, showFailure](const std::string& text) {
+            auto self = answered();
+            if (!self) return;
             // The service gave the task up: polling it again cannot succeed.
-            if (auto self = answered()) {
-                self->stopPollTimer();
-                VxExtractManager::removeTaskId();
-                self->pollUnanswered = true; // `failed` must still show the text
-            }
-            failed(text);
+            self->stopPollTimer();
+            VxExtractManager::removeTaskId();
+            showFailure(*self, text);
         });
 }
 
@@ -331,9 +331,12 @@ void VxSeparatorController::downloadStems(const std::vector<std::string>& urls,
 
 void VxSeparatorController::stemsArrived(const VxFileModelList& stems)
 {
-    hideWaitingView();
     VxFileModelList& list = resultList();
-    if (list != stems) return; // a newer result took the list's place
+    if (list != stems) { // a newer separation took the list's place
+        VxFileModelList orphans = stems;
+        return discardStems(orphans);
+    }
+    hideWaitingView();
     for (const auto& stem : list) {
         if (!complete(*stem)) {
             discardStems(list);

@@ -56,3 +56,18 @@ private:
     std::string name;
     std::optional<std::string> saved;
 };
+
+// The separation service on the fake server: its four endpoints ("/two", "/six", "/query",
+// "/saved") and an app id.
+inline void writeSeparationSettings(const fake::Server& server)
+{
+    nlohmann::json settings;
+    settings["separationAppId"] = "4711";
+    for (const auto& [role, path] :
+         std::map<std::string, std::string>{{"separationTwoStems", "/two"},
+                                            {"separationSixStems", "/six"},
+                                            {"extractTaskQuery", "/query?v=1"},
+                                            {"extractSavedTask", "/saved?v=1"}})
+        settings["endpoints"][role] = fake::envelopeEncrypt(server.url(path));
+    std::ofstream(VxServerSettings::path()) << settings.dump();
+}

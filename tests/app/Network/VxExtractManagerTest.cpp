@@ -22,18 +22,7 @@ struct Service
     TempHome home;
     fake::Server server;
 
-    Service()
-    {
-        nlohmann::json settings;
-        settings["separationAppId"] = "4711";
-        for (const auto& [role, path] :
-             std::map<std::string, std::string>{{"separationTwoStems", "/two"},
-                                                {"separationSixStems", "/six"},
-                                                {"extractTaskQuery", "/query?v=1"},
-                                                {"extractSavedTask", "/saved?v=1"}})
-            settings["endpoints"][role] = fake::envelopeEncrypt(server.url(path));
-        std::ofstream(VxServerSettings::path()) << settings.dump();
-    }
+    Service() { writeSeparationSettings(server); }
 };
 
 // What reached the caller of one request.
@@ -107,8 +96,9 @@ TEST(VxExtractManager, UploadGoesToTheSplitsAddressWithItsPartsAndHeaders)
         s.server.respond(c.path, Reply::envelope(R"({"code":200,"data":"task-1"})"));
         const Outcome o = upload(song(s), c.type);
         EXPECT_EQ(o.id, "task-1") << c.path;
-        ASSERT_EQ(s.server.requests().size(), 1u);
-        const auto& r = s.server.requests()[0];
+        const auto requests = s.server.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        const auto& r = requests[0];
         EXPECT_EQ(r.path, c.path);
         EXPECT_EQ(r.method, "POST");
         ASSERT_EQ(r.parts.size(), 3u);

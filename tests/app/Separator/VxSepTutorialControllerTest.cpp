@@ -1,0 +1,73 @@
+#include "Separator/VxSepTutorialController.h"
+
+#include "Common/SystemUtils.h"
+#include "Storage/VxCacheManager.h"
+#include "support/TempHome.h"
+#include "support/ui/ControllerHarness.h"
+
+#include "ui/Button.h"
+#include "ui/controllers/NavigationController.h"
+
+#include <gtest/gtest.h>
+
+using ui::test::ControllerHarness;
+
+namespace {
+
+// The tutorial presented in its own navigation screen, as the home screen does; without a
+// film player installed, so the film area stays empty.
+struct Tutorial
+{
+    TempHome home;
+    ControllerHarness ui;
+    std::shared_ptr<VxSepTutorialController> page;
+    int wentOn = 0;
+
+    void open()
+    {
+        ui.setRoot(std::make_shared<ui::ViewController>());
+        page = std::make_shared<VxSepTutorialController>();
+        page->openFileSelectorForSep = [this] { ++wentOn; };
+        auto nav = std::make_shared<ui::NavigationController>(page);
+        nav->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+        ui.top()->present(nav, false);
+        ui.settle();
+        ui.runClock(0.3);
+    }
+    bool closed() { return ui.presentationStack().size() == 1; }
+};
+
+bool savedFlag()
+{
+    auto setting = VxCacheManager::shared().loadSystemSetting();
+    return setting && setting->haveSepSuccess;
+}
+
+} // namespace
+
+TEST(VxSepTutorialController, TheFirstLoadSavesTheFlagAndNextGoesOnAfterClosing)
+{
+    Tutorial t;
+    SystemUtils::shared().systemSetting->haveSepSuccess = false;
+    t.open();
+    EXPECT_TRUE(SystemUtils::shared().systemSetting->haveSepSuccess);
+    EXPECT_TRUE(savedFlag());
+    EXPECT_EQ(t.page->player, nullptr);
+    ASSERT_TRUE(t.page->nextButton);
+    t.ui.tap(*t.page->nextButton);
+    t.ui.settle();
+    EXPECT_TRUE(t.closed());
+    EXPECT_EQ(t.wentOn, 1);
+}
+
+TEST(VxSepTutorialController, BackClosesWithoutGoingOnAndALaterLoadSavesNothing)
+{
+    Tutorial t;
+    SystemUtils::shared().systemSetting->haveSepSuccess = true;
+    t.open();
+    EXPECT_FALSE(savedFlag()); // already true: nothing written
+    t.page->backAction();
+    t.ui.settle();
+    EXPECT_TRUE(t.closed());
+    EXPECT_EQ(t.wentOn, 0);
+}

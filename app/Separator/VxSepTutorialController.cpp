@@ -1,5 +1,7 @@
 #include "Separator/VxSepTutorialController.h"
 
+#include "Separator/SeparationTheme.h"
+
 #include "Common/SystemUtils.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxDarkUtils.h"
@@ -37,7 +39,7 @@ VxSepTutorialController::~VxSepTutorialController() = default;
 void VxSepTutorialController::viewDidLoad()
 {
     VxBaseViewController::viewDidLoad();
-    setBackButton(ui::Image::named("cm_back"));
+    setBackButton(ui::Image::named("cm_back_white"));
 
     nextButton = ui::make<ui::Button>(Rect(0, 0, 80, 40));
     nextButton->setTitle("下一步");
@@ -52,6 +54,7 @@ void VxSepTutorialController::viewDidLoad()
     view().setBackgroundColor(colorFromHex("#1F1F1F"));
     playerView = ui::make<ui::View>(
         Rect(16, 16, screenWidth() - 32, view().bounds().height() - 32));
+    playerView->setAutoresizingMask(ui::FlexibleHeight); // keeps its 16-point margins
     playerView->layer().setCornerRadius(8);
     playerView->setClipsToBounds(true);
     playerView->setBackgroundColor(ui::Color{0, 0, 0, 1});
@@ -101,4 +104,9 @@ void VxSepTutorialController::close(std::function<void()> then)
     }
     if (auto* nav = navigationController()) nav->popViewController(true);
     if (then) then();
+}
+
+void VxSepTutorialController::applyTheme(const std::string&, const std::string&)
+{
+    applySeparationTheme(*this);
 }

@@ -27,6 +27,8 @@ class VxSepTutorialController : public VxBaseViewController
 public:
     ~VxSepTutorialController() override;
     void viewDidLoad() override;
+    void applyTheme(const std::string& lightBackgroundHex,
+                    const std::string& darkBackgroundHex) override;
     void backAction() override;
     void nextAction();
 

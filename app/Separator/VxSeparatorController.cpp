@@ -1,5 +1,7 @@
 #include "Separator/VxSeparatorController.h"
 
+#include "Separator/SeparationTheme.h"
+
 #include "Common/VxTools.h"
 #include "Common/VxUserDefaultsMgr.h"
 #include "Common/Widgets/AppConstants.h"
@@ -59,7 +61,7 @@ VxSeparatorController::~VxSeparatorController()
 void VxSeparatorController::viewDidLoad()
 {
     VxBaseViewController::viewDidLoad();
-    setBackButton(ui::Image::named("cm_back"));
+    setBackButton(ui::Image::named("cm_back_white"));
     setupViews();
     VxAnalyseTools::eventTrace("separator_page_enter");
     if (auto saved = VxUserDefaultsMgr::extractTaskId()) VxExtractManager::sendSavedTask(*saved);
@@ -405,4 +407,9 @@ void VxSeparatorController::backAction()
     dataArray_5.clear();
     if (separatorWaitingView) separatorWaitingView->removeFromSuperview();
     separatorWaitingView.reset();
+}
+
+void VxSeparatorController::applyTheme(const std::string&, const std::string&)
+{
+    applySeparationTheme(*this);
 }

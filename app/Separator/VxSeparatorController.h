@@ -28,6 +28,8 @@ class VxSeparatorController : public VxBaseViewController
 public:
     ~VxSeparatorController() override;
     void viewDidLoad() override;
+    void applyTheme(const std::string& lightBackgroundHex,
+                    const std::string& darkBackgroundHex) override;
     void viewDidAppear(bool animated) override;
     void backAction() override;
 

@@ -53,6 +53,9 @@ TEST(VxSepTutorialController, TheFirstLoadSavesTheFlagAndNextGoesOnAfterClosing)
     EXPECT_TRUE(SystemUtils::shared().systemSetting->haveSepSuccess);
     EXPECT_TRUE(savedFlag());
     EXPECT_EQ(t.page->player, nullptr);
+    const auto dir = std::filesystem::temp_directory_path() / "tembrix-separator-screens";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(t.ui.savePng(dir / "tutorial.png"));
     ASSERT_TRUE(t.page->nextButton);
     t.ui.tap(*t.page->nextButton);
     t.ui.settle();

@@ -126,6 +126,14 @@ struct Page
     }
 };
 
+// Where the page's pictures go, to be looked at.
+fs::path shotsDir()
+{
+    auto dir = fs::temp_directory_path() / "tembrix-separator-screens";
+    fs::create_directories(dir);
+    return dir;
+}
+
 } // namespace
 
 TEST(VxSeparatorController, PollsFrom16SecondsEvery8AndKeepsTheDialogWhileRunning)
@@ -134,9 +142,12 @@ TEST(VxSeparatorController, PollsFrom16SecondsEvery8AndKeepsTheDialogWhileRunnin
     p.server.respond("/two", Reply::envelope(R"({"code":200,"data":"task-7"})"));
     p.server.respond("/query", queryReply(R"("")"));
     p.open();
+    p.ui.runClock(0.5);
+    EXPECT_TRUE(p.ui.savePng(shotsDir() / "page.png"));
     p.tapRow(2);
     EXPECT_TRUE(p.dialogShown());
     ASSERT_TRUE(p.runUntil([&] { return VxUserDefaultsMgr::extractTaskId().has_value(); }, 1));
+    EXPECT_TRUE(p.ui.savePng(shotsDir() / "dialog.png"));
     EXPECT_EQ(VxUserDefaultsMgr::extractTaskId(), "task-7");
     p.ui.runClock(15.8);
     EXPECT_EQ(p.requestsTo("/query"), 0u);
@@ -278,4 +289,20 @@ TEST(VxSeparatorController, LeavingDeletesTheSongOnlyWhenTheFileSelectorMadeIt)
         EXPECT_EQ(fs::exists(path), source != VxDataSource::FileSelector);
         EXPECT_EQ(p.page->fileModel, nullptr);
     }
+}
+
+TEST(VxSeparatorController, AFiringWhileAPollIsUnansweredSendsNothing)
+{
+    Page p;
+    p.server.respond("/two", Reply::envelope(R"({"code":200,"data":"t"})"));
+    p.server.respond("/query", Reply::stall());
+    p.open();
+    p.tapRow(2);
+    ASSERT_TRUE(p.runUntil([&] { return p.requestsTo("/query") == 1; }, 17));
+    for (int i = 0; i < 3; ++i)
+        p.page->forTimer();
+    pumpBriefly();
+    EXPECT_EQ(p.requestsTo("/query"), 1u);
+    p.page->backAction(); // cancels the unanswered poll
+    p.ui.settle();
 }

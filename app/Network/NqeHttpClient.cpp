@@ -68,9 +68,9 @@ NqeHttpClient::postEncrypted(const std::string& address, VxJson fields,
                              std::function<void(const std::string&)> failure)
 {
     return VxServerExchange::postEnveloped(address, std::move(fields), headerDic,
-                                    [success, failure](fnd::Result<std::string> reply) {
-                                        handleReply(reply, success, failure);
-                                    });
+                                           [success, failure](fnd::Result<std::string> reply) {
+                                               handleReply(reply, success, failure);
+                                           });
 }
 
 void NqeHttpClient::handleReply(const fnd::Result<std::string>& replyText,
@@ -87,10 +87,10 @@ void NqeHttpClient::handleReply(const fnd::Result<std::string>& replyText,
         failure(reply.failureText);
 }
 
-net::TransferHandlePtr
-NqeHttpClient::upload(const std::string& address, const VxHeaders& headers,
-                      net::MultipartForm form, std::function<void(double)> progress,
-                      std::function<void(fnd::Result<std::string>)> onReply)
+net::TransferHandlePtr NqeHttpClient::upload(const std::string& address, const VxHeaders& headers,
+                                             net::MultipartForm form,
+                                             std::function<void(double)> progress,
+                                             std::function<void(fnd::Result<std::string>)> onReply)
 {
     net::HttpRequest request;
     request.url = address;
@@ -101,9 +101,7 @@ NqeHttpClient::upload(const std::string& address, const VxHeaders& headers,
     return sessionManager()->upload(
         std::move(request), std::move(form),
         [progress](const net::TransferProgress& p) { reportUploadProgress(p, progress); },
-        [onReply](fnd::Result<net::HttpResponse> r) {
-            onReply(VxServerExchange::replyText(r));
-        });
+        [onReply](fnd::Result<net::HttpResponse> r) { onReply(VxServerExchange::replyText(r)); });
 }
 
 net::TransferHandlePtr
@@ -123,12 +121,12 @@ NqeHttpClient::downloadToDocuments(const std::string& address, const std::string
     }
     net::HttpRequest request;
     request.url = address;
-    return net::HttpSession::shared()->download(std::move(request), fnd::Paths::documents() / *name,
-                                         std::move(progress),
-                                         [success, failed](fnd::Result<std::filesystem::path> r) {
-                                             if (r)
-                                                 success(r->string());
-                                             else
-                                                 failed();
-                                         });
+    return net::HttpSession::shared()->download(
+        std::move(request), fnd::Paths::documents() / *name, std::move(progress),
+        [success, failed](fnd::Result<std::filesystem::path> r) {
+            if (r)
+                success(r->string());
+            else
+                failed();
+        });
 }

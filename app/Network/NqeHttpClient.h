@@ -39,16 +39,17 @@ public:
     // An enveloped request. Success receives "data" of any JSON type, or nothing when missing
     // or null; failure receives a text for the user.
     net::TransferHandlePtr postEncrypted(const std::string& address, VxJson fields,
-                       std::function<void(const std::optional<VxJson>&)> success,
-                       std::function<void(const std::string&)> failure);
+                                         std::function<void(const std::optional<VxJson>&)> success,
+                                         std::function<void(const std::string&)> failure);
 
     // Downloads with GET into Documents under the file name (reduced to a plain name),
     // replacing a file there only when the download succeeded. Success receives the saved
     // path; failure receives "failed".
-    net::TransferHandlePtr downloadToDocuments(const std::string& address, const std::string& fileName,
-                             std::function<void(const std::string&)> success,
-                             std::function<void(const std::string&)> failure,
-                             std::function<void(const net::TransferProgress&)> progress);
+    net::TransferHandlePtr
+    downloadToDocuments(const std::string& address, const std::string& fileName,
+                        std::function<void(const std::string&)> success,
+                        std::function<void(const std::string&)> failure,
+                        std::function<void(const net::TransferProgress&)> progress);
 
     // A multipart POST of the form through sessionManager() with the headers (the form brings
     // its own "Content-Type"); the reply arrives as text, read as by postEncrypted's transport.

@@ -57,13 +57,14 @@ const std::vector<std::string>& VxExtractManager::stemKeys(VxEditType extractTyp
     }
 }
 
-net::TransferHandlePtr VxExtractManager::startExtract(
-    const std::string& filePath, VxEditType extractType, std::function<void(double)> progress,
-    std::function<void(const std::string&)> success, Failure failure)
+net::TransferHandlePtr
+VxExtractManager::startExtract(const std::string& filePath, VxEditType extractType,
+                               std::function<void(double)> progress,
+                               std::function<void(const std::string&)> success, Failure failure)
 {
-    const std::string address = endpointUrl(extractType == VxEditType::extractBass
-                                                ? VxEndpointRole::separationSixStems
-                                                : VxEndpointRole::separationTwoStems);
+    const std::string address =
+        endpointUrl(extractType == VxEditType::extractBass ? VxEndpointRole::separationSixStems
+                                                           : VxEndpointRole::separationTwoStems);
     if (address.empty()) return failLater(VxServerExchange::kNoAddressText, failure);
     const std::string appId = VxServerSettings::separationAppId();
     if (appId.empty()) return failLater(appIdMissingText, failure);
@@ -78,19 +79,19 @@ net::TransferHandlePtr VxExtractManager::startExtract(
     };
     net::MultipartForm form;
     NqeHttpClient::appendUploadFormParts(form, filePath, "mp3", appId);
-    return NqeHttpClient::upload(
-        address, headers, std::move(form), std::move(progress),
-        [success, failure](fnd::Result<std::string> text) {
-            fnd::log("response");
-            const VxServerReply reply = VxServerExchange::readReply(text);
-            if (reply.kind == VxServerReply::Kind::TransportError ||
-                reply.kind == VxServerReply::Kind::ParseError)
-                fnd::log("error== " + reply.failureText);
-            if (reply.ok() && reply.data && reply.data->is_string())
-                return success(reply.data->get<std::string>());
-            if (reply.ok()) return failure(reply.msg.value_or(kServerFailureText));
-            failure(reply.failureText);
-        });
+    return NqeHttpClient::upload(address, headers, std::move(form), std::move(progress),
+                                 [success, failure](fnd::Result<std::string> text) {
+                                     fnd::log("response");
+                                     const VxServerReply reply = VxServerExchange::readReply(text);
+                                     if (reply.kind == VxServerReply::Kind::TransportError ||
+                                         reply.kind == VxServerReply::Kind::ParseError)
+                                         fnd::log("error== " + reply.failureText);
+                                     if (reply.ok() && reply.data && reply.data->is_string())
+                                         return success(reply.data->get<std::string>());
+                                     if (reply.ok())
+                                         return failure(reply.msg.value_or(kServerFailureText));
+                                     failure(reply.failureText);
+                                 });
 }
 
 net::TransferHandlePtr VxExtractManager::queryExtractTaskRequest(const std::string& taskId,
@@ -127,8 +128,8 @@ void VxExtractManager::sendSavedTask(const std::string& taskId)
         [](const std::string& message) { fnd::log("sendSavedTask failed: " + message); });
 }
 
-void VxExtractManager::parseStems(const VxJson& stems, VxEditType extractType,
-                                  const Stems& success, const Failure& failure)
+void VxExtractManager::parseStems(const VxJson& stems, VxEditType extractType, const Stems& success,
+                                  const Failure& failure)
 {
     const auto& keys = stemKeys(extractType);
     if (keys.empty() || !stems.is_object()) return failure(dataErrorText);
@@ -201,7 +202,8 @@ std::string VxExtractManager::percentEncodeQuery(const std::string& address)
     static const std::string allowed = "!$&'()*+,-./:;=?@_~";
     std::string out;
     for (unsigned char c : address) {
-        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool alnum =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (alnum || allowed.find(char(c)) != std::string::npos) {
             out += char(c);
         } else {

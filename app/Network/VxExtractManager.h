@@ -34,18 +34,18 @@ public:
 
     // Uploads the file for the split (six stems for extractBass, two otherwise); success gets
     // the task id.
-    static net::TransferHandlePtr startExtract(const std::string& filePath,
-                                               VxEditType extractType,
+    static net::TransferHandlePtr startExtract(const std::string& filePath, VxEditType extractType,
                                                std::function<void(double)> progress,
                                                std::function<void(const std::string&)> success,
                                                Failure failure);
     // Neither completion runs while the task is still running; `stillRunning` (optional)
     // tells the caller that the reply came. The service's own failure text for the task goes
     // to `taskFailed` when one is given, else to `failure`.
-    static net::TransferHandlePtr
-    queryExtractTaskRequest(const std::string& taskId, VxEditType extractType, Stems success,
-                            Failure failure, std::function<void()> stillRunning = {},
-                            Failure taskFailed = {});
+    static net::TransferHandlePtr queryExtractTaskRequest(const std::string& taskId,
+                                                          VxEditType extractType, Stems success,
+                                                          Failure failure,
+                                                          std::function<void()> stillRunning = {},
+                                                          Failure taskFailed = {});
     // Tells the service about a task an earlier visit left; removes the saved id once the
     // service answered, while it is still that id.
     static void sendSavedTask(const std::string& taskId);
@@ -55,8 +55,7 @@ public:
     // Downloads one stem into Documents as fileName + "." + the address's extension; on
     // success the model gets its filePath, fileName and times. The completion runs either way.
     static net::TransferHandlePtr downloadStem(const VxFileModelPtr& fileModel,
-                                               const std::string& url,
-                                               const std::string& fileName,
+                                               const std::string& url, const std::string& fileName,
                                                std::function<void()> completion);
 
     // Saves or removes the running task's id with its start time.

@@ -59,8 +59,7 @@ net::TransferHandlePtr postEnveloped(const std::string& address, VxJson fields,
     // server's own message reaches the user.
     request.anyStatus = true;
     return net::HttpSession::shared()->send(
-        std::move(request),
-        [onReply](fnd::Result<net::HttpResponse> r) { onReply(replyText(r)); });
+        std::move(request), [onReply](fnd::Result<net::HttpResponse> r) { onReply(replyText(r)); });
 }
 
 VxServerReply readReply(const fnd::Result<std::string>& replyText)

@@ -29,8 +29,8 @@ struct VxServerReply
         Failure,        // any other code, or no object with an integer "code"
     };
     Kind kind = Kind::Failure;
-    std::optional<VxJson> data; // on success: "data", nothing when missing or null
-    std::string failureText;    // otherwise
+    std::optional<VxJson> data;     // on success: "data", nothing when missing or null
+    std::string failureText;        // otherwise
     std::optional<std::string> msg; // the reply's "msg" when it is text, also on success
 
     bool ok() const { return kind == Kind::Success; }
@@ -46,8 +46,9 @@ std::string prettyJson(const VxJson& value);
 // default session, with the extra headers. The reply arrives on the main queue as text (in the
 // character set it names, else ISO-8859-1) or as the failure text. An empty address fails at
 // once with a clear text. The handle cancels the request.
-net::TransferHandlePtr postEnveloped(const std::string& address, VxJson fields, const VxHeaders& headers,
-                   std::function<void(fnd::Result<std::string>)> onReply);
+net::TransferHandlePtr postEnveloped(const std::string& address, VxJson fields,
+                                     const VxHeaders& headers,
+                                     std::function<void(fnd::Result<std::string>)> onReply);
 
 // The text of a reply sent with anyStatus: a reply of another status counts only when it opens
 // as an envelope (so the server's own message reaches the user), else it fails with its status.

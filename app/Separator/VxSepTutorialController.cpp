@@ -14,8 +14,8 @@
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/Image.h"
-#include "ui/controllers/NavigationItem.h"
 #include "ui/controllers/NavigationController.h"
+#include "ui/controllers/NavigationItem.h"
 
 using ui::Rect;
 
@@ -52,8 +52,8 @@ void VxSepTutorialController::viewDidLoad()
     });
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withView(nextButton));
     view().setBackgroundColor(colorFromHex("#1F1F1F"));
-    playerView = ui::make<ui::View>(
-        Rect(16, 16, screenWidth() - 32, view().bounds().height() - 32));
+    playerView =
+        ui::make<ui::View>(Rect(16, 16, screenWidth() - 32, view().bounds().height() - 32));
     playerView->setAutoresizingMask(ui::FlexibleHeight); // keeps its 16-point margins
     playerView->layer().setCornerRadius(8);
     playerView->setClipsToBounds(true);

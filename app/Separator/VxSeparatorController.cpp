@@ -92,16 +92,15 @@ void VxSeparatorController::setupViews()
     }
     playView = ui::make<VxSeparatorPlayView>(fileModel, SeparatorType::Separator_home,
                                              Rect(0, cardY, w, cardHeight));
-    playView->parentController =
-        std::static_pointer_cast<VxBaseViewController>(shared_from_this());
+    playView->parentController = std::static_pointer_cast<VxBaseViewController>(shared_from_this());
     view().addSubview(playView);
 
     std::weak_ptr<VxSeparatorController> weak =
         std::static_pointer_cast<VxSeparatorController>(shared_from_this());
     double y = playView->frame().maxY();
     for (const auto& row : splitRows) {
-        auto typeView = ui::make<VxSeparatorTypeView>(Rect(20, y, w - 40, rowHeight),
-                                                      row.trackNum, row.title);
+        auto typeView =
+            ui::make<VxSeparatorTypeView>(Rect(20, y, w - 40, rowHeight), row.trackNum, row.title);
         const int tag = row.trackNum;
         typeView->addGestureRecognizer(
             std::make_shared<ui::TapGestureRecognizer>([weak, tag](ui::GestureRecognizer&) {
@@ -356,8 +355,7 @@ void VxSeparatorController::discardStems(VxFileModelList& list)
         fnd::log("file delete,path=" + *stem->filePath);
         std::error_code error;
         if (!std::filesystem::remove(*stem->filePath, error))
-            fnd::log("file delete exception,error=" + error.message() + ",path=" +
-                     *stem->filePath);
+            fnd::log("file delete exception,error=" + error.message() + ",path=" + *stem->filePath);
     }
     list.clear();
 }

@@ -62,8 +62,7 @@ private:
     void startPollTimer();
     void stopPollTimer();
     void poll();
-    void downloadStems(const std::vector<std::string>& urls,
-                       const std::vector<std::string>& names);
+    void downloadStems(const std::vector<std::string>& urls, const std::vector<std::string>& names);
     void stemsArrived(const VxFileModelList& list);
     void openMixer(VxFileModelList& list);
     // Deletes the files of the list's stems and empties it.

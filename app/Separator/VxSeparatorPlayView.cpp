@@ -183,8 +183,8 @@ std::string VxSeparatorPlayView::fileTypeText(const std::string& path)
     std::size_t from = 0;
     while (from <= path.size()) {
         const auto dot = path.find('.', from);
-        const std::string piece = path.substr(from, dot == std::string::npos ? std::string::npos
-                                                                               : dot - from);
+        const std::string piece =
+            path.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
         if (!piece.empty()) last = piece;
         if (dot == std::string::npos) break;
         from = dot + 1;
@@ -230,9 +230,9 @@ void VxSeparatorPlayView::loadWaveform()
         fnd::mainQueue().async([weak, summary = std::move(summary)] {
             auto self = weak.lock();
             if (!self || !summary) return; // nothing drawn, nothing played
-            fnd::log("VxSeparatorPlayView waveform points=" +
-                     std::to_string(summary.value()->frames() /
-                                    media::WaveformSummary::finestFrames));
+            fnd::log(
+                "VxSeparatorPlayView waveform points=" +
+                std::to_string(summary.value()->frames() / media::WaveformSummary::finestFrames));
             const double played = self->waveView().currentPlayTime;
             self->waveView().showWaveform(*summary.value());
             self->waveView().totalTime = self->fileModel->totalTime;
@@ -264,8 +264,7 @@ void VxSeparatorPlayView::playButtonClick(bool keepNowPlaying)
         return;
     }
     if (separatorType == SeparatorType::Separator_home) {
-        if (owner)
-            fnd::NotificationCenter::defaultCenter().post("VxLibraryStopPlayNotification");
+        if (owner) fnd::NotificationCenter::defaultCenter().post("VxLibraryStopPlayNotification");
         VxAnalyseTools::eventTrace("separator_play_init_audio");
         currentTimeOfPlay = waveView().currentPlayTime;
         updateTime(currentTimeOfPlay, end);

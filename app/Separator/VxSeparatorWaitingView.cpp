@@ -17,8 +17,10 @@ void VxSeparatorWaitingView::setupViews()
     const double w = bounds().width();
     bgFullScreen().setFrame(Rect(0, 0, w, bounds().height()));
     addSubview(bgFullScreen().sharedFromThis());
-    const bool tablet = SystemUtils::shared().deviceInfo && SystemUtils::shared().deviceInfo->isIPad;
-    bgDialog().setFrame(tablet ? Rect(w / 4 - 5, 160, w / 2 + 10, 250) : Rect(40, 160, w - 80, 250));
+    const bool tablet =
+        SystemUtils::shared().deviceInfo && SystemUtils::shared().deviceInfo->isIPad;
+    bgDialog().setFrame(tablet ? Rect(w / 4 - 5, 160, w / 2 + 10, 250)
+                               : Rect(40, 160, w - 80, 250));
     addSubview(bgDialog().sharedFromThis());
 
     const double cardWidth = bgDialog().bounds().width();

@@ -94,7 +94,7 @@ const std::shared_ptr<HttpSession>& HttpSession::shared()
 }
 
 TransferHandlePtr HttpSession::send(HttpRequest request,
-                       std::function<void(fnd::Result<HttpResponse>)> completion)
+                                    std::function<void(fnd::Result<HttpResponse>)> completion)
 {
     TransferJob job;
     job.request = std::move(request);
@@ -102,8 +102,9 @@ TransferHandlePtr HttpSession::send(HttpRequest request,
     return startJob<HttpResponse>(std::move(job), {}, std::move(completion), keepResponse);
 }
 
-TransferHandlePtr HttpSession::upload(HttpRequest request, MultipartForm form, ProgressHandler progress,
-                         std::function<void(fnd::Result<HttpResponse>)> completion)
+TransferHandlePtr HttpSession::upload(HttpRequest request, MultipartForm form,
+                                      ProgressHandler progress,
+                                      std::function<void(fnd::Result<HttpResponse>)> completion)
 {
     TransferJob job;
     job.request = std::move(request);
@@ -111,20 +112,22 @@ TransferHandlePtr HttpSession::upload(HttpRequest request, MultipartForm form, P
     job.kind = TransferKind::Upload;
     job.form = std::move(form);
     return startJob<HttpResponse>(std::move(job), std::move(progress), std::move(completion),
-                           keepResponse);
+                                  keepResponse);
 }
 
-TransferHandlePtr HttpSession::download(HttpRequest request, std::filesystem::path destination,
-                           ProgressHandler progress,
-                           std::function<void(fnd::Result<std::filesystem::path>)> completion)
+TransferHandlePtr
+HttpSession::download(HttpRequest request, std::filesystem::path destination,
+                      ProgressHandler progress,
+                      std::function<void(fnd::Result<std::filesystem::path>)> completion)
 {
     TransferJob job;
     job.request = std::move(request);
     job.configuration = config;
     job.kind = TransferKind::Download;
     job.destination = destination;
-    return startJob<std::filesystem::path>(std::move(job), std::move(progress), std::move(completion),
-                                    [destination](HttpResponse&&) { return destination; });
+    return startJob<std::filesystem::path>(std::move(job), std::move(progress),
+                                           std::move(completion),
+                                           [destination](HttpResponse&&) { return destination; });
 }
 
 std::shared_ptr<HttpStream>

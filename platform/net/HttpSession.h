@@ -1,8 +1,8 @@
 #pragma once
 
 #include "net/HttpStream.h"
-#include "net/TransferHandle.h"
 #include "net/HttpTypes.h"
+#include "net/TransferHandle.h"
 
 #include <functional>
 #include <memory>
@@ -27,15 +27,17 @@ public:
 
     // Each transfer returns the handle that cancels it.
     // The reply with its body in memory.
-    TransferHandlePtr send(HttpRequest request, std::function<void(fnd::Result<HttpResponse>)> completion);
+    TransferHandlePtr send(HttpRequest request,
+                           std::function<void(fnd::Result<HttpResponse>)> completion);
     // The form is the request body; progress counts the bytes sent.
     TransferHandlePtr upload(HttpRequest request, MultipartForm form, ProgressHandler progress,
-                std::function<void(fnd::Result<HttpResponse>)> completion);
+                             std::function<void(fnd::Result<HttpResponse>)> completion);
     // The body goes to a temporary file beside the destination, renamed over it on success; on
     // failure an existing destination stays as it was. The folder must exist. Progress counts
     // the bytes received (total -1 while unknown).
-    TransferHandlePtr download(HttpRequest request, std::filesystem::path destination, ProgressHandler progress,
-                  std::function<void(fnd::Result<std::filesystem::path>)> completion);
+    TransferHandlePtr download(HttpRequest request, std::filesystem::path destination,
+                               ProgressHandler progress,
+                               std::function<void(fnd::Result<std::filesystem::path>)> completion);
 
     // A GET whose body is handed to `chunk` piece by piece as it arrives, and `ended` runs
     // once at the end (the reply without its body, or the failure); both on the transfer

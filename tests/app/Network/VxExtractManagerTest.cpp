@@ -91,7 +91,8 @@ TEST(VxExtractManager, UploadGoesToTheSplitsAddressWithItsPartsAndHeaders)
         VxEditType type;
         const char* path;
     };
-    for (const Case c : {Case{VxEditType::extractVocal, "/two"}, Case{VxEditType::extractBass, "/six"}}) {
+    for (const Case c :
+         {Case{VxEditType::extractVocal, "/two"}, Case{VxEditType::extractBass, "/six"}}) {
         Service s;
         s.server.respond(c.path, Reply::envelope(R"({"code":200,"data":"task-1"})"));
         const Outcome o = upload(song(s), c.type);
@@ -110,7 +111,8 @@ TEST(VxExtractManager, UploadGoesToTheSplitsAddressWithItsPartsAndHeaders)
         EXPECT_EQ(r.parts[1].data, "mp3");
         EXPECT_EQ(r.parts[2].name, "appId");
         EXPECT_EQ(r.parts[2].data, "4711");
-        EXPECT_TRUE(r.header("Content-Type").value_or("").starts_with("multipart/form-data; boundary="));
+        EXPECT_TRUE(
+            r.header("Content-Type").value_or("").starts_with("multipart/form-data; boundary="));
         EXPECT_EQ(r.header("Accept"),
                   "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
         EXPECT_EQ(r.header("Accept-Language"), "zh-CN,zh-Hans;q=0.9");
@@ -130,9 +132,13 @@ TEST(VxExtractManager, UploadRepliesGiveTheIdOrOneFailureText)
     };
     const std::vector<Case> cases = {
         {"text data", Reply::envelope(R"({"code":200,"data":"abc"})"), "abc", {}},
-        {"numeric data with msg", Reply::envelope(R"({"code":200,"data":7,"msg":"busy"})"), {},
+        {"numeric data with msg",
+         Reply::envelope(R"({"code":200,"data":7,"msg":"busy"})"),
+         {},
          "busy"},
-        {"numeric data without msg", Reply::envelope(R"({"code":200,"data":7})"), {},
+        {"numeric data without msg",
+         Reply::envelope(R"({"code":200,"data":7})"),
+         {},
          "请求出错，稍后再试"},
         {"other code", Reply::envelope(R"({"code":500,"msg":"full"})"), {}, "full"},
         {"not JSON", Reply::text(200, "no envelope here"), {}, "*"},
@@ -175,21 +181,36 @@ TEST(VxExtractManager, TaskDataMeansStemsRunningOrFailure)
         bool running = false;
     };
     const std::vector<Case> cases = {
-        {"two stems, extra key ignored", VxEditType::extractVocal,
+        {"two stems, extra key ignored",
+         VxEditType::extractVocal,
          R"({"other":"http://h/o.mp3","accompaniment":"https://h/b.mp3","vocals":"http://h/a.mp3"})",
-         {"vocals", "accompaniment"}, {}},
-        {"six stems in another order", VxEditType::extractBass,
+         {"vocals", "accompaniment"},
+         {}},
+        {"six stems in another order",
+         VxEditType::extractBass,
          R"({"other":"http://h/6","guitar":"http://h/5","piano":"http://h/4","drums":"http://h/3","bass":"http://h/2","vocals":"http://h/1"})",
-         {"vocals", "bass", "drums", "piano", "guitar", "other"}, {}},
-        {"six stems without guitar", VxEditType::extractBass,
+         {"vocals", "bass", "drums", "piano", "guitar", "other"},
+         {}},
+        {"six stems without guitar",
+         VxEditType::extractBass,
          R"({"other":"http://h/6","piano":"http://h/4","drums":"http://h/3","bass":"http://h/2","vocals":"http://h/1"})",
-         {}, "Data error"},
-        {"a stem that is no text", VxEditType::extractVocal,
-         R"({"vocals":"http://h/a","accompaniment":5})", {}, "Data error"},
-        {"a stem that is no web address", VxEditType::extractVocal,
-         R"({"vocals":"file:///etc/passwd","accompaniment":"http://h/b"})", {}, "Data error"},
+         {},
+         "Data error"},
+        {"a stem that is no text",
+         VxEditType::extractVocal,
+         R"({"vocals":"http://h/a","accompaniment":5})",
+         {},
+         "Data error"},
+        {"a stem that is no web address",
+         VxEditType::extractVocal,
+         R"({"vocals":"file:///etc/passwd","accompaniment":"http://h/b"})",
+         {},
+         "Data error"},
         {"still running", VxEditType::extractVocal, R"("")", {}, {}, true},
-        {"failure text", VxEditType::extractVocal, R"("separation failed")", {},
+        {"failure text",
+         VxEditType::extractVocal,
+         R"("separation failed")",
+         {},
          "separation failed"},
         {"number", VxEditType::extractVocal, "3", {}, "error"},
         {"list", VxEditType::extractVocal, "[]", {}, "error"},
@@ -261,7 +282,8 @@ TEST(VxExtractManager, StemDownloadEncodesTheAddressAndReplacesTheFile)
     // A failed download still completes, and the model stays without a file.
     auto missing = VxFileModel::make();
     done = false;
-    VxExtractManager::downloadStem(missing, s.server.url("/stems/none.mp3"), "bass_1", [&] { done = true; });
+    VxExtractManager::downloadStem(missing, s.server.url("/stems/none.mp3"), "bass_1",
+                                   [&] { done = true; });
     ASSERT_TRUE(pumpUntil([&] { return done; }));
     EXPECT_FALSE(missing->filePath);
     EXPECT_FALSE(missing->endTime);

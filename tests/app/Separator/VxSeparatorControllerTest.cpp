@@ -11,10 +11,10 @@
 #include "support/model/ToneFixture.h"
 #include "support/ui/ControllerHarness.h"
 
+#include "Common/VxUserDefaultsMgr.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "foundation/Paths.h"
 #include "foundation/UserDefaults.h"
-#include "Common/VxUserDefaultsMgr.h"
 #include "ui/dialogs/ProgressHud.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,8 @@ struct Page
         const fs::path stem = home.path / "stem.wav";
         EXPECT_TRUE(makeTone(stem, 0.5));
         stemBytes = fileBytes(stem);
-        for (const char* name : {"vocals", "accompaniment", "bass", "drums", "piano", "guitar", "other"})
+        for (const char* name :
+             {"vocals", "accompaniment", "bass", "drums", "piano", "guitar", "other"})
             server.respond(std::string("/stems/") + name + ".wav",
                            Reply::text(200, stemBytes, "audio/wav"));
         server.respond("/saved", queryReply(R"("ok")"));
@@ -80,8 +81,8 @@ struct Page
     {
         std::string data = "{";
         for (const auto& n : names)
-            data += (data.size() > 1 ? "," : "") + ("\"" + n + "\":\"" +
-                                                    server.url("/stems/" + n + ".wav") + "\"");
+            data += (data.size() > 1 ? "," : "") +
+                    ("\"" + n + "\":\"" + server.url("/stems/" + n + ".wav") + "\"");
         return data + "}";
     }
 

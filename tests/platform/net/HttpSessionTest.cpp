@@ -130,10 +130,9 @@ TEST(HttpSession, CancelledTransfersFailOnceAndLeaveNoFile)
                       [&](fnd::Result<net::HttpResponse> r) { record(bool(r), r.message()); }),
         session->upload(post, form, {},
                         [&](fnd::Result<net::HttpResponse> r) { record(bool(r), r.message()); }),
-        session->download(get(server.url("/held")), file, {},
-                          [&](fnd::Result<std::filesystem::path> r) {
-                              record(bool(r), r.message());
-                          }),
+        session->download(
+            get(server.url("/held")), file, {},
+            [&](fnd::Result<std::filesystem::path> r) { record(bool(r), r.message()); }),
     };
     ASSERT_TRUE(server.waitForRequests(3));
     for (const auto& h : handles)
@@ -145,8 +144,8 @@ TEST(HttpSession, CancelledTransfersFailOnceAndLeaveNoFile)
                  std::filesystem::file_size(file) > 3); // never the held reply
     int leftovers = 0;
     for (const auto& e : std::filesystem::directory_iterator(home.path))
-        leftovers += e.path().filename().string().find("held") != std::string::npos &&
-                     e.path() != file;
+        leftovers +=
+            e.path().filename().string().find("held") != std::string::npos && e.path() != file;
     EXPECT_EQ(leftovers, 0);
 }
 

@@ -52,15 +52,13 @@ int main(int argc, char** argv)
     stems += "}";
     const auto running = fake::Reply::envelope(R"({"code":200,"data":""})");
     server.respondInTurn("/query", {running, running,
-                                    fake::Reply::envelope(R"({"code":200,"data":)" + stems +
-                                                          "}")});
+                                    fake::Reply::envelope(R"({"code":200,"data":)" + stems + "}")});
 
     std::filesystem::create_directories(home / "Preferences");
     std::string endpoints;
-    for (const auto& [role, path] : {std::pair{"separationTwoStems", "/two"},
-                                     std::pair{"separationSixStems", "/six"},
-                                     std::pair{"extractTaskQuery", "/query?v=1"},
-                                     std::pair{"extractSavedTask", "/saved?v=1"}})
+    for (const auto& [role, path] :
+         {std::pair{"separationTwoStems", "/two"}, std::pair{"separationSixStems", "/six"},
+          std::pair{"extractTaskQuery", "/query?v=1"}, std::pair{"extractSavedTask", "/saved?v=1"}})
         endpoints += std::string(endpoints.empty() ? "" : ",") + "\"" + role + "\":\"" +
                      fake::envelopeEncrypt(server.url(path)) + "\"";
     std::ofstream(home / "Preferences" / "ServerSettings.json")

@@ -284,7 +284,8 @@ struct Server::Impl
     std::thread acceptor;
     mutable std::mutex lock;
     mutable std::condition_variable changed;
-    std::map<std::string, std::vector<Reply>> routes; // each request takes the next; the last repeats
+    // Each request to a path takes the next reply; the last one repeats.
+    std::map<std::string, std::vector<Reply>> routes;
     std::vector<Request> recorded;
     std::vector<std::thread> connections;
     std::vector<int> openFds;

@@ -7,34 +7,24 @@
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Storage/VxCacheManager.h"
 
+#include "audio/film/Player.h"
 #include "foundation/Bundle.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
-#include "foundation/NotificationCenter.h"
 #include "ui/Button.h"
 #include "ui/Font.h"
 #include "ui/Image.h"
 #include "ui/controllers/NavigationController.h"
 #include "ui/controllers/NavigationItem.h"
+#include "ui/controllers/PlayerViewController.h"
 
 using ui::Rect;
 
-namespace {
-
-VxSepTutorialController::VideoMaker& videoMaker()
+VxSepTutorialController::~VxSepTutorialController()
 {
-    static auto* maker = new VxSepTutorialController::VideoMaker();
-    return *maker;
+    if (player && timeObserverToken) player->removeTimeObserver(*timeObserverToken);
+    if (endObserver) fnd::NotificationCenter::defaultCenter().removeObserver(*endObserver);
 }
-
-} // namespace
-
-void VxSepTutorialController::setVideoMaker(VideoMaker maker)
-{
-    videoMaker() = std::move(maker);
-}
-
-VxSepTutorialController::~VxSepTutorialController() = default;
 
 void VxSepTutorialController::viewDidLoad()
 {
@@ -52,13 +42,14 @@ void VxSepTutorialController::viewDidLoad()
     });
     navigationItem().setRightBarButtonItem(ui::BarButtonItem::withView(nextButton));
     view().setBackgroundColor(colorFromHex("#1F1F1F"));
-    playerView =
-        ui::make<ui::View>(Rect(16, 16, screenWidth() - 32, view().bounds().height() - 32));
-    playerView->setAutoresizingMask(ui::FlexibleHeight); // keeps its 16-point margins
-    playerView->layer().setCornerRadius(8);
-    playerView->setClipsToBounds(true);
-    playerView->setBackgroundColor(ui::Color{0, 0, 0, 1});
-    view().addSubview(playerView);
+
+    playerViewController = std::make_shared<ui::PlayerViewController>();
+    auto& area = playerViewController->view();
+    area.setFrame(Rect(16, 16, screenWidth() - 32, view().bounds().height() - 32));
+    area.setAutoresizingMask(ui::FlexibleHeight); // keeps its 16-point margins
+    area.layer().setCornerRadius(8);
+    area.setClipsToBounds(true);
+    view().addSubview(area.sharedFromThis());
 
     fnd::NotificationCenter::defaultCenter().post("VxLibraryStopPlayNotification");
     stopSharedPlayers();
@@ -73,13 +64,41 @@ void VxSepTutorialController::viewDidLoad()
     }
 }
 
+void VxSepTutorialController::applyTheme(const std::string&, const std::string&)
+{
+    applySeparationTheme(*this);
+}
+
 void VxSepTutorialController::startVideo()
 {
-    if (player) player->pause();
+    if (player) {
+        player->pause();
+        if (timeObserverToken) player->removeTimeObserver(*timeObserverToken);
+    }
     player.reset();
+    timeObserverToken.reset();
     const auto path = fnd::Bundle::main().pathForResource("sephelp", "mp4");
-    if (!path || !videoMaker()) return;
-    player = videoMaker()(*this, *playerView, path->string());
+    if (!path) return; // the film area stays empty
+    player = audio::Player::make(path->string());
+    if (playerViewController->parent() != this) addChild(playerViewController);
+    playerViewController->setPlayer(player);
+
+    std::weak_ptr<VxSepTutorialController> weak =
+        std::static_pointer_cast<VxSepTutorialController>(shared_from_this());
+    if (!endObserver)
+        endObserver = fnd::NotificationCenter::defaultCenter().addObserver(
+            audio::Player::kDidPlayToEndTimeNotification, weak, [weak](const fnd::Notification&) {
+                if (auto self = weak.lock()) self->videoDidFinishPlaying();
+            });
+    timeObserverToken = player->addPeriodicTimeObserver(
+        media::MediaTime::fromSeconds(1, 1000000000),
+        [](double seconds) { fnd::log("当前播放时间：" + std::to_string(seconds) + "秒"); });
+    player->play();
+}
+
+void VxSepTutorialController::videoDidFinishPlaying()
+{
+    fnd::log("视频播放完成");
 }
 
 void VxSepTutorialController::nextAction()
@@ -104,9 +123,4 @@ void VxSepTutorialController::close(std::function<void()> then)
     }
     if (auto* nav = navigationController()) nav->popViewController(true);
     if (then) then();
-}
-
-void VxSepTutorialController::applyTheme(const std::string&, const std::string&)
-{
-    applySeparationTheme(*this);
 }

@@ -5,8 +5,10 @@
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 
+#include "audio/film/Player.h"
 #include "ui/Button.h"
 #include "ui/controllers/NavigationController.h"
+#include "ui/controllers/PlayerViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +16,7 @@ using ui::test::ControllerHarness;
 
 namespace {
 
-// The tutorial presented in its own navigation screen, as the home screen does; without a
-// film player installed, so the film area stays empty.
+// The tutorial presented in its own navigation screen, as the home screen does.
 struct Tutorial
 {
     TempHome home;
@@ -52,7 +53,10 @@ TEST(VxSepTutorialController, TheFirstLoadSavesTheFlagAndNextGoesOnAfterClosing)
     t.open();
     EXPECT_TRUE(SystemUtils::shared().systemSetting->haveSepSuccess);
     EXPECT_TRUE(savedFlag());
-    EXPECT_EQ(t.page->player, nullptr);
+    ASSERT_TRUE(t.page->player); // the film from the app's resources
+    EXPECT_EQ(t.page->playerViewController->parent(), t.page.get());
+    EXPECT_EQ(t.page->playerViewController->player(), t.page->player);
+    EXPECT_GT(t.page->player->rate(), 0.0f); // playing
     const auto dir = std::filesystem::temp_directory_path() / "tembrix-separator-screens";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(t.ui.savePng(dir / "tutorial.png"));
@@ -61,6 +65,7 @@ TEST(VxSepTutorialController, TheFirstLoadSavesTheFlagAndNextGoesOnAfterClosing)
     t.ui.settle();
     EXPECT_TRUE(t.closed());
     EXPECT_EQ(t.wentOn, 1);
+    EXPECT_EQ(t.page->player->rate(), 0.0f);
 }
 
 TEST(VxSepTutorialController, BackClosesWithoutGoingOnAndALaterLoadSavesNothing)

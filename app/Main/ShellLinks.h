@@ -9,7 +9,8 @@
 //
 //   {"appStorePage": "https://...", "privacyPolicy": "https://...", "termsOfService": "...",
 //    "helpChannelPage": "...", "pellumoPage": "...", "quorellPage": "...",
-//    "filingLookupPage": "...", "filingNumber": "...", "supportContact": "..."}
+//    "filingLookupPage": "...", "filingNumber": "...", "supportContact": "...",
+//    "ringtoneAppPage": "..."}
 namespace ShellLinks {
 
 std::filesystem::path path();
@@ -46,6 +47,11 @@ inline std::string filingNumber()
 inline std::string supportContact()
 {
     return value("supportContact");
+}
+// The store page of the app that turns a ringtone project into a ringtone.
+inline std::string ringtoneAppPage()
+{
+    return value("ringtoneAppPage");
 }
 
 struct SiblingApp

@@ -65,11 +65,18 @@ std::optional<std::string> VxBaseViewController::makeRingtoneBand(const std::str
 
     const auto& band = VxBandConfigure::sharedVxBandConfigure();
     std::string bandPath = band->bandfolderDirectory() + "/" + plain + ".band";
+    // A project of the same name from an earlier hand-off gives way to the new one.
+    if (fnd::FileManager::exists(bandPath)) {
+        if (auto r = fnd::FileManager::removeItem(bandPath); !r)
+            fnd::log("error " + r.message());
+    }
     if (auto s = fnd::FileManager::copyItem(band->bandfolder(), bandPath); !s) {
         fnd::log("error " + s.message());
-    } else if (auto c = fnd::FileManager::copyItem(aiffPath, bandPath + "/Media/ringtone.aiff");
-               !c) {
+        return std::nullopt;
+    }
+    if (auto c = fnd::FileManager::copyItem(aiffPath, bandPath + "/Media/ringtone.aiff"); !c) {
         fnd::log("error " + c.message());
+        return std::nullopt;
     }
     return bandPath;
 }

@@ -1,7 +1,11 @@
 #include "ui/dialogs/WebView.h"
 
+#include "foundation/Bundle.h"
 #include "foundation/Log.h"
+#include "media/FileUrl.h"
 #include "ui/app/Application.h"
+
+#include <filesystem>
 
 namespace ui {
 
@@ -30,17 +34,37 @@ void WebView::setupViews()
     addSubview(open);
 }
 
+namespace {
+
+// The file a file address names when it is one of the app's own resources, else empty.
+std::string bundledFile(const std::string& url)
+{
+    if (url.rfind("file://", 0) != 0) return {};
+    std::error_code ec;
+    const auto file = std::filesystem::weakly_canonical(media::pathOfFileUrl(url), ec);
+    const auto root = std::filesystem::weakly_canonical(fnd::Bundle::main().resourcesPath(), ec);
+    if (ec || file.empty() || root.empty() || !std::filesystem::is_regular_file(file, ec))
+        return {};
+    auto [r, f] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    return r == root.end() ? file.string() : std::string();
+}
+
+} // namespace
+
 void WebView::load(const std::string& url)
 {
     address = url;
     shown->setText(url);
-    open->setEnabled(Application::shared().canOpenUrl(url) &&
-                     (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0));
+    localFile = bundledFile(url);
+    open->setEnabled(!localFile.empty() ||
+                     (Application::shared().canOpenUrl(url) &&
+                      (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)));
 }
 
 bool WebView::openInBrowser()
 {
     if (!open->isEnabled()) return false;
+    if (!localFile.empty()) return Application::shared().openFile(localFile);
     return Application::shared().openUrl(address);
 }
 

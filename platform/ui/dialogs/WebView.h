@@ -9,8 +9,9 @@
 
 namespace ui {
 
-// Stands in for an embedded web page: shows the address and a button that opens it in the
-// desktop's browser (http and https only).
+// Stands in for an embedded web page: shows the address and a button that opens it: an http
+// or https address in the desktop's browser, a file address of one of the app's own resources
+// with the desktop's default application.
 class WebView : public View
 {
 public:
@@ -26,6 +27,7 @@ public:
 
 private:
     std::string address;
+    std::string localFile;
     std::shared_ptr<Label> note, shown;
     std::shared_ptr<Button> open;
 };

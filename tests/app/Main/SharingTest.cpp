@@ -81,12 +81,21 @@ TEST(RingtoneBand, ProjectHoldsTheSoundAndTheSheetLeavesOutMailAndPrinting)
     sheet->perform("");
     h.settle();
 
-    // The same name again: the project is there already and is offered as it is; a name with
-    // separators stays inside the band folder.
-    screen->exportRingtoneBand("Take", source);
+    // The same name again: the old project gives way to one that holds the new sound; a name
+    // with separators stays inside the band folder.
+    ASSERT_TRUE(fnd::FileManager::writeFile(bandPath + "/stale.txt", {'x'}));
+    const auto firstSize = std::filesystem::file_size(bandPath + "/Media/ringtone.aiff");
+    auto longer = media::AudioFileWriter::create((home.path / "longer.wav").string(), 44100, 1);
+    ASSERT_TRUE(longer);
+    std::vector<float> samples(44100, 0.5f);
+    ASSERT_TRUE((*longer)->write(samples.data(), 44100));
+    ASSERT_TRUE((*longer)->finish());
+    screen->exportRingtoneBand("Take", (home.path / "longer.wav").string());
     h.settle();
     ASSERT_NE(h.topAs<ui::ShareSheetController>(), nullptr);
     EXPECT_EQ(h.topAs<ui::ShareSheetController>()->items()[0].filePath, bandPath);
+    EXPECT_FALSE(fnd::FileManager::exists(bandPath + "/stale.txt"));
+    EXPECT_GT(std::filesystem::file_size(bandPath + "/Media/ringtone.aiff"), firstSize);
     h.topAs<ui::ShareSheetController>()->perform("");
     h.settle();
     auto made = VxBaseViewController::makeRingtoneBand("../../evil", source);

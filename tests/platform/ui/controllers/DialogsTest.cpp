@@ -1,4 +1,6 @@
+#include "foundation/Bundle.h"
 #include "foundation/RunLoop.h"
+#include "media/FileUrl.h"
 #include "media/AudioFileWriter.h"
 #include "support/TempHome.h"
 #include "support/media/FakeUser.h"
@@ -357,7 +359,7 @@ TEST(Overlays, HintsHideOnTimeAndMasksKeepTouches)
     StatusHud::setMaximumDismissTimeInterval(std::numeric_limits<double>::infinity());
 }
 
-TEST(WebViewStandIn, OpensWebAddressesInTheBrowserOnly)
+TEST(WebViewStandIn, OpensWebAddressesAndTheAppsOwnFilesOnly)
 {
     Launches launches;
     auto web = make<WebView>();
@@ -365,11 +367,19 @@ TEST(WebViewStandIn, OpensWebAddressesInTheBrowserOnly)
     web->load("https://example.org/privacy");
     EXPECT_EQ(web->addressLabel().text(), "https://example.org/privacy");
     EXPECT_TRUE(web->openInBrowser());
-    web->load("file:///etc/passwd");
-    EXPECT_FALSE(web->openButton().isEnabled());
-    EXPECT_FALSE(web->openInBrowser());
-    EXPECT_EQ(launches.argv,
-              (std::vector<std::vector<std::string>>{{"xdg-open", "https://example.org/privacy"}}));
+    const auto resources = std::filesystem::weakly_canonical(fnd::Bundle::main().resourcesPath());
+    const std::string bundled = (resources / "Info.plist").string();
+    web->load(media::fileUrl(bundled));
+    EXPECT_TRUE(web->openInBrowser());
+    for (const std::string& refused :
+         {std::string("file:///etc/passwd"), media::fileUrl((resources / "missing.pdf").string()),
+          media::fileUrl((resources / ".." / "CMakeLists.txt").string()), std::string("ftp://x/y")}) {
+        web->load(refused);
+        EXPECT_FALSE(web->openButton().isEnabled()) << refused;
+        EXPECT_FALSE(web->openInBrowser()) << refused;
+    }
+    EXPECT_EQ(launches.argv, (std::vector<std::vector<std::string>>{
+                                 {"xdg-open", "https://example.org/privacy"}, {"xdg-open", bundled}}));
 }
 
 TEST(DocumentPicker, LongListScrollsToRowsBelowTheSheet)

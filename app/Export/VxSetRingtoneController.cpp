@@ -242,6 +242,7 @@ void VxSetRingtoneController::setupViews()
 
     playLineView = plainView(ui::Rect(wave.x(), wave.y(), 1.5, 130), colorFromHex(kLineColor), 0);
     playLineView->setHidden(true);
+    playLineView->setUserInteractionEnabled(false);
     view().addSubview(playLineView);
 }
 

@@ -85,6 +85,7 @@ void VxSetRingtoneController::viewDidLoad()
 {
     VxBaseViewController::viewDidLoad();
     audioGraphCtrl = std::make_shared<VxAudioGraphCtrl>(device);
+    setTitle("Set ringtone");
     setBackButton(nullptr);
     // The caller's item stays as it is; the page trims its own copy.
     if (fileModel) {
@@ -143,6 +144,12 @@ void VxSetRingtoneController::viewWillDisappear(bool animated)
     if (released) return;
     stopPlay();
     isInterrupt = true;
+}
+
+void VxSetRingtoneController::applyTheme(const std::string&, const std::string& darkBackgroundHex)
+{
+    setNavigationBarStyle("FFFFFF", "1F1F1F", ui::Font::named("PingFangSC-Medium", 18));
+    view().setBackgroundColor(colorFromHex(darkBackgroundHex));
 }
 
 void VxSetRingtoneController::setupViews()

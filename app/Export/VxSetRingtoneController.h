@@ -66,6 +66,9 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void backAction() override;
+    // The page is dark in both themes: its texts are white.
+    void applyTheme(const std::string& lightBackgroundHex,
+                    const std::string& darkBackgroundHex) override;
     void menuItemSelected(int64_t code, const std::string& title) override;
 
     virtual void setupViews();

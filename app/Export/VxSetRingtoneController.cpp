@@ -87,11 +87,6 @@ void VxSetRingtoneController::viewDidLoad()
     audioGraphCtrl = std::make_shared<VxAudioGraphCtrl>(device);
     setTitle("Set ringtone");
     setBackButton(nullptr);
-    // The caller's item stays as it is; the page trims its own copy.
-    if (fileModel) {
-        ringtoneModel = fileModel->deepCopy();
-        ringtoneModel->initTimeParams();
-    }
     setupViews();
     loadData();
     VxAnalyseTools::eventTrace("ringtone_enter_page");
@@ -202,8 +197,8 @@ void VxSetRingtoneController::setupViews()
     descLabel->setNumberOfLines(2);
     view().addSubview(descLabel);
 
-    const double height = std::floor(view().bounds().height());
-    setRingtoneBtn = ui::make<ui::Button>(ui::Rect(10, height - 164, std::floor(W) - 20, 44));
+    setRingtoneBtn = ui::make<ui::Button>();
+    layoutRingtoneButton();
     setRingtoneBtn->setTitle("Set ringtone");
     setRingtoneBtn->setBackgroundImage(ui::Image::named("bg_download_url"));
     setRingtoneBtn->addTarget(ui::TouchUpInside, [weak](ui::Control&) {
@@ -253,6 +248,19 @@ void VxSetRingtoneController::setupViews()
     view().addSubview(playLineView);
 }
 
+void VxSetRingtoneController::viewDidLayoutSubviews()
+{
+    VxBaseViewController::viewDidLayoutSubviews();
+    layoutRingtoneButton();
+}
+
+void VxSetRingtoneController::layoutRingtoneButton()
+{
+    // Placed from the bottom, so it follows the view's height once the view is laid out.
+    const double height = std::floor(view().bounds().height());
+    setRingtoneBtn->setFrame(ui::Rect(10, height - 164, std::floor(screenWidth()) - 20, 44));
+}
+
 void VxSetRingtoneController::setupCutLine(VxPartCutBtn& handle)
 {
     const auto& line = handle.playLineView();
@@ -266,22 +274,25 @@ void VxSetRingtoneController::loadData()
 {
     updateCutTimeLabel(30);
     loadWaveform();
-    char text[32];
-    std::snprintf(text, sizeof text, "%.01f", ringtoneModel ? ringtoneModel->endTime.value_or(0) : 0.0);
-    totalTimeLabel->setText(text + ui::localizedText("S"));
 }
 
 void VxSetRingtoneController::loadWaveform()
 {
-    if (!ringtoneModel || !ringtoneModel->filePath || ringtoneModel->filePath->empty()) return;
-    const std::string path = *ringtoneModel->filePath;
+    if (!fileModel || !fileModel->filePath || fileModel->filePath->empty()) return;
+    // The caller's item stays as it is; the page trims its own copy. Measuring and reading a
+    // long file takes a while the first time, so both run off the main thread.
+    auto copy = fileModel->deepCopy();
     std::weak_ptr<VxSetRingtoneController> weak = self();
-    // Read off the main thread: a long file takes a while the first time.
-    fnd::globalQueue().async([weak, path] {
-        auto summary = media::WaveformSummary::load(path);
-        fnd::mainQueue().async([weak, summary = std::move(summary)] {
+    fnd::globalQueue().async([weak, copy] {
+        copy->initTimeParams();
+        auto summary = media::WaveformSummary::load(*copy->filePath);
+        fnd::mainQueue().async([weak, copy, summary = std::move(summary)] {
             auto s = weak.lock();
             if (!s || s->released) return;
+            s->ringtoneModel = copy;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.01f", copy->endTime.value_or(0));
+            s->totalTimeLabel->setText(text + ui::localizedText("S"));
             if (!summary || summary.value()->frames() == 0) {
                 fnd::log("ringtone: no waveform" + (summary ? std::string() : ": " + summary.message()));
                 return;

@@ -49,7 +49,8 @@ public:
     // The item to trim, set before the view loads; read only. A copy picked for this page
     // (data source FileSelector) has its file deleted when the page is closed.
     VxFileModelPtr fileModel;
-    // What the page trims and renders: a copy of fileModel with the chosen stretch.
+    // What the page trims and renders: a copy of fileModel with the chosen stretch, there once
+    // the file has been measured.
     VxFileModelPtr ringtoneModel;
 
     std::vector<int> fixedTimes{5, 20, 30};
@@ -65,6 +66,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     void backAction() override;
     // The page is dark in both themes: its texts are white.
     void applyTheme(const std::string& lightBackgroundHex,
@@ -123,6 +125,7 @@ public:
 private:
     std::shared_ptr<VxSetRingtoneController> self();
     void setupCutLine(VxPartCutBtn& handle);
+    void layoutRingtoneButton();
     void loadWaveform();
     void placeHandles(double leftCenter, double rightCenter);
     // Stops the engine and the play line (the now-playing information stays).

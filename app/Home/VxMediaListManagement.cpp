@@ -221,9 +221,10 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
         break;
     }
     case 4: {
+        // Full screen above the tabs, so that its menu and dialog are not under the tab bar.
         auto page = std::make_shared<VxSetRingtoneController>();
         page->fileModel = item;
-        if (auto* nav = navigationController()) nav->pushViewController(page, true);
+        presentInNavigation(page);
         break;
     }
     case 48:

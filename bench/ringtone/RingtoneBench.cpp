@@ -72,7 +72,7 @@ bool isRingtoneAiff(const std::string& path)
 
 // Opens the page on the file in a fresh home (nothing cached) and waits for the placement.
 bool timePage(const std::string& mp3, const fs::path& home, double& drawn, double& placed,
-              double& longestTurn)
+              double& longestTurn, double& restart)
 {
     fs::create_directories(home);
     fnd::Paths::setHome(home);
@@ -88,12 +88,22 @@ bool timePage(const std::string& mp3, const fs::path& home, double& drawn, doubl
     drawn = placed = -1;
     while (secondsSince(t0) < 60 && placed < 0) {
         const auto turn = Clock::now();
+        const bool wasDrawn = !page->waveView->peaks().empty();
         ui.runClock(0.01); // one turn of the main run loop (timers and queued blocks)
-        longestTurn = std::max(longestTurn, secondsSince(turn));
+        const double took = secondsSince(turn);
+        longestTurn = std::max(longestTurn, took);
+        if (took > 0.1)
+            std::printf("  a main-thread turn of %.0f ms %s\n", took * 1000,
+                        wasDrawn ? "after the waveform was drawn (placing, starting playback)"
+                                 : "before the waveform showed");
         if (drawn < 0 && !page->waveView->peaks().empty()) drawn = secondsSince(t0);
         if (page->isSelectionPlaced()) placed = secondsSince(t0);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // Each turn of the loop starts the engine again from the stretch's start.
+    const auto t = Clock::now();
+    page->playSelection();
+    restart = secondsSince(t);
     page->backAction();
     ui.settle();
     fnd::Paths::setHome({});
@@ -152,21 +162,24 @@ int main()
                 median(ours.seconds) / median(ffmpeg.seconds));
     const bool sameKind = isRingtoneAiff(ours.output) && isRingtoneAiff(ffmpeg.output);
 
-    std::vector<double> drawn, placed, turns;
+    std::vector<double> drawn, placed, turns, restarts;
     for (int r = 0; r < 3; ++r) {
-        double d = 0, p = 0, t = 0;
-        if (!timePage(mp3, dir / ("page" + std::to_string(r)), d, p, t)) {
+        double d = 0, p = 0, t = 0, again = 0;
+        if (!timePage(mp3, dir / ("page" + std::to_string(r)), d, p, t, again)) {
             std::fprintf(stderr, "the page never placed its stretch\n");
             return 1;
         }
         drawn.push_back(d);
         placed.push_back(p);
         turns.push_back(t);
+        restarts.push_back(again);
     }
     const double worstTurn = *std::max_element(turns.begin(), turns.end());
     std::printf("ringtone page on the 60-minute MP3 (nothing cached), median of 3:\n"
                 "  waveform drawn after %.3f s, stretch placed and playing after %.3f s\n"
-                "  longest main-thread turn %.1f ms (goal: at most 100 ms) %s\n",
-                median(drawn), median(placed), worstTurn * 1000, worstTurn <= 0.1 ? "ok" : "OVER");
+                "  longest main-thread turn %.1f ms (goal: at most 100 ms) %s\n"
+                "  starting the stretch's playback again (each loop) takes %.1f ms\n",
+                median(drawn), median(placed), worstTurn * 1000, worstTurn <= 0.1 ? "ok" : "OVER",
+                median(restarts) * 1000);
     return sameKind ? 0 : 1;
 }

@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(VxFilePathManager::documentsDir(), ec);
     auto clip = VxFileModel::make("ringtone", std::string(argv[2]), std::nullopt, std::nullopt,
                                   std::nullopt, {}, false, false);
-    clip->initTimeParams();
+    clip->posOnTrack = 0;
     clip->startTime = std::atof(argv[3]);
     clip->endTime = *clip->startTime + std::atof(argv[4]);
     const std::string rendered =

@@ -5,7 +5,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 namespace media::ff {
 
@@ -99,6 +102,20 @@ int64_t exactSampleCount(const std::string& path, const AVFormatContext* fmt,
     if (!mpegAudio && !estimated && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         return av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
 
+    // Counted once per file version: a long file takes a while to read through, and the
+    // waveform, the measuring and the players all open it.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    const auto modified = std::filesystem::last_write_time(path, ec);
+    using Key = std::tuple<std::string, uintmax_t, int64_t, int>;
+    const Key key{path, size, modified.time_since_epoch().count(), stream->index};
+    static std::mutex lock;
+    static std::map<Key, int64_t> counted;
+    if (!ec) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (auto it = counted.find(key); it != counted.end()) return it->second;
+    }
+
     // A second reader of its own, so the caller's read position stays where it is.
     std::string error;
     Input scan = openInput(path, error);
@@ -116,8 +133,13 @@ int64_t exactSampleCount(const std::string& path, const AVFormatContext* fmt,
         }
         av_packet_unref(packet.get());
     }
-    return std::max<int64_t>(0,
-                             av_rescale_q(total, stream->time_base, AVRational{1, rate}) - skipped);
+    const int64_t count =
+        std::max<int64_t>(0, av_rescale_q(total, stream->time_base, AVRational{1, rate}) - skipped);
+    if (!ec) {
+        std::lock_guard<std::mutex> hold(lock);
+        counted[key] = count;
+    }
+    return count;
 }
 
 } // namespace media::ff

@@ -90,7 +90,8 @@ AVChannelLayout layoutOf(const AVCodecParameters* par);
 
 // The exact number of samples of an audio stream at its own rate: the container's count where
 // it is exact, otherwise the packet durations less the delay and padding the file declares
-// (read through once by a second reader of `path`).
+// (read through once by a second reader of `path`, and kept for that file's size and
+// modification time). Any thread.
 int64_t exactSampleCount(const std::string& path, const AVFormatContext* fmt,
                          const AVStream* stream);
 

@@ -175,9 +175,16 @@ std::string copyIntoFolder(const fs::path& file, const fs::path& folder)
     fs::path target = folder / file.filename();
     for (int n = 2; fs::exists(target, ec) && n < 1000; ++n)
         target = folder / (stem.string() + " " + std::to_string(n) + ext.string());
-    if (!fs::copy_file(file, target, fs::copy_options::none, ec)) {
+    // A folder (a project package) is copied whole; a half-made copy is taken away again.
+    if (fs::is_directory(file, ec))
+        fs::copy(file, target, fs::copy_options::recursive, ec);
+    else if (!fs::copy_file(file, target, fs::copy_options::none, ec) && !ec)
+        ec = std::make_error_code(std::errc::file_exists);
+    if (ec) {
         fnd::log("document picker: cannot copy " + file.string() + " to " + folder.string() + ": " +
                  ec.message());
+        std::error_code ignored;
+        if (fs::is_directory(file, ignored)) fs::remove_all(target, ignored);
         return {};
     }
     return target.string();

@@ -64,8 +64,8 @@ private:
     std::vector<std::filesystem::path> entries; // per row
 };
 
-// Copies a file into a folder under its own name, or "name 2.ext", "name 3.ext"... when taken;
-// the copy's path, or empty when it failed.
+// Copies a file, or a folder with all it holds, into a folder under its own name, or
+// "name 2.ext", "name 3.ext"... when taken; the copy's path, or empty when it failed.
 std::string copyIntoFolder(const std::filesystem::path& file, const std::filesystem::path& folder);
 
 } // namespace ui

@@ -6,6 +6,7 @@
 #include "EditAudio/VxAudioEditController.h"
 #include "Effects/VxEffectsController.h"
 #include "Effects/VxEffectsItemView.h"
+#include "Export/VxSetRingtoneController.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -218,8 +219,22 @@ TEST(LibraryTab, EveryThirdImportAsksForAnInterstitial)
     EXPECT_EQ(SystemUtils::allImportTimes(), 3);
 }
 
-TEST(MediaListManage, EditPresentsTheEditorFullScreenWithTheItem)
+TEST(MediaListManage, EditAndRingtonePresentTheirPagesFullScreenWithTheItem)
 {
+    {
+        Tab t({"Rain"});
+        t.openRowMenu(0);
+        t.tapMenuRow(*t.list().itemBottomMenu, "设置铃声");
+        t.ui.settle();
+        auto* nav = t.ui.topAs<ui::NavigationController>();
+        ASSERT_TRUE(nav && nav != t.tab->navigation.get());
+        EXPECT_EQ(nav->modalPresentationStyle, ui::PresentationStyle::FullScreen);
+        auto* page = dynamic_cast<VxSetRingtoneController*>(nav->topViewController());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->fileModel, t.list().dataArray[0]) << "the item itself; the page copies it";
+        page->backAction();
+        t.ui.settle();
+    }
     Tab t({"Rain"});
     t.openRowMenu(0);
     t.tapMenuRow(*t.list().itemBottomMenu, "编辑");

@@ -209,6 +209,29 @@ TEST(ShareSheet, OffersWhatIsNotExcludedAndCarriesItOut)
                                                          {"", false}}));
 }
 
+TEST(ShareSheet, SavingACopyOfAFolderCopiesItWhole)
+{
+    UserHome user;
+    ControllerHarness h;
+    auto root = rootIn(h);
+    user.file("Caches/Song.band/Media/ringtone.aiff", "tone");
+    user.file("Caches/Song.band/ProjectInfo.plist", "info");
+    fs::path target = user.root / "Music";
+    fs::create_directories(target);
+    for (const char* name : {"Song.band", "Song 2.band"}) {
+        auto s = std::make_shared<ShareSheetController>(
+            std::vector<ShareItem>{ShareItem::file(user.root / "Caches/Song.band")});
+        root->present(s, true);
+        h.settle();
+        s->perform(activity::saveToFolder);
+        ASSERT_TRUE(h.answerDocumentPicker({target.string()}));
+        std::ifstream copy(target / name / "Media/ringtone.aiff");
+        std::string bytes((std::istreambuf_iterator<char>(copy)), {});
+        EXPECT_EQ(bytes, "tone") << name;
+        EXPECT_TRUE(fs::exists(target / name / "ProjectInfo.plist")) << name;
+    }
+}
+
 TEST(DocumentPicker, ListsFoldersAndFilesOfTheKindAndAnswersOnce)
 {
     UserHome user;

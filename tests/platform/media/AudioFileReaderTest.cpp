@@ -60,6 +60,19 @@ TEST(AudioFileReader, FrameCountIsExactAndMatchesWhatIsRead)
     }
 }
 
+TEST(AudioFileReader, ARewrittenFileIsCountedAgain)
+{
+    // An MP3's length is counted by reading it through, and kept per file version.
+    TempHome home;
+    const std::string path = (home.path / "take.mp3").string();
+    for (double seconds : {3.0, 2.0, 3.0}) {
+        ASSERT_TRUE(fixtures::tone(path, seconds, 44100, 2, {"-c:a", "libmp3lame", "-q:a", "4"}));
+        auto r = AudioFileReader::open(path);
+        ASSERT_TRUE(r) << r.message();
+        EXPECT_EQ((*r)->frames(), int64_t(seconds * 44100)) << seconds;
+    }
+}
+
 TEST(AudioFileReader, SeekLandsOnTheExactSampleOfAFullDecode)
 {
     TempHome home;

@@ -70,16 +70,15 @@ void VxNoGarageBandView::setupViews()
     installBtn->layer().setCornerRadius(6);
     installBtn->layer().setMaskedCorners(ui::CornerBottomLeft | ui::CornerBottomRight);
     splitView = split(installBtn->frame().y() - 0.2);
-    cancelBtn = row("Cancel", splitView->frame().y() - kRowHeight,
-                    &VxNoGarageBandView::cancelAction);
+    cancelBtn =
+        row("Cancel", splitView->frame().y() - kRowHeight, &VxNoGarageBandView::cancelAction);
     saveSplitView = split(cancelBtn->frame().y() - 0.2);
     saveFileBtn = row("Save ringtone file", saveSplitView->frame().y() - kRowHeight,
                       &VxNoGarageBandView::saveFileAction);
 
-    for (const std::shared_ptr<ui::View>& v :
-         std::initializer_list<std::shared_ptr<ui::View>>{appIconIv, garageBandLabel, descLabel,
-                                                          installBtn, splitView, cancelBtn,
-                                                          saveSplitView, saveFileBtn})
+    for (const std::shared_ptr<ui::View>& v : std::initializer_list<std::shared_ptr<ui::View>>{
+             appIconIv, garageBandLabel, descLabel, installBtn, splitView, cancelBtn, saveSplitView,
+             saveFileBtn})
         bgDialog->addSubview(v);
 }
 

@@ -231,8 +231,8 @@ void VxSetRingtoneController::setupViews()
         h->setHidden(true);
         view().addSubview(h);
     }
-    selectedMaskView = plainView(ui::Rect(wave.x(), wave.y(), 0, wave.height()),
-                                 ui::Color::clear(), 650);
+    selectedMaskView =
+        plainView(ui::Rect(wave.x(), wave.y(), 0, wave.height()), ui::Color::clear(), 650);
     selectedMaskView->addGestureRecognizer(pan(&VxSetRingtoneController::selectedMaskMove));
     view().addSubview(selectedMaskView);
 
@@ -266,8 +266,8 @@ void VxSetRingtoneController::setupCutLine(VxPartCutBtn& handle)
     const auto& line = handle.playLineView();
     line->setBackgroundColor(colorFromHex(kLineColor));
     const double width = line->frame().width();
-    line->setFrame(ui::Rect(handle.bounds().width() / 2 - width / 2, 0, width,
-                            waveView->frame().height()));
+    line->setFrame(
+        ui::Rect(handle.bounds().width() / 2 - width / 2, 0, width, waveView->frame().height()));
 }
 
 void VxSetRingtoneController::loadData()
@@ -294,7 +294,8 @@ void VxSetRingtoneController::loadWaveform()
             std::snprintf(text, sizeof text, "%.01f", copy->endTime.value_or(0));
             s->totalTimeLabel->setText(text + ui::localizedText("S"));
             if (!summary || summary.value()->frames() == 0) {
-                fnd::log("ringtone: no waveform" + (summary ? std::string() : ": " + summary.message()));
+                fnd::log("ringtone: no waveform" +
+                         (summary ? std::string() : ": " + summary.message()));
                 return;
             }
             s->waveView->showWaveform(*summary.value());
@@ -499,7 +500,8 @@ void VxSetRingtoneController::slide(ui::PanGestureRecognizer& pan, VxPartCutBtn&
         break;
     case ui::GestureState::Changed: {
         if (!startX || !dragInitPos || !minX || !maxX) return;
-        const double origin = std::clamp(*startX + (x - *dragInitPos), *minX, std::max(*minX, *maxX));
+        const double origin =
+            std::clamp(*startX + (x - *dragInitPos), *minX, std::max(*minX, *maxX));
         ui::Rect f = handle.frame();
         handle.applyFrame(ui::Rect(origin, f.y(), f.width(), f.height()));
         setupCutLine(handle);
@@ -564,8 +566,9 @@ void VxSetRingtoneController::showConfirmMenu()
 {
     if (!bottomMenu) {
         BtnDataList rows;
-        for (auto [name, code] : {std::pair{"Help", kHelpCode}, std::pair{"Continue", kContinueCode},
-                                  std::pair{"Cancel", kCancelCode}}) {
+        for (auto [name, code] :
+             {std::pair{"Help", kHelpCode}, std::pair{"Continue", kContinueCode},
+              std::pair{"Cancel", kCancelCode}}) {
             auto row = std::make_shared<BtnData>();
             row->name = name;
             row->code = code;
@@ -592,8 +595,7 @@ void VxSetRingtoneController::openHelp()
 {
     const std::string name =
         VxTools::currentLanguage() == "cn" ? "ringtone_cn.pdf" : "ringtone_en.pdf";
-    const std::string url =
-        media::fileUrl((fnd::Bundle::main().resourcesPath() / name).string());
+    const std::string url = media::fileUrl((fnd::Bundle::main().resourcesPath() / name).string());
     isInterrupt = true;
     stopPlay();
     auto page = makeTutorialPage(url, "铃声教程");

@@ -67,8 +67,7 @@ std::optional<std::string> VxBaseViewController::makeRingtoneBand(const std::str
     std::string bandPath = band->bandfolderDirectory() + "/" + plain + ".band";
     // A project of the same name from an earlier hand-off gives way to the new one.
     if (fnd::FileManager::exists(bandPath)) {
-        if (auto r = fnd::FileManager::removeItem(bandPath); !r)
-            fnd::log("error " + r.message());
+        if (auto r = fnd::FileManager::removeItem(bandPath); !r) fnd::log("error " + r.message());
     }
     if (auto s = fnd::FileManager::copyItem(band->bandfolder(), bandPath); !s) {
         fnd::log("error " + s.message());

@@ -136,7 +136,7 @@ void VxSetRingtoneController::viewWillAppear(bool animated)
 void VxSetRingtoneController::viewWillDisappear(bool animated)
 {
     VxBaseViewController::viewWillDisappear(animated);
-    if (released) return;
+    if (closed) return;
     stopPlay();
     isInterrupt = true;
 }
@@ -288,7 +288,7 @@ void VxSetRingtoneController::loadWaveform()
         auto summary = media::WaveformSummary::load(*copy->filePath);
         fnd::mainQueue().async([weak, copy, summary = std::move(summary)] {
             auto s = weak.lock();
-            if (!s || s->released) return;
+            if (!s || s->closed) return;
             s->ringtoneModel = copy;
             char text[32];
             std::snprintf(text, sizeof text, "%.01f", copy->endTime.value_or(0));
@@ -302,7 +302,7 @@ void VxSetRingtoneController::loadWaveform()
             s->waveView->setNeedsDisplay();
             fnd::mainQueue().asyncAfter(0.2, [weak] {
                 auto page = weak.lock();
-                if (page && !page->released) page->placeDefaultSelection();
+                if (page && !page->closed) page->placeDefaultSelection();
             });
         });
     });
@@ -398,7 +398,7 @@ void VxSetRingtoneController::updateCutTimeLabel(double seconds)
 
 void VxSetRingtoneController::playSelection()
 {
-    if (released || !selectionPlaced || !audioGraphCtrl) return;
+    if (closed || !selectionPlaced || !audioGraphCtrl) return;
     fnd::NotificationCenter::defaultCenter().post(libraryStopPlayNotification);
     audioGraphCtrl->stop();
     isInterrupt = false;
@@ -662,7 +662,7 @@ void VxSetRingtoneController::finishSave(const std::string& path)
     std::weak_ptr<VxSetRingtoneController> weak = self();
     fnd::mainQueue().asyncAfter(0.1, [weak, path] {
         auto s = weak.lock();
-        if (s && !s->released && s->ringtoneModel)
+        if (s && !s->closed && s->ringtoneModel)
             s->exportRingtoneBand(s->ringtoneModel->title.value_or(""), path);
         VxTools::deleteFile(path);
         VxCommonHud::hideLoading();
@@ -673,8 +673,10 @@ void VxSetRingtoneController::finishSave(const std::string& path)
 void VxSetRingtoneController::backAction()
 {
     stopPlay();
+    // From here on, a pending placement, loop restart or hand-off does nothing.
+    closed = true;
     std::weak_ptr<VxSetRingtoneController> weak = self();
-    auto closed = [weak] {
+    auto whenClosed = [weak] {
         auto s = weak.lock();
         if (!s) return;
         if (s->fileModel && s->fileModel->filePath &&
@@ -688,18 +690,18 @@ void VxSetRingtoneController::backAction()
     while (auto* p = outer->presentingViewController())
         outer = p;
     if (outer != this) {
-        outer->dismiss(true, closed);
+        outer->dismiss(true, whenClosed);
     } else if (auto* nav = navigationController()) {
         nav->popViewController(true);
-        closed();
+        whenClosed();
     } else {
-        closed();
+        whenClosed();
     }
 }
 
 void VxSetRingtoneController::releaseResources()
 {
-    released = true;
+    closed = true;
     haltPlayback();
     fileModel.reset();
     for (auto& b : fixedTimeBtns)

@@ -136,7 +136,7 @@ private:
 
     std::shared_ptr<audio::OutputDevice> device;
     bool selectionPlaced = false;
-    bool released = false;
+    bool closed = false;
     // Counts stops, so that a restart queued at the end of the stretch knows it is stale.
     uint64_t playRun = 0;
     std::optional<double> minX, maxX, dragInitPos, leftCutStartX, rightCutStartX;

@@ -54,8 +54,10 @@ bool runTimed(Program& p)
     fs::remove(p.output, ec);
     const auto t0 = Clock::now();
     const bool ok = media::runProgram(p.path, p.args, {}).succeeded();
-    if (ok) p.seconds.push_back(secondsSince(t0));
-    else std::fprintf(stderr, "%s failed\n", p.name.c_str());
+    if (ok)
+        p.seconds.push_back(secondsSince(t0));
+    else
+        std::fprintf(stderr, "%s failed\n", p.name.c_str());
     return ok;
 }
 
@@ -79,8 +81,8 @@ bool timePage(const std::string& mp3, const fs::path& home, double& drawn, doubl
     ui::test::ControllerHarness ui;
     ui.setRoot(std::make_shared<ui::ViewController>());
     auto page = std::make_shared<VxSetRingtoneController>(std::make_shared<audio::TestDevice>());
-    page->fileModel = VxFileModel::make("Long", mp3, std::nullopt, std::nullopt, std::nullopt, {},
-                                        false, false);
+    page->fileModel =
+        VxFileModel::make("Long", mp3, std::nullopt, std::nullopt, std::nullopt, {}, false, false);
     auto nav = std::make_shared<ui::NavigationController>(page);
     const auto t0 = Clock::now();
     ui.top()->present(nav, false);
@@ -115,7 +117,8 @@ bool timePage(const std::string& mp3, const fs::path& home, double& drawn, doubl
 int main()
 {
     const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
-    const fs::path dir = fs::temp_directory_path() / ("tembrix-bench-ringtone-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("tembrix-bench-ringtone-" + std::to_string(getpid()));
     std::error_code ec;
     fs::create_directories(dir, ec);
     struct Cleanup
@@ -130,9 +133,10 @@ int main()
 
     const std::string mp3 = (dir / "hour.mp3").string();
     std::printf("making a 60-minute stereo MP3 ...\n");
-    if (!media::runProgram("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i",
-                                      "sine=frequency=440:duration=3600:sample_rate=44100", "-ac",
-                                      "2", "-b:a", "192k", mp3},
+    if (!media::runProgram("ffmpeg",
+                           {"-y", "-v", "error", "-f", "lavfi", "-i",
+                            "sine=frequency=440:duration=3600:sample_rate=44100", "-ac", "2",
+                            "-b:a", "192k", mp3},
                            {})
              .succeeded()) {
         std::fprintf(stderr, "could not make the MP3\n");
@@ -151,8 +155,8 @@ int main()
                    (dir / "ffmpeg.aiff").string(),
                    {}};
     for (int r = 0; r < kRuns; ++r)
-        for (Program* p : r % 2 ? std::vector<Program*>{&ffmpeg, &ours}
-                                : std::vector<Program*>{&ours, &ffmpeg})
+        for (Program* p :
+             r % 2 ? std::vector<Program*>{&ffmpeg, &ours} : std::vector<Program*>{&ours, &ffmpeg})
             if (!runTimed(*p)) return 1;
     std::printf("30 s ringtone from 1800 s of a 60-minute MP3, median of %d alternated runs:\n",
                 kRuns);

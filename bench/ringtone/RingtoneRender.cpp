@@ -32,7 +32,8 @@ int main(int argc, char** argv)
         VxFilePathManager::documentsDir() + "/" + VxTools::makeTimestampName() + ".m4a";
     VxAudioGraphCtrl ctrl{std::make_shared<audio::TestDevice>()};
     double last = 0;
-    ctrl.mixSave(rendered, {{clip}}, [&](double v) { last = v; }, false, false);
+    ctrl.mixSave(
+        rendered, {{clip}}, [&](double v) { last = v; }, false, false);
     const bool ok = last == 1.0 && VxEditAudioTool::convertAudioFromFile(rendered, argv[5], "aiff");
     std::filesystem::remove(rendered, ec);
     return ok ? 0 : 1;

@@ -28,8 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <cmath>
+#include <fstream>
 #include <thread>
 
 using ui::test::ControllerHarness;
@@ -76,8 +76,8 @@ struct Page
     {
         (void)fnd::FileManager::createDirectories(fnd::Paths::documents());
         std::string path = writeStaircase(fnd::Paths::documents() / "song.wav", seconds);
-        item = VxFileModel::make("Song", path, std::nullopt, std::nullopt, std::nullopt, {},
-                                 false, false);
+        item = VxFileModel::make("Song", path, std::nullopt, std::nullopt, std::nullopt, {}, false,
+                                 false);
         item->dataSource = source;
         item->startTime = 1;
         item->endTime = 2;
@@ -143,7 +143,8 @@ TEST(RingtoneMaker, DefaultStretchDependsOnTheFilesLength)
     {
         double seconds, start, end;
     };
-    for (const Case c : {Case{3, 0, 3}, Case{12, 3.5, 8.5}, Case{25, 2.5, 22.5}, Case{100, 35, 65}}) {
+    for (const Case c :
+         {Case{3, 0, 3}, Case{12, 3.5, 8.5}, Case{25, 2.5, 22.5}, Case{100, 35, 65}}) {
         Page p(c.seconds);
         EXPECT_NE(p.page->cutTimeLabel->text().find(" 30 "), std::string::npos) << c.seconds;
         EXPECT_TRUE(p.page->leftCutBtn->isHidden());
@@ -192,11 +193,13 @@ TEST(RingtoneMaker, HandlesKeepTheStretchBetweenOneAndThirtySecondsInsideTheWave
     ASSERT_TRUE(p.waitPlaced());
     const int starts = p.playStarts;
     // Already 30 s long: the left handle does not go further left.
-    p.ui.drag(p.handleCentre(*p.page->leftCutBtn), p.handleCentre(*p.page->leftCutBtn) + ui::Point(-60, 0));
+    p.ui.drag(p.handleCentre(*p.page->leftCutBtn),
+              p.handleCentre(*p.page->leftCutBtn) + ui::Point(-60, 0));
     EXPECT_NEAR(p.start(), 35, 0.01);
     EXPECT_EQ(p.playStarts, starts + 1) << "one start per gesture";
     // The right handle stops 1 s after the left one.
-    p.ui.drag(p.handleCentre(*p.page->rightCutBtn), p.handleCentre(*p.page->rightCutBtn) + ui::Point(-300, 0));
+    p.ui.drag(p.handleCentre(*p.page->rightCutBtn),
+              p.handleCentre(*p.page->rightCutBtn) + ui::Point(-300, 0));
     EXPECT_NEAR(p.end(), 36, 0.01);
     EXPECT_NE(p.page->cutTimeLabel->text().find(" 1 "), std::string::npos);
     // Now the left handle (its left part shows beside the right one) may go back as far as
@@ -207,8 +210,10 @@ TEST(RingtoneMaker, HandlesKeepTheStretchBetweenOneAndThirtySecondsInsideTheWave
 
     Page s(12);
     ASSERT_TRUE(s.waitPlaced());
-    s.ui.drag(s.handleCentre(*s.page->leftCutBtn), ui::Point(0, s.handleCentre(*s.page->leftCutBtn).y));
-    s.ui.drag(s.handleCentre(*s.page->rightCutBtn), ui::Point(s.ui.window().bounds().width(), s.handleCentre(*s.page->rightCutBtn).y));
+    s.ui.drag(s.handleCentre(*s.page->leftCutBtn),
+              ui::Point(0, s.handleCentre(*s.page->leftCutBtn).y));
+    s.ui.drag(s.handleCentre(*s.page->rightCutBtn),
+              ui::Point(s.ui.window().bounds().width(), s.handleCentre(*s.page->rightCutBtn).y));
     EXPECT_NEAR(s.start(), 0, 0.01);
     EXPECT_NEAR(s.end(), 12, 0.01);
 }
@@ -234,7 +239,8 @@ TEST(RingtoneMaker, PlaysTheStretchInALoopWithAMovingLine)
     ASSERT_TRUE(p.waitPlaced());
     const int starts = p.playStarts;
     p.ui.runClock(2.05);
-    EXPECT_NEAR(p.page->playLineView->center().x, p.page->leftCutCenter() + 2 * p.k(), 0.1 * p.k() + 1);
+    EXPECT_NEAR(p.page->playLineView->center().x, p.page->leftCutCenter() + 2 * p.k(),
+                0.1 * p.k() + 1);
     EXPECT_FALSE(p.page->playLineView->isHidden());
     p.ui.runClock(3.1);
     EXPECT_EQ(p.playStarts, starts + 1) << "restarted at the end of the 5 s stretch";
@@ -415,4 +421,33 @@ TEST(RingtoneMaker, PageRendersWaveformHandlesAndMasks)
     p.ui.runClock(4);
     ASSERT_TRUE(p.ui.savePng(::testing::TempDir() + "ringtone_page.png"));
     EXPECT_GT(p.page->playLineView->frame().x(), p.page->leftCutCenter());
+}
+
+TEST(RingtoneMaker, ClosedPageLeavesItsPendingPlacementAndHandOffUndone)
+{
+    {
+        // Closed while the waveform is still being read: nothing is placed or played later.
+        Page p(12);
+        auto page = p.page;
+        page->backAction();
+        p.ui.settle();
+        for (int i = 0; i < 50 && !page->isSelectionPlaced(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            p.ui.runClock(0.1);
+        }
+        EXPECT_FALSE(page->isSelectionPlaced());
+        EXPECT_EQ(page->audioGraphCtrl, nullptr);
+    }
+    // Closed within the 0.1 s before the hand-off: no share sheet, the render is deleted.
+    Page p(12);
+    ASSERT_TRUE(p.waitPlaced());
+    p.page->menuItemSelected(VxSetRingtoneController::kContinueCode, "Continue");
+    ASSERT_EQ(p.page->rendered.size(), 1u);
+    p.page->backAction();
+    p.ui.runClock(0.5);
+    p.ui.settle();
+    EXPECT_EQ(p.ui.shareSheet(), nullptr);
+    EXPECT_EQ(p.ui.presentationStack().size(), 1u);
+    EXPECT_FALSE(fnd::FileManager::exists(p.page->rendered[0]));
+    EXPECT_FALSE(VxCommonHud::loadingHud() && VxCommonHud::loadingHud()->superview());
 }

@@ -549,6 +549,11 @@ void VxSetRingtoneController::selectedMaskMove(ui::PanGestureRecognizer& pan)
 
 void VxSetRingtoneController::setRingtoneAction()
 {
+    if (!selectionPlaced) {
+        // No waveform, no stretch: nothing to render.
+        VxCommonHud::showFailedHint(std::string(kSaveFailedHint), nullptr);
+        return;
+    }
     if (ui::Application::shared().canOpenUrl(kRingtoneAppUrl)) return showConfirmMenu();
     if (!noGarageBandView) {
         const ui::Rect b = view().bounds();

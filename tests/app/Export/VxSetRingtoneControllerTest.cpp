@@ -355,8 +355,11 @@ TEST(RingtoneMaker, FailedRenderOrUnplacedStretchShowsTheHintAndKeepsThePage)
         p.ui.runClock(1);
         EXPECT_FALSE(page->isSelectionPlaced());
         EXPECT_TRUE(page->leftCutBtn->isHidden());
-        p.saveThroughDialog();
+        p.ui.tap(*page->setRingtoneBtn);
         EXPECT_EQ(p.hud(), VxSetRingtoneController::kSaveFailedHint);
+        EXPECT_EQ(page->noGarageBandView, nullptr);
+        page->menuItemSelected(VxSetRingtoneController::kContinueCode, "Continue");
+        p.ui.runClock(0.3);
         EXPECT_TRUE(page->rendered.empty());
         for (auto& entry : std::filesystem::directory_iterator(fnd::Paths::documents()))
             EXPECT_NE(entry.path().extension(), ".m4a");

@@ -15,6 +15,7 @@
 #include "foundation/Paths.h"
 #include "media/AudioFileReader.h"
 #include "media/MediaProbe.h"
+#include "support/AppLinks.h"
 #include "support/TempHome.h"
 #include "support/audio/SoundFiles.h"
 #include "support/ui/ControllerHarness.h"
@@ -382,6 +383,7 @@ TEST(RingtoneMaker, DialogCancelOnlyHidesAndInstallOpensTheStorePage)
     EXPECT_EQ(p.end(), end);
     EXPECT_TRUE(p.playing());
 
+    writeAppLinks(R"({"ringtoneAppPage": "https://store.test/ringtone"})");
     bool opens = false;
     std::vector<std::vector<std::string>> runs;
     ui::Application::shared().setLauncher([&](const std::vector<std::string>& argv) {
@@ -396,9 +398,16 @@ TEST(RingtoneMaker, DialogCancelOnlyHidesAndInstallOpensTheStorePage)
     opens = true;
     p.ui.tap(*dialog.installBtn);
     EXPECT_TRUE(dialog.isHidden());
+    EXPECT_EQ(runs, (std::vector<std::vector<std::string>>(
+                        2, {"xdg-open", "https://store.test/ringtone"})));
+    // No address configured: nothing to open.
+    writeAppLinks("{}");
+    p.ui.tap(*p.page->setRingtoneBtn);
+    p.ui.tap(*dialog.installBtn);
+    EXPECT_FALSE(dialog.isHidden());
+    EXPECT_EQ(p.hud(), "无法安装库乐队");
+    EXPECT_EQ(runs.size(), 2u);
     ui::Application::shared().setLauncher({});
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[1][1].rfind("https://", 0), 0u);
 }
 
 TEST(RingtoneMaker, ClosingDeletesOnlyAPickedCopy)

@@ -1,5 +1,7 @@
 #include "Export/VxSetRingtoneController.h"
 
+#include "Settings/VxWebViewController.h"
+
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/BottomMenuView.h"
@@ -28,7 +30,6 @@
 #include "ui/Strings.h"
 #include "ui/app/Application.h"
 #include "ui/controllers/NavigationController.h"
-#include "ui/dialogs/WebView.h"
 #include "ui/gestures/PanGestureRecognizer.h"
 
 #include <algorithm>
@@ -610,13 +611,9 @@ void VxSetRingtoneController::openHelp()
 std::shared_ptr<ui::ViewController>
 VxSetRingtoneController::makeTutorialPage(const std::string& url, const std::string& title)
 {
-    auto page = std::make_shared<ui::ViewController>();
-    page->setTitle(title);
-    auto web = ui::make<ui::WebView>();
-    web->setFrame(page->view().bounds());
-    web->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
-    web->load(url);
-    page->view().addSubview(web);
+    auto page = std::make_shared<VxWebViewController>(url, title);
+    page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
+    page->isPush = true;
     return page;
 }
 

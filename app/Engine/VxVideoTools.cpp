@@ -8,9 +8,11 @@
 #include "foundation/Log.h"
 #include "media/FfmpegCommand.h"
 #include "media/FileUrl.h"
+#include "media/MediaProbe.h"
 
 #include <cctype>
 #include <filesystem>
+#include <set>
 
 // The list text of a file's duration (defined with the duration helpers).
 namespace VxAESUtils {
@@ -47,10 +49,31 @@ VxFileModelPtr itemFor(const VxFileModelPtr& film, const std::string& path)
 
 } // namespace
 
-FfmpegCommand VxVideoTools::removeAudioCommand(const std::string& film, const std::string& output)
+FfmpegCommand VxVideoTools::removeAudioCommand(const std::string& film, const std::string& output,
+                                               bool encodePicture)
 {
+    if (encodePicture)
+        return FfmpegCommand::fromTemplate(
+            "-i \"%@\" -c:v libx264 -pix_fmt yuv420p -an \"%@\"",
+            {CommandPiece::path(film), CommandPiece::path(output)});
     return FfmpegCommand::fromTemplate("-i \"%@\" -vcodec copy -an  \"%@\"",
                                        {CommandPiece::path(film), CommandPiece::path(output)});
+}
+
+bool VxVideoTools::canCopyPicture(const std::string& codec, const std::string& format)
+{
+    static const std::set<std::string> inMp4 = {"h264", "hevc", "mpeg4", "av1", "vp9"};
+    static const std::set<std::string> inMov = {"h264", "hevc", "mpeg4"};
+    if (!inMp4.count(codec)) return false;
+    return format != "mov" || inMov.count(codec) > 0;
+}
+
+void VxVideoTools::runOffMain(FfmpegCommand cmd, std::function<void(bool)> done)
+{
+    fnd::globalQueue().async([cmd = std::move(cmd), done = std::move(done)]() mutable {
+        const bool ok = VxFfmpegUtils::runCmd(cmd);
+        fnd::mainQueue().async([done = std::move(done), ok] { done(ok); });
+    });
 }
 
 FfmpegCommand VxVideoTools::combineVideoAudioCommand(const std::string& silentFilm,
@@ -200,8 +223,10 @@ void VxVideoTools::mixAudios(const VxFileModelList& audios, VxFileModelPtr extra
             if (value < 1) return;
             *ended = true;
             fnd::mainQueue().asyncAfter(0.1, [self, g, rendered, extra, run] {
-                if (self->current(run)) self->convertMix(rendered, extra, run);
-                g->leave();
+                if (self->current(run))
+                    self->convertMix(rendered, extra, run, g);
+                else
+                    g->leave();
             });
         },
         false, false);
@@ -216,38 +241,69 @@ void VxVideoTools::mixAudios(const VxFileModelList& audios, VxFileModelPtr extra
     }
 }
 
-void VxVideoTools::convertMix(const std::string& renderedPath, VxFileModelPtr extra, uint64_t)
+void VxVideoTools::convertMix(const std::string& renderedPath, VxFileModelPtr extra, uint64_t run,
+                              std::shared_ptr<fnd::DispatchGroup> g)
 {
     const std::string aac = documentPath("a_", ".aac");
-    const bool converted = VxFfmpegUtils::audioFormatConvert(renderedPath, aac, "aac") ||
-                           VxEditAudioTool::convertAudioFromFile(renderedPath, aac, "aac");
-    if (!converted) {
-        fnd::log("mixAudio convert failed");
-        mixAudioRes = false;
-        report(-1, "audio convert failed", nullptr);
-        return;
-    }
-    fnd::log("mixAudio convert ok");
-    std::error_code ec;
-    if (fs::remove(renderedPath, ec) && extra && extra->filePath) fs::remove(*extra->filePath, ec);
-    mixAudioFilePath = aac;
-    mixAudioRes = true;
+    auto self = shared_from_this();
+    fnd::globalQueue().async([self, renderedPath, extra, run, g, aac] {
+        const bool converted = VxFfmpegUtils::audioFormatConvert(renderedPath, aac, "aac") ||
+                               VxEditAudioTool::convertAudioFromFile(renderedPath, aac, "aac");
+        fnd::mainQueue().async([self, renderedPath, extra, run, g, aac, converted] {
+            if (self->current(run)) {
+                if (!converted) {
+                    fnd::log("mixAudio convert failed");
+                    self->mixAudioRes = false;
+                    self->report(-1, "audio convert failed", nullptr);
+                } else {
+                    fnd::log("mixAudio convert ok");
+                    std::error_code ec;
+                    if (fs::remove(renderedPath, ec) && extra && extra->filePath)
+                        fs::remove(*extra->filePath, ec);
+                    self->mixAudioFilePath = aac;
+                    self->mixAudioRes = true;
+                }
+            }
+            g->leave();
+        });
+    });
 }
 
 void VxVideoTools::removeAudio(VxFileModelPtr film)
 {
-    group->enter();
+    auto g = group;
+    g->enter();
     ffmpegType = ffmpeg_Type::remove_audio;
     removeAudioFilePath = documentPath("rv_", ".mp4");
     const std::string video = film && film->videoFilePath ? *film->videoFilePath : std::string();
-    const FfmpegCommand cmd = removeAudioCommand(video, *removeAudioFilePath);
-    if (!video.empty() && VxFfmpegUtils::runCmd(cmd)) {
-        fnd::log("ffmpeg executeCallback remove_audio");
-    } else {
+    if (video.empty()) {
         removeAudioRes = false;
         report(-2, "remove audio failed", nullptr);
+        g->leave();
+        return;
     }
-    group->leave();
+    const uint64_t run = composition;
+    auto self = shared_from_this();
+    const std::string output = *removeAudioFilePath;
+    const std::string format = inputFormat.value_or("");
+    fnd::globalQueue().async([self, g, run, video, output, format] {
+        const auto info = media::probe(video);
+        const media::StreamInfo* picture = info ? info.value().firstVideo() : nullptr;
+        // An unknown picture is copied: the command then says whether it can be read.
+        const bool encode = picture && !canCopyPicture(picture->codecName, format);
+        const bool ok = VxFfmpegUtils::runCmd(removeAudioCommand(video, output, encode));
+        fnd::mainQueue().async([self, g, run, ok] {
+            if (self->current(run)) {
+                if (ok) {
+                    fnd::log("ffmpeg executeCallback remove_audio");
+                } else {
+                    self->removeAudioRes = false;
+                    self->report(-2, "remove audio failed", nullptr);
+                }
+            }
+            g->leave();
+        });
+    });
 }
 
 void VxVideoTools::combineVideoAudio()
@@ -255,19 +311,21 @@ void VxVideoTools::combineVideoAudio()
     ffmpegType = ffmpeg_Type::combine_video_audio;
     combineVideoAudioFilePath =
         documentPath(plainTitle(inputTitle) + "_", "." + plainExtension(inputFormat));
-    const FfmpegCommand cmd = combineVideoAudioCommand(*removeAudioFilePath, mixAudioFilePath,
-                                                       *combineVideoAudioFilePath);
-    if (!VxFfmpegUtils::runCmd(cmd)) {
-        report(-5, "combine video audio failed", nullptr);
-        return;
-    }
-    fnd::log("ffmpeg executeCallback combine_video_audio");
-    if (coverFilePath) {
-        ffmpegType = ffmpeg_Type::add_cover;
-        addCover();
-    } else {
-        finishCombine();
-    }
+    const uint64_t run = composition;
+    auto self = shared_from_this();
+    runOffMain(combineVideoAudioCommand(*removeAudioFilePath, mixAudioFilePath,
+                                        *combineVideoAudioFilePath),
+               [self, run](bool ok) {
+                   if (!self->current(run)) return;
+                   if (!ok) return self->report(-5, "combine video audio failed", nullptr);
+                   fnd::log("ffmpeg executeCallback combine_video_audio");
+                   if (self->coverFilePath) {
+                       self->ffmpegType = ffmpeg_Type::add_cover;
+                       self->addCover();
+                   } else {
+                       self->finishCombine();
+                   }
+               });
 }
 
 void VxVideoTools::addCover()
@@ -275,14 +333,15 @@ void VxVideoTools::addCover()
     ffmpegType = ffmpeg_Type::add_cover;
     addCoverVideoFilePath =
         documentPath(plainTitle(inputTitle) + "_", "." + plainExtension(inputFormat));
-    const FfmpegCommand cmd =
-        addCoverCommand(*combineVideoAudioFilePath, *coverFilePath, *addCoverVideoFilePath);
-    if (!VxFfmpegUtils::runCmd(cmd)) {
-        report(-3, "add cover failed", nullptr);
-        return;
-    }
-    fnd::log("ffmpeg executeCallback add_cover");
-    finishAddCover();
+    const uint64_t run = composition;
+    auto self = shared_from_this();
+    runOffMain(addCoverCommand(*combineVideoAudioFilePath, *coverFilePath, *addCoverVideoFilePath),
+               [self, run](bool ok) {
+                   if (!self->current(run)) return;
+                   if (!ok) return self->report(-3, "add cover failed", nullptr);
+                   fnd::log("ffmpeg executeCallback add_cover");
+                   self->finishAddCover();
+               });
 }
 
 void VxVideoTools::finishCombine()

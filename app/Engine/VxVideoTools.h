@@ -24,6 +24,9 @@ enum class ffmpeg_Type
 //   200 "success" with the item; -1 "mix save failed" / "audio convert failed";
 //   -2 "remove audio failed"; -3 "add cover failed"; -4 "extract audio failed";
 //   -5 "combine video audio failed".
+// The FFmpeg lines and the AAC conversion run on a worker; every step's outcome and the one
+// report come back on the main queue. A film whose picture the result's container cannot hold
+// as it is (VP8 or Theora in MP4, VP9 in MOV) has its picture encoded as H.264.
 // Main thread only. Make it with std::make_shared: the steps keep it alive while they run.
 class VxVideoTools : public std::enable_shared_from_this<VxVideoTools>
 {
@@ -46,7 +49,11 @@ public:
 
     // The command lines of the steps.
     static media::FfmpegCommand removeAudioCommand(const std::string& film,
-                                                   const std::string& output);
+                                                   const std::string& output,
+                                                   bool encodePicture = false);
+    // Whether a picture in `codec` (the probe's codec name) goes into the silent film (MP4)
+    // and into a result of `format` as a copy.
+    static bool canCopyPicture(const std::string& codec, const std::string& format);
     static media::FfmpegCommand combineVideoAudioCommand(const std::string& silentFilm,
                                                          const std::optional<std::string>& sound,
                                                          const std::string& output);
@@ -74,7 +81,10 @@ private:
     void report(int code, const std::string& text, VxFileModelPtr item);
     // Documents/<name><ms><suffix>, a fresh name.
     static std::string documentPath(const std::string& prefix, const std::string& suffix);
-    void convertMix(const std::string& renderedPath, VxFileModelPtr extra, uint64_t run);
+    void convertMix(const std::string& renderedPath, VxFileModelPtr extra, uint64_t run,
+                    std::shared_ptr<fnd::DispatchGroup> g);
+    // Runs the command on a worker, then `done` with its outcome on the main queue.
+    void runOffMain(media::FfmpegCommand cmd, std::function<void(bool)> done);
     void finish(const std::string& resultPath, bool withFrame, uint64_t run);
     bool current(uint64_t run) const { return run == composition && !reported; }
 

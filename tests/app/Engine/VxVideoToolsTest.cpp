@@ -4,10 +4,11 @@
 #include "foundation/RunLoop.h"
 #include "media/MediaProbe.h"
 #include "support/TempHome.h"
-#include "support/media/MediaFixtures.h"
+#include "support/media/FilmFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -196,4 +197,71 @@ TEST(VxVideoTools, TitleAndFormatStayOneNameInDocuments)
             EXPECT_EQ(name.find("escape"), std::string::npos) << e.path();
             EXPECT_NE(e.path().extension(), ".x") << e.path();
         }
+}
+
+TEST(VxVideoTools, PicturesTheContainerCannotHoldAreEncodedOthersCopied)
+{
+    const struct
+    {
+        const char* codec;
+        const char* format;
+        bool copy;
+    } cases[] = {
+        {"h264", "mp4", true}, {"h264", "mov", true}, {"hevc", "mov", true},
+        {"vp9", "mp4", true},  {"vp9", "mov", false}, {"vp8", "mp4", false},
+        {"vp8", "mov", false}, {"theora", "mp4", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VxVideoTools::canCopyPicture(c.codec, c.format), c.copy)
+            << c.codec << " in " << c.format;
+    EXPECT_EQ(VxVideoTools::removeAudioCommand("/d/f.webm", "/d/rv.mp4", true).text,
+              "-i \"/d/f.webm\" -c:v libx264 -pix_fmt yuv420p -an \"/d/rv.mp4\"");
+}
+
+namespace {
+
+// The picture frames ffprobe counts in the first video stream.
+int countedFrames(const std::string& path)
+{
+    const std::string cmd = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                            "stream=nb_read_frames -of csv=p=0 '" +
+                            path + "'";
+    FILE* out = popen(cmd.c_str(), "r");
+    if (!out) return -1;
+    int frames = -1;
+    if (std::fscanf(out, "%d", &frames) != 1) frames = -1;
+    pclose(out);
+    return frames;
+}
+
+} // namespace
+
+TEST(VxVideoTools, RealFilmsGetTheirSoundAndAWebmFilmBecomesH264)
+{
+    TempHome home;
+    const std::string film = (home.path / "film.mp4").string();
+    const std::string webm = (home.path / "film.webm").string();
+    const std::string sound = (home.path / "short.wav").string();
+    ASSERT_TRUE(fixtures::video(film, 2));
+    ASSERT_TRUE(fixtures::webmFilm(webm));
+    ASSERT_TRUE(fixtures::tone(sound, 1));
+    auto tools = std::make_shared<VxVideoTools>();
+
+    // The film's sound and one shorter clip: the sound runs as long as the film.
+    Outcome o = compose(*tools, film, 0.5, {clip(sound)});
+    ASSERT_EQ(o.code, 200) << o.text;
+    auto info = media::probe(*o.item->videoFilePath);
+    ASSERT_TRUE(info && info->firstAudio());
+    EXPECT_NEAR(info->audioDuration, 2.0, 0.1);
+
+    for (const char* format : {"mp4", "mov"}) {
+        SCOPED_TRACE(format);
+        o = compose(*tools, webm, 0, {clip(sound)}, std::nullopt, format);
+        ASSERT_EQ(o.code, 200) << o.text;
+        info = media::probe(*o.item->videoFilePath);
+        ASSERT_TRUE(info && info->firstVideo());
+        EXPECT_EQ(info->firstVideo()->codecName, "h264");
+        EXPECT_EQ(countedFrames(*o.item->videoFilePath), 50);
+        ASSERT_TRUE(info->firstAudio());
+    }
 }

@@ -129,6 +129,7 @@ void VxVideoTools::composeVideo(VxFileModelPtr film, const VxFileModelList& audi
     audioFilePathFromVideo.reset();
     removeAudioRes = true;
     mixAudioRes = true;
+    extractFailed = false;
     ++composition;
     reported = false;
 
@@ -158,7 +159,10 @@ void VxVideoTools::composeVideo(VxFileModelPtr film, const VxFileModelList& audi
     group->notify(fnd::mainQueue(), [weak, run] {
         auto self = weak.lock();
         if (!self || !self->current(run)) return;
-        if (self->removeAudioRes && self->mixAudioRes) self->combineVideoAudio();
+        if (self->removeAudioRes && self->mixAudioRes)
+            self->combineVideoAudio();
+        else if (self->extractFailed)
+            self->report(-4, "extract audio failed", nullptr);
     });
 }
 
@@ -182,10 +186,11 @@ void VxVideoTools::extractVideoAudio(VxFileModelPtr film)
             g->leave();
         },
         [self, g, run] {
-            // The film's sound could not be taken out: the composition ends here.
+            // The film's sound could not be taken out: the composition ends once the removal
+            // is done too, so that an unreadable film reports its failed removal first.
             if (self->current(run)) {
                 self->mixAudioRes = false;
-                self->report(-4, "extract audio failed", nullptr);
+                self->extractFailed = true;
             }
             g->leave();
         });

@@ -90,4 +90,5 @@ private:
 
     uint64_t composition = 0;
     bool reported = false;
+    bool extractFailed = false;
 };

@@ -149,6 +149,13 @@ void VxComposeVideoController::viewDidLoad()
     });
 }
 
+void VxComposeVideoController::applyTheme(const std::string& lightBackgroundHex,
+                                          const std::string& darkBackgroundHex)
+{
+    VxBaseViewController::applyTheme(lightBackgroundHex, darkBackgroundHex);
+    view().setBackgroundColor(colorFromHex("#232323"));
+}
+
 void VxComposeVideoController::setupTitleView()
 {
     const double w = view().bounds().width();

@@ -56,6 +56,9 @@ public:
     static VxFileModelList makeAudioClips(double filmEnd, const VxFileModelPtr& audio, bool loop);
 
     void viewDidLoad() override;
+    // The page stays dark in both themes.
+    void applyTheme(const std::string& lightBackgroundHex,
+                    const std::string& darkBackgroundHex) override;
 
     virtual void setupTitleView();
     virtual void setupPlayerView();

@@ -11,13 +11,14 @@
 #include "audio/film/Player.h"
 #include "audio/nodes/FilePlayerNode.h"
 #include "foundation/Date.h"
+#include "foundation/RunLoop.h"
 #include "media/MediaProbe.h"
 #include "support/TempHome.h"
 #include "support/media/FakeUser.h"
 #include "support/media/FilmFixtures.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
-#include "ui/ProgressHud.h"
+#include "ui/dialogs/ProgressHud.h"
 #include "ui/dialogs/ShareSheet.h"
 
 #include <gtest/gtest.h>

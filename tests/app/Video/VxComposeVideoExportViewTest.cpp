@@ -5,7 +5,7 @@
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
-#include "ui/ProgressHud.h"
+#include "ui/dialogs/ProgressHud.h"
 
 #include <gtest/gtest.h>
 

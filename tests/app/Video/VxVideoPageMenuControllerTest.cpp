@@ -1,7 +1,6 @@
 #include "Video/VxVideoPageMenuController.h"
 
 #include "Common/VxTools.h"
-#include "Common/Widgets/AppConstants.h"
 #include "Home/VxMediaListController.h"
 #include "Storage/VxFilePathManager.h"
 #include "Video/VxComposeVideoController.h"
@@ -71,9 +70,8 @@ TEST(VxVideoPageMenuControllerTest, RowsStandUnderTheSubtitleWithCancelBelow)
             EXPECT_EQ(m.menu->tiles[k]->tag(), long(k));
         }
         EXPECT_EQ(m.menu->cancelBtn().frame().y(), m.menu->tiles.back()->frame().maxY() + 50);
-        EXPECT_EQ(ui::test::UiHarness::labelText(m.menu->pageTitleLabel()),
-                  localizedString(type == VideoMenuPageType::import_audio ? "选择音频"
-                                                                          : "选择视频"));
+        EXPECT_EQ(m.menu->pageTitleLabel().text(),
+                  type == VideoMenuPageType::import_audio ? "选择音频" : "选择视频");
         ASSERT_TRUE(m.ui.savePng(testing::TempDir() + "video-menu-" + std::to_string(count) +
                                  ".png"));
         m.ui.tap(m.menu->cancelBtn());
@@ -186,9 +184,11 @@ TEST(VxVideoPageMenuControllerTest, SoundsGoBackOnceAndTheMenuClosesLater)
             ControllerHarness::navigationStack(*nav).front());
         ASSERT_TRUE(list && list->audioSelected);
         EXPECT_EQ(list->pageType, MediaPageType::Append);
+        // As the list does: it closes itself, then hands the copy over.
+        auto handBack = list->audioSelected;
         nav->dismiss(true);
         m.ui.settle();
-        list->audioSelected(Menu::sound(9));
+        handBack(Menu::sound(9));
         EXPECT_EQ(m.handedBack.size(), 1u);
         m.ui.runClock(0.35);
         EXPECT_EQ(m.ui.top(), m.host.get());

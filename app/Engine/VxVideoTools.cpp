@@ -53,9 +53,8 @@ FfmpegCommand VxVideoTools::removeAudioCommand(const std::string& film, const st
                                                bool encodePicture)
 {
     if (encodePicture)
-        return FfmpegCommand::fromTemplate(
-            "-i \"%@\" -c:v libx264 -pix_fmt yuv420p -an \"%@\"",
-            {CommandPiece::path(film), CommandPiece::path(output)});
+        return FfmpegCommand::fromTemplate("-i \"%@\" -c:v libx264 -pix_fmt yuv420p -an \"%@\"",
+                                           {CommandPiece::path(film), CommandPiece::path(output)});
     return FfmpegCommand::fromTemplate("-i \"%@\" -vcodec copy -an  \"%@\"",
                                        {CommandPiece::path(film), CommandPiece::path(output)});
 }

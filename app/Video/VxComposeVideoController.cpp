@@ -89,8 +89,8 @@ std::optional<double> VxComposeVideoController::addedAudioStart(double t, double
     return t;
 }
 
-VxFileModelList VxComposeVideoController::makeAudioClips(double filmEnd, const VxFileModelPtr& audio,
-                                                         bool loop)
+VxFileModelList VxComposeVideoController::makeAudioClips(double filmEnd,
+                                                         const VxFileModelPtr& audio, bool loop)
 {
     if (!audio) return {};
     const double length = audio->endTime.value_or(0);
@@ -113,7 +113,8 @@ VxFileModelList VxComposeVideoController::makeAudioClips(double filmEnd, const V
 
 VxFileModelList VxComposeVideoController::makeAudioClips()
 {
-    return makeAudioClips(filmEnd(), addedAudioFileModel.empty() ? nullptr : addedAudioFileModel.front(),
+    return makeAudioClips(filmEnd(),
+                          addedAudioFileModel.empty() ? nullptr : addedAudioFileModel.front(),
                           recycleCheck && recycleCheck->isSelected());
 }
 
@@ -159,8 +160,8 @@ void VxComposeVideoController::applyTheme(const std::string& lightBackgroundHex,
 void VxComposeVideoController::setupTitleView()
 {
     const double w = view().bounds().width();
-    titleView = ui::make<VxTitleView>(Rect(0, statusBarHeight(), w, 50), std::string(),
-                                      weak_from_this());
+    titleView =
+        ui::make<VxTitleView>(Rect(0, statusBarHeight(), w, 50), std::string(), weak_from_this());
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     titleView->backClicked = [weak] {
         if (auto page = std::static_pointer_cast<VxComposeVideoController>(weak.lock()))
@@ -189,8 +190,8 @@ void VxComposeVideoController::setupPlayerView()
     playerViewController->setVideoGravity(ui::VideoGravity::ResizeAspect);
     bgScrollView().addSubview(pv.sharedFromThis());
     pv.layoutIfNeeded();
-    thumbnailImageView =
-        VxMediaViewTools::addVideoCoverImage(*fileModel, playerViewController->contentOverlayView());
+    thumbnailImageView = VxMediaViewTools::addVideoCoverImage(
+        *fileModel, playerViewController->contentOverlayView());
     if (thumbnailImageView) thumbnailImageView->setFrame(pv.bounds());
 }
 
@@ -349,13 +350,13 @@ void VxComposeVideoController::playAddedAudio()
     const auto start = addedAudioStart(currentPlayTime, end, audioRecycleCheckBtn().isSelected());
     if (!start) return;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    audioGraphCtrl->mixPlay(nullptr, {addedAudioFileModel}, false,
-                            [weak](double position) {
-                                if (auto page = std::static_pointer_cast<VxComposeVideoController>(
-                                        weak.lock()))
-                                    page->addedAudioProgress(position);
-                            },
-                            *start);
+    audioGraphCtrl->mixPlay(
+        nullptr, {addedAudioFileModel}, false,
+        [weak](double position) {
+            if (auto page = std::static_pointer_cast<VxComposeVideoController>(weak.lock()))
+                page->addedAudioProgress(position);
+        },
+        *start);
 }
 
 void VxComposeVideoController::addedAudioProgress(double position)
@@ -578,8 +579,8 @@ void VxComposeVideoController::cleanup()
 // --- views, made on first use
 
 std::shared_ptr<VxHorizonSliderView> VxComposeVideoController::makeSlider(const Rect& frame,
-                                                                        double max, double value,
-                                                                        const char* blockImage)
+                                                                          double max, double value,
+                                                                          const char* blockImage)
 {
     auto parameters = makeSliderParameters(self(), 0, max, value);
     parameters->sliderBlockImageName = blockImage;
@@ -641,8 +642,8 @@ VxHorizonSliderView& VxComposeVideoController::videoPlayProgressView()
     if (!progressSlider) {
         const double left = playBtn().frame().maxX() + 10;
         const double right = playTimeLabel().frame().minX() - 10;
-        progressSlider = makeSlider(Rect(left, 10, right - left, 30), std::max(filmEnd(), 0.001),
-                                    0, "video_progress_block");
+        progressSlider = makeSlider(Rect(left, 10, right - left, 30), std::max(filmEnd(), 0.001), 0,
+                                    "video_progress_block");
     }
     return *progressSlider;
 }
@@ -691,8 +692,7 @@ VxHorizonSliderView& VxComposeVideoController::bgmVolumeSliderView()
 ui::View& VxComposeVideoController::audioBgView()
 {
     if (!audioSection) {
-        audioSection =
-            ui::make<ui::View>(Rect(16, 0, view().bounds().width() - 32, noAudioHeight));
+        audioSection = ui::make<ui::View>(Rect(16, 0, view().bounds().width() - 32, noAudioHeight));
         audioSection->setBackgroundColor(colorFromHex("#38393E"));
         audioSection->layer().setCornerRadius(6);
         audioSection->setClipsToBounds(true);

@@ -144,8 +144,8 @@ private:
     double filmEnd() const;
     double filmVolume() const;
     std::shared_ptr<VxComposeVideoController> self();
-    std::shared_ptr<VxHorizonSliderView> makeSlider(const ui::Rect& frame, double max,
-                                                    double value, const char* blockImage);
+    std::shared_ptr<VxHorizonSliderView> makeSlider(const ui::Rect& frame, double max, double value,
+                                                    const char* blockImage);
 
     std::shared_ptr<ui::ScrollView> scroll;
     std::shared_ptr<ui::View> playRow;

@@ -68,8 +68,7 @@ std::shared_ptr<ui::Button> VxComposeVideoExportView::makeFormatButton(const std
 void VxComposeVideoExportView::showCheck(ui::Button& button, bool selected)
 {
     button.setSelected(selected);
-    auto image =
-        ui::Image::named(selected ? "video_format_check_selected" : "video_format_check");
+    auto image = ui::Image::named(selected ? "video_format_check_selected" : "video_format_check");
     for (const auto& sub : button.subviews())
         if (auto* iv = dynamic_cast<ui::ImageView*>(sub.get())) iv->setImage(image);
 }
@@ -154,7 +153,8 @@ ui::TextField& VxComposeVideoExportView::tfFileName()
         nameField = ui::make<ui::TextField>(Rect(16, 16, bgFuncView().bounds().width() - 32, 40));
         nameField->setBackgroundColor(colorFromHex("#707070"));
         nameField->setTextColor(ui::Color::white());
-        nameField->setDelegate(std::static_pointer_cast<VxComposeVideoExportView>(sharedFromThis()));
+        nameField->setDelegate(
+            std::static_pointer_cast<VxComposeVideoExportView>(sharedFromThis()));
         nameField->setLeftView(ui::make<ui::View>(Rect(0, 0, 8, 40)));
         nameField->leftViewMode = ui::ViewMode::Always;
         nameField->returnKeyType = ui::ReturnKeyType::Done;

@@ -104,7 +104,8 @@ void VxVideoPageMenuController::buildItems()
         tiles.push_back(tile);
     }
     Rect f = cancelBtn().frame();
-    f.origin.y = tiles.empty() ? subTitleLabel().frame().maxY() + 36 : tiles.back()->frame().maxY() + 50;
+    f.origin.y =
+        tiles.empty() ? subTitleLabel().frame().maxY() + 36 : tiles.back()->frame().maxY() + 50;
     cancelBtn().setFrame(f);
 }
 

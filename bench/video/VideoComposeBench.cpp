@@ -51,12 +51,30 @@ const Inputs& inputs()
 {
     static const Inputs made = [] {
         Inputs in{(workFolder() / "film.mp4").string(), (workFolder() / "sound.m4a").string()};
+        media::runFfmpeg({"-y",
+                          "-v",
+                          "error",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "testsrc2=size=1920x1080:rate=30:duration=60",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "sine=frequency=330:duration=60",
+                          "-c:v",
+                          "libx264",
+                          "-preset",
+                          "veryfast",
+                          "-pix_fmt",
+                          "yuv420p",
+                          "-c:a",
+                          "aac",
+                          "-ac",
+                          "2",
+                          in.film});
         media::runFfmpeg({"-y", "-v", "error", "-f", "lavfi", "-i",
-                          "testsrc2=size=1920x1080:rate=30:duration=60", "-f", "lavfi", "-i",
-                          "sine=frequency=330:duration=60", "-c:v", "libx264", "-preset",
-                          "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-ac", "2", in.film});
-        media::runFfmpeg({"-y", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=550:duration=20",
-                          "-c:a", "aac", "-ac", "2", in.sound});
+                          "sine=frequency=550:duration=20", "-c:a", "aac", "-ac", "2", in.sound});
         return in;
     }();
     return made;

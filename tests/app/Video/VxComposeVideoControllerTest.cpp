@@ -49,8 +49,9 @@ struct Page
     TempHome home;
     fixtures::FakeUser user{home.path / "user"};
     ControllerHarness ui{ui::DeviceProfile::olderPhone()};
-    std::shared_ptr<audio::TestDevice> device = std::make_shared<audio::TestDevice>(
-        audio::TestDevice::Options{{44100, 2}, audio::TestDevice::Pull::ByCaller, false, true, 441});
+    std::shared_ptr<audio::TestDevice> device =
+        std::make_shared<audio::TestDevice>(audio::TestDevice::Options{
+            {44100, 2}, audio::TestDevice::Pull::ByCaller, false, true, 441});
     std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
     std::shared_ptr<VxComposeVideoController> page;
 
@@ -89,8 +90,8 @@ struct Page
     }
     void waitOpened()
     {
-        for (int i = 0; i < 500 && page->player &&
-                        page->player->status() == audio::Player::Status::Unknown;
+        for (int i = 0;
+             i < 500 && page->player && page->player->status() == audio::Player::Status::Unknown;
              ++i) {
             fnd::RunLoop::main().runUntil([] { return false; }, 0.01);
             ui.runClock(0.01);
@@ -127,7 +128,8 @@ TEST(VxComposeVideoControllerTest, ClipsCoverTheFilmAndNeverRunAway)
                      std::to_string(c.loop));
         auto sound = soundModel("/nowhere/s.wav", c.sound);
         sound->volumeEffectItem->volume = 0.4;
-        const VxFileModelList clips = VxComposeVideoController::makeAudioClips(c.film, sound, c.loop);
+        const VxFileModelList clips =
+            VxComposeVideoController::makeAudioClips(c.film, sound, c.loop);
         ASSERT_EQ(clips.size(), c.clips.size());
         for (size_t k = 0; k < clips.size(); ++k) {
             EXPECT_NE(clips[k], sound) << "copies, never the added sound itself";
@@ -154,12 +156,9 @@ TEST(VxComposeVideoControllerTest, AddedSoundStartsWhereTheFilmTimeFalls)
         std::optional<double> start;
     } cases[] = {
         {7.6, 3.5, true, 1.0}, // whole seconds: 7 mod 3
-        {2.0, 3.5, true, 2.0},
-        {6.0, 4.0, false, std::nullopt},
-        {3.0, 4.0, false, 3.0},
+        {2.0, 3.5, true, 2.0},          {6.0, 4.0, false, std::nullopt}, {3.0, 4.0, false, 3.0},
         {7.6, 0.5, true, 0.1}, // below a second: the remainder in seconds
-        {7.6, 0.0, true, std::nullopt},
-        {0.0, 0.0, false, std::nullopt},
+        {7.6, 0.0, true, std::nullopt}, {0.0, 0.0, false, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.t) + " on " + std::to_string(c.end));

@@ -27,8 +27,7 @@ struct Menu
     fixtures::FakeUser user{home.path / "user"};
     ControllerHarness ui;
     std::shared_ptr<ui::ViewController> host = std::make_shared<ui::ViewController>();
-    std::shared_ptr<VxVideoPageMenuController> menu =
-        std::make_shared<VxVideoPageMenuController>();
+    std::shared_ptr<VxVideoPageMenuController> menu = std::make_shared<VxVideoPageMenuController>();
     VxFileModelList handedBack;
 
     explicit Menu(VideoMenuPageType type)
@@ -72,8 +71,8 @@ TEST(VxVideoPageMenuControllerTest, RowsStandUnderTheSubtitleWithCancelBelow)
         EXPECT_EQ(m.menu->cancelBtn().frame().y(), m.menu->tiles.back()->frame().maxY() + 50);
         EXPECT_EQ(m.menu->pageTitleLabel().text(),
                   type == VideoMenuPageType::import_audio ? "选择音频" : "选择视频");
-        ASSERT_TRUE(m.ui.savePng(testing::TempDir() + "video-menu-" + std::to_string(count) +
-                                 ".png"));
+        ASSERT_TRUE(
+            m.ui.savePng(testing::TempDir() + "video-menu-" + std::to_string(count) + ".png"));
         m.ui.tap(m.menu->cancelBtn());
         m.ui.runClock(0.05); // closed without animation
         EXPECT_EQ(m.ui.top(), m.host.get());
@@ -180,8 +179,8 @@ TEST(VxVideoPageMenuControllerTest, SoundsGoBackOnceAndTheMenuClosesLater)
         m.ui.settle();
         auto* nav = m.ui.topAs<ui::NavigationController>();
         ASSERT_TRUE(nav);
-        auto* list = dynamic_cast<VxMediaListController*>(
-            ControllerHarness::navigationStack(*nav).front());
+        auto* list =
+            dynamic_cast<VxMediaListController*>(ControllerHarness::navigationStack(*nav).front());
         ASSERT_TRUE(list && list->audioSelected);
         EXPECT_EQ(list->pageType, MediaPageType::Append);
         // As the list does: it closes itself, then hands the copy over.

@@ -120,6 +120,8 @@ void VxVideoPageMenuController::videoItemTapped(long tag)
         break;
     case VideoMenuItemType::video_files_app:
         VxAnalyseTools::eventTrace("compose_video_click_files_app");
+        // The selector keeps only the sound of a film picked for any other type.
+        fileSelector->fileType = VxFileType::Video;
         fileSelector->presentPicker(videoFilesCode);
         break;
     default:

@@ -90,7 +90,7 @@ TEST(VxVideoPageMenuControllerTest, EachRowOpensItsPickerWithTheFileTypeOfThePag
         VxFileType fileType;
     } cases[] = {
         {VideoMenuPageType::import_video, 0, 32, VxFileType::Video},
-        {VideoMenuPageType::import_video, 1, 42, VxFileType::Audio},
+        {VideoMenuPageType::import_video, 1, 42, VxFileType::Video},
         {VideoMenuPageType::import_audio, 0, 32, VxFileType::Audio},
         {VideoMenuPageType::import_audio, 1, 34, VxFileType::Audio},
         {VideoMenuPageType::import_audio, 2, 41, VxFileType::Audio},
@@ -99,9 +99,7 @@ TEST(VxVideoPageMenuControllerTest, EachRowOpensItsPickerWithTheFileTypeOfThePag
         SCOPED_TRACE(std::to_string(int(c.type)) + " tag " + std::to_string(c.tag));
         Menu m(c.type);
         // Start from a type the row must (or must not) change.
-        m.menu->fileSelector->fileType = c.type == VideoMenuPageType::import_video && c.tag == 1
-                                             ? VxFileType::Audio
-                                             : VxFileType::Image;
+        m.menu->fileSelector->fileType = VxFileType::Image;
         m.ui.tap(*m.menu->tiles[size_t(c.tag)]);
         m.ui.settle();
         EXPECT_EQ(m.menu->fileSelector->eventCode, c.code);

@@ -268,7 +268,8 @@ std::vector<uint8_t> WaveformSummary::cacheBytes() const
     uint8_t* p = bytes.data();
     std::memcpy(p, &h, sizeof h);
     std::memcpy(p + sizeof h, identity.path.data(), h.pathBytes);
-    std::memcpy(p + sizeof h + h.pathBytes, finest.data(), finest.size() * sizeof(float));
+    if (!finest.empty())
+        std::memcpy(p + sizeof h + h.pathBytes, finest.data(), finest.size() * sizeof(float));
     const uint64_t hash = hashOf(bytes.data(), bytes.size());
     bytes.resize(bytes.size() + sizeof hash);
     std::memcpy(bytes.data() + bytes.size() - sizeof hash, &hash, sizeof hash);
@@ -303,7 +304,8 @@ std::shared_ptr<WaveformSummary> WaveformSummary::fromCacheFile(const std::strin
     if (std::memcmp(bytes.data() + sizeof h, id.path.data(), h.pathBytes) != 0) return nullptr;
 
     std::vector<float> finest(points);
-    std::memcpy(finest.data(), bytes.data() + sizeof h + h.pathBytes, points * sizeof(float));
+    if (points > 0)
+        std::memcpy(finest.data(), bytes.data() + sizeof h + h.pathBytes, points * sizeof(float));
     if (!std::all_of(finest.begin(), finest.end(), [](float v) { return v >= 0 && v <= 1; }))
         return nullptr;
     auto s = std::shared_ptr<WaveformSummary>(new WaveformSummary);

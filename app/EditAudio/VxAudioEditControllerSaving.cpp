@@ -23,7 +23,6 @@
 #include "ui/Label.h"
 #include "ui/controllers/NavigationController.h"
 
-#include <cairo.h>
 
 namespace {
 
@@ -35,17 +34,7 @@ bool visible(const std::shared_ptr<ui::View>& v)
 // The key window's picture as PNG bytes, or none.
 std::shared_ptr<VxImage> coverImage()
 {
-    auto image = VxMediaViewTools::captureKeyWindow(80, 60);
-    if (!image || !image->surface()) return nullptr;
-    std::vector<uint8_t> png;
-    auto write = [](void* closure, const unsigned char* data, unsigned int length) {
-        auto* out = static_cast<std::vector<uint8_t>*>(closure);
-        out->insert(out->end(), data, data + length);
-        return CAIRO_STATUS_SUCCESS;
-    };
-    if (cairo_surface_write_to_png_stream(image->surface(), write, &png) != CAIRO_STATUS_SUCCESS)
-        return nullptr;
-    return VxImage::withData(std::move(png));
+    return VxMediaViewTools::keyWindowCover();
 }
 
 bool nameTaken(const std::optional<std::vector<VxProjectModelPtr>>& projects,

@@ -66,36 +66,49 @@ std::optional<std::string> VxMixExport::render(VxAudioGraphCtrl& engine, const V
 std::optional<std::string> VxMixExport::convert(const std::string& rendered,
                                                 const std::string& name, const std::string& format)
 {
+    auto result = convertOrKeep(rendered, name, format);
+    if (result.converted) return result.path;
+    removeQuietly(result.path);
+    return std::nullopt;
+}
+
+VxMixExport::Converted VxMixExport::convertOrKeep(const std::string& rendered,
+                                                  const std::string& name,
+                                                  const std::string& format)
+{
     const std::string f = lower(format);
-    if (f == "m4a") return rendered;
+    if (f == "m4a") return {rendered, true};
     std::string source = rendered;
-    std::string aac;
     bool ffmpeg = false;
     if (f == "mp3") {
-        aac = freePath(name, "aac");
+        const std::string aac = freePath(name, "aac");
         if (VxEditAudioTool::convertAudioFromFile(rendered, aac, "aac")) {
             source = aac;
             ffmpeg = true;
         } else {
             removeQuietly(aac);
-            aac.clear();
         }
     }
     const std::string target = freePath(name, f);
-    const bool converted = VxAudioTools::convertAudio(source, target, f, ffmpeg);
-    removeQuietly(rendered);
-    removeQuietly(aac);
-    if (converted && !fnd::FileManager::isMissing(target)) return target;
+    const bool converted = VxAudioTools::convertAudio(source, target, f, ffmpeg) &&
+                           !fnd::FileManager::isMissing(target);
+    if (source != rendered) removeQuietly(rendered);
+    if (converted) {
+        removeQuietly(source);
+        return {target, true};
+    }
     fnd::log("export conversion to " + f + " failed");
     removeQuietly(target);
-    return std::nullopt;
+    return {source, false};
 }
 
-VxFileModelPtr VxMixExport::addToLibrary(const std::string& title, const std::string& path)
+VxFileModelPtr VxMixExport::addToLibrary(const std::string& title, const std::string& path,
+                                          VxDataSource source, int64_t trackNum)
 {
     auto item = VxFileModel::make(title, path, std::string(), std::string(), VxTools::dateText(),
                                   {}, false, false);
-    item->dataSource = VxDataSource::Edited;
+    item->dataSource = source;
+    item->trackNum = trackNum;
     // saveItem replaces an item of the same index: two exports in one second must not.
     const std::string archive = VxCacheManager::libraryArchivePath();
     std::set<int64_t> taken;

@@ -31,7 +31,19 @@ public:
     static std::optional<std::string> convert(const std::string& rendered, const std::string& name,
                                               const std::string& format);
 
+    struct Converted
+    {
+        std::string path;
+        bool converted = false; // false: `path` is the unconverted file, kept
+    };
+    // As convert, but a failed conversion keeps the unconverted file (the render, or the AAC
+    // step of an MP3 export) instead of removing it; the other in-between files go either way.
+    static Converted convertOrKeep(const std::string& rendered, const std::string& name,
+                                   const std::string& format);
+
     // A new library item for the finished file (first in "VxLibraryPath.archive", an index no
     // stored item has) with its folder-table row; nullptr when the archive write failed.
-    static VxFileModelPtr addToLibrary(const std::string& title, const std::string& path);
+    static VxFileModelPtr addToLibrary(const std::string& title, const std::string& path,
+                                       VxDataSource source = VxDataSource::Edited,
+                                       int64_t trackNum = 1);
 };

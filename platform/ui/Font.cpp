@@ -16,6 +16,8 @@ namespace {
 const char* const cjkFamily = "Noto Sans CJK SC";
 // The heavy display face stands in for the app's own title fonts.
 const char* const displayFamily = "DejaVu Sans";
+// The humanist sans with an oblique face that stands in for Trebuchet.
+const char* const trebuchetFamily = "DejaVu Sans";
 
 struct WeightName
 {
@@ -91,6 +93,11 @@ bool isDisplayName(const std::string& fam)
     return fam == "youshebiaotihei" || fam == "vxyoushebiaotihei_font";
 }
 
+bool isTrebuchetName(const std::string& fam)
+{
+    return fam == "trebuchetms" || fam == "trebuchet";
+}
+
 } // namespace
 
 bool Font::hasMapping(std::string_view name)
@@ -98,6 +105,7 @@ bool Font::hasMapping(std::string_view name)
     const std::string fam = compact(name.substr(0, name.rfind('-')));
     if (isSystemName(fam)) return true;
     if (isDisplayName(fam)) return isInstalled(displayFamily);
+    if (isTrebuchetName(fam) && isInstalled(trebuchetFamily)) return true;
     return isInstalled(name.substr(0, name.rfind('-')));
 }
 
@@ -133,6 +141,8 @@ Font Font::named(std::string_view name, double size)
         if (!isInstalled(displayFamily)) return system(size);
         f.familyName = std::string(displayFamily) + "," + cjkFamily;
         f.fontWeight = FontWeight::Heavy;
+    } else if (isTrebuchetName(fam) && !isInstalled(family) && isInstalled(trebuchetFamily)) {
+        f.familyName = std::string(trebuchetFamily) + "," + cjkFamily;
     } else {
         // Nearest installed face for the Latin letters, the CJK family for the rest.
         f.familyName = std::string(family) + "," + cjkFamily;

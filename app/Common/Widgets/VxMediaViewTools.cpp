@@ -39,6 +39,21 @@ std::shared_ptr<ui::Image> VxMediaViewTools::pictureOf(const VxImage& image)
     return nullptr;
 }
 
+std::shared_ptr<VxImage> VxMediaViewTools::keyWindowCover()
+{
+    auto image = captureKeyWindow(80, 60);
+    if (!image || !image->surface()) return nullptr;
+    std::vector<uint8_t> png;
+    auto write = [](void* closure, const unsigned char* data, unsigned int length) {
+        auto* out = static_cast<std::vector<uint8_t>*>(closure);
+        out->insert(out->end(), data, data + length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(image->surface(), write, &png) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    return VxImage::withData(std::move(png));
+}
+
 std::shared_ptr<VxImage> VxMediaViewTools::videoThumbnail(const std::string& videoPath)
 {
     auto frame = media::firstVideoFrame(videoPath);

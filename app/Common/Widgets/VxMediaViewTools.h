@@ -42,6 +42,9 @@ public:
     // A picture of the key window; with width and height positive (always on a tablet) scaled
     // down to fit 80 x 60 points (200 x 150 on a tablet). Nothing without a key window.
     static std::shared_ptr<ui::Image> captureKeyWindow(double width, double height);
+    // A project cover: the key window fitted into 80 x 60 points (200 x 150 on a tablet) as
+    // PNG bytes; nothing without a key window.
+    static std::shared_ptr<VxImage> keyWindowCover();
     // The rectangle with each corner rounded by its own radius.
     static ui::Path roundedRectPath(const ui::Rect& rect, double topLeft, double topRight,
                                     double bottomLeft, double bottomRight);

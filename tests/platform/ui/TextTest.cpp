@@ -38,12 +38,13 @@ TEST(Fonts, PlatformNamesMapOntoInstalledFamilies)
     EXPECT_EQ(Font::system(12).family(), "Noto Sans CJK SC");
     EXPECT_EQ(Font::boldSystem(12).weight(), FontWeight::Bold);
 
-    // The display faces are a heavy installed family, the second one with its italic; a name
+    // The display faces are a heavy installed family, with their italic, and so has the FX
+    // button's face; a name
     // nothing maps falls back to the system font at the same size.
-    for (const char* display : {"YouSheBiaoTiHei", "VxYouSheBiaoTiHei_font"}) {
+    for (const char* display : {"YouSheBiaoTiHei", "VxYouSheBiaoTiHei_font", "TrebuchetMS"}) {
         ASSERT_TRUE(Font::hasMapping(display)) << display;
         Font f = Font::named(display, 28);
-        EXPECT_EQ(f.weight(), FontWeight::Heavy) << display;
+        if (std::string(display) != "TrebuchetMS") EXPECT_EQ(f.weight(), FontWeight::Heavy) << display;
         EXPECT_EQ(f.size(), 28);
         auto italic = f.italicVariant();
         ASSERT_TRUE(italic) << display;

@@ -352,7 +352,8 @@ void VxSeparatorFxView::playPreview(double x)
     currentTimeOfPlay = x;
     fnd::NotificationCenter::defaultCenter().post("VxLibraryStopPlayNotification");
     playButton->setSelected(true);
-    audioGraphCtrl->mixPlay(nullptr, {{fileModel}}, false, false, x);
+    // With the time-pitch stage always built, so that a rate change is heard at once.
+    audioGraphCtrl->mixPlay(nullptr, {{fileModel}}, false, true, x);
     startTimer();
     if (auto mixer = std::dynamic_pointer_cast<VxSeparatorMixController>(parentController.lock()))
         mixer->updateNowPlayingInfo();
@@ -399,7 +400,7 @@ void VxSeparatorFxView::restart()
     startPlayTime = fnd::now();
     currentTimeOfPlay = 0;
     playButton->setSelected(true);
-    if (audioGraphCtrl) audioGraphCtrl->mixPlay(nullptr, {{fileModel}}, false, false, 0);
+    if (audioGraphCtrl) audioGraphCtrl->mixPlay(nullptr, {{fileModel}}, false, true, 0);
 }
 
 void VxSeparatorFxView::stopPreview()

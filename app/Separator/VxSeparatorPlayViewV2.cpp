@@ -164,9 +164,10 @@ void VxSeparatorPlayViewV2::playButtonClick(bool keepNowPlaying)
     currentTimeOfPlay = std::max(0.0, currentTimeOfPlay);
     updateTime(currentTimeOfPlay, end);
     startPlayTime = fnd::now();
-    if (!owner->audioGraphCtrl ||
-        !owner->audioGraphCtrl->mixPlay(nullptr, owner->mixTracks(), false, false,
-                                        currentTimeOfPlay)) {
+    // No stem in the mix (more names than stems) counts as an engine that cannot start.
+    const auto tracks = owner->mixTracks();
+    if (tracks.empty() || !owner->audioGraphCtrl ||
+        !owner->audioGraphCtrl->mixPlay(nullptr, tracks, false, false, currentTimeOfPlay)) {
         VxCommonHud::showFailedHint(std::string("文件错误，请返回上一页面重新分离"), nullptr);
         return;
     }

@@ -13,6 +13,8 @@
 #include "Storage/VxFilePathManager.h"
 
 #include "audio/TestDevice.h"
+#include "audio/nodes/FilePlayerNode.h"
+#include "audio/nodes/TimePitchNode.h"
 #include "foundation/UserDefaults.h"
 #include "support/TempHome.h"
 #include "support/model/ToneFixture.h"

@@ -25,7 +25,8 @@ struct Panel : MixerSession
     }
     float previewRate()
     {
-        return panel->audioGraphCtrl->nodesFor(*panel->fileModel)->timePitch->rate();
+        const auto* nodes = panel->audioGraphCtrl->nodesFor(*panel->fileModel);
+        return nodes && nodes->timePitch ? nodes->timePitch->rate() : -1;
     }
 };
 

@@ -10,13 +10,11 @@
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxExportView.h"
-#include "Common/Widgets/VxMenuController.h"
 #include "Effects/VxFxSettingView.h"
 #include "Settings/VxAnalyseTools.h"
 
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
-#include "ui/dialogs/DocumentPicker.h"
 
 #include <algorithm>
 #include <cctype>
@@ -112,39 +110,17 @@ void VxAudioEditController::finishExport(const std::string& name, const std::str
     if (share) {
         VxCommonHud::hideLoading();
         VxAnalyseTools::eventTrace("edit_share");
-        auto menu = std::make_shared<VxMenuController>();
-        menu->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
-        menu->type = MenuControlType::ShareTypeMenu;
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        menu->shareTypeSelected = [weak, path](ShareType type) {
-            auto s = std::static_pointer_cast<VxAudioEditController>(weak.lock());
-            switch (type) {
-            case ShareType::Share_To_Files: {
-                if (!s) return VxTools::deleteFile(path);
-                s->saveToLocalDocumentFilePath = path;
-                auto picker = std::make_shared<ui::DocumentPickerController>(
-                    ui::DocumentPickerController::exportCopies({path}));
-                picker->onPick = [weak](const std::vector<std::string>&) {
-                    if (auto e = weak.lock())
-                        static_cast<VxAudioEditController&>(*e).documentPickerFinished(true);
-                };
-                picker->onCancel = [weak] {
-                    if (auto e = weak.lock())
-                        static_cast<VxAudioEditController&>(*e).documentPickerFinished(false);
-                };
-                picker->modalPresentationStyle = ui::PresentationStyle::FormSheet;
-                s->present(picker, true);
-                return;
-            }
-            case ShareType::Share_By:
-                if (s) s->shareFiles(path);
-                return;
-            case ShareType::Cancel:
-                VxTools::deleteFile(path);
-                return;
-            }
-        };
-        present(menu, true);
+        presentExportShareMenu(
+            path,
+            [weak, path] {
+                if (auto e = weak.lock())
+                    static_cast<VxAudioEditController&>(*e).saveToLocalDocumentFilePath = path;
+            },
+            [weak](bool picked) {
+                if (auto e = weak.lock())
+                    static_cast<VxAudioEditController&>(*e).documentPickerFinished(picked);
+            });
         return;
     }
     auto item = VxMixExport::addToLibrary(name, path);

@@ -103,7 +103,7 @@ VxMixExport::Converted VxMixExport::convertOrKeep(const std::string& rendered,
 }
 
 VxFileModelPtr VxMixExport::addToLibrary(const std::string& title, const std::string& path,
-                                          VxDataSource source, int64_t trackNum)
+                                         VxDataSource source, int64_t trackNum)
 {
     auto item = VxFileModel::make(title, path, std::string(), std::string(), VxTools::dateText(),
                                   {}, false, false);

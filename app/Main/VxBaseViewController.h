@@ -78,6 +78,11 @@ public:
     // Sharing and outside links.
     // The share sheet with one file (on a tablet a popover at the top middle of the view).
     virtual void shareFiles(const std::string& path);
+    // The share menu for a finished export: "Files" hands a copy to the file picker (`opening`
+    // runs before it shows, `ended` hears whether a place was picked), "share" the share sheet,
+    // Cancel deletes the file.
+    void presentExportShareMenu(const std::string& path, std::function<void()> opening,
+                                std::function<void(bool picked)> ended);
     // Makes the sound a ringtone project (the template with it as "Media/ringtone.aiff") in the
     // band folder and offers the project in the share sheet; a failed conversion shows an
     // error and shares nothing. The name is reduced to one plain file name.

@@ -1,6 +1,8 @@
 // Sharing, the ringtone hand-off and outside links of the base screen.
 #include "Main/VxBaseViewController.h"
 
+#include "Common/VxTools.h"
+#include "Common/Widgets/VxMenuController.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioPlayer.h"
 #include "Engine/VxEditAudioTool.h"
@@ -17,6 +19,7 @@
 #include "foundation/Timer.h"
 #include "ui/Screen.h"
 #include "ui/app/Application.h"
+#include "ui/dialogs/DocumentPicker.h"
 #include "ui/dialogs/ShareSheet.h"
 #include "ui/dialogs/StatusHud.h"
 
@@ -162,4 +165,41 @@ void VxBaseViewController::stopSharedPlayers()
         holder.timer.reset();
     }
     VxAudioGraphPlayer::shared().stop();
+}
+
+void VxBaseViewController::presentExportShareMenu(const std::string& path,
+                                                  std::function<void()> opening,
+                                                  std::function<void(bool picked)> ended)
+{
+    auto menu = std::make_shared<VxMenuController>();
+    menu->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
+    menu->type = MenuControlType::ShareTypeMenu;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    menu->shareTypeSelected = [weak, path, opening, ended](ShareType type) {
+        auto s = std::static_pointer_cast<VxBaseViewController>(weak.lock());
+        switch (type) {
+        case ShareType::Share_To_Files: {
+            if (!s) return VxTools::deleteFile(path);
+            if (opening) opening();
+            auto picker = std::make_shared<ui::DocumentPickerController>(
+                ui::DocumentPickerController::exportCopies({path}));
+            picker->onPick = [ended](const std::vector<std::string>&) {
+                if (ended) ended(true);
+            };
+            picker->onCancel = [ended] {
+                if (ended) ended(false);
+            };
+            picker->modalPresentationStyle = ui::PresentationStyle::FormSheet;
+            s->present(picker, true);
+            return;
+        }
+        case ShareType::Share_By:
+            if (s) s->shareFiles(path);
+            return;
+        case ShareType::Cancel:
+            VxTools::deleteFile(path);
+            return;
+        }
+    };
+    present(menu, true);
 }

@@ -67,9 +67,8 @@ VxSeparatorFxView::~VxSeparatorFxView()
     if (timer) timer->invalidate();
 }
 
-std::shared_ptr<VxHorizonSliderView> VxSeparatorFxView::makeEffectSlider(const Rect& frame,
-                                                                         double min, double max,
-                                                                         double value)
+std::shared_ptr<VxHorizonSliderView>
+VxSeparatorFxView::makeEffectSlider(const Rect& frame, double min, double max, double value)
 {
     auto p = makeSliderParameters({}, min, max, value);
     p->delegate = std::dynamic_pointer_cast<VxSliderDelegate>(sharedFromThis());
@@ -129,8 +128,7 @@ void VxSeparatorFxView::setupViews()
     playButton = std::make_shared<ui::Button>(Rect(trackImageView->frame().maxX() + 13, 3, 32, 32));
     playButton->setImage(ui::Image::named("sp_play"), ui::StateNormal);
     playButton->setImage(ui::Image::named("sp_pause"), ui::StateSelected);
-    playButton->addTarget(ui::TouchUpInside,
-                          on([](VxSeparatorFxView& v) { v.playButtonClick(); }));
+    playButton->addTarget(ui::TouchUpInside, on([](VxSeparatorFxView& v) { v.playButtonClick(); }));
     bgPlayView->addSubview(playButton);
     timeLabel = label(Rect(W - 12 - 90, 11, 90, 16), 13, ui::TextAlignment::Right, "FEFEFF");
     timeLabel->setText("00:00/00:00");
@@ -144,8 +142,8 @@ void VxSeparatorFxView::setupViews()
         p->bgHeightOrWidth = 2;
         p->slideBlockWidth = 30;
         const double left = playButton->frame().maxX() + 10;
-        progressSlider =
-            ui::make<VxHorizonSliderView>(Rect(left, 4, timeLabel->frame().minX() - 10 - left, 30), p);
+        progressSlider = ui::make<VxHorizonSliderView>(
+            Rect(left, 4, timeLabel->frame().minX() - 10 - left, 30), p);
         bgPlayView->addSubview(progressSlider);
     }
     auto line = std::make_shared<ui::View>(Rect(0, bgPlayView->frame().maxY() + 10, W, 0.5));
@@ -179,8 +177,9 @@ void VxSeparatorFxView::setupViews()
     subMaxValueLabel->setText("32x");
     bgFuncView->addSubview(subMaxValueLabel);
     const double rateLeft = subMinValueLabel->frame().maxX() + 5;
-    subdivsionSlider = makeEffectSlider(
-        Rect(rateLeft, y, subMaxValueLabel->frame().minX() - 5 - rateLeft, 30), rateMin, rateMax, 1);
+    subdivsionSlider =
+        makeEffectSlider(Rect(rateLeft, y, subMaxValueLabel->frame().minX() - 5 - rateLeft, 30),
+                         rateMin, rateMax, 1);
     volumeValueLabel->setText("100%");
     panValueLabel->setText("0.00");
     subdivisionValueLabel->setText("1.00X");

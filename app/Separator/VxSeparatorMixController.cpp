@@ -18,8 +18,8 @@
 #include "EditAudio/VxTrackVolumeSlideView.h"
 #include "Effects/VxFxSettingView.h"
 #include "Engine/VxAudioGraphPlayer.h"
-#include "Settings/VxAnalyseTools.h"
 #include "Model/VxDeviceInfo.h"
+#include "Settings/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/Dispatch.h"
@@ -135,8 +135,8 @@ void VxSeparatorMixController::setupStemTitles()
     const int64_t n = trackNum.value_or(2);
     if (n != 2 && n != 4 && n != 6) return;
     titleArray = VxAllVolumeView::stemNames(n);
-    const size_t take = n == 6 ? dataArray.size() : (n == 4 ? std::min<size_t>(dataArray.size(), 4)
-                                                            : 2);
+    const size_t take =
+        n == 6 ? dataArray.size() : (n == 4 ? std::min<size_t>(dataArray.size(), 4) : 2);
     // Two names need two stems; four take the first three, then a fourth when there is one.
     if (n == 2 && dataArray.size() < 2) return;
     if (n == 4 && dataArray.size() < 3) return;
@@ -163,13 +163,13 @@ void VxSeparatorMixController::setupViews()
     }
     playView = ui::make<VxSeparatorPlayViewV2>(fileModel, SeparatorType::Separator_detail,
                                                Rect(0, H - 10 - 240, W, 240));
-    playView->parentController =
-        std::static_pointer_cast<VxBaseViewController>(shared_from_this());
+    playView->parentController = std::static_pointer_cast<VxBaseViewController>(shared_from_this());
     view().addSubview(playView);
 
     setupStemTitles();
 
-    resetBtn = std::make_shared<ui::Button>(Rect((W - 60) / 2, playView->frame().minY() - 2 - 20, 60, 20));
+    resetBtn =
+        std::make_shared<ui::Button>(Rect((W - 60) / 2, playView->frame().minY() - 2 - 20, 60, 20));
     resetBtn->setTitle(std::string("重置"));
     resetBtn->titleLabel().setFont(ui::Font::named("PingFangSC-Regular", 13));
     resetBtn->setTitleColor(ui::Color::white());
@@ -178,7 +178,8 @@ void VxSeparatorMixController::setupViews()
         if (auto s = weak.lock()) static_cast<VxSeparatorMixController&>(*s).resetAction();
     });
     view().addSubview(resetBtn);
-    dividerView = std::make_shared<ui::View>(Rect((W - 160) / 2, resetBtn->frame().minY() - 10, 160, 0.5));
+    dividerView =
+        std::make_shared<ui::View>(Rect((W - 160) / 2, resetBtn->frame().minY() - 10, 160, 0.5));
     dividerView->setBackgroundColor(colorFromHex("#9C9C9C").withAlpha(0.2));
     view().addSubview(dividerView);
 
@@ -225,9 +226,8 @@ void VxSeparatorMixController::setupRemoteHooks()
     baseShouldShowPlayBar = with([](VxSeparatorMixController& s) {
         return VxAudioGraphPlayer::shared().inProgressing || s.previewPlaying();
     });
-    baseAllTracksMaxSecond = with([](VxSeparatorMixController& s) {
-        return s.fileModel ? s.fileModel->totalTime : 0.0;
-    });
+    baseAllTracksMaxSecond = with(
+        [](VxSeparatorMixController& s) { return s.fileModel ? s.fileModel->totalTime : 0.0; });
     basePlayAudioName = with([](VxSeparatorMixController& s) {
         return s.fileModel ? s.fileModel->title : std::optional<std::string>();
     });
@@ -297,8 +297,8 @@ void VxSeparatorMixController::showTrackFx(const std::string& title)
 {
     stopEngineAndCard();
     if (trackFxView) trackFxView->removeFromSuperview();
-    trackFxView = ui::make<VxSeparatorFxView>(
-        Rect(0, 0, view().bounds().width(), view().bounds().height()));
+    trackFxView =
+        ui::make<VxSeparatorFxView>(Rect(0, 0, view().bounds().width(), view().bounds().height()));
     view().addSubview(trackFxView);
     trackFxView->parentController = weak_from_this();
     const auto it = std::find(titleArray.begin(), titleArray.end(), title);
@@ -311,9 +311,10 @@ void VxSeparatorMixController::showTrackFx(const std::string& title)
 void VxSeparatorMixController::showEffectsDialog()
 {
     if (fxSettingView) fxSettingView->removeFromSuperview();
-    const double start = playView && playView->progressSlider ? playView->progressSlider->currentValue() : 0;
-    fxSettingView = ui::make<VxFxSettingView>(Rect(0, 0, screenWidth(), view().bounds().height()),
-                                              start);
+    const double start =
+        playView && playView->progressSlider ? playView->progressSlider->currentValue() : 0;
+    fxSettingView =
+        ui::make<VxFxSettingView>(Rect(0, 0, screenWidth(), view().bounds().height()), start);
     fxSettingView->parentController = weak_from_this();
     view().addSubview(fxSettingView);
     stopEngineAndCard();
@@ -374,8 +375,7 @@ void VxSeparatorMixController::backAction()
 {
     if (trackFxView && !trackFxView->isHidden()) {
         trackFxView->setPanelHidden(true);
-        if (trackFxView->timer && trackFxView->playButton->isSelected())
-            trackFxView->stopPreview();
+        if (trackFxView->timer && trackFxView->playButton->isSelected()) trackFxView->stopPreview();
         trackFxView->removeFromSuperview();
         trackFxView.reset();
         return;

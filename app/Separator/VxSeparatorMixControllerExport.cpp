@@ -10,13 +10,11 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxExportView.h"
-#include "Common/Widgets/VxMenuController.h"
 #include "Effects/VxFxSettingView.h"
 #include "Settings/VxAnalyseTools.h"
 
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
-#include "ui/dialogs/DocumentPicker.h"
 
 #include <algorithm>
 #include <cctype>
@@ -96,22 +94,21 @@ void VxSeparatorMixController::startExport(const std::string& name, bool share)
         // One plain file name: the typed text never leaves Documents.
         const auto plain = VxMixExport::plainExportName(name);
         if (!plain || !s.audioGraphCtrl || tracks.empty()) return exportFailed();
-        const auto rendered =
-            VxMixExport::render(*s.audioGraphCtrl, tracks, *plain, [](double v) {
-                if (v >= 0) fnd::log("doExportFile progressValue = " + std::to_string(v));
-            });
+        const auto rendered = VxMixExport::render(*s.audioGraphCtrl, tracks, *plain, [](double v) {
+            if (v >= 0) fnd::log("doExportFile progressValue = " + std::to_string(v));
+        });
         if (!rendered) return exportFailed();
         VxAnalyseTools::eventTrace("separator_do_export");
         const std::string format = lower(s.saveFormat.value_or("m4a"));
         if (format == "m4a") return s.finishExport(*plain, *rendered, share);
-        s.after(0.1, [plain = *plain, rendered = *rendered, format,
-                      share](VxSeparatorMixController& e) {
-            const auto result = VxMixExport::convertOrKeep(rendered, plain, format);
-            if (result.converted)
-                e.finishExport(plain, result.path, share);
-            else
-                e.finishExport(plain, result.path, share, upperExtension(result.path));
-        });
+        s.after(0.1,
+                [plain = *plain, rendered = *rendered, format, share](VxSeparatorMixController& e) {
+                    const auto result = VxMixExport::convertOrKeep(rendered, plain, format);
+                    if (result.converted)
+                        e.finishExport(plain, result.path, share);
+                    else
+                        e.finishExport(plain, result.path, share, upperExtension(result.path));
+                });
     });
 }
 
@@ -121,39 +118,17 @@ void VxSeparatorMixController::finishExport(const std::string& name, const std::
 {
     if (share) {
         VxCommonHud::hideLoading();
-        auto menu = std::make_shared<VxMenuController>();
-        menu->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
-        menu->type = MenuControlType::ShareTypeMenu;
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        menu->shareTypeSelected = [weak, path](ShareType type) {
-            auto s = std::static_pointer_cast<VxSeparatorMixController>(weak.lock());
-            switch (type) {
-            case ShareType::Share_To_Files: {
-                if (!s) return VxTools::deleteFile(path);
-                s->saveToLocalDocumentFilePath = path;
-                auto picker = std::make_shared<ui::DocumentPickerController>(
-                    ui::DocumentPickerController::exportCopies({path}));
-                picker->onPick = [weak](const std::vector<std::string>&) {
-                    if (auto e = weak.lock())
-                        static_cast<VxSeparatorMixController&>(*e).documentPickerFinished(true);
-                };
-                picker->onCancel = [weak] {
-                    if (auto e = weak.lock())
-                        static_cast<VxSeparatorMixController&>(*e).documentPickerFinished(false);
-                };
-                picker->modalPresentationStyle = ui::PresentationStyle::FormSheet;
-                s->present(picker, true);
-                return;
-            }
-            case ShareType::Share_By:
-                if (s) s->shareFiles(path);
-                return;
-            case ShareType::Cancel:
-                VxTools::deleteFile(path);
-                return;
-            }
-        };
-        present(menu, true);
+        presentExportShareMenu(
+            path,
+            [weak, path] {
+                if (auto e = weak.lock())
+                    static_cast<VxSeparatorMixController&>(*e).saveToLocalDocumentFilePath = path;
+            },
+            [weak](bool picked) {
+                if (auto e = weak.lock())
+                    static_cast<VxSeparatorMixController&>(*e).documentPickerFinished(picked);
+            });
         return;
     }
     const int64_t stems = oneTrackData ? 1 : trackNum.value_or(2);

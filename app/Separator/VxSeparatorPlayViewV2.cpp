@@ -88,7 +88,8 @@ void VxSeparatorPlayViewV2::setupViews()
                                                  sliderFrame.width() - 20, 60));
     addSubview(playBgView);
     const double rowW = playBgView->bounds().width(), rowH = 60;
-    auto button = [this](const Rect& f, const char* image, const char* selected, void (*act)(VxSeparatorPlayViewV2&)) {
+    auto button = [this](const Rect& f, const char* image, const char* selected,
+                         void (*act)(VxSeparatorPlayViewV2&)) {
         auto b = std::make_shared<ui::Button>(f);
         if (image) b->setImage(ui::Image::named(image), ui::StateNormal);
         if (selected) b->setImage(ui::Image::named(selected), ui::StateSelected);
@@ -99,17 +100,18 @@ void VxSeparatorPlayViewV2::setupViews()
         playBgView->addSubview(b);
         return b;
     };
-    playButton = button(Rect((rowW - 39) / 2, (rowH - 39) / 2, 39, 39), "sep_detail_play",
-                        "sep_detail_stop",
-                        [](VxSeparatorPlayViewV2& v) { v.playButtonClick(false); });
+    playButton =
+        button(Rect((rowW - 39) / 2, (rowH - 39) / 2, 39, 39), "sep_detail_play", "sep_detail_stop",
+               [](VxSeparatorPlayViewV2& v) { v.playButtonClick(false); });
     fxBtn = button(Rect(0, (rowH - 27) / 2, 33, 27), nullptr, nullptr,
                    [](VxSeparatorPlayViewV2& v) { v.fxAction(); });
     fxBtn->setBackgroundImage(ui::Image::named("sep_fx_bg"));
     fxBtn->setTitle(std::string("FX"));
     const auto fx = ui::Font::named("TrebuchetMS", 13);
     fxBtn->titleLabel().setFont(fx.italicVariant().value_or(fx));
-    recycleBtn = button(Rect(rowW - 30, (rowH - 30) / 2, 30, 30), "sep_recycle",
-                        "sep_recycle_selected", [](VxSeparatorPlayViewV2& v) { v.recycleAction(); });
+    recycleBtn =
+        button(Rect(rowW - 30, (rowH - 30) / 2, 30, 30), "sep_recycle", "sep_recycle_selected",
+               [](VxSeparatorPlayViewV2& v) { v.recycleAction(); });
     const double leftMid = (fxBtn->frame().maxX() + playButton->frame().minX()) / 2;
     rewindQuicklyBtn = button(Rect(leftMid - 15, (rowH - 30) / 2, 30, 30), "sep_rewind_quickly",
                               nullptr, [](VxSeparatorPlayViewV2& v) { v.rewindQuicklyAction(); });

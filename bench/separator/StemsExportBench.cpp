@@ -72,8 +72,9 @@ int main()
         const std::string path = (dir / ("stem" + std::to_string(i) + ".wav")).string();
         const std::string tone = "sine=frequency=" + std::to_string(220 + 110 * i) +
                                  ":sample_rate=44100:duration=" + std::to_string(int(kSeconds));
-        if (!media::runProgram("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
-                                          "-i", tone, "-ac", "2", path},
+        if (!media::runProgram("ffmpeg",
+                               {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i", tone,
+                                "-ac", "2", path},
                                {})
                  .succeeded()) {
             std::fprintf(stderr, "could not make the stems\n");
@@ -81,11 +82,17 @@ int main()
         }
         stems.push_back(path);
     }
-    Program ours{"tembrix stems export mp3", (here / "tembrix-stems-export").string(),
-                 {dir.string()}, (dir / "Documents" / "bench.mp3").string(), {}};
+    Program ours{"tembrix stems export mp3",
+                 (here / "tembrix-stems-export").string(),
+                 {dir.string()},
+                 (dir / "Documents" / "bench.mp3").string(),
+                 {}};
     ours.args.insert(ours.args.end(), stems.begin(), stems.end());
-    Program ffmpeg{"ffmpeg amix + libmp3lame", "ffmpeg", {"-nostdin", "-loglevel", "error", "-y"},
-                   (dir / "ffmpeg.mp3").string(), {}};
+    Program ffmpeg{"ffmpeg amix + libmp3lame",
+                   "ffmpeg",
+                   {"-nostdin", "-loglevel", "error", "-y"},
+                   (dir / "ffmpeg.mp3").string(),
+                   {}};
     for (const auto& in : stems)
         ffmpeg.args.insert(ffmpeg.args.end(), {"-i", in});
     ffmpeg.args.insert(ffmpeg.args.end(),
@@ -95,8 +102,8 @@ int main()
     std::printf("MP3 export of %d stereo stems x %.0f s, median of %d alternated runs:\n", kStems,
                 kSeconds, kRuns);
     for (int r = 0; r < kRuns; ++r)
-        for (Program* p : r % 2 ? std::vector<Program*>{&ffmpeg, &ours}
-                                : std::vector<Program*>{&ours, &ffmpeg})
+        for (Program* p :
+             r % 2 ? std::vector<Program*>{&ffmpeg, &ours} : std::vector<Program*>{&ours, &ffmpeg})
             if (!runTimed(*p)) return 1;
     for (const Program* p : {&ours, &ffmpeg})
         std::printf("  %-30s %7.3f s  %8.1fx realtime\n", p->name.c_str(), p->median(),

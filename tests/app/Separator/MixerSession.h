@@ -56,8 +56,7 @@ struct MixerSession
     static std::filesystem::path documents() { return VxFilePathManager::documentsDir(); }
 
     // The song and `count` stems of `seconds` each (each tone file made once per length).
-    void makeFiles(int count, double seconds = 2,
-                   VxDataSource songSource = VxDataSource::dsImport)
+    void makeFiles(int count, double seconds = 2, VxDataSource songSource = VxDataSource::dsImport)
     {
         const auto path = documents() / "song.wav";
         EXPECT_TRUE(makeTone(path, seconds));
@@ -92,7 +91,10 @@ struct MixerSession
         ui.settle();
     }
     VxSeparatorPlayViewV2& card() { return *mixer->playView; }
-    VxTrackVolumeSlideView& slider(size_t i) { return *mixer->allVolumeView->volumeSlideArray.at(i); }
+    VxTrackVolumeSlideView& slider(size_t i)
+    {
+        return *mixer->allVolumeView->volumeSlideArray.at(i);
+    }
     bool shown() { return root->presentedViewController() != nullptr; }
     std::string hint()
     {

@@ -42,7 +42,7 @@ TEST(SeparatorMixer, StemCountsGiveTitlesAndTheStemsInTheMix)
         size_t mixed;
     };
     const Case cases[] = {
-        {2, 2, two, 2},  {2, 4, two, 2},  {2, 6, two, 2},  {4, 2, four, 0}, {4, 4, four, 4},
+        {2, 2, two, 2},  {2, 4, two, 2}, {2, 6, two, 2}, {4, 2, four, 0}, {4, 4, four, 4},
         {4, 6, four, 4}, {6, 2, six, 2}, {6, 4, six, 4}, {6, 6, six, 6},
     };
     MixerSession s;
@@ -63,7 +63,8 @@ TEST(SeparatorMixer, StemCountsGiveTitlesAndTheStemsInTheMix)
         m.trackVolumeChanged("Piano", 150);
         m.trackVolumeChanged("Nobody", 150);
         for (const auto& stem : m.dataArray)
-            EXPECT_EQ(stem->volumeEffectItem->volume, c.mixed >= 4 && stem == m.dataArray[3] ? 1.5 : 1.0);
+            EXPECT_EQ(stem->volumeEffectItem->volume,
+                      c.mixed >= 4 && stem == m.dataArray[3] ? 1.5 : 1.0);
     }
 }
 
@@ -265,7 +266,8 @@ TEST(SeparatorMixer, LeavingAFreshSeparationSavesDiscardsOrStays)
             EXPECT_TRUE(projects.empty());
             for (const auto& stem : s.stems)
                 EXPECT_FALSE(std::filesystem::exists(*stem->filePath));
-            EXPECT_FALSE(std::filesystem::exists(*s.song->filePath)) << "picked through the file selector";
+            EXPECT_FALSE(std::filesystem::exists(*s.song->filePath))
+                << "picked through the file selector";
         } else {
             EXPECT_TRUE(s.shown());
             EXPECT_TRUE(projects.empty());
@@ -282,7 +284,8 @@ TEST(SeparatorMixer, LeavingAReopenedProjectKeepsItsIndexAndTheNewVolumes)
     s.makeFiles(2);
     auto project = VxProjectModel::make(ProjectType::separator, std::string("Sep"));
     project->index = 1700000000;
-    project->trackDataArray = {{s.song->deepCopy()}, {s.stems[0]->deepCopy(), s.stems[1]->deepCopy()}};
+    project->trackDataArray = {{s.song->deepCopy()},
+                               {s.stems[0]->deepCopy(), s.stems[1]->deepCopy()}};
     ASSERT_TRUE(VxCacheManager::shared().saveProject(project));
     const auto index = project->index;
     auto& m = s.open(2, project);

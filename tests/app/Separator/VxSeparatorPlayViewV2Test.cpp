@@ -39,7 +39,8 @@ TEST(SeparatorMixCard, PlaysFromTheStartAndSeeksBy15Seconds)
     {
         double from, step, to;
     };
-    for (const Seek& k : {Seek{100, 15, 5}, Seek{95, 15, 110}, Seek{10, -15, 0}, Seek{40, -15, 25}}) {
+    for (const Seek& k :
+         {Seek{100, 15, 5}, Seek{95, 15, 110}, Seek{10, -15, 0}, Seek{40, -15, 25}}) {
         SCOPED_TRACE(std::to_string(k.from) + " by " + std::to_string(k.step));
         s.stopAt(k.from);
         c.seek(k.step);

@@ -3,6 +3,7 @@
 // sources into the same output (LAME MP3; the render's ALAC M4A), alternating the programs;
 // medians of several runs and their ratios.
 #include "media/CommandRunner.h"
+#include "support/TimedProgram.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,36 +21,6 @@ constexpr int kTracks = 8;
 constexpr double kSeconds = 180;
 constexpr int kRuns = 3;
 
-struct Program
-{
-    std::string name;
-    std::string path;
-    std::vector<std::string> args;
-    std::string output;
-    std::vector<double> seconds;
-    double median() const
-    {
-        std::vector<double> s = seconds;
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[s.size() / 2];
-    }
-};
-
-bool runTimed(Program& p)
-{
-    std::error_code ec;
-    fs::remove(p.output, ec);
-    const auto t0 = std::chrono::steady_clock::now();
-    const media::ProgramRun r = media::runProgram(p.path, p.args, {});
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!r.succeeded() || !fs::exists(p.output, ec)) {
-        std::fprintf(stderr, "%s failed\n", p.name.c_str());
-        return false;
-    }
-    p.seconds.push_back(s);
-    return true;
-}
-
 } // namespace
 
 int main()
@@ -59,15 +30,7 @@ int main()
         fs::temp_directory_path() / ("tembrix-bench-export-" + std::to_string(getpid()));
     std::error_code ec;
     fs::create_directories(dir / "Documents", ec);
-    struct Cleanup
-    {
-        fs::path dir;
-        ~Cleanup()
-        {
-            std::error_code e;
-            fs::remove_all(dir, e);
-        }
-    } cleanup{dir};
+    ScratchFolder cleanup{dir};
     if (!media::runProgram((here / "tembrix-render").string(), {"--make", dir.string(), "plain"},
                            {})
              .succeeded()) {
@@ -81,17 +44,17 @@ int main()
     std::printf("export of %d stereo tracks x %.0f s, median of %d alternated runs:\n", kTracks,
                 kSeconds, kRuns);
     for (const std::string format : {"mp3", "m4a"}) {
-        Program ours{"tembrix export " + format,
-                     (here / "tembrix-export").string(),
-                     {dir.string(), format},
-                     (dir / "Documents" / ("bench." + format)).string(),
-                     {}};
+        TimedProgram ours{"tembrix export " + format,
+                          (here / "tembrix-export").string(),
+                          {dir.string(), format},
+                          (dir / "Documents" / ("bench." + format)).string(),
+                          {}};
         const std::string codec = format == "mp3" ? "libmp3lame" : "alac";
-        Program ffmpeg{"ffmpeg amix + " + codec,
-                       "ffmpeg",
-                       {"-nostdin", "-loglevel", "error", "-y"},
-                       (dir / ("ffmpeg." + format)).string(),
-                       {}};
+        TimedProgram ffmpeg{"ffmpeg amix + " + codec,
+                            "ffmpeg",
+                            {"-nostdin", "-loglevel", "error", "-y"},
+                            (dir / ("ffmpeg." + format)).string(),
+                            {}};
         for (const auto& in : inputs)
             ffmpeg.args.insert(ffmpeg.args.end(), {"-i", in});
         ffmpeg.args.insert(ffmpeg.args.end(),
@@ -99,10 +62,10 @@ int main()
                             "amix=inputs=" + std::to_string(kTracks) + ":normalize=0", "-c:a",
                             codec, ffmpeg.output});
         for (int r = 0; r < kRuns; ++r)
-            for (Program* p : r % 2 ? std::vector<Program*>{&ffmpeg, &ours}
-                                    : std::vector<Program*>{&ours, &ffmpeg})
-                if (!runTimed(*p)) return 1;
-        for (const Program* p : {&ours, &ffmpeg})
+            for (TimedProgram* p : r % 2 ? std::vector<TimedProgram*>{&ffmpeg, &ours}
+                                         : std::vector<TimedProgram*>{&ours, &ffmpeg})
+                if (!p->run()) return 1;
+        for (const TimedProgram* p : {&ours, &ffmpeg})
             std::printf("  %-30s %7.3f s  %8.1fx realtime\n", p->name.c_str(), p->median(),
                         kSeconds / p->median());
         std::printf("  tembrix takes %.2fx ffmpeg's time for %s\n", ours.median() / ffmpeg.median(),

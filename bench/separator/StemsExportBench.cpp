@@ -2,6 +2,7 @@
 // AAC, then MP3) against ffmpeg mixing and encoding the same stems to MP3 at 192 kb/s,
 // alternating the programs; medians of several runs and their ratio.
 #include "media/CommandRunner.h"
+#include "support/TimedProgram.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,36 +20,6 @@ constexpr int kStems = 6;
 constexpr double kSeconds = 240;
 constexpr int kRuns = 3;
 
-struct Program
-{
-    std::string name;
-    std::string path;
-    std::vector<std::string> args;
-    std::string output;
-    std::vector<double> seconds;
-    double median() const
-    {
-        std::vector<double> s = seconds;
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[s.size() / 2];
-    }
-};
-
-bool runTimed(Program& p)
-{
-    std::error_code ec;
-    fs::remove(p.output, ec);
-    const auto t0 = std::chrono::steady_clock::now();
-    const media::ProgramRun r = media::runProgram(p.path, p.args, {});
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!r.succeeded() || !fs::exists(p.output, ec)) {
-        std::fprintf(stderr, "%s failed\n", p.name.c_str());
-        return false;
-    }
-    p.seconds.push_back(s);
-    return true;
-}
-
 } // namespace
 
 int main()
@@ -58,15 +29,7 @@ int main()
         fs::temp_directory_path() / ("tembrix-bench-stems-" + std::to_string(getpid()));
     std::error_code ec;
     fs::create_directories(dir / "Documents", ec);
-    struct Cleanup
-    {
-        fs::path dir;
-        ~Cleanup()
-        {
-            std::error_code e;
-            fs::remove_all(dir, e);
-        }
-    } cleanup{dir};
+    ScratchFolder cleanup{dir};
     std::vector<std::string> stems;
     for (int i = 0; i < kStems; ++i) {
         const std::string path = (dir / ("stem" + std::to_string(i) + ".wav")).string();
@@ -82,17 +45,17 @@ int main()
         }
         stems.push_back(path);
     }
-    Program ours{"tembrix stems export mp3",
-                 (here / "tembrix-stems-export").string(),
-                 {dir.string()},
-                 (dir / "Documents" / "bench.mp3").string(),
-                 {}};
+    TimedProgram ours{"tembrix stems export mp3",
+                      (here / "tembrix-stems-export").string(),
+                      {dir.string()},
+                      (dir / "Documents" / "bench.mp3").string(),
+                      {}};
     ours.args.insert(ours.args.end(), stems.begin(), stems.end());
-    Program ffmpeg{"ffmpeg amix + libmp3lame",
-                   "ffmpeg",
-                   {"-nostdin", "-loglevel", "error", "-y"},
-                   (dir / "ffmpeg.mp3").string(),
-                   {}};
+    TimedProgram ffmpeg{"ffmpeg amix + libmp3lame",
+                        "ffmpeg",
+                        {"-nostdin", "-loglevel", "error", "-y"},
+                        (dir / "ffmpeg.mp3").string(),
+                        {}};
     for (const auto& in : stems)
         ffmpeg.args.insert(ffmpeg.args.end(), {"-i", in});
     ffmpeg.args.insert(ffmpeg.args.end(),
@@ -102,10 +65,10 @@ int main()
     std::printf("MP3 export of %d stereo stems x %.0f s, median of %d alternated runs:\n", kStems,
                 kSeconds, kRuns);
     for (int r = 0; r < kRuns; ++r)
-        for (Program* p :
-             r % 2 ? std::vector<Program*>{&ffmpeg, &ours} : std::vector<Program*>{&ours, &ffmpeg})
-            if (!runTimed(*p)) return 1;
-    for (const Program* p : {&ours, &ffmpeg})
+        for (TimedProgram* p : r % 2 ? std::vector<TimedProgram*>{&ffmpeg, &ours}
+                                     : std::vector<TimedProgram*>{&ours, &ffmpeg})
+            if (!p->run()) return 1;
+    for (const TimedProgram* p : {&ours, &ffmpeg})
         std::printf("  %-30s %7.3f s  %8.1fx realtime\n", p->name.c_str(), p->median(),
                     kSeconds / p->median());
     std::printf("  tembrix takes %.2fx ffmpeg's time\n", ours.median() / ffmpeg.median());

@@ -169,8 +169,8 @@ TEST(VxProjectListControllerTest, ASeparatorProjectOpensTheMixerOrElseTheEditor)
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(mixer->fileModel->title, "vocals");
     EXPECT_EQ(mixer->trackNum, 2);
-    ASSERT_EQ(mixer->trackFiles.size(), 2u);
-    EXPECT_NE(mixer->trackFiles[0], p.list->dataArray[0]->trackDataArray[1][0]);
+    ASSERT_EQ(mixer->dataArray.size(), 2u);
+    EXPECT_NE(mixer->dataArray[0], p.list->dataArray[0]->trackDataArray[1][0]);
     EXPECT_EQ(mixer->projectModel->name, "Split");
     p.nav->popViewController(false);
     p.ui.settle();

@@ -431,7 +431,7 @@ TEST(HomeTaps, ProjectTilesOpenTheEditorOrTheStemsMixer)
     ASSERT_NE(mixer, nullptr);
     EXPECT_EQ(mixer->fileModel->title, "stem");
     EXPECT_EQ(mixer->trackNum, 2);
-    EXPECT_EQ(mixer->trackFiles.size(), 2u);
+    EXPECT_EQ(mixer->dataArray.size(), 2u);
     h.ui.top()->dismiss(false);
     h.ui.settle();
 

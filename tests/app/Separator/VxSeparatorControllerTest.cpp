@@ -175,9 +175,9 @@ TEST(VxSeparatorController, AResultDownloadsEveryStemAndPushesTheMixer)
     EXPECT_FALSE(p.dialogShown());
     auto* mixer = p.mixer();
     EXPECT_EQ(mixer->trackNum, 6);
-    ASSERT_EQ(mixer->trackFiles.size(), 6u);
+    ASSERT_EQ(mixer->dataArray.size(), 6u);
     for (std::size_t i = 0; i < six.size(); ++i) {
-        const auto& stem = *mixer->trackFiles[i];
+        const auto& stem = *mixer->dataArray[i];
         EXPECT_EQ(stem.title, six[i]);
         ASSERT_TRUE(stem.filePath);
         EXPECT_EQ(fs::path(*stem.filePath).parent_path(), fnd::Paths::documents());
@@ -195,7 +195,7 @@ TEST(VxSeparatorController, AResultDownloadsEveryStemAndPushesTheMixer)
     p.ui.settle();
     ASSERT_NE(p.mixer(), nullptr);
     EXPECT_EQ(p.mixer()->trackNum, 4);
-    EXPECT_EQ(p.mixer()->trackFiles.size(), 6u);
+    EXPECT_EQ(p.mixer()->dataArray.size(), 6u);
     EXPECT_EQ(p.server.requests().size(), requests);
 }
 

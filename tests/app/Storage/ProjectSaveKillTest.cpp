@@ -66,8 +66,15 @@ TEST(ProjectSaveKill, AKilledSaveLeavesTheOldOrTheNewProjectsReadable)
             const bool ok = VxCacheManager::shared().saveProject(project("new", 200, 60));
             _exit(ok ? 0 : 1);
         }
-        sleepMicroseconds(when(rng));
-        kill(child, SIGKILL);
+        // The first run kills at once and the last lets the save finish, so both sides are
+        // seen however busy the machine is; the others land anywhere in between.
+        const long delay = when(rng);
+        if (run == 0) {
+            kill(child, SIGKILL);
+        } else if (run < 39) {
+            sleepMicroseconds(delay);
+            kill(child, SIGKILL);
+        }
         int status = 0;
         waitpid(child, &status, 0);
 

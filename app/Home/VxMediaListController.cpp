@@ -326,7 +326,7 @@ void VxMediaListController::transfer(const std::any& event)
         choose(e->selected, e->row);
         break;
     case PurperEvent::Case::showActions:
-        if (pageType == MediaPageType::Manage) showItemActions(e->row);
+        if (showsRowMenus()) showItemActions(e->row);
         break;
     default:
         break;

@@ -80,6 +80,8 @@ public:
 
     // Management mode.
     virtual void showItemActions(int64_t row);
+    // Whether a row's more button opens its menu.
+    virtual bool showsRowMenus() const { return pageType == MediaPageType::Manage; }
     void convertFormat(const VxFileModelPtr& item, const std::string& format);
     // Converts the file into a free name "<base>.<format>" (or "<base>(n).<format>") in
     // Documents, trying both converters; the new path, or nothing when both fail.

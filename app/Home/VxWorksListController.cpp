@@ -131,28 +131,6 @@ std::shared_ptr<ui::TableViewCell> VxWorksListController::cellForRow(ui::TableVi
     return cell;
 }
 
-void VxWorksListController::transfer(const std::any& event)
-{
-    const auto* e = std::any_cast<PurperEvent>(&event);
-    if (!e) return;
-    switch (e->kind) {
-    case PurperEvent::Case::PlayAudio:
-        if (e->selected)
-            playRow(e->row);
-        else
-            pauseRowPlayback();
-        break;
-    case PurperEvent::Case::select:
-        choose(e->selected, e->row);
-        break;
-    case PurperEvent::Case::showActions:
-        showItemActions(e->row);
-        break;
-    default:
-        break;
-    }
-}
-
 void VxWorksListController::choose(bool checked, int64_t row)
 {
     if (!checked) {

@@ -21,7 +21,7 @@ public:
     void importClick() override;
     void showItemActions(int64_t row) override;
     void menuItemSelected(int64_t code, const std::string& title) override;
-    void transfer(const std::any& event) override;
+    bool showsRowMenus() const override { return true; }
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView&, const ui::IndexPath&) override;
 
     // The row menu's entries, in order.

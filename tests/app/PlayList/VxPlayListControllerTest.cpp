@@ -172,7 +172,9 @@ TEST_F(Page, TheTimedPlayAllCountsDownWrapsAndStopsOnTime)
     EXPECT_EQ(page->currentPlayModel->title, "A");
     ui.runClock(597.9); // 12:09:59.95
     EXPECT_TRUE(page->timer);
-    ui.runClock(0.1); // the first tick from 12:10:00
+    // The first tick from 12:10:00 (ticks every 0.1 s; the window holds one whatever their
+    // rounding puts exactly at 12:10:00).
+    ui.runClock(0.2);
     EXPECT_FALSE(page->timer);
     EXPECT_FALSE(page->playAllStartTime);
     EXPECT_FALSE(page->playAllBtn->isSelected());

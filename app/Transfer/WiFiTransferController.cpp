@@ -127,6 +127,7 @@ void WiFiTransferController::startServer()
     noNetwork = !address;
     if (address) {
         server = WiFiTransferServer::make();
+        server->freeBytes = freeBytes;
         std::weak_ptr<WiFiTransferController> weak =
             std::static_pointer_cast<WiFiTransferController>(shared_from_this());
         server->received = [weak](const std::string& name) {

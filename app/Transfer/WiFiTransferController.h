@@ -32,6 +32,8 @@ public:
     // The address the server listens on; the machine's network address by default (tests
     // point it at loopback).
     std::function<std::optional<std::string>()> listenAddress;
+    // The bytes free where uploads land; the disk's by default.
+    std::function<uint64_t()> freeBytes;
 
     std::shared_ptr<VxTitleView> titleView;
     std::shared_ptr<ui::Label> addressLabel;

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -234,10 +235,12 @@ fnd::Status WiFiTransferServer::start(const std::string& address)
     for (uint32_t port = firstPort; port <= uint32_t(lastPort) + 1; ++port) {
         server = std::make_unique<net::HttpServer>();
         server->setUploadFolder(uploads);
-        server->setBodyLimit([uploads] {
+        // Only uploads are written to the disk; forms are held in memory.
+        server->setBodyLimit([uploads, probe = freeBytes](const net::ServerRequest& r) {
+            if (r.path != "/upload") return std::numeric_limits<uint64_t>::max();
             std::error_code ec;
-            const auto space = fs::space(uploads, ec);
-            return ec || space.available < diskMargin ? 0 : space.available - diskMargin;
+            const uint64_t free = probe ? probe() : fs::space(uploads, ec).available;
+            return ec || free < diskMargin ? 0 : free - diskMargin;
         });
         addRoutes();
         // After the named ports, one the kernel gives.

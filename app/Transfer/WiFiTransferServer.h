@@ -33,6 +33,8 @@ public:
     // (the reason).
     std::function<void(const std::string&)> received;
     std::function<void(const std::string&)> failed;
+    // The bytes free where uploads land; the disk's by default (tests fix it). Set before start.
+    std::function<uint64_t()> freeBytes;
 
     // A new name for a file or folder: one path component without control characters.
     static bool isValidName(const std::string& name);

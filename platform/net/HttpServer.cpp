@@ -58,7 +58,7 @@ struct HttpServer::State
     std::map<std::pair<std::string, std::string>, Handler> routes;
     Handler fallback;
     fs::path uploadFolder = fs::temp_directory_path();
-    std::function<uint64_t()> bodyLimit;
+    std::function<uint64_t(const ServerRequest&)> bodyLimit;
     MHD_Daemon* daemon = nullptr;
     uint16_t port = 0;
     std::atomic<bool> stopping{false};
@@ -214,7 +214,7 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument,
                                   &x->request);
         x->limit = s->limits.bodyBytes;
-        if (s->bodyLimit) x->limit = std::min(x->limit, s->bodyLimit());
+        if (s->bodyLimit) x->limit = std::min(x->limit, s->bodyLimit(x->request));
         const char* length =
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
         if (length && std::strtoull(length, nullptr, 10) > x->limit)
@@ -305,7 +305,7 @@ void HttpServer::setUploadFolder(fs::path folder)
     state->uploadFolder = std::move(folder);
 }
 
-void HttpServer::setBodyLimit(std::function<uint64_t()> limit)
+void HttpServer::setBodyLimit(std::function<uint64_t(const ServerRequest&)> limit)
 {
     state->bodyLimit = std::move(limit);
 }

@@ -82,9 +82,9 @@ public:
     void setFallback(Handler handler);
     // Where file parts are written. Must exist.
     void setUploadFolder(std::filesystem::path folder);
-    // The largest body accepted, asked once per request (e.g. the free disk space); the
-    // smaller of it and the limits' bodyBytes holds.
-    void setBodyLimit(std::function<uint64_t()> limit);
+    // The largest body accepted, asked once per request from its method, path and peer (e.g.
+    // the free disk space for an upload); the smaller of it and the limits' bodyBytes holds.
+    void setBodyLimit(std::function<uint64_t(const ServerRequest&)> limit);
 
     // Listens on the IPv4 or IPv6 address and port (0: one the kernel gives).
     fnd::Status start(const std::string& address, uint16_t port);

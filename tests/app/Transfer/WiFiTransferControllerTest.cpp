@@ -35,6 +35,7 @@ struct Page
         db.db = DbManager::makeDatabase();
         db.dbOperator->createTables(*db.db);
         page->listenAddress = [address] { return address; };
+        page->freeBytes = [] { return uint64_t(1) << 40; };
         ui.setRoot(root);
         ui.settle();
         page->modalPresentationStyle = ui::PresentationStyle::FullScreen;

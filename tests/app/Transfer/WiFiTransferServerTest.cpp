@@ -61,6 +61,7 @@ struct Transfer
     std::string song; // a generated MP3's bytes
     std::vector<std::string> received;
     std::vector<std::string> failures;
+    uint64_t freeBytes = 1ull << 40; // on the disk where uploads land
 
     Transfer()
     {
@@ -75,6 +76,7 @@ struct Transfer
         song = readFile(mp3);
         server->received = [this](const std::string& n) { received.push_back(n); };
         server->failed = [this](const std::string& r) { failures.push_back(r); };
+        server->freeBytes = [this] { return freeBytes; };
         EXPECT_TRUE(server->start("127.0.0.1"));
     }
     std::string url(const std::string& path) const
@@ -250,6 +252,11 @@ TEST(WiFiTransferServerTest, HostileRequestsChangeNothing)
     EXPECT_EQ(t.upload("notes.mp3", std::string(5000, 'a')).status, 415);
     EXPECT_EQ(t.documents(), (std::set<std::string>{"x.mp3"}));
     EXPECT_EQ(t.library().size(), 1u);
+    // An upload the disk cannot hold beside its margin is refused; forms still work.
+    t.freeBytes = WiFiTransferServer::diskMargin + t.song.size() / 2;
+    EXPECT_EQ(t.upload("big.mp3", t.song).status, 413);
+    EXPECT_EQ(t.post("/create", "path=%2FStill%2F").status, 200);
+    EXPECT_EQ(t.documents(), (std::set<std::string>{"x.mp3"}));
     EXPECT_TRUE(fs::is_empty(fnd::Paths::tmp()));
 
     for (const char* path : {"/../../etc/passwd", "/", "/x.mp3", "/nothing"})

@@ -43,7 +43,7 @@ struct Served
     Served()
     {
         server.setUploadFolder(uploads.path);
-        server.setBodyLimit([this] { return limit; });
+        server.setBodyLimit([this](const ServerRequest&) { return limit; });
         server.route("POST", "/echo", [this](const ServerRequest& r) {
             std::lock_guard lock(mutex);
             seen = r;

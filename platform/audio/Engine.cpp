@@ -336,7 +336,7 @@ void Engine::renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into
     Node* outNode = renderOutput.load(std::memory_order_seq_cst);
     if (outNode && outNode->format().channels == into.channels()) {
         RenderContext c = ctx;
-        if (freeze(*outNode, c.cycle, -1) && pool) {
+        if (freeze(*outNode, c.cycle, -1)) {
             c.pool = pool.get();
             c.poolNode = outNode;
         }

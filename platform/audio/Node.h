@@ -21,9 +21,10 @@ struct RenderContext
 {
     uint64_t cycle = 0;
     bool offline = false; // manual rendering on the calling thread: blocking reads are fine
-    // Set for the output mixer when its inputs share no node: it may pull them on the pool.
-    RenderPool* pool = nullptr;
+    // The output mixer, when its inputs share no node: it may pull them all before summing,
+    // and on the pool where there is one.
     const Node* poolNode = nullptr;
+    RenderPool* pool = nullptr;
 };
 
 // A unit of the render graph. Nodes are made on the main thread, attached to one engine and

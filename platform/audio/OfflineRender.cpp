@@ -20,7 +20,6 @@ fnd::Result<std::unique_ptr<RenderFile>> RenderFile::create(const std::string& p
     std::unique_ptr<RenderFile> f(new RenderFile());
     f->writer = std::move(w.value());
     f->fmt = format;
-    f->interleaved.resize(static_cast<size_t>(kMaxFrames) * format.channels);
     return R(std::move(f));
 }
 
@@ -28,16 +27,11 @@ fnd::Status RenderFile::write(const AudioBuffer& buffer, int frames)
 {
     if (buffer.channels() != fmt.channels)
         return fnd::Status::failure("render file: channel count differs");
-    for (int done = 0; done < frames;) {
-        int n = std::min(kMaxFrames, frames - done);
-        for (int i = 0; i < n; ++i)
-            for (int c = 0; c < fmt.channels; ++c)
-                interleaved[static_cast<size_t>(i) * fmt.channels + c] =
-                    buffer.channel(c)[done + i];
-        if (fnd::Status s = writer->write(interleaved.data(), n); !s) return s;
-        done += n;
-        written += n;
-    }
+    const float* planes[kMaxChannels];
+    for (int c = 0; c < fmt.channels; ++c)
+        planes[c] = buffer.channel(c);
+    if (fnd::Status s = writer->writePlanar(planes, frames); !s) return s;
+    written += frames;
     return fnd::Status::success();
 }
 

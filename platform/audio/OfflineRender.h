@@ -34,7 +34,6 @@ private:
     RenderFile() = default;
     std::unique_ptr<media::AudioFileWriter> writer;
     AudioFormat fmt;
-    std::vector<float> interleaved;
     int64_t written = 0;
 };
 

@@ -84,15 +84,42 @@ void convert(const unsigned char* in, int channels, int64_t frames, float* const
     }
 }
 
-void convertAny(WavFileSource::Sample s, const unsigned char* in, int channels, int64_t frames,
+// 16-bit samples read as such, in loops the compiler vectorises.
+void convertS16(const int16_t* in, int channels, int64_t frames, float* const* out,
+                float* interleaved)
+{
+    constexpr float k = 1.0f / 32768;
+    if (interleaved) {
+        const int64_t n = frames * channels;
+        for (int64_t i = 0; i < n; ++i)
+            interleaved[i] = static_cast<float>(in[i]) * k;
+    } else if (channels == 2) {
+        float* __restrict l = out[0];
+        float* __restrict r = out[1];
+        for (int64_t i = 0; i < frames; ++i) {
+            l[i] = static_cast<float>(in[2 * i]) * k;
+            r[i] = static_cast<float>(in[2 * i + 1]) * k;
+        }
+    } else {
+        for (int c = 0; c < channels; ++c) {
+            float* __restrict d = out[c];
+            for (int64_t i = 0; i < frames; ++i)
+                d[i] = static_cast<float>(in[i * channels + c]) * k;
+        }
+    }
+}
+
+void convertAny(WavFileSource::Sample s, const int16_t* samples, int channels, int64_t frames,
                 float* const* out, float* interleaved)
 {
     using K = WavFileSource::Sample;
+    // Bytes of any type may be read through unsigned char.
+    const auto* in = reinterpret_cast<const unsigned char*>(samples);
     switch (s) {
     case K::U8:
         return convert<K::U8>(in, channels, frames, out, interleaved);
     case K::S16:
-        return convert<K::S16>(in, channels, frames, out, interleaved);
+        return convertS16(samples, channels, frames, out, interleaved);
     case K::S24:
         return convert<K::S24>(in, channels, frames, out, interleaved);
     case K::S32:
@@ -170,7 +197,7 @@ std::shared_ptr<WavFileSource> WavFileSource::open(const std::string& path)
             w->frameBytes = align;
             w->total = len / align;
             w->dataOffset = static_cast<int64_t>(at + 8);
-            w->chunk.resize(size_t(1) << 18);
+            w->chunk.resize(size_t(1) << 17);
             posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
             return w;
         }
@@ -204,7 +231,7 @@ int64_t WavFileSource::readPlanar(float* const* channels, int64_t n)
 int64_t WavFileSource::readInto(float* const* channels, float* interleaved, int64_t n)
 {
     const int chans = fmt.channels;
-    const int64_t perChunk = static_cast<int64_t>(chunk.size()) / frameBytes;
+    const int64_t perChunk = static_cast<int64_t>(chunk.size() * sizeof chunk[0]) / frameBytes;
     int64_t done = 0;
     while (done < n && pos < total) {
         const int64_t want = std::min({n - done, total - pos, perChunk});

@@ -42,7 +42,7 @@ private:
 
     int fd = -1;
     int64_t dataOffset = 0; // of the first frame
-    std::vector<unsigned char> chunk;
+    std::vector<int16_t> chunk; // the file's bytes, typed for the common 16-bit case
     AudioFormat fmt;
     Sample sample = Sample::S16;
     int frameBytes = 0;

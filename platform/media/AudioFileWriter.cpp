@@ -2,6 +2,7 @@
 
 #include "media/Ffmpeg.h"
 #include "media/FilePlacement.h"
+#include "media/WavFileWriter.h"
 
 #include <lame/lame.h>
 
@@ -146,6 +147,10 @@ struct AudioFileWriter::State
     std::vector<uint8_t> converted; // one chunk in the encoder's sample format
     int frameSize = 4096;
     int64_t pts = 0;
+
+    // Plain WAV route.
+    std::unique_ptr<WavFileWriter> wav;
+    std::vector<float> interleaved; // planar input for the other routes
 
     // LAME route.
     lame_t lame = nullptr;
@@ -362,8 +367,18 @@ AudioFileWriter::create(const std::string& path, int sampleRate, int channels,
     s->channels = channels;
     if (format->encoding == AudioEncoding::Mp3 && channels > 2)
         return R::failure("MP3 holds at most two channels");
-    const fnd::Status opened =
-        format->encoding == AudioEncoding::Mp3 ? s->openLame() : s->openFfmpeg();
+    fnd::Status opened = fnd::Status::success();
+    if (format->encoding == AudioEncoding::Mp3) {
+        opened = s->openLame();
+    } else if (format->type == AudioFileType::Wav && WavFileWriter::handles(channels)) {
+        s->wav = std::make_unique<WavFileWriter>();
+        opened =
+            s->wav->open(s->temporary, sampleRate, channels,
+                         format->encoding == AudioEncoding::Int16 ? WavFileWriter::Sample::Int16
+                                                                  : WavFileWriter::Sample::Float32);
+    } else {
+        opened = s->openFfmpeg();
+    }
     if (!opened) return R::failure(opened.message());
     return std::unique_ptr<AudioFileWriter>(new AudioFileWriter(std::move(s)));
 }
@@ -393,9 +408,40 @@ fnd::Status AudioFileWriter::write(const float* interleaved, int64_t frames)
     if (d->finished || d->failed)
         return fnd::Status::failure("the writer of " + d->path + " is closed");
     if (frames <= 0) return fnd::Status::success();
-    fnd::Status s =
-        d->lame ? d->writeLame(interleaved, frames) : d->writeFfmpeg(interleaved, frames);
-    if (s) d->written += frames;
+    fnd::Status s = d->wav    ? d->wav->write(interleaved, frames)
+                    : d->lame ? d->writeLame(interleaved, frames)
+                              : d->writeFfmpeg(interleaved, frames);
+    if (s)
+        d->written += frames;
+    else
+        d->failed = true;
+    return s;
+}
+
+fnd::Status AudioFileWriter::writePlanar(const float* const* planes, int64_t frames)
+{
+    if (!d->wav) {
+        // Interleaved a piece at a time for the encoders.
+        constexpr int64_t piece = 4096;
+        std::vector<float>& v = d->interleaved;
+        v.resize(size_t(piece) * d->channels);
+        for (int64_t at = 0; at < frames; at += piece) {
+            const int64_t n = std::min(piece, frames - at);
+            for (int64_t i = 0; i < n; ++i)
+                for (int c = 0; c < d->channels; ++c)
+                    v[size_t(i) * d->channels + c] = planes[c][at + i];
+            if (fnd::Status s = write(v.data(), n); !s) return s;
+        }
+        return fnd::Status::success();
+    }
+    if (d->finished || d->failed)
+        return fnd::Status::failure("the writer of " + d->path + " is closed");
+    if (frames <= 0) return fnd::Status::success();
+    fnd::Status s = d->wav->writePlanar(planes, frames);
+    if (s)
+        d->written += frames;
+    else
+        d->failed = true;
     return s;
 }
 
@@ -403,8 +449,11 @@ fnd::Status AudioFileWriter::finish()
 {
     if (d->finished) return fnd::Status::success();
     if (d->failed) return fnd::Status::failure("the writer of " + d->path + " failed");
-    fnd::Status s = d->lame ? d->finishLame() : d->finishFfmpeg();
-    if (!s) return s;
+    fnd::Status s = d->wav ? d->wav->close() : d->lame ? d->finishLame() : d->finishFfmpeg();
+    if (!s) {
+        d->failed = true;
+        return s;
+    }
     d->out.reset();
     s = placeFile(d->temporary, d->path);
     d->finished = true; // the temporary is gone either way

@@ -61,6 +61,8 @@ public:
     ~AudioFileWriter();
 
     fnd::Status write(const float* interleaved, int64_t frames);
+    // The same from one array per channel.
+    fnd::Status writePlanar(const float* const* channels, int64_t frames);
     fnd::Status finish();
 
     int sampleRate() const;

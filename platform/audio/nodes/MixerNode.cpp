@@ -138,6 +138,60 @@ void addMapped(AudioBuffer& dst, const AudioBuffer& src, int frames)
     }
 }
 
+template <int N> void addGroup(float* __restrict d, const float* const* s, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        float v = d[i];
+        for (int k = 0; k < N; ++k)
+            v += s[k][i];
+        d[i] = v;
+    }
+}
+
+// Adds the blocks into `dst` in order, with the same sums to the bit as addMapped one block
+// after another, but up to four blocks in one pass over `dst`.
+void addAll(AudioBuffer& dst, const std::vector<const AudioBuffer*>& blocks, int frames)
+{
+    const int dc = dst.channels();
+    for (const AudioBuffer* b : blocks)
+        if (b && dc == 1 && b->channels() > 1) { // averaged down: one at a time
+            for (const AudioBuffer* each : blocks)
+                if (each) addMapped(dst, *each, frames);
+            return;
+        }
+    for (int c = 0; c < dc; ++c) {
+        float* d = dst.channel(c);
+        const float* group[4];
+        int n = 0;
+        const auto flush = [&] {
+            switch (n) {
+            case 4:
+                addGroup<4>(d, group, frames);
+                break;
+            case 3:
+                addGroup<3>(d, group, frames);
+                break;
+            case 2:
+                addGroup<2>(d, group, frames);
+                break;
+            case 1:
+                addGroup<1>(d, group, frames);
+                break;
+            }
+            n = 0;
+        };
+        for (const AudioBuffer* b : blocks) {
+            if (!b) continue;
+            const int sc = b->channels();
+            // Equal counts add, mono spreads, otherwise the channels both have.
+            if (sc != dc && sc != 1 && c >= sc) continue;
+            group[n++] = b->channel(sc == 1 ? 0 : c);
+            if (n == 4) flush();
+        }
+        flush();
+    }
+}
+
 } // namespace
 
 const AudioBuffer* MixerNode::pullInput(const RenderContext& ctx, const Inputs& in, size_t i,
@@ -156,6 +210,10 @@ namespace {
 
 // Below this much work per block, waking the workers costs more than sharing the inputs saves.
 constexpr int64_t kShareNanoseconds = 150'000;
+// Shared inputs take longer in sum than alone (cold caches, one memory bus), which can keep a
+// cheap graph shared: below this sum, one block in kProbeBlocks renders alone to measure again.
+constexpr int64_t kProbeBelowNanoseconds = 4 * kShareNanoseconds;
+constexpr int kProbeBlocks = 64;
 
 int64_t nowNanoseconds()
 {
@@ -192,7 +250,9 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
     out.clear();
     if (!in) return out;
     const bool mayShare = ctx.pool && ctx.poolNode == this && in->nodes.size() > 1;
-    if (mayShare && inputWork >= kShareNanoseconds) {
+    const bool probe = inputWork < kProbeBelowNanoseconds && sharedBlocks >= kProbeBlocks;
+    if (mayShare && inputWork >= kShareNanoseconds && !probe) {
+        ++sharedBlocks;
         // The inputs share no node, so each can render on its own thread; they are summed in
         // order afterwards, as below.
         RenderContext inner = ctx;
@@ -209,15 +269,23 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
             },
             &batch, static_cast<int>(in->nodes.size()));
         inputWork = batch.work.load(std::memory_order_relaxed);
-        for (const AudioBuffer* b : in->pulled)
-            if (b) addMapped(out, *b, frames);
     } else {
         const int64_t t0 = mayShare ? nowNanoseconds() : 0;
-        for (size_t i = 0; i < in->nodes.size(); ++i)
-            if (const AudioBuffer* b = pullInput(ctx, *in, i, time, frames))
-                addMapped(out, *b, frames);
-        if (mayShare) inputWork = nowNanoseconds() - t0;
+        if (ctx.poolNode == this) {
+            // Apart, so every block stays as pulled until all are summed.
+            for (size_t i = 0; i < in->nodes.size(); ++i)
+                in->pulled[i] = pullInput(ctx, *in, i, time, frames);
+        } else {
+            for (size_t i = 0; i < in->nodes.size(); ++i)
+                if (const AudioBuffer* b = pullInput(ctx, *in, i, time, frames))
+                    addMapped(out, *b, frames);
+        }
+        if (mayShare) {
+            inputWork = nowNanoseconds() - t0;
+            sharedBlocks = 0;
+        }
     }
+    if (ctx.poolNode == this) addAll(out, in->pulled, frames);
     const float v0 = volRamp.begin(v);
     for (int c = 0; c < out.channels(); ++c)
         GainRamp::apply(out.channel(c), 0, frames, frames, v0, v);

@@ -131,6 +131,44 @@ TEST(ParallelRender, LiveOutputIsBitIdenticalWithAndWithoutWorkers)
     EXPECT_TRUE(renderLiveWith(3) == alone);
 }
 
+TEST(ParallelRender, TheOutputSumsItsInputsInTheirOrderToTheBit)
+{
+    // Seven inputs, two of them mono, with values whose float sums depend on the order.
+    constexpr int64_t frames = 9000;
+    std::vector<std::vector<float>> inputs;
+    std::vector<int> channels;
+    for (int k = 0; k < 7; ++k) {
+        const int chans = k == 2 || k == 5 ? 1 : 2;
+        std::vector<float> v(size_t(frames) * chans);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = float(std::sin(0.37 * double(i + 1) * (k + 1))) * (k % 2 ? 1e-3f : 0.7f);
+        inputs.push_back(std::move(v));
+        channels.push_back(chans);
+    }
+    for (int workers : {0, 3}) {
+        Engine e;
+        e.setRenderWorkers(workers);
+        ASSERT_TRUE(e.enableManualRendering(kFormat, 4096));
+        for (size_t k = 0; k < inputs.size(); ++k) {
+            auto p = player(inputs[k], {kFormat.sampleRate, channels[k]});
+            e.attach(p);
+            ASSERT_TRUE(e.connect(p, e.mainMixer()));
+            play(*p, 0);
+        }
+        ASSERT_TRUE(e.start());
+        const auto out = renderAll(e, frames, 1500);
+        ASSERT_EQ(out.size(), size_t(frames) * 2);
+        for (int64_t i = 0; i < frames; ++i)
+            for (int c = 0; c < 2; ++c) {
+                float want = 0;
+                for (size_t k = 0; k < inputs.size(); ++k)
+                    want += inputs[k][size_t(i * channels[k] + (channels[k] == 1 ? 0 : c))];
+                ASSERT_EQ(out[size_t(i * 2 + c)], want)
+                    << "frame " << i << " channel " << c << ", " << workers << " workers";
+            }
+    }
+}
+
 TEST(RenderPool, RunsEveryJobOnceInEachBatch)
 {
     RenderPool pool(3);

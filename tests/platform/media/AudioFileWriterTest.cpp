@@ -1,5 +1,6 @@
 #include "media/AudioFileWriter.h"
 #include "media/AudioFileReader.h"
+#include "media/CommandRunner.h"
 #include "media/MediaProbe.h"
 
 #include "support/TempHome.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 using namespace media;
@@ -186,4 +188,70 @@ TEST(AudioFileWriter, RefusesWhatItCannotWrite)
         EXPECT_FALSE(w) << b.path;
         EXPECT_FALSE(w.message().empty());
     }
+}
+
+TEST(AudioFileWriter, SixteenBitWavRoundsAndClipsAsFfmpegDoes)
+{
+    TempHome home;
+    // Ties, the ends of the range, beyond them, and tiny values.
+    std::vector<float> pcm;
+    for (float v : {0.0f, 0.5f / 32768, 1.5f / 32768, -0.5f / 32768, -2.5f / 32768, 1.0f, -1.0f,
+                    1.5f, -1.5f, 32767.0f / 32768, -32768.0f / 32768, 1e-9f, 0.123456f, -0.98765f})
+        pcm.insert(pcm.end(), {v, -v});
+    const std::string source = (home.path / "float.wav").string();
+    const std::string ours = (home.path / "ours.wav").string();
+    const std::string theirs = (home.path / "theirs.wav").string();
+    ASSERT_TRUE(writeFile(source, pcm, 2));
+    ASSERT_TRUE(writeFile(ours, pcm, 2, AudioFileFormat{AudioFileType::Wav, AudioEncoding::Int16}));
+    ASSERT_TRUE(runFfmpeg({"-nostdin", "-v", "error", "-y", "-i", source, "-c:a", "pcm_s16le",
+                           theirs})
+                    .succeeded());
+    EXPECT_EQ(readAll(source), pcm);
+    const auto mine = readAll(ours);
+    ASSERT_EQ(mine.size(), pcm.size());
+    EXPECT_EQ(mine, readAll(theirs));
+}
+
+TEST(AudioFileWriter, ALongWavIsWholeFromEitherLayoutAndFourGigabytesIsTheLimit)
+{
+    TempHome home;
+    // Past the stretch flushed on the side, and not a whole number of buffers.
+    const int64_t frames = 2'700'001;
+    const std::vector<float> pcm = sine(frames, 2);
+    std::vector<float> left(frames), right(frames);
+    for (int64_t i = 0; i < frames; ++i) {
+        left[size_t(i)] = pcm[size_t(2 * i)];
+        right[size_t(i)] = pcm[size_t(2 * i + 1)];
+    }
+    const std::string interleaved = (home.path / "i.wav").string();
+    const std::string planar = (home.path / "p.wav").string();
+    ASSERT_TRUE(writeFile(interleaved, pcm, 2));
+    {
+        auto w = AudioFileWriter::create(planar, 44100, 2);
+        ASSERT_TRUE(w);
+        for (int64_t at = 0; at < frames; at += 4000) {
+            const float* planes[] = {left.data() + at, right.data() + at};
+            ASSERT_TRUE((*w)->writePlanar(planes, std::min<int64_t>(4000, frames - at)));
+        }
+        ASSERT_TRUE((*w)->finish());
+    }
+    EXPECT_EQ(readAll(interleaved), pcm);
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), {}};
+    };
+    EXPECT_EQ(bytes(planar), bytes(interleaved));
+    auto info = probe(planar);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->firstAudio()->codecName, "pcm_f32le");
+
+    // The RIFF sizes cannot count past 4 GB: refused before anything is read or written.
+    const std::string huge = (home.path / "huge.wav").string();
+    auto w = AudioFileWriter::create(huge, 44100, 2);
+    ASSERT_TRUE(w);
+    const auto refused = (*w)->write(pcm.data(), int64_t(1) << 29);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.message().find("4 GB"), std::string::npos);
+    EXPECT_FALSE((*w)->finish());
+    EXPECT_FALSE(std::filesystem::exists(huge));
 }

@@ -62,7 +62,7 @@ std::vector<VxFileModelList> fullChainTracks(double rate)
     std::vector<VxFileModelList> tracks;
     for (const auto& path : mp3Clips(int(kClipSeconds))) {
         auto c = wholeClip(path, kClipSeconds);
-        c->volumeEffectItem->volume = 0.35; // applied by the player and the clip mixer both
+        c->volumeEffectItem->volume = 0.28; // applied by the player and the clip mixer both
         c->fadeInEffectItem->duration = 1;
         c->fadeOutEffectItem->duration = 1;
         c->rateEffectItem->rate = rate;
@@ -131,6 +131,9 @@ void BM_CallbackTenMinutes32StretchedChains(benchmark::State& state)
     state.counters["mean_pct"] = pct(sum / double(costs.size()));
     state.counters["p99_pct"] = pct(sorted[sorted.size() * 99 / 100]);
     state.counters["max_pct"] = pct(sorted.back());
+    // When the dearest callback came, in seconds of audio.
+    state.counters["max_at_s"] =
+        double(std::max_element(costs.begin(), costs.end()) - costs.begin()) * period;
     state.counters["overruns"] = double(overruns);
     state.counters["underruns"] = double(audio::streamUnderruns() - underruns);
     state.counters["peak_dBFS"] = dbfs(peak);

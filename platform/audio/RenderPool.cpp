@@ -61,7 +61,7 @@ RenderPool::~RenderPool()
 int RenderPool::defaultWorkers()
 {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 0, 8);
+    return std::clamp(cores - 1, 0, 15);
 }
 
 int RenderPool::claim(uint32_t b)

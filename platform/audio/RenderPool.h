@@ -29,7 +29,7 @@ public:
     // Any thread: batches handed to the workers so far.
     uint64_t batchesShared() const { return shared.load(std::memory_order_relaxed); }
 
-    // min(cores - 1, 8).
+    // min(cores - 1, 15).
     static int defaultWorkers();
 
 private:

@@ -250,8 +250,17 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
     out.clear();
     if (!in) return out;
     const bool mayShare = ctx.pool && ctx.poolNode == this && in->nodes.size() > 1;
-    const bool probe = inputWork < kProbeBelowNanoseconds && sharedBlocks >= kProbeBlocks;
-    if (mayShare && inputWork >= kShareNanoseconds && !probe) {
+    bool share = false;
+    if (mayShare) {
+        // Inputs that start sounding cost what the last block cannot tell: shared to be safe.
+        size_t active = 0;
+        for (const auto& node : in->nodes)
+            active += node->firstActiveFrame(time, frames) < time + frames;
+        const bool probe = inputWork < kProbeBelowNanoseconds && sharedBlocks >= kProbeBlocks;
+        share = active > activeInputs || (inputWork >= kShareNanoseconds && !probe);
+        activeInputs = active;
+    }
+    if (share) {
         ++sharedBlocks;
         // The inputs share no node, so each can render on its own thread; they are summed in
         // order afterwards, as below.

@@ -68,6 +68,8 @@ private:
     int64_t inputWork = 0;
     // Render thread: blocks shared since the inputs last rendered on this thread alone.
     int sharedBlocks = 0;
+    // Render thread: inputs sounding in the last block.
+    size_t activeInputs = 0;
 };
 
 } // namespace audio

@@ -169,6 +169,25 @@ TEST(ParallelRender, TheOutputSumsItsInputsInTheirOrderToTheBit)
     }
 }
 
+TEST(ParallelRender, ABlockWhoseInputsStartSoundingIsShared)
+{
+    // However cheap the silence before, the block where inputs start may cost a lot.
+    Engine e;
+    e.setRenderWorkers(2);
+    ASSERT_TRUE(e.enableManualRendering(kFormat, 4096));
+    for (int k = 0; k < 4; ++k) {
+        auto p = player(sine(220.0 * (k + 1), 44100, 20000));
+        e.attach(p);
+        ASSERT_TRUE(e.connect(p, e.mainMixer()));
+        play(*p, 8192);
+    }
+    ASSERT_TRUE(e.start());
+    renderAll(e, 8192);
+    EXPECT_EQ(e.sharedBlocks(), 0u);
+    renderAll(e, 4096);
+    EXPECT_EQ(e.sharedBlocks(), 1u);
+}
+
 TEST(RenderPool, RunsEveryJobOnceInEachBatch)
 {
     RenderPool pool(3);

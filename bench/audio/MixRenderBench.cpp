@@ -4,6 +4,7 @@
 // and every output checked to hold the same samples. Then the full chain and time-pitch rows.
 #include "audio/SampleSource.h"
 #include "media/CommandRunner.h"
+#include "support/TimedProgram.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -23,36 +23,6 @@ namespace {
 constexpr int kTracks = 8;
 constexpr double kSeconds = 180;
 constexpr int kRuns = 5;
-
-struct Program
-{
-    std::string name;
-    std::string path;
-    std::vector<std::string> args;
-    std::string output;
-    std::vector<double> seconds;
-    double median() const
-    {
-        std::vector<double> s = seconds;
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[s.size() / 2];
-    }
-};
-
-bool runTimed(Program& p)
-{
-    std::error_code ec;
-    fs::remove(p.output, ec);
-    const auto t0 = std::chrono::steady_clock::now();
-    const media::ProgramRun r = media::runProgram(p.path, p.args, {});
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (!r.succeeded()) {
-        std::fprintf(stderr, "%s failed\n", p.name.c_str());
-        return false;
-    }
-    p.seconds.push_back(s);
-    return true;
-}
 
 // All samples of a float file, interleaved.
 std::vector<float> samplesOf(const std::string& path)
@@ -75,16 +45,7 @@ double largestDifference(const std::vector<float>& a, const std::vector<float>& 
     return worst;
 }
 
-// Runs every program `runs` times, one after the other in turn.
-bool alternate(std::vector<Program*> programs, int runs)
-{
-    for (int r = 0; r < runs; ++r)
-        for (size_t i = 0; i < programs.size(); ++i)
-            if (!runTimed(*programs[(i + size_t(r)) % programs.size()])) return false;
-    return true;
-}
-
-void printRow(const Program& p)
+void printRow(const TimedProgram& p)
 {
     const double m = p.median();
     std::printf("  %-28s %7.3f s  %8.1fx realtime\n", p.name.c_str(), m, kSeconds / m);
@@ -96,19 +57,9 @@ int main()
 {
     const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
     const std::string render = (here / "tembrix-render").string();
-    const fs::path dir =
-        fs::temp_directory_path() / ("tembrix-bench-mix-" + std::to_string(getpid()));
+    const ScratchFolder scratch("mix");
+    const fs::path dir = scratch.dir;
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    struct Cleanup
-    {
-        fs::path dir;
-        ~Cleanup()
-        {
-            std::error_code e;
-            fs::remove_all(dir, e);
-        }
-    } cleanup{dir};
 
     // One home per project kind; the tracks are made once and linked into the others.
     const std::vector<std::string> kinds = {"plain", "full", "pitch", "tempo"};
@@ -132,40 +83,40 @@ int main()
             (dir / "plain" / "Documents" / ("track" + std::to_string(t) + ".wav")).string());
 
     auto ours = [&](const std::string& kind, const std::string& name) {
-        Program p{name,
-                  render,
-                  {(dir / kind).string(), (dir / (kind + ".wav")).string()},
-                  (dir / (kind + ".wav")).string(),
-                  {}};
+        TimedProgram p{name,
+                       render,
+                       {(dir / kind).string(), (dir / (kind + ".wav")).string()},
+                       (dir / (kind + ".wav")).string(),
+                       {}};
         return p;
     };
-    Program engine = ours("plain", "tembrix plain mix");
-    Program sox{"sox -m (each -v 1)", "sox", {"-m"}, (dir / "sox.wav").string(), {}};
+    TimedProgram engine = ours("plain", "tembrix plain mix");
+    TimedProgram sox{"sox -m (each -v 1)", "sox", {"-m"}, (dir / "sox.wav").string(), {}};
     for (const auto& in : inputs)
         sox.args.insert(sox.args.end(), {"-v", "1", in});
     sox.args.insert(sox.args.end(), {"-e", "floating-point", "-b", "32", sox.output});
-    Program ffmpeg{"ffmpeg amix normalize=0",
-                   "ffmpeg",
-                   {"-nostdin", "-loglevel", "error", "-y"},
-                   (dir / "ffmpeg.wav").string(),
-                   {}};
+    TimedProgram ffmpeg{"ffmpeg amix normalize=0",
+                        "ffmpeg",
+                        {"-nostdin", "-loglevel", "error", "-y"},
+                        (dir / "ffmpeg.wav").string(),
+                        {}};
     for (const auto& in : inputs)
         ffmpeg.args.insert(ffmpeg.args.end(), {"-i", in});
     ffmpeg.args.insert(ffmpeg.args.end(),
                        {"-filter_complex",
                         "amix=inputs=" + std::to_string(kTracks) + ":normalize=0", "-c:a",
                         "pcm_f32le", ffmpeg.output});
-    Program floor{"memory-speed floor",
-                  (here / "mix-floor").string(),
-                  {(dir / "floor.wav").string()},
-                  (dir / "floor.wav").string(),
-                  {}};
+    TimedProgram floor{"memory-speed floor",
+                       (here / "mix-floor").string(),
+                       {(dir / "floor.wav").string()},
+                       (dir / "floor.wav").string(),
+                       {}};
     floor.args.insert(floor.args.end(), inputs.begin(), inputs.end());
 
     std::printf("plain mix, %d stereo tracks x %.0f s, median of %d alternated runs:\n", kTracks,
                 kSeconds, kRuns);
-    if (!alternate({&engine, &sox, &ffmpeg, &floor}, kRuns)) return 1;
-    for (const Program* p : {&engine, &sox, &ffmpeg, &floor})
+    if (!runAlternately({&engine, &sox, &ffmpeg, &floor}, kRuns)) return 1;
+    for (const TimedProgram* p : {&engine, &sox, &ffmpeg, &floor})
         printRow(*p);
     std::printf("  tembrix is %.2fx as fast as sox -m, %.2fx as fast as ffmpeg amix, and takes "
                 "%.2fx the floor's time\n",
@@ -174,7 +125,7 @@ int main()
 
     const std::vector<float> reference = samplesOf(engine.output);
     bool same = true;
-    for (const Program* p : {&sox, &ffmpeg, &floor}) {
+    for (const TimedProgram* p : {&sox, &ffmpeg, &floor}) {
         const double d = largestDifference(reference, samplesOf(p->output));
         std::printf("  largest difference to %s: %g\n", p->name.c_str(), d);
         same &= d <= 1e-6;
@@ -182,11 +133,11 @@ int main()
     std::printf("  outputs %s\n", same ? "hold the same samples" : "DIFFER");
 
     std::printf("\nengine rows, median of %d runs:\n", kRuns);
-    Program full = ours("full", "full chain (no time-pitch)");
-    Program pitch = ours("pitch", "time-pitch, pitch +200 cents");
-    Program tempo = ours("tempo", "time-pitch, tempo 1.25");
-    if (!alternate({&full, &pitch, &tempo}, kRuns)) return 1;
-    for (const Program* p : {&full, &pitch, &tempo})
+    TimedProgram full = ours("full", "full chain (no time-pitch)");
+    TimedProgram pitch = ours("pitch", "time-pitch, pitch +200 cents");
+    TimedProgram tempo = ours("tempo", "time-pitch, tempo 1.25");
+    if (!runAlternately({&full, &pitch, &tempo}, kRuns)) return 1;
+    for (const TimedProgram* p : {&full, &pitch, &tempo})
         printRow(*p);
     std::printf("  full chain takes %.2fx the plain mix's time\n", full.median() / engine.median());
     return same ? 0 : 1;

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -26,11 +25,10 @@ constexpr int kRuns = 3;
 int main()
 {
     const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
-    const fs::path dir =
-        fs::temp_directory_path() / ("tembrix-bench-export-" + std::to_string(getpid()));
+    const ScratchFolder scratch("export");
+    const fs::path dir = scratch.dir;
     std::error_code ec;
     fs::create_directories(dir / "Documents", ec);
-    ScratchFolder cleanup{dir};
     if (!media::runProgram((here / "tembrix-render").string(), {"--make", dir.string(), "plain"},
                            {})
              .succeeded()) {
@@ -61,10 +59,7 @@ int main()
                            {"-filter_complex",
                             "amix=inputs=" + std::to_string(kTracks) + ":normalize=0", "-c:a",
                             codec, ffmpeg.output});
-        for (int r = 0; r < kRuns; ++r)
-            for (TimedProgram* p : r % 2 ? std::vector<TimedProgram*>{&ffmpeg, &ours}
-                                         : std::vector<TimedProgram*>{&ours, &ffmpeg})
-                if (!p->run()) return 1;
+        if (!runAlternately({&ours, &ffmpeg}, kRuns)) return 1;
         for (const TimedProgram* p : {&ours, &ffmpeg})
             std::printf("  %-30s %7.3f s  %8.1fx realtime\n", p->name.c_str(), p->median(),
                         kSeconds / p->median());

@@ -10,6 +10,7 @@
 #include "foundation/Paths.h"
 #include "media/CommandRunner.h"
 #include "media/MediaProbe.h"
+#include "support/TimedProgram.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/controllers/NavigationController.h"
 
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -38,27 +38,6 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-struct Program
-{
-    std::string name, path;
-    std::vector<std::string> args;
-    std::string output;
-    std::vector<double> seconds;
-};
-
-bool runTimed(Program& p)
-{
-    std::error_code ec;
-    fs::remove(p.output, ec);
-    const auto t0 = Clock::now();
-    const bool ok = media::runProgram(p.path, p.args, {}).succeeded();
-    if (ok)
-        p.seconds.push_back(secondsSince(t0));
-    else
-        std::fprintf(stderr, "%s failed\n", p.name.c_str());
-    return ok;
 }
 
 bool isRingtoneAiff(const std::string& path)
@@ -117,19 +96,8 @@ bool timePage(const std::string& mp3, const fs::path& home, double& drawn, doubl
 int main()
 {
     const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
-    const fs::path dir =
-        fs::temp_directory_path() / ("tembrix-bench-ringtone-" + std::to_string(getpid()));
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    struct Cleanup
-    {
-        fs::path dir;
-        ~Cleanup()
-        {
-            std::error_code e;
-            fs::remove_all(dir, e);
-        }
-    } cleanup{dir};
+    const ScratchFolder scratch("ringtone");
+    const fs::path dir = scratch.dir;
 
     const std::string mp3 = (dir / "hour.mp3").string();
     std::printf("making a 60-minute stereo MP3 ...\n");
@@ -143,27 +111,23 @@ int main()
         return 1;
     }
 
-    Program ours{"tembrix render + AIFF",
-                 (here / "tembrix-ringtone").string(),
-                 {(dir / "home").string(), mp3, "1800", "30", (dir / "ours.aiff").string()},
-                 (dir / "ours.aiff").string(),
-                 {}};
-    Program ffmpeg{"ffmpeg -ss 1800 -t 30",
-                   "ffmpeg",
-                   {"-y", "-v", "error", "-ss", "1800", "-t", "30", "-i", mp3, "-c:a", "pcm_s16be",
-                    "-ar", "44100", "-ac", "2", (dir / "ffmpeg.aiff").string()},
-                   (dir / "ffmpeg.aiff").string(),
-                   {}};
-    for (int r = 0; r < kRuns; ++r)
-        for (Program* p :
-             r % 2 ? std::vector<Program*>{&ffmpeg, &ours} : std::vector<Program*>{&ours, &ffmpeg})
-            if (!runTimed(*p)) return 1;
+    TimedProgram ours{"tembrix render + AIFF",
+                      (here / "tembrix-ringtone").string(),
+                      {(dir / "home").string(), mp3, "1800", "30", (dir / "ours.aiff").string()},
+                      (dir / "ours.aiff").string(),
+                      {}};
+    TimedProgram ffmpeg{"ffmpeg -ss 1800 -t 30",
+                        "ffmpeg",
+                        {"-y", "-v", "error", "-ss", "1800", "-t", "30", "-i", mp3, "-c:a",
+                         "pcm_s16be", "-ar", "44100", "-ac", "2", (dir / "ffmpeg.aiff").string()},
+                        (dir / "ffmpeg.aiff").string(),
+                        {}};
+    if (!runAlternately({&ours, &ffmpeg}, kRuns)) return 1;
     std::printf("30 s ringtone from 1800 s of a 60-minute MP3, median of %d alternated runs:\n",
                 kRuns);
-    for (const Program* p : {&ours, &ffmpeg})
-        std::printf("  %-28s %7.3f s\n", p->name.c_str(), median(p->seconds));
-    std::printf("  tembrix takes %.2fx the time of ffmpeg\n",
-                median(ours.seconds) / median(ffmpeg.seconds));
+    for (const TimedProgram* p : {&ours, &ffmpeg})
+        std::printf("  %-28s %7.3f s\n", p->name.c_str(), p->median());
+    std::printf("  tembrix takes %.2fx the time of ffmpeg\n", ours.median() / ffmpeg.median());
     const bool sameKind = isRingtoneAiff(ours.output) && isRingtoneAiff(ffmpeg.output);
 
     std::vector<double> drawn, placed, turns, restarts;

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -25,11 +24,10 @@ constexpr int kRuns = 3;
 int main()
 {
     const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
-    const fs::path dir =
-        fs::temp_directory_path() / ("tembrix-bench-stems-" + std::to_string(getpid()));
+    const ScratchFolder scratch("stems");
+    const fs::path dir = scratch.dir;
     std::error_code ec;
     fs::create_directories(dir / "Documents", ec);
-    ScratchFolder cleanup{dir};
     std::vector<std::string> stems;
     for (int i = 0; i < kStems; ++i) {
         const std::string path = (dir / ("stem" + std::to_string(i) + ".wav")).string();
@@ -64,10 +62,7 @@ int main()
 
     std::printf("MP3 export of %d stereo stems x %.0f s, median of %d alternated runs:\n", kStems,
                 kSeconds, kRuns);
-    for (int r = 0; r < kRuns; ++r)
-        for (TimedProgram* p : r % 2 ? std::vector<TimedProgram*>{&ffmpeg, &ours}
-                                     : std::vector<TimedProgram*>{&ours, &ffmpeg})
-            if (!p->run()) return 1;
+    if (!runAlternately({&ours, &ffmpeg}, kRuns)) return 1;
     for (const TimedProgram* p : {&ours, &ffmpeg})
         std::printf("  %-30s %7.3f s  %8.1fx realtime\n", p->name.c_str(), p->median(),
                     kSeconds / p->median());

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // A program a whole-process benchmark runs again and again, with the seconds of each run.
 struct TimedProgram
 {
@@ -43,13 +45,34 @@ struct TimedProgram
     }
 };
 
-// Removes a benchmark's scratch folder when it goes out of scope.
+// Runs every program `runs` times in turn, each round starting one further on, so that no
+// program always follows the same one; false at the first failure.
+inline bool runAlternately(const std::vector<TimedProgram*>& programs, int runs)
+{
+    for (int r = 0; r < runs; ++r)
+        for (size_t i = 0; i < programs.size(); ++i)
+            if (!programs[(i + size_t(r)) % programs.size()]->run()) return false;
+    return true;
+}
+
+// A benchmark's scratch folder, temp/tembrix-bench-NAME-PID, made at once and removed with
+// what it holds when it goes out of scope.
 struct ScratchFolder
 {
-    std::filesystem::path dir;
+    explicit ScratchFolder(const std::string& name)
+        : dir(std::filesystem::temp_directory_path() /
+              ("tembrix-bench-" + name + "-" + std::to_string(getpid())))
+    {
+        std::error_code e;
+        std::filesystem::create_directories(dir, e);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder()
     {
         std::error_code e;
         std::filesystem::remove_all(dir, e);
     }
+
+    const std::filesystem::path dir;
 };

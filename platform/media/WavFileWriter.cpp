@@ -137,13 +137,12 @@ inline void store(unsigned char* out, float v, WavFileWriter::Sample sample)
 }
 
 template <WavFileWriter::Sample S, int Channels, typename At>
-void convertFrames(unsigned char* out, int64_t frames, int channels, At at)
+void convertFrames(unsigned char* out, int64_t frames, At at)
 {
     constexpr int bytes = S == WavFileWriter::Sample::Int16 ? 2 : 4;
-    const int chans = Channels > 0 ? Channels : channels;
     for (int64_t i = 0; i < frames; ++i)
-        for (int c = 0; c < chans; ++c)
-            store(out + (i * chans + c) * bytes, at(i, c), S);
+        for (int c = 0; c < Channels; ++c)
+            store(out + (i * Channels + c) * bytes, at(i, c), S);
 }
 
 } // namespace
@@ -165,13 +164,13 @@ template <typename At> fnd::Status WavFileWriter::append(int64_t frames, At at)
         unsigned char* out = buffer.data() + used;
         const auto from = [&](int64_t i, int c) { return at(done + i, c); };
         if (isFloat && channels == 2)
-            convertFrames<Sample::Float32, 2>(out, n, channels, from);
+            convertFrames<Sample::Float32, 2>(out, n, from);
         else if (isFloat)
-            convertFrames<Sample::Float32, 1>(out, n, channels, from);
+            convertFrames<Sample::Float32, 1>(out, n, from);
         else if (channels == 2)
-            convertFrames<Sample::Int16, 2>(out, n, channels, from);
+            convertFrames<Sample::Int16, 2>(out, n, from);
         else
-            convertFrames<Sample::Int16, 1>(out, n, channels, from);
+            convertFrames<Sample::Int16, 1>(out, n, from);
         used += size_t(n) * frameBytes;
         dataBytes += uint64_t(n) * frameBytes;
         done += n;

@@ -8,6 +8,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -252,13 +253,15 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
     const bool mayShare = ctx.pool && ctx.poolNode == this && in->nodes.size() > 1;
     bool share = false;
     if (mayShare) {
-        // Inputs that start sounding cost what the last block cannot tell: shared to be safe.
-        size_t active = 0;
-        for (const auto& node : in->nodes)
-            active += node->firstActiveFrame(time, frames) < time + frames;
         const bool probe = inputWork < kProbeBelowNanoseconds && sharedBlocks >= kProbeBlocks;
-        share = active > activeInputs || (inputWork >= kShareNanoseconds && !probe);
-        activeInputs = active;
+        share = inputWork >= kShareNanoseconds && !probe;
+        if (!share) {
+            // Inputs that start sounding cost what the last block cannot tell: shared to be safe.
+            size_t active = 0;
+            for (const auto& node : in->nodes)
+                active += node->firstActiveFrame(time, frames) < time + frames;
+            share = active > activeInputs;
+        }
     }
     if (share) {
         ++sharedBlocks;
@@ -294,7 +297,11 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
             sharedBlocks = 0;
         }
     }
-    if (ctx.poolNode == this) addAll(out, in->pulled, frames);
+    if (ctx.poolNode == this) {
+        addAll(out, in->pulled, frames);
+        activeInputs = size_t(std::count_if(in->pulled.begin(), in->pulled.end(),
+                                            [](auto* b) { return b != nullptr; }));
+    }
     const float v0 = volRamp.begin(v);
     for (int c = 0; c < out.channels(); ++c)
         GainRamp::apply(out.channel(c), 0, frames, frames, v0, v);

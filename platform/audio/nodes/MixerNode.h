@@ -68,7 +68,7 @@ private:
     int64_t inputWork = 0;
     // Render thread: blocks shared since the inputs last rendered on this thread alone.
     int sharedBlocks = 0;
-    // Render thread: inputs sounding in the last block.
+    // Render thread: inputs that sounded in the last block (of the output mixer).
     size_t activeInputs = 0;
 };
 

@@ -2,7 +2,9 @@
 PRESET ?= debug
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+PREFIX ?= /usr/local
+
+.PHONY: deps configure build run test bench install clean
 
 deps:
 	@scripts/install-deps
@@ -23,6 +25,13 @@ bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 	@scripts/run-bench build/release
+
+# The release program, its resources, its desktop entry, icon and metainfo under $(PREFIX)
+# (staged below $(DESTDIR) when it is set).
+install: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target tembrix
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build

@@ -14,8 +14,9 @@
 #include <vector>
 
 // Process entry: runs the app in a window until the window closes, or SIGINT / SIGTERM
-// arrives. `--share FILE` hands the file to the app as another program's share does: it goes
-// into the shared container and its "Tembrix://" address to the running app (or to this one).
+// arrives. `--share FILE...` hands each file to the app as another program's share does: it
+// goes into the shared container and its "Tembrix://" address to the running app (or to this
+// one). `--share` with no file (a desktop entry's empty %F) starts the app as it is.
 // `--demo-ui` shows the UI layer's screens demo instead.
 int main(int argc, char** argv)
 {
@@ -43,10 +44,12 @@ int main(int argc, char** argv)
             };
             return ui::applicationMain(argc, argv, std::make_shared<ui::DemoDelegate>(openFilm));
         }
-        if (arg == "--share" && i + 1 < argc) {
-            auto url = ShareHandoff::placeInSharedContainer(argv[++i]);
-            if (!url) return 1;
-            args.push_back(*url);
+        if (arg == "--share") {
+            for (; i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--"; ++i) {
+                auto url = ShareHandoff::placeInSharedContainer(argv[i + 1]);
+                if (!url) return 1;
+                args.push_back(*url);
+            }
         } else {
             args.emplace_back(arg);
         }

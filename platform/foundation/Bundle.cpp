@@ -19,6 +19,9 @@ fs::path findResources()
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec && fs::is_directory(exe.parent_path() / "resources")) return exe.parent_path() / "resources";
+    // Installed: <prefix>/bin/tembrix finds <prefix>/share/tembrix.
+    const fs::path installed = exe.parent_path().parent_path() / "share" / "tembrix";
+    if (!ec && fs::is_regular_file(installed / "Info.plist")) return installed;
     if (const char* src = std::getenv("TEMBRIX_SOURCE_DIR"); src && *src) return fs::path(src) / "resources";
 #ifdef TEMBRIX_SOURCE_DIR
     return fs::path(TEMBRIX_SOURCE_DIR) / "resources";

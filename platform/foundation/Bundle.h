@@ -17,8 +17,8 @@ namespace fnd {
 class Bundle
 {
 public:
-    // The folder "resources" next to the executable when it exists (installed), else
-    // $TEMBRIX_SOURCE_DIR/resources, else the source tree's resources folder.
+    // The folder "resources" next to the executable when it exists, else "../share/tembrix"
+    // from it (installed), else $TEMBRIX_SOURCE_DIR/resources, else the source tree's.
     static Bundle& main();
     explicit Bundle(std::filesystem::path resourcesPath);
 

@@ -1,5 +1,6 @@
 #include "ui/app/Application.h"
 
+#include "foundation/Bundle.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
@@ -223,7 +224,12 @@ int applicationMain(int argc, char** argv, std::shared_ptr<ApplicationDelegate> 
     auto controls = MediaControls::start(
         [](RemoteControlEvent e) { Application::shared().sendRemoteControlEvent(e); });
     app.launch(std::move(delegate), window, instance.urls);
-    auto host = SdlHost::open(*window, "Tembrix");
+    const fnd::Bundle& bundle = fnd::Bundle::main();
+    WindowIdentity identity{bundle.infoString("CFBundleName").value_or("Tembrix"),
+                            bundle.infoString("CFBundleIdentifier").value_or(""), {}};
+    if (auto icon = bundle.infoString("CFBundleIconFile"))
+        identity.icon = bundle.pathForResource(*icon, "").value_or(std::filesystem::path());
+    auto host = SdlHost::open(*window, identity);
     if (!host) {
         fnd::log(host.message());
         return 1;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace ui {
 
@@ -53,11 +55,49 @@ Key keyOf(SDL_Keycode k)
     }
 }
 
+// The PNG as an SDL surface with straight alpha; null when it cannot be read.
+SDL_Surface* loadIcon(const std::filesystem::path& path)
+{
+    if (path.empty()) return nullptr;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(png);
+        return nullptr;
+    }
+    const int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (icon) {
+        cairo_surface_flush(png);
+        const unsigned char* src = cairo_image_surface_get_data(png);
+        const int stride = cairo_image_surface_get_stride(png);
+        for (int y = 0; y < h; ++y) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(src + y * stride);
+            auto* out = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(icon->pixels) +
+                                                         y * icon->pitch);
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t p = in[x], a = p >> 24;
+                const auto channel = [&](int shift) {
+                    const std::uint32_t c = (p >> shift) & 0xFF;
+                    return (a ? std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) : 0) << shift;
+                };
+                out[x] = (a << 24) | channel(16) | channel(8) | channel(0);
+            }
+        }
+    }
+    cairo_surface_destroy(png);
+    return icon;
+}
+
 } // namespace
 
-fnd::Result<std::unique_ptr<SdlHost>> SdlHost::open(Window& w, const std::string& title)
+fnd::Result<std::unique_ptr<SdlHost>> SdlHost::open(Window& w, const WindowIdentity& identity)
 {
     using R = fnd::Result<std::unique_ptr<SdlHost>>;
+    // Read when the video system starts; a class the user set stays.
+    if (!identity.appClass.empty()) {
+        setenv("SDL_VIDEO_X11_WMCLASS", identity.appClass.c_str(), 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", identity.appClass.c_str(), 0);
+    }
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -69,11 +109,15 @@ fnd::Result<std::unique_ptr<SdlHost>> SdlHost::open(Window& w, const std::string
         usable = {0, 0, 1 << 16, 1 << 16};
     Size size = fittedSize(points, w.scale(), {double(usable.w), double(usable.h)});
     host->sdlWindow = SDL_CreateWindow(
-        title.c_str(), usable.x + (usable.w - int(size.width)) / 2,
+        identity.title.c_str(), usable.x + (usable.w - int(size.width)) / 2,
         usable.y + (usable.h - int(size.height)) / 2, int(size.width), int(size.height),
         SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!host->sdlWindow)
         return R::failure(std::string("Cannot open a window: ") + SDL_GetError());
+    if (SDL_Surface* icon = loadIcon(identity.icon)) {
+        SDL_SetWindowIcon(host->sdlWindow, icon);
+        SDL_FreeSurface(icon);
+    }
     // The frame the window manager adds must fit too, title bar included.
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(host->sdlWindow, &top, &left, &bottom, &right) == 0 &&

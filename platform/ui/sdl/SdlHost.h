@@ -3,6 +3,7 @@
 #include "foundation/Result.h"
 #include "ui/Window.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,15 @@ union SDL_Event;
 
 namespace ui {
 
+// What the desktop shows of a window: its title, the class that groups it with the program's
+// desktop entry, and its icon (a PNG file; none when empty).
+struct WindowIdentity
+{
+    std::string title;
+    std::string appClass;
+    std::filesystem::path icon;
+};
+
 // Shows a Window in an SDL2 window of its size in points times the scale asked for (the
 // window's scale when opened), scaled down whole to fit the screen's usable area; the user may
 // resize it, and it keeps the window's aspect. Draws at the pixels the window really has (HiDPI
@@ -23,7 +33,7 @@ namespace ui {
 class SdlHost
 {
 public:
-    static fnd::Result<std::unique_ptr<SdlHost>> open(Window& window, const std::string& title);
+    static fnd::Result<std::unique_ptr<SdlHost>> open(Window& window, const WindowIdentity& identity);
     ~SdlHost();
 
     // Handles events, waiting up to waitSeconds for the first; false once the user closed it.

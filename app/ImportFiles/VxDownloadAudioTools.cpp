@@ -60,6 +60,15 @@ void removeTemporary(const std::string& path)
     std::filesystem::remove(path, ec);
 }
 
+// What the user is told of a failed download: the reason when it is one they can act on.
+std::string failureHint(const std::string& reason)
+{
+    if (reason.rfind("The download stopped", 0) == 0 || reason.rfind("There is not enough", 0) == 0 ||
+        reason.rfind("The secure address", 0) == 0)
+        return "Download failed: " + reason;
+    return "Download failed";
+}
+
 void finish(const VxDownloadAudioTools::Completion& completion, const VxFileModelPtr& model,
             const std::string& hint)
 {
@@ -104,9 +113,12 @@ void VxDownloadAudioTools::importFromLinkText(const std::string& text, Completio
     std::string title = VxImportTools::plainBaseName(lastComponent(linkPath(*address)));
     const std::string ext = linkExtension(*address);
 
-    VxCommonHud::showLoading(std::string("0%"));
     auto client = std::make_shared<VxHttpClient>();
-    client->download(
+    auto transfer = std::make_shared<net::TransferHandlePtr>();
+    VxCommonHud::showLoading(std::string("0%"), [transfer] {
+        if (*transfer) (*transfer)->cancel();
+    });
+    *transfer = client->download(
         *address, temporary, "GET", VxJson::object(),
         [](const net::TransferProgress& p) {
             if (p.total > 0)
@@ -117,7 +129,12 @@ void VxDownloadAudioTools::importFromLinkText(const std::string& text, Completio
             if (!r) {
                 fnd::log("link import failed: " + r.message());
                 removeTemporary(temporary);
-                return finish(completion, nullptr, "Download failed");
+                if (r.message() == net::kCancelledText) {
+                    VxCommonHud::hideLoading();
+                    if (completion) completion(nullptr);
+                    return;
+                }
+                return finish(completion, nullptr, failureHint(r.message()));
             }
             if (!VxImportTools::hasSound(temporary)) {
                 removeTemporary(temporary);

@@ -103,24 +103,24 @@ void VxHttpClient::handleListReply(const fnd::Result<std::string>& reply, const 
     handleReplyOfShape(reply, success, failure, isListOfObjects);
 }
 
-void VxHttpClient::download(const std::string& sourceUrl, const std::string& destinationPath,
+net::TransferHandlePtr VxHttpClient::download(const std::string& sourceUrl, const std::string& destinationPath,
                             const std::string& method, const VxJson& formFields, Progress progress,
                             Completion completion)
 {
-    downloadThrough(sessionManager(), sourceUrl, destinationPath, method, formFields,
+    return downloadThrough(sessionManager(), sourceUrl, destinationPath, method, formFields,
                     std::move(progress), std::move(completion));
 }
 
-void VxHttpClient::downloadWithTransferSession(const std::string& sourceUrl,
+net::TransferHandlePtr VxHttpClient::downloadWithTransferSession(const std::string& sourceUrl,
                                                const std::string& destinationPath,
                                                const std::string& method, const VxJson& formFields,
                                                Progress progress, Completion completion)
 {
-    downloadThrough(NqeHttpClient::sessionManager(), sourceUrl, destinationPath, method, formFields,
+    return downloadThrough(NqeHttpClient::sessionManager(), sourceUrl, destinationPath, method, formFields,
                     std::move(progress), std::move(completion));
 }
 
-void VxHttpClient::downloadThrough(const std::shared_ptr<net::HttpSession>& session,
+net::TransferHandlePtr VxHttpClient::downloadThrough(const std::shared_ptr<net::HttpSession>& session,
                                    const std::string& sourceUrl, const std::string& destinationPath,
                                    const std::string& method, const VxJson& formFields,
                                    Progress progress, Completion completion)
@@ -142,7 +142,7 @@ void VxHttpClient::downloadThrough(const std::shared_ptr<net::HttpSession>& sess
             });
         if (!typed) request.setHeader("Content-Type", "application/x-www-form-urlencoded");
     }
-    session->download(std::move(request), destinationPath, std::move(progress),
+    return session->download(std::move(request), destinationPath, std::move(progress),
                       [completion](fnd::Result<std::filesystem::path> r) {
                           if (r)
                               completion(r->string());

@@ -51,17 +51,17 @@ public:
     // Downloads to the destination path through sessionManager(); the form fields go into the
     // query for GET and into an url-encoded body otherwise. The folder must exist; an existing
     // file is replaced only when the download succeeded.
-    void download(const std::string& sourceUrl, const std::string& destinationPath,
+    net::TransferHandlePtr download(const std::string& sourceUrl, const std::string& destinationPath,
                   const std::string& method, const VxJson& formFields, Progress progress,
                   Completion completion);
     // The same through the upload client's session.
-    void downloadWithTransferSession(const std::string& sourceUrl,
+    net::TransferHandlePtr downloadWithTransferSession(const std::string& sourceUrl,
                                      const std::string& destinationPath, const std::string& method,
                                      const VxJson& formFields, Progress progress,
                                      Completion completion);
 
 private:
-    void downloadThrough(const std::shared_ptr<net::HttpSession>& session,
+    net::TransferHandlePtr downloadThrough(const std::shared_ptr<net::HttpSession>& session,
                          const std::string& sourceUrl, const std::string& destinationPath,
                          const std::string& method, const VxJson& formFields, Progress progress,
                          Completion completion);

@@ -8,6 +8,7 @@
 #include "Common/VxTools.h"
 
 #include "foundation/Bundle.h"
+#include "foundation/Log.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,6 +39,29 @@ std::string envelopeParam(const VxJson& object)
     return envelope ? std::string(envelope->begin(), envelope->end()) : std::string();
 }
 
+// A plain http address reaches a host other than this computer: anyone on the way could read
+// and forge what the app and its server say.
+bool plainHttpToAnotherHost(const std::string& url)
+{
+    if (url.size() < 7) return false;
+    std::string scheme = url.substr(0, 7);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http://") return false;
+    std::string rest = url.substr(7);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    rest = rest.substr(rest.find('@') == std::string::npos ? 0 : rest.find('@') + 1);
+    if (rest.empty()) return true;
+    std::string host = rest.front() == '[' ? rest.substr(0, rest.find(']') + 1)
+                                           : rest.substr(0, rest.find(':'));
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const bool ipv4 = host.find_first_not_of("0123456789.") == std::string::npos;
+    const bool loopback =
+        host == "localhost" || host == "[::1]" || (ipv4 && host.rfind("127.", 0) == 0);
+    return !loopback;
+}
+
 } // namespace
 
 std::string storedEndpoint(std::string_view role)
@@ -49,7 +73,14 @@ std::string decryptEndpointUrl(std::string_view envelope)
 {
     const auto plain = VxAESUtils::decryptJavaServerAes(envelope, VxServerSettings::envelopeKey());
     if (!plain) return {};
-    return std::string(plain->begin(), plain->end());
+    std::string url(plain->begin(), plain->end());
+    if (plainHttpToAnotherHost(url)) {
+        fnd::log("A server address in " + VxServerSettings::path().filename().string() +
+                 " uses plain http to another computer: it is not used. Give an https address "
+                 "(plain http only to this computer).");
+        return {};
+    }
+    return url;
 }
 
 std::string endpointUrl(std::string_view role)

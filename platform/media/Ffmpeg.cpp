@@ -1,5 +1,12 @@
 #include "media/Ffmpeg.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 extern "C" {
 #include <libavutil/intreadwrite.h>
 }
@@ -37,13 +44,27 @@ Input openInput(const std::string& path, std::string& error)
     // Only this one file (or address) is read: no other protocol, and no demuxer that opens
     // the files a playlist or a list inside it names.
     const bool address = path.rfind("http://", 0) == 0;
+    // A local file is opened without blocking and read only when it is a regular file: a FIFO,
+    // socket or device would hang the reader. FFmpeg then reads that very file through the
+    // descriptor, whatever the name points at by then.
+    int fd = -1;
+    if (!address) {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st{};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            error = "cannot open " + path + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
+            if (fd >= 0) ::close(fd);
+            return nullptr;
+        }
+    }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", address ? "http,tcp" : "file", 0);
     av_dict_set(&options, "format_whitelist", kInputFormats, 0);
-    const std::string url = address ? path : "file:" + path;
+    const std::string url = address ? path : "file:/proc/self/fd/" + std::to_string(fd);
     AVFormatContext* raw = nullptr;
     const int rc = avformat_open_input(&raw, url.c_str(), nullptr, &options);
     av_dict_free(&options);
+    if (fd >= 0) ::close(fd);
     if (rc < 0) {
         error = "cannot open " + path + ": " + errorText(rc);
         return nullptr;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,9 +94,18 @@ struct SessionConfiguration
     double requestTimeout = 60;
     // Longest time a whole transfer may take, in seconds.
     double resourceTimeout = 7 * 24 * 3600;
+    // Longest wait for the next byte of a download, in seconds, whatever requestTimeout says.
+    double downloadStallTimeout = 30;
     // Largest reply body kept in memory, and largest downloaded file, in bytes.
     std::uint64_t maxReplyBytes = 64ull << 20;
     std::uint64_t maxDownloadBytes = 8ull << 30;
+    // A download may take the free space of its folder but this much; one that would need more
+    // (by its declared length, or as it arrives) fails before the disk is full.
+    std::uint64_t downloadDiskMargin = 100ull << 20;
+    // The free bytes of a folder; the file system's figure when not set (tests set it).
+    std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> freeBytes;
+    // A PEM file of the certificates to trust instead of the system's; empty: the system's.
+    std::string trustedCertificates;
     // When not empty, a reply of another MIME type is a failure.
     std::vector<std::string> acceptableContentTypes;
 

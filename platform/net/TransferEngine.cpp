@@ -11,6 +11,7 @@
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -33,6 +34,11 @@ struct Active
     HttpResponse response;
     std::uint64_t received = 0;
     bool tooLarge = false;
+    bool diskBound = false;     // Download: the free space is its limit
+    std::uint64_t limit = 0;    // largest body accepted
+    bool downgrade = false;     // a secure address redirected to a plain one
+    double stallSeconds = 0;    // the longest wait for a byte
+    bool answered = false;      // a status line came
     std::string writeError;
     int fd = -1;
     std::string tempPath;
@@ -57,15 +63,55 @@ bool cancelled(const Active& a)
            (a.job.stream && a.job.stream->cancelled());
 }
 
+bool secure(const std::string& url)
+{
+    return url.size() >= 8 && sameHeaderName(url.substr(0, 8), "https://");
+}
+
+std::optional<std::uint64_t> fileSystemFreeBytes(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    const auto space = std::filesystem::space(folder, ec);
+    if (ec) return std::nullopt;
+    return space.available;
+}
+
+// The largest body the transfer takes: the configured limit, and for a download also what
+// the destination's folder can hold beside its margin.
+void setLimit(Active& a)
+{
+    const SessionConfiguration& c = a.job.configuration;
+    switch (a.job.kind) {
+    case TransferKind::Download: {
+        a.limit = c.maxDownloadBytes;
+        const auto folder = a.job.destination.parent_path();
+        const auto free = c.freeBytes ? c.freeBytes(folder) : fileSystemFreeBytes(folder);
+        if (free) {
+            const std::uint64_t room = *free > c.downloadDiskMargin ? *free - c.downloadDiskMargin : 0;
+            if (room < a.limit) {
+                a.limit = room;
+                a.diskBound = true;
+            }
+        }
+        break;
+    }
+    case TransferKind::Stream:
+        a.limit = c.maxDownloadBytes;
+        break;
+    default:
+        a.limit = c.maxReplyBytes;
+    }
+}
+
 std::uint64_t limitOf(const Active& a)
 {
-    switch (a.job.kind) {
-    case TransferKind::Download:
-    case TransferKind::Stream:
-        return a.job.configuration.maxDownloadBytes;
-    default:
-        return a.job.configuration.maxReplyBytes;
-    }
+    return a.limit;
+}
+
+std::string tooLargeText(const Active& a)
+{
+    if (a.diskBound) return "There is not enough free space for the download.";
+    return "The reply is larger than " + std::to_string(limitOf(a)) + " bytes.";
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user)
@@ -76,11 +122,15 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
         line.remove_suffix(1);
     if (line.starts_with("HTTP/")) {
         a.response.headers.clear(); // a new reply: after a redirect or a 100 Continue
+        a.answered = true;
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
         std::string_view value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
             value.remove_prefix(1);
         a.response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+        if (sameHeaderName(line.substr(0, colon), "Location") && secure(a.job.request.url) &&
+            value.size() >= 5 && sameHeaderName(value.substr(0, 5), "http:"))
+            a.downgrade = true;
     }
     return size * count;
 }
@@ -152,6 +202,9 @@ std::string describe(CURLcode code, const Active& a)
     if (cancelled(a)) return kCancelledText;
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
+        if (a.job.kind == TransferKind::Download && a.answered)
+            return "The download stopped: the server sent nothing for " +
+                   std::to_string(std::lround(a.stallSeconds)) + " seconds.";
         return "The request timed out.";
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -159,6 +212,8 @@ std::string describe(CURLcode code, const Active& a)
     case CURLE_COULDNT_CONNECT:
         return "Could not connect to the server.";
     case CURLE_UNSUPPORTED_PROTOCOL:
+        if (a.downgrade) return "The secure address redirected to an insecure one: refused.";
+        return "unsupported URL";
     case CURLE_URL_MALFORMAT:
         return "unsupported URL";
     case CURLE_TOO_MANY_REDIRECTS:
@@ -175,12 +230,12 @@ std::string describe(CURLcode code, const Active& a)
     case CURLE_PARTIAL_FILE:
         return "The network connection was lost.";
     case CURLE_FILESIZE_EXCEEDED:
-        return "The reply is larger than " + std::to_string(limitOf(a)) + " bytes.";
+        return tooLargeText(a);
     case CURLE_READ_ERROR:
         return "A file of the upload cannot be read.";
     case CURLE_WRITE_ERROR:
         if (a.refusedStatus) return statusFailureText(a.refusedStatus);
-        if (a.tooLarge) return "The reply is larger than " + std::to_string(limitOf(a)) + " bytes.";
+        if (a.tooLarge) return tooLargeText(a);
         if (!a.writeError.empty()) return "The download cannot be written: " + a.writeError;
         break;
     default:
@@ -227,17 +282,23 @@ std::string prepare(Active& a)
     CURL* e = a.easy;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, allowedProtocols);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, allowedProtocols);
+    // What starts secure stays secure.
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure(r.url) ? "https" : allowedProtocols);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!c.trustedCertificates.empty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, c.trustedCertificates.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Tembrix");
 
-    const double idle = r.timeout.value_or(c.requestTimeout);
+    double idle = r.timeout.value_or(c.requestTimeout);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, millis(idle));
+    if (a.job.kind == TransferKind::Download) idle = std::min(idle, c.downloadStallTimeout);
+    a.stallSeconds = std::max(1.0, std::ceil(idle));
+    setLimit(a);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(idle))));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, millis(c.resourceTimeout));

@@ -1,5 +1,6 @@
 #include "Common/Widgets/VxCommonHud.h"
 
+#include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/IMPointLoadingView.h"
 #include "Common/Widgets/VxDarkUtils.h"
 
@@ -69,6 +70,18 @@ void VxCommonHud::showLoading(const std::optional<std::string>& text)
     hud->setCustomView(spinner);
     spinner->startAnimating();
     hud->label().setTextColor(colorWithHexString("#ffffff", 1));
+}
+
+void VxCommonHud::showLoading(const std::optional<std::string>& text, Completion onCancel)
+{
+    showLoading(text);
+    auto& hud = loadingSlot();
+    if (!hud || !onCancel) return;
+    hud->square = false;
+    hud->setAction(localizedString("取消"), [onCancel = std::move(onCancel)] {
+        hideLoading();
+        onCancel();
+    });
 }
 
 void VxCommonHud::updateLoadingText(const std::string& text)

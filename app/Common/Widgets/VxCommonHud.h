@@ -16,6 +16,8 @@ public:
     using Completion = std::function<void()>;
 
     static void showLoading(const std::optional<std::string>& text);
+    // The same with a Cancel button that runs `onCancel` and hides the overlay.
+    static void showLoading(const std::optional<std::string>& text, Completion onCancel);
     static void updateLoadingText(const std::string& text);
     static void hideLoading();
 

@@ -121,6 +121,23 @@ void ProgressHud::setCustomView(std::shared_ptr<View> v)
     setNeedsLayout();
 }
 
+void ProgressHud::setAction(const std::string& title, std::function<void()> action)
+{
+    if (button) button->removeFromSuperview();
+    button.reset();
+    if (action) {
+        button = make<Button>();
+        button->setTitle(title);
+        button->setTitleColor(Color::white());
+        button->layer().setCornerRadius(6);
+        button->layer().setBorderWidth(1);
+        button->layer().setBorderColor(Color::white());
+        button->addTarget(TouchUpInside, [action = std::move(action)](Control&) { action(); });
+        bezelView->addSubview(button);
+    }
+    setNeedsLayout();
+}
+
 void ProgressHud::layoutSubviews()
 {
     Rect b = bounds();
@@ -138,6 +155,10 @@ void ProgressHud::layoutSubviews()
     for (auto* l : {mainLabel.get(), details.get()}) {
         l->setHidden(l->text().empty());
         if (!l->text().empty()) rows.push_back({l, l->sizeThatFits({maxWidth, 1000})});
+    }
+    if (button) {
+        const Size title = button->titleLabel().sizeThatFits({maxWidth, 100});
+        rows.push_back({button.get(), Size{std::max(88.0, title.width + 24), 32}});
     }
     double w = 0, h = 0;
     for (auto& [v, s] : rows) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Button.h"
 #include "ui/Color.h"
 #include "ui/Label.h"
 #include "ui/View.h"
@@ -57,6 +58,10 @@ public:
     Label& detailsLabel() { return *details; }
     View& bezel() { return *bezelView; }
     SpinnerView& spinner() { return *spin; }
+    // A button under the labels that runs `action` (the overlay stays until its owner hides
+    // it); no action removes it.
+    void setAction(const std::string& title, std::function<void()> action);
+    Button* actionButton() { return button.get(); }
     // Space around the bezel's content; a square bezel has equal sides.
     double margin = 20;
     bool square = false;
@@ -74,6 +79,7 @@ private:
     std::shared_ptr<SpinnerView> spin;
     std::shared_ptr<View> custom;
     std::shared_ptr<Label> mainLabel, details;
+    std::shared_ptr<Button> button;
     bool hiding = false;
     int hideGeneration = 0;
 };

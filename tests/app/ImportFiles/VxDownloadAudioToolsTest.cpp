@@ -179,3 +179,40 @@ TEST(VxDownloadAudioToolsTest, FailedOrSoundlessLinksKeepNothingAndShowAHint)
         l.ui.runClock(5);
     }
 }
+
+TEST(VxDownloadAudioToolsTest, TheProgressOverlayCancelsAStalledDownloadAndKeepsNothing)
+{
+    Link l;
+    // Headers and a first byte, then nothing for as long as the test may take.
+    fake::Reply stalled = fake::Reply::text(200, l.song, "audio/mpeg");
+    stalled.delivery = fake::Reply::Delivery::Slow;
+    stalled.pieceSize = 1;
+    stalled.pause = std::chrono::milliseconds(0);
+    stalled.holdAfter = 1;
+    stalled.hold = std::chrono::seconds(50);
+    l.server.respond("/song.mp3", stalled);
+    const auto before = filesIn(VxFilePathManager::documentsDir());
+
+    bool done = false;
+    VxFileModelPtr result;
+    VxDownloadAudioTools::importFromLinkText(l.server.url("/song.mp3"), [&](const VxFileModelPtr& m) {
+        done = true;
+        result = m;
+    });
+    ASSERT_TRUE(l.server.waitForRequests(1));
+    l.ui.settle();
+    auto hud = VxCommonHud::loadingHud();
+    ASSERT_TRUE(hud && hud->superview());
+    ui::Button* cancel = hud->actionButton();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(ui::test::UiHarness::labelText(cancel->titleLabel()), "Cancel");
+    l.ui.tap(*cancel);
+    fnd::RunLoop::main().runUntil([&] { return done; }, 20);
+    l.ui.settle();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(hud->superview());
+    EXPECT_FALSE(l.hintShown()) << "a cancel is no failure";
+    EXPECT_EQ(filesIn(VxFilePathManager::documentsDir()), before);
+    EXPECT_TRUE(filesIn(fnd::Paths::tmp()).empty());
+}

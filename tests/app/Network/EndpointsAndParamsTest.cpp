@@ -36,42 +36,59 @@ TEST(Endpoints, OpenFromTheSettingsFileAndUnsetOnesAreEmpty)
     writeEndpoints({{"feedback", "https://api.example.invalid/feedback?v=1"}});
     EXPECT_EQ(endpointUrl(VxEndpointRole::feedback), "https://api.example.invalid/feedback?v=1");
     EXPECT_EQ(decryptEndpointUrl("not an envelope"), "");
-    EXPECT_EQ(decryptEndpointUrl(fake::envelopeEncrypt("http://h/x")), "http://h/x");
+}
+
+TEST(Endpoints, APlainHttpAddressIsUsedOnlyForThisComputer)
+{
+    TempHome home;
+    struct Case
+    {
+        const char* url;
+        bool used;
+    };
+    for (const Case& c : {Case{"https://api.example.invalid/x", true},
+                          Case{"http://127.0.0.1:8080/x", true}, Case{"http://localhost/x", true},
+                          Case{"http://[::1]:9/x", true}, Case{"http://h/x", false},
+                          Case{"HTTP://api.example.invalid/x", false},
+                          Case{"http://127.0.0.1@evil.example/x", false},
+                          Case{"http://127.0.0.1.evil.example/x", false}}) {
+        EXPECT_EQ(decryptEndpointUrl(fake::envelopeEncrypt(c.url)), c.used ? c.url : "") << c.url;
+    }
 }
 
 TEST(Endpoints, QueryAddressesCarryTheEnvelopeOfTheirJson)
 {
     TempHome home;
     ScopedLocale locale("en_US.UTF-8");
-    writeEndpoints({{"extractTaskQuery", "http://h/task?a=1"},
-                    {"extractSavedTask", "http://h/saved?a=1"},
-                    {"musicTags", "http://h/tags?a=1"},
-                    {"musicTagsChina", "http://cn/tags?a=1"},
-                    {"musicSources", "http://h/sources?a=1"},
-                    {"musicSourcesChina", "http://cn/sources?a=1"}});
-    EXPECT_EQ(queryExtractTaskUrl("T1"), "http://h/task?a=1&vxParam=89YNwdpMGwoWjuZcyvWXEA%3D%3D");
+    writeEndpoints({{"extractTaskQuery", "https://h/task?a=1"},
+                    {"extractSavedTask", "https://h/saved?a=1"},
+                    {"musicTags", "https://h/tags?a=1"},
+                    {"musicTagsChina", "https://cn/tags?a=1"},
+                    {"musicSources", "https://h/sources?a=1"},
+                    {"musicSourcesChina", "https://cn/sources?a=1"}});
+    EXPECT_EQ(queryExtractTaskUrl("T1"), "https://h/task?a=1&vxParam=89YNwdpMGwoWjuZcyvWXEA%3D%3D");
     EXPECT_EQ(splitParam(savedExtractTaskUrl("T2")),
-              std::pair(std::string("http://h/saved?a=1"),
+              std::pair(std::string("https://h/saved?a=1"),
                         std::optional<std::string>(R"({"taskId":"T2"})")));
     const std::string tags = musicTagsUrl(2);
-    EXPECT_TRUE(tags.starts_with("http://h/tags?a=1&tagType=2&vxParam=")) << tags;
+    EXPECT_TRUE(tags.starts_with("https://h/tags?a=1&tagType=2&vxParam=")) << tags;
     EXPECT_EQ(fake::envelopeDecrypt(tags.substr(tags.find("&vxParam=") + 9)),
               R"({"regionalLanguage":"en"})");
     const std::string sources = musicSourceListUrl(7, 1, 100);
-    EXPECT_EQ(splitParam(sources).first, "http://h/sources?a=1");
+    EXPECT_EQ(splitParam(sources).first, "https://h/sources?a=1");
     EXPECT_EQ(splitParam(sources).second, R"({"tagsId":"7","page":"1","size":"100"})");
     EXPECT_EQ(sources.substr(sources.find("&vxParam=") + 9).find_first_of("+/="),
               std::string::npos);
 
     for (const char* region : {"zh_CN.UTF-8", "en_cn.UTF-8"}) {
         ScopedLocale china(region);
-        EXPECT_TRUE(musicTagsUrl(2).starts_with("http://cn/tags?a=1&tagType=2")) << region;
-        EXPECT_TRUE(musicSourceListUrl(7, 1, 100).starts_with("http://cn/sources")) << region;
+        EXPECT_TRUE(musicTagsUrl(2).starts_with("https://cn/tags?a=1&tagType=2")) << region;
+        EXPECT_TRUE(musicSourceListUrl(7, 1, 100).starts_with("https://cn/sources")) << region;
     }
     // Region US with the Chinese localization: the China endpoints and language "cn".
     ScopedLocale chinese("zh_CN:en", "LANGUAGE");
     const std::string cnTags = musicTagsUrl(2);
-    EXPECT_TRUE(cnTags.starts_with("http://cn/tags?a=1&tagType=2")) << cnTags;
+    EXPECT_TRUE(cnTags.starts_with("https://cn/tags?a=1&tagType=2")) << cnTags;
     EXPECT_EQ(fake::envelopeDecrypt(cnTags.substr(cnTags.find("&vxParam=") + 9)),
               R"({"regionalLanguage":"cn"})");
 }

@@ -11,8 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <random>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,4 +119,26 @@ TEST(DamagedInput, FfmpegInputsAreLimitedToFilesAndContainers)
     // A demuxer the command names itself is kept.
     EXPECT_EQ(media::withInputWhitelists({"-f", "lavfi", "-i", "sine", "o.wav"}),
               (Args{"-f", "lavfi", "-protocol_whitelist", "file", "-i", "sine", "o.wav"}));
+}
+
+TEST(DamagedInput, ReadersRefuseWhatIsNotARegularFileAndNeverWaitForIt)
+{
+    TempHome home;
+    const std::string fifo = (home.path / "song.mp3").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), home.path.string()}) {
+        SCOPED_TRACE(path);
+        auto probed = std::async(std::launch::async, [path] { return media::probe(path); });
+        auto read = std::async(std::launch::async, [path] { return media::AudioFileReader::open(path); });
+        const auto bound = std::chrono::seconds(60);
+        if (probed.wait_for(bound) != std::future_status::ready ||
+            read.wait_for(bound) != std::future_status::ready) {
+            // A reader blocked in open: a writer lets it go, so the test can end.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            FAIL() << "a reader waits for the file";
+        }
+        EXPECT_FALSE(probed.get());
+        EXPECT_FALSE(read.get());
+    }
 }

@@ -9,8 +9,10 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <optional>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -237,6 +239,62 @@ TEST(TransferEngine, DownloadsReplaceOnlyOnSuccessAndReportProgress)
     EXPECT_EQ(std::distance(fs::directory_iterator(home.path), {}), 1) << "no temporary left";
 }
 
+TEST(TransferEngine, ADownloadGivesUpWhenTheServerStopsSending)
+{
+    TempHome home;
+    fake::Server server;
+    // Headers and one byte, then nothing for far longer than the stall limit.
+    Reply stalled = Reply::text(200, std::string(4000, 'd'), "audio/mpeg");
+    stalled.delivery = Reply::Delivery::Slow;
+    stalled.pieceSize = 1;
+    stalled.pause = std::chrono::milliseconds(0);
+    stalled.holdAfter = 1;
+    stalled.hold = std::chrono::seconds(25);
+    server.respond("/song.mp3", stalled);
+    auto job = request(server.url("/song.mp3"));
+    job.kind = net::TransferKind::Download;
+    job.destination = home.path / "song.mp3";
+    job.configuration.requestTimeout = 3600;
+    job.configuration.downloadStallTimeout = 1;
+    const auto done = run(std::move(job));
+    ASSERT_FALSE(done.outcome);
+    EXPECT_EQ(done.outcome.message(), "The download stopped: the server sent nothing for 1 seconds.");
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path), {}), 0) << "no partial file left";
+}
+
+TEST(TransferEngine, ADownloadTakesNoMoreThanTheFreeSpaceBesideItsMargin)
+{
+    TempHome home;
+    fake::Server server;
+    server.respond("/declared", Reply::text(200, std::string(5000, 'd'), "audio/mpeg"));
+    Reply endless = Reply::text(200, std::string(5000, 'd'), "audio/mpeg");
+    endless.delivery = Reply::Delivery::Chunked; // no declared length
+    server.respond("/endless", endless);
+    server.respond("/small", Reply::text(200, std::string(900, 'd'), "audio/mpeg"));
+    struct Case
+    {
+        const char* path;
+        bool fits;
+    };
+    for (const Case& c : {Case{"/declared", false}, Case{"/endless", false}, Case{"/small", true}}) {
+        auto job = request(server.url(c.path));
+        job.kind = net::TransferKind::Download;
+        job.destination = home.path / "song.mp3";
+        job.configuration.downloadDiskMargin = 500;
+        job.configuration.freeBytes = [](const fs::path&) { return std::uint64_t(1500); };
+        const auto done = run(std::move(job));
+        EXPECT_EQ(bool(done.outcome), c.fits) << c.path;
+        if (c.fits) {
+            EXPECT_EQ(fs::file_size(home.path / "song.mp3"), 900u);
+            fs::remove(home.path / "song.mp3");
+        } else {
+            EXPECT_EQ(done.outcome.message(), "There is not enough free space for the download.")
+                << c.path;
+            EXPECT_EQ(std::distance(fs::directory_iterator(home.path), {}), 0) << c.path;
+        }
+    }
+}
+
 TEST(TransferEngine, UploadsMultipartFormFromFileAndData)
 {
     TempHome home;
@@ -291,11 +349,12 @@ TEST(TransferEngine, AcceptsOnlyListedContentTypesWhenAsked)
 namespace {
 
 // A TLS server with a self-signed certificate: `openssl s_server` on 127.0.0.1, ended by its
-// process id when the test ends.
+// process id when the test ends. It serves its status page, or with `cannedReply`, sends those
+// bytes to its one client.
 class SelfSignedServer
 {
 public:
-    explicit SelfSignedServer(const fs::path& folder)
+    explicit SelfSignedServer(const fs::path& folder, std::optional<std::string> cannedReply = {})
     {
         const std::string key = (folder / "key.pem").string(),
                           cert = (folder / "cert.pem").string();
@@ -303,16 +362,27 @@ public:
                                  "/CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
                                  key + " -out " + cert + " 2>/dev/null";
         if (std::system(make.c_str()) != 0) return;
+        certificate = cert;
         port = freePort();
         const std::string accept = "127.0.0.1:" + std::to_string(port);
         std::vector<std::string> args = {"openssl", "s_server", "-quiet", "-accept", accept,
-                                         "-cert",   cert,       "-key",   key,       "-www"};
+                                         "-cert",   cert,       "-key",   key};
+        const fs::path replyFile = folder / "reply";
+        if (cannedReply) {
+            std::ofstream(replyFile, std::ios::binary) << *cannedReply;
+        } else {
+            args.push_back("-www");
+        }
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         pid = ::fork();
         if (pid == 0) {
+            if (cannedReply) {
+                const int in = ::open(replyFile.c_str(), O_RDONLY);
+                ::dup2(in, 0);
+            }
             ::execvp("openssl", argv.data());
             ::_exit(127);
         }
@@ -328,6 +398,8 @@ public:
     }
     bool ready() const { return pid > 0 && listening(); }
     std::string url() const { return "https://127.0.0.1:" + std::to_string(port) + "/"; }
+    // The server's own certificate, for a client that trusts it.
+    std::string certificate;
 
 private:
     static int freePort()
@@ -342,16 +414,16 @@ private:
         ::close(fd);
         return ntohs(a.sin_port);
     }
+    // Asked of the kernel: a probe connection would take the canned reply's one client.
     bool listening() const
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        return ok;
+        std::ifstream table("/proc/net/tcp");
+        char local[16];
+        std::snprintf(local, sizeof local, "0100007F:%04X", port);
+        for (std::string line; std::getline(table, line);)
+            if (line.find(local) != std::string::npos && line.find(" 0A ") != std::string::npos)
+                return true;
+        return false;
     }
     pid_t pid = -1;
     int port = 0;
@@ -370,6 +442,27 @@ TEST(TransferEngine, RefusesAServerWhoseCertificateIsNotTrusted)
     ASSERT_FALSE(done.outcome);
     EXPECT_EQ(done.outcome.message(),
               "An SSL error has occurred and a secure connection to the server cannot be made.");
+}
+
+TEST(TransferEngine, RefusesASecureAddressThatRedirectsToAPlainOne)
+{
+    TempHome home;
+    fake::Server plain;
+    plain.respond("/song.mp3", Reply::text(200, "sound", "audio/mpeg"));
+    SelfSignedServer server(home.path, "HTTP/1.1 302 Found\r\nLocation: " +
+                                           plain.url("/song.mp3") +
+                                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    ASSERT_TRUE(server.ready());
+    auto job = request(server.url() + "song.mp3");
+    job.kind = net::TransferKind::Download;
+    job.destination = home.path / "song.mp3";
+    job.configuration.trustedCertificates = server.certificate;
+    job.configuration.requestTimeout = 10;
+    const auto done = run(std::move(job));
+    ASSERT_FALSE(done.outcome);
+    EXPECT_EQ(done.outcome.message(), "The secure address redirected to an insecure one: refused.");
+    EXPECT_TRUE(plain.requests().empty());
+    EXPECT_FALSE(fs::exists(home.path / "song.mp3"));
 }
 
 TEST(FakeServer, ServesOnlyItsBoundedNumberOfRequests)

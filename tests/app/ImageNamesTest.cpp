@@ -33,6 +33,11 @@ bool isIdent(char c)
 // Index after the string or character literal that starts at i.
 size_t skipLiteral(const std::string& t, size_t i)
 {
+    if (t[i] == '"' && i > 0 && t[i - 1] == 'R') { // R"delimiter(...)delimiter"
+        const std::string close = ")" + t.substr(i + 1, t.find('(', i) - i - 1) + "\"";
+        const size_t end = t.find(close, i);
+        return end == std::string::npos ? t.size() : end + close.size();
+    }
     const char quote = t[i];
     for (++i; i < t.size() && t[i] != quote; ++i)
         if (t[i] == '\\') ++i;

@@ -190,6 +190,11 @@ std::vector<Literal> literalsOf(const std::string& file, const std::string& t)
         } else if (c == '\'' && i > 0 && !std::isalnum(static_cast<unsigned char>(t[i - 1]))) {
             for (++i; i < t.size() && t[i] != '\''; ++i)
                 if (t[i] == '\\') ++i;
+        } else if (c == '"' && i > 0 && t[i - 1] == 'R') { // R"delimiter(...)delimiter"
+            const std::string close = ")" + t.substr(i + 1, t.find('(', i) - i - 1) + "\"";
+            const size_t end = std::min(t.find(close, i), t.size());
+            line += int(std::count(t.begin() + i, t.begin() + end, '\n'));
+            i = end == t.size() ? end : end + close.size() - 1;
         } else if (c == '"') {
             Literal lit;
             lit.file = file;

@@ -88,11 +88,11 @@ void VxSeparatorPlayViewV2::setupViews()
                                                  sliderFrame.width() - 20, 60));
     addSubview(playBgView);
     const double rowW = playBgView->bounds().width(), rowH = 60;
-    auto button = [this](const Rect& f, const char* image, const char* selected,
+    auto button = [this](const Rect& f, const char* image, const char* selectedImage,
                          void (*act)(VxSeparatorPlayViewV2&)) {
         auto b = std::make_shared<ui::Button>(f);
         if (image) b->setImage(ui::Image::named(image), ui::StateNormal);
-        if (selected) b->setImage(ui::Image::named(selected), ui::StateSelected);
+        if (selectedImage) b->setImage(ui::Image::named(selectedImage), ui::StateSelected);
         std::weak_ptr<ui::View> weak = sharedFromThis();
         b->addTarget(ui::TouchUpInside, [weak, act](ui::Control&) {
             if (auto v = weak.lock()) act(static_cast<VxSeparatorPlayViewV2&>(*v));

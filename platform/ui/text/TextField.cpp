@@ -2,6 +2,7 @@
 
 #include "ui/GraphicsContext.h"
 #include "ui/Path.h"
+#include "ui/Strings.h"
 
 #include <algorithm>
 
@@ -226,8 +227,8 @@ void TextField::draw(GraphicsContext& ctx, const Rect&)
     if (editor.text().empty() && !editor.hasMarkedText()) {
         TextStyle s = style();
         s.alignment = textAlignment;
-        ctx.drawText(placeholderText, Rect(r.x(), textOrigin().y, r.width(), r.height()), s,
-                     placeholderColor);
+        ctx.drawText(localizedText(placeholderText),
+                     Rect(r.x(), textOrigin().y, r.width(), r.height()), s, placeholderColor);
     }
     editor.draw(ctx, textOrigin(), style(), color, editing);
     ctx.restore();

@@ -3,6 +3,7 @@
 #include "ui/text/InputAccessoryBar.h"
 
 #include "ui/GraphicsContext.h"
+#include "ui/Strings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,7 +184,8 @@ void TextView::draw(GraphicsContext& ctx, const Rect&)
     Point o = textOrigin();
     if (editor.text().empty() && !editor.hasMarkedText() && !placeholderText.empty()) {
         TextStyle s = style();
-        ctx.drawText(placeholderText, Rect(o, {s.width, bounds().height()}), s, placeholderColor);
+        ctx.drawText(localizedText(placeholderText), Rect(o, {s.width, bounds().height()}), s,
+                     placeholderColor);
     }
     editor.draw(ctx, o, style(), color, editing);
 }

@@ -33,6 +33,7 @@ public:
     const std::string& text() const { return editor.text(); }
     void setText(std::string t);
     const std::string& placeholder() const { return placeholderText; }
+    // Shown through the string table, as a label's text is.
     void setPlaceholder(std::string p);
     Color placeholderColor = Color::gray(0.7);
     const Font& font() const { return textFont; }

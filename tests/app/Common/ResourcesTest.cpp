@@ -4,6 +4,8 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +141,7 @@ TEST(StringTables, ParseWithTheBundleAndAnswerInTheUsersLanguage)
         {"zh_CN.UTF-8", "取消", "取消"},
         {"zh_CN.UTF-8", "Cancel", "取消"},
         {"zh_CN.UTF-8", "no such key", "no such key"},
+        {"zh_CN.UTF-8", "Customer Service Wechat", "微信客服"},
         {"de_DE.UTF-8", "媒体库", "Library"},
     };
     for (const auto& c : cases) {
@@ -147,6 +150,105 @@ TEST(StringTables, ParseWithTheBundleAndAnswerInTheUsersLanguage)
         fnd::Bundle bundle(resources());
         EXPECT_EQ(bundle.localizedString(c.key), c.shown);
     }
+}
+
+namespace {
+
+// A string literal of the app's sources: its file, line, text and whether it is written to the
+// console (an argument of fnd::log) or joined to other text with +.
+struct Literal
+{
+    std::string file;
+    int line = 0;
+    std::string text;
+    bool console = false;
+    bool joined = false;
+};
+
+// The literals of a source file, comments left out.
+std::vector<Literal> literalsOf(const std::string& file, const std::string& t)
+{
+    std::vector<Literal> out;
+    int line = 1, depth = 0;
+    std::vector<int> logDepths; // depths of the open fnd::log( calls
+    auto lastCode = [&](size_t i) {
+        while (i > 0 && std::isspace(static_cast<unsigned char>(t[i - 1])))
+            --i;
+        return i > 0 ? t[i - 1] : '\0';
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '\n') ++line;
+        if (t.compare(i, 2, "//") == 0) {
+            const size_t end = t.find('\n', i);
+            if (end == std::string::npos) break;
+            i = end - 1;
+        } else if (t.compare(i, 2, "/*") == 0) {
+            const size_t end = t.find("*/", i);
+            line += int(std::count(t.begin() + i, t.begin() + std::min(end, t.size()), '\n'));
+            i = end == std::string::npos ? t.size() : end + 1;
+        } else if (c == '\'' && i > 0 && !std::isalnum(static_cast<unsigned char>(t[i - 1]))) {
+            for (++i; i < t.size() && t[i] != '\''; ++i)
+                if (t[i] == '\\') ++i;
+        } else if (c == '"' && i > 0 && t[i - 1] == 'R') { // R"delimiter(...)delimiter"
+            const std::string close = ")" + t.substr(i + 1, t.find('(', i) - i - 1) + "\"";
+            const size_t end = std::min(t.find(close, i), t.size());
+            line += int(std::count(t.begin() + i, t.begin() + end, '\n'));
+            i = end == t.size() ? end : end + close.size() - 1;
+        } else if (c == '"') {
+            Literal lit;
+            lit.file = file;
+            lit.line = line;
+            const char before = lastCode(i);
+            for (++i; i < t.size() && t[i] != '"'; ++i) {
+                if (t[i] == '\\') lit.text += t[i++];
+                lit.text += t[i];
+            }
+            size_t after = i + 1;
+            while (after < t.size() && std::isspace(static_cast<unsigned char>(t[after])))
+                ++after;
+            lit.console = !logDepths.empty();
+            lit.joined = before == '+' || (after < t.size() && t[after] == '+');
+            out.push_back(lit);
+        } else if (c == '(') {
+            ++depth;
+            if (i >= 8 && t.compare(i - 8, 8, "fnd::log") == 0) logDepths.push_back(depth);
+        } else if (c == ')') {
+            if (!logDepths.empty() && logDepths.back() == depth) logDepths.pop_back();
+            --depth;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(StringTables, EveryChineseTextTheAppShowsHasAnEnglishTextAndIsLookedUpWhole)
+{
+    // Chinese texts a user never reads: console lines handed on to the functions that print
+    // them, and a failure text only the console prints.
+    const std::set<std::pair<std::string, std::string>> notShown = {
+        {"app/Storage/VxCacheManager.cpp", "获取data数据失败: "},
+        {"app/Storage/VxCacheManager.cpp", "获取message data数据失败: "},
+        {"app/Engine/VxEditAudioTool.cpp", "pathError: 需要传入正确的文件夹路径"},
+    };
+    std::set<std::string> english;
+    for (const auto& [key, text] : tableEntries(resources() / "en.lproj" / "Localizable.strings"))
+        english.insert(key);
+    const fs::path root = fs::path(std::getenv("TEMBRIX_SOURCE_DIR"));
+    int checked = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root / "app")) {
+        if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
+        const std::string file = fs::relative(e.path(), root).string();
+        for (const Literal& lit : literalsOf(file, readText(e.path()))) {
+            if (!hasChinese(lit.text) || lit.console || notShown.count({file, lit.text})) continue;
+            SCOPED_TRACE(file + ":" + std::to_string(lit.line) + ": \"" + lit.text + "\"");
+            EXPECT_TRUE(english.count(lit.text)) << "no English text";
+            EXPECT_FALSE(lit.joined) << "joined to other text before the lookup";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 TEST(WebRoot, ArchiveHoldsExactlyTheSourcePages)

@@ -16,9 +16,12 @@
 #include "support/audio/SoundFiles.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
+#include "ui/Render.h"
 #include "ui/controllers/NavigationController.h"
 
 #include <gtest/gtest.h>
+
+#include <cairo.h>
 
 #include <fstream>
 #include <regex>
@@ -238,6 +241,27 @@ TEST(MediaListPicker, ManageHasNoConfirmationAndTheTabRootStaysOnBack)
     lib.ui.settle();
     EXPECT_EQ(lib.list->dataArray.size(), 3u);
     EXPECT_EQ(lib.list->tableView->numberOfRows(0), 3);
+}
+
+TEST(MediaListPicker, TheImportButtonsWhiteTitleStandsOnADarkButton)
+{
+    Library lib;
+    lib.open(MediaPageType::Select, "AudioMixAppendFileNotification");
+    ASSERT_TRUE(lib.list->importBtn);
+    cairo_surface_t* s = ui::renderView(*lib.list->importBtn);
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    int light = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* p = d + y * stride + x * 4;
+            light += p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+    cairo_surface_destroy(s);
+    // Only the title's glyphs are white.
+    EXPECT_LT(double(light) / (w * h), 0.08);
 }
 
 TEST(MediaListHandOver, CopyIsAByteIdenticalMillisecondFileAndLeavesTheLibraryAlone)

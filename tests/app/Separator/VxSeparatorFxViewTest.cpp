@@ -2,8 +2,12 @@
 
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/Render.h"
+
+#include <cairo.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -58,6 +62,28 @@ TEST(SeparatorFxPanel, ThePreviewStartsAfterLoadingAndCountsInTenths)
     EXPECT_TRUE(s.panel->isPreviewing());
     EXPECT_EQ(s.panel->currentTimeOfPlay, 0);
     EXPECT_LT(std::stod(s.time()), 0.5) << s.time();
+}
+
+TEST(SeparatorFxPanel, TheSwitchLooksDifferentOnAndOff)
+{
+    Panel s;
+    auto& radio = *s.panel->radioBgBtn;
+    auto pixels = [&] {
+        cairo_surface_t* r = ui::renderView(radio);
+        cairo_surface_flush(r);
+        const unsigned char* d = cairo_image_surface_get_data(r);
+        std::vector<unsigned char> out(d, d + size_t(cairo_image_surface_get_stride(r)) *
+                                                  cairo_image_surface_get_height(r));
+        cairo_surface_destroy(r);
+        return out;
+    };
+    const auto off = pixels();
+    s.ui.tap(radio);
+    ASSERT_TRUE(radio.isSelected());
+    EXPECT_NE(pixels(), off);
+    s.ui.tap(radio);
+    ASSERT_FALSE(radio.isSelected());
+    EXPECT_EQ(pixels(), off);
 }
 
 TEST(SeparatorFxPanel, AnEffectSliderSwitchesTheEffectsOnLiveAndOffRestores)

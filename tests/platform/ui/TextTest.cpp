@@ -1,9 +1,12 @@
+#include "support/ui/DrawnTexts.h"
 #include "support/ui/UiHarness.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Strings.h"
 #include "ui/Render.h"
 #include "ui/Text.h"
+#include "ui/text/TextField.h"
+#include "ui/text/TextView.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +135,24 @@ TEST(Label, ShowsTextFromTheStringTable)
     setStringLookup(nullptr);
     label->setText("noData");
     EXPECT_EQ(label->shownText(), "noData");
+}
+
+TEST(TextInput, PlaceholdersShowTextFromTheStringTable)
+{
+    setStringLookup([](std::string_view key) {
+        return key == "请输入名称" ? std::string("Enter a name") : std::string(key);
+    });
+    auto field = std::make_shared<TextField>(Rect(0, 0, 200, 30));
+    auto view = std::make_shared<TextView>(Rect(0, 0, 200, 80));
+    field->setPlaceholder("请输入名称");
+    view->setPlaceholder("请输入名称");
+    EXPECT_EQ(field->placeholder(), "请输入名称");
+    for (View* v : {static_cast<View*>(field.get()), static_cast<View*>(view.get())}) {
+        auto texts = test::drawnTexts(*v);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front().text, "Enter a name");
+    }
+    setStringLookup(nullptr);
 }
 
 TEST(Label, ShrinksToFitAndDrawsWhatItShows)

@@ -1484,11 +1484,11 @@ void VxAudioEditView::deleteFocusedParts()
         laneRemoved = true;
         clearTrackSelection();
     }
-    showHideToolBar(false);
     if (laneRemoved) relayoutTracks();
     if (cmd->fileModel) cmd->fileModel = cmd->fileModel->deepCopy();
     setCmdSoloAndMute(*cmd);
     if (parentProject) parentProject->cmdQueue->pushCmd(cmd);
+    showHideToolBar(false); // after the push: undo and redo follow the queue
     saveAfterCmd(cmd);
 }
 

@@ -284,6 +284,7 @@ bool VxBaseViewController::remoteControlReceived(int subtype)
     }
     if (!*hook) return false;
     (*hook)();
+    updateNowPlayingInfo(); // the desktop shows what plays after the command
     return true;
 }
 

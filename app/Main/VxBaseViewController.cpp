@@ -284,7 +284,6 @@ bool VxBaseViewController::remoteControlReceived(int subtype)
     }
     if (!*hook) return false;
     (*hook)();
-    updateNowPlayingInfo(); // the desktop shows what plays after the command
     return true;
 }
 

@@ -231,7 +231,10 @@ void VxPlayListController::installRemoteHooks()
             page->startTimedPlayAll();
     };
     baseStopAllPlay = [weak] {
-        if (auto page = weak.lock()) page->stopAllPlay();
+        if (auto page = weak.lock()) {
+            page->stopAllPlay();
+            page->updateNowPlayingInfo(); // the desktop shows the stop
+        }
     };
     basePlayNextTrack = [weak] {
         auto page = weak.lock();

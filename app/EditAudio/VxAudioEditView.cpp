@@ -1011,7 +1011,8 @@ void VxAudioEditView::saveAfterCmd(const VxEditCmdPtr& cmd)
 
 namespace {
 
-// The edited state of a clip: trim, position, fades, speed and volume.
+// The edited state of a clip: trim, position, fades, speed and volume. The file's length is
+// the file's own (a stored project does not keep it), so it is never copied.
 void copyClipState(VxFileModel& to, const VxFileModel& from)
 {
     to.startTime = from.startTime;
@@ -1020,7 +1021,6 @@ void copyClipState(VxFileModel& to, const VxFileModel& from)
     to.initEndTime = from.initEndTime;
     to.posOnTrack = from.posOnTrack;
     to.initPosOnTrack = from.initPosOnTrack;
-    to.totalTime = from.totalTime;
     *to.fadeInEffectItem = *from.fadeInEffectItem;
     *to.fadeOutEffectItem = *from.fadeOutEffectItem;
     *to.rateEffectItem = *from.rateEffectItem;
@@ -1484,11 +1484,11 @@ void VxAudioEditView::deleteFocusedParts()
         laneRemoved = true;
         clearTrackSelection();
     }
-    showHideToolBar(false);
     if (laneRemoved) relayoutTracks();
     if (cmd->fileModel) cmd->fileModel = cmd->fileModel->deepCopy();
     setCmdSoloAndMute(*cmd);
     if (parentProject) parentProject->cmdQueue->pushCmd(cmd);
+    showHideToolBar(false); // after the push: undo and redo follow the queue
     saveAfterCmd(cmd);
 }
 

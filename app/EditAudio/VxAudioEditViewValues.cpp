@@ -134,6 +134,8 @@ void VxAudioEditView::applyPartSpeed(double r)
     const VxFileModelList rowBefore = rowCopies(size_t(k));
     c->rateEffectItem->rate = r;
     c->rateEffectItem->endTime = c->endTime.value_or(0) / r;
+    // The same stretch of the file, slower or faster: its start stays where the trim put it.
+    placeAt(*c, c->posOnTrack.value_or(0));
     part->oneSecondWidth = oneSecondWidth();
     part->relayoutViews();
     part->updateFadeViews();

@@ -233,6 +233,19 @@ void VxAudioTrack::clearFocus()
     focusItemMaskView()->setHidden(true);
 }
 
+ui::View* VxAudioTrack::hitTest(ui::Point p)
+{
+    if (!acceptsTouches() || !pointInside(p)) return nullptr;
+    if (focusAudioPart) {
+        for (auto* block : {focusAudioPart->fadeInBlock.get(), focusAudioPart->fadeOutBlock.get()})
+            if (block)
+                if (auto* hit = block->hitTest(block->convertPointFrom(p, this))) return hit;
+        for (auto* handle : {rightCutBtn().get(), leftCutBtn().get()})
+            if (auto* hit = handle->hitTest(handle->convertPointFrom(p, this))) return hit;
+    }
+    return View::hitTest(p);
+}
+
 void VxAudioTrack::partFocused(const VxFileModelPtr& clip, bool focused)
 {
     if (!focused) {

@@ -53,6 +53,10 @@ public:
     virtual void partPanGesReg(ui::PanGestureRecognizer& g);
     virtual void movePart(VxAudioPart& part, double fingerX);
 
+    // The handles lie half over the focused clip and are drawn above it: a touch anywhere on
+    // one trims, except on the fade blocks the clip shows there.
+    ui::View* hitTest(ui::Point p) override;
+
     void partFocused(const VxFileModelPtr& clip, bool focused) override;
     void partFadeChanged(const VxFileModelPtr& clip, const VxFileModelPtr& before) override;
 

@@ -1,6 +1,7 @@
 #include "PlayList/VxPlayListController.h"
 
 #include "Common/SystemUtils.h"
+#include "Common/VxAESUtilsDuration.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxCommonHud.h"
@@ -49,6 +50,12 @@ VxPlayControlModel& cardState()
 int64_t stopAfterMinutes()
 {
     return SystemUtils::shared().systemSetting->stopAfterPlayMinutes;
+}
+
+// A song's length is its file's: the stored songs keep none.
+double fileSeconds(const VxFileModel& song)
+{
+    return song.filePath ? VxAESUtils::audioDurationSeconds(*song.filePath, 1.0) : 0;
 }
 
 void clearNowPlaying()
@@ -201,9 +208,9 @@ void VxPlayListController::installRemoteHooks()
     baseAllTracksMaxSecond = [weak]() -> double {
         auto page = weak.lock();
         if (!page) return 0;
-        if (page->timer) return page->currentPlayModel ? page->currentPlayModel->totalTime : 0;
+        if (page->timer) return page->currentPlayModel ? fileSeconds(*page->currentPlayModel) : 0;
         if (page->isRow(page->playCellIndex))
-            return page->dataArray[*page->playCellIndex]->totalTime;
+            return fileSeconds(*page->dataArray[*page->playCellIndex]);
         return 0;
     };
     basePlayAudioName = [weak]() -> std::optional<std::string> {
@@ -224,7 +231,10 @@ void VxPlayListController::installRemoteHooks()
             page->startTimedPlayAll();
     };
     baseStopAllPlay = [weak] {
-        if (auto page = weak.lock()) page->stopAllPlay();
+        if (auto page = weak.lock()) {
+            page->stopAllPlay();
+            page->updateNowPlayingInfo(); // the desktop shows the stop
+        }
     };
     basePlayNextTrack = [weak] {
         auto page = weak.lock();
@@ -368,6 +378,12 @@ void VxPlayListController::stopAllPlay()
         VxAudioGraphPlayer::shared().stop();
         playAllBtn->setSelected(false);
         updateCountdown();
+        // Nothing plays now: neither does the song the timer played.
+        if (auto* cell = visibleCell(currentPlayIndex)) {
+            cell->playBtn->setSelected(false);
+            if (cell->fileItem) cell->fileItem->played = false;
+        }
+        if (currentPlayModel) currentPlayModel->played = false;
     }
     if (isRow(playCellIndex)) {
         if (auto* cell = visibleCell(*playCellIndex); cell && cell->playBtn->isSelected()) {

@@ -280,6 +280,13 @@ void SdlHost::handle(const SDL_Event& e)
                 pinchDistance = 200;
                 window.touchDown(kPinchFingerA, {pinchCentre.x - 100, pinchCentre.y});
                 window.touchDown(kPinchFingerB, {pinchCentre.x + 100, pinchCentre.y});
+                // Past the touch slop and back: the pinch begins at rest, so that the first
+                // notch is already a change of its scale.
+                const double out = 100 + kTouchSlop / 2 + 1;
+                window.touchMove(kPinchFingerA, {pinchCentre.x - out, pinchCentre.y});
+                window.touchMove(kPinchFingerB, {pinchCentre.x + out, pinchCentre.y});
+                window.touchMove(kPinchFingerA, {pinchCentre.x - 100, pinchCentre.y});
+                window.touchMove(kPinchFingerB, {pinchCentre.x + 100, pinchCentre.y});
             }
             pinchDistance = std::clamp(pinchDistance * std::pow(1.1, dy), 20.0, 4000.0);
             double d = pinchDistance / 2;

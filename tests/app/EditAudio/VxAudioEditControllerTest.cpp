@@ -462,3 +462,38 @@ TEST(EditorScreen, FeatureBarAndTopBarCutPasteSplitUndoAndRedo)
     send(VxEditType::delete_);
     EXPECT_EQ(canvas.dataArray[0].size(), 4u) << "the split left no clip focused";
 }
+
+TEST(EditorScreen, CutOrDeleteAfterAnUndoDropsTheRedoAndDarkensItsButton)
+{
+    for (VxEditType drop : {VxEditType::cut, VxEditType::delete_}) {
+        SCOPED_TRACE(int(drop));
+        Editor e;
+        auto file = e.tone("drop.wav", 4);
+        auto project = VxProjectModel::make();
+        project->trackDataArray = {{placed(file, 0)}, {placed(file, 5)}};
+        auto editor = e.present();
+        editor->openWithProject(project);
+        e.ui.runClock(0.4);
+        e.ui.settle();
+        auto& canvas = *editor->mixEditView;
+        auto send = [&](VxEditType type) {
+            editor->transfer(std::any(type));
+            e.ui.runClock(0.2);
+        };
+        auto& redo = editor->editTopToolbar->redoBtn();
+
+        e.ui.tap(*canvas.audioTrackArray[1]->audioParts[0]);
+        send(VxEditType::delete_);
+        editor->transferEditFunc(std::any(int64_t(0))); // undo
+        e.ui.runClock(0.3);
+        ASSERT_EQ(canvas.dataArray.size(), 2u);
+        ASSERT_TRUE(redo.isSelected());
+
+        e.ui.tap(*canvas.audioTrackArray[0]->audioParts[0]);
+        send(drop);
+        EXPECT_FALSE(redo.isSelected());
+        EXPECT_TRUE(editor->editTopToolbar->undoBtn().isSelected());
+        const auto& q = *editor->projectModel->cmdQueue;
+        EXPECT_EQ(q.curIndex + 1, int64_t(q.cmdArray.size()));
+    }
+}

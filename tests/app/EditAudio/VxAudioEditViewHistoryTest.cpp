@@ -2,8 +2,10 @@
 
 #include "Common/SystemUtils.h"
 #include "Storage/VxCacheManager.h"
+#include "Storage/VxFilePathManager.h"
 
 #include "support/TempHome.h"
+#include "support/audio/SoundFiles.h"
 #include "support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +24,19 @@ namespace {
 
 constexpr double W = 375, H = 600;
 
+// The file every clip plays: 20 s, longer than any clip, so that its waveform outlasts the clip.
+constexpr double kFileSeconds = 20;
+std::string& soundPath()
+{
+    static std::string path;
+    return path;
+}
+
 // A clip of `seconds` at `pos`, untrimmed, its fades given.
 VxFileModelPtr clip(const std::string& title, double pos, double seconds, double fadeIn = 0,
                     double fadeOut = 0, double rate = 1)
 {
-    auto c =
-        VxFileModel::make(title, "/nonexistent/" + title + ".wav", {}, {}, {}, {}, false, false);
+    auto c = VxFileModel::make(title, soundPath(), {}, {}, {}, {}, false, false);
     c->posOnTrack = c->initPosOnTrack = pos;
     c->startTime = c->initStartTime = 0;
     c->endTime = c->initEndTime = seconds;
@@ -40,7 +49,8 @@ VxFileModelPtr clip(const std::string& title, double pos, double seconds, double
 }
 
 // Rows of clips as text: ids, times, positions, fades and speed, rounded to a microsecond;
-// then each lane's clip views, which must show the same clips at the same places.
+// then each lane's clip views, which must show the same clips at the same places, each with
+// the waveform of its whole file.
 std::string snapshot(VxAudioEditView& v)
 {
     std::ostringstream s;
@@ -64,7 +74,10 @@ std::string snapshot(VxAudioEditView& v)
         s << "lane y" << n(lane->frame().minY()) << ":";
         for (auto& part : lane->audioParts)
             s << " #" << part->fileItem->id << " x"
-              << n((part->frame().minX() - v.rulerView()->frame().minX()) / v.oneSecondWidth());
+              << n((part->frame().minX() - v.rulerView()->frame().minX()) / v.oneSecondWidth())
+              << " wave"
+              << n(part->waveView()->frame().width() / v.oneSecondWidth() *
+                   part->fileItem->rateEffectItem->rate);
         s << "\n";
     }
     s << "toolbars " << v.leftToolbarViewArray.size() << "/" << v.rightToolbarViewArray.size();
@@ -169,6 +182,13 @@ struct History : ::testing::Test
     ui::test::UiHarness ui;
     std::shared_ptr<VxAudioEditView> v;
 
+    History()
+    {
+        std::filesystem::create_directories(VxFilePathManager::documentsDir());
+        soundPath() = VxFilePathManager::documentsDir() + "/sound.wav";
+        audiotest::writeSoundFile(soundPath(),
+                                  std::vector<float>(size_t(kFileSeconds * 8000), 0.25f), 8000, 1);
+    }
     ~History() override { SystemUtils::shared().editPageProperty->applyStandardSize(); }
 
     // A canvas showing the project, as the editor shows an opened one.

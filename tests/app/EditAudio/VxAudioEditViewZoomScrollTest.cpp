@@ -2,11 +2,15 @@
 
 #include "Common/SystemUtils.h"
 
+#include "foundation/Clock.h"
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"
 #include "ui/gestures/PinchGestureRecognizer.h"
+#include "ui/sdl/SdlHost.h"
 
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 using ui::Rect;
 
@@ -115,6 +119,39 @@ TEST_F(Timeline, PinchTakesOneStepPerEventWhileTheFingersKeepGoing)
     turn();
     // Scale 0.75 at the end: a target of 2.25, so two steps.
     EXPECT_DOUBLE_EQ(step(), 3);
+}
+
+// Ctrl + mouse wheel on a desktop: the first notch of a burst already takes a step.
+TEST_F(Timeline, TheFirstNotchOfACtrlWheelBurstTakesAStep)
+{
+    auto host = ui::SdlHost::open(ui.window(), "test");
+    ASSERT_TRUE(host) << host.message();
+    const ui::Point c = ui.centerOf(*v->horizonScrollView);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = int(c.x), motion.motion.y = int(c.y);
+    SDL_PushEvent(&motion);
+    auto notch = [&](float dy) {
+        SDL_SetModState(KMOD_LCTRL);
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.preciseY = dy;
+        wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&wheel);
+        (*host)->pumpEvents(0);
+        turn();
+        SDL_SetModState(KMOD_NONE);
+        fnd::VirtualClock::advance(1); // the burst ends
+        (*host)->pumpEvents(0);
+        turn();
+    };
+    setStep(3);
+    notch(1); // up: wider clips
+    EXPECT_DOUBLE_EQ(step(), 2);
+    notch(1);
+    EXPECT_DOUBLE_EQ(step(), 1);
+    notch(-1);
+    EXPECT_DOUBLE_EQ(step(), 2);
 }
 
 TEST_F(Timeline, PlayLineScrollsAPageOnlyWhenItLeavesTheView)

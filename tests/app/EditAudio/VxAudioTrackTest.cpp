@@ -100,13 +100,16 @@ TEST_F(Lane, TouchesReachTheDeepestHandler)
     };
     for (auto c : {
              Case{60, 50, 0, "focus(A,false)"},                // tap on the wave view
-             Case{105, 40, 0, "focus(A,false)"},               // tap on the fade-out mask
+             Case{97, 40, 0, "focus(A,false)"},                // tap on the fade-out mask
+             Case{105, 40, 0, "focus(A,false) select(false)"}, // tap on a handle: the lane's
              Case{300, 45, 0, "focus(A,false) select(false)"}, // tap on the lane
              Case{60, 50, 20, "stop move(A)"},                 // drag on the clip
              Case{5, 45, 20, "stop resize(A)"},                // drag on the left handle, outside A
              Case{125, 45, -20, "stop resize(A)"}, // drag on the right handle, outside A
-             Case{20, 45, 30, "stop move(A)"},     // the handle's half over A is A's
+             Case{20, 45, 30, "stop resize(A)"},   // the left handle's half over A
+             Case{110, 45, -20, "stop resize(A)"}, // the right handle's half over A
              Case{95, 10, -20, "fade(A,0.0)"},     // the fade-out block
+             Case{103, 10, -20, "fade(A,0.0)"},    // the block where it lies under the handle
          }) {
         focusA();
         const double before = partA->frame().x();

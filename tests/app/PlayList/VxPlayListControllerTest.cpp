@@ -4,6 +4,7 @@
 #include "Common/Widgets/VxPlayListEditView.h"
 #include "Engine/VxAudioPlayer.h"
 #include "Home/VxListMediaCell.h"
+#include "Main/NowPlayingInfoCenter.h"
 #include "PlayList/VxStopPlayAfterTimeController.h"
 #include "PlayListFixtures.h"
 
@@ -12,6 +13,7 @@
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/app/Application.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,41 @@ TEST_F(Page, PlayAllGoesThroughTheCardAndFollowsIt)
     EXPECT_FALSE(state.isPlaying);
     EXPECT_FALSE(page->playAllBtn->isSelected());
     EXPECT_FALSE(page->dataArray[1]->played);
+}
+
+// What the desktop's media controls show of a song, played alone from its row or by their
+// own play (the timed play-all), and their stop.
+TEST_F(Page, APlayingSongIsPublishedWithItsFilesLengthUntilARemoteStop)
+{
+    for (bool fromRow : {true, false}) {
+        SCOPED_TRACE(fromRow ? "row" : "remote play");
+        auto twenty = song("Twenty", 1); // its length is the file's: nothing stores it
+        audiotest::writeSoundFile(*twenty->filePath, std::vector<float>(20 * 8000, 0.1f), 8000, 1);
+        open({twenty});
+        auto cell = [&] {
+            return dynamic_cast<VxListMediaCell*>(page->tableView->cellForRow(ui::IndexPath{0, 0}));
+        };
+        if (fromRow)
+            ui.tap(*cell()->playBtn);
+        else
+            ui::Application::shared().sendRemoteControlEvent(ui::RemoteControlEvent::Play);
+        ui.settle();
+        ASSERT_TRUE(cell()->playBtn->isSelected());
+        const auto& published = NowPlayingInfoCenter::defaultCenter().nowPlayingInfo();
+        ASSERT_TRUE(published);
+        EXPECT_EQ(published->title, "Twenty");
+        EXPECT_NEAR(published->playbackDuration.value_or(0), 20, 0.01);
+
+        EXPECT_TRUE(ui::Application::shared().sendRemoteControlEvent(ui::RemoteControlEvent::Stop));
+        ui.settle();
+        EXPECT_FALSE(page->timer);
+        EXPECT_FALSE(cell()->playBtn->isSelected());
+        EXPECT_FALSE(page->dataArray[0]->played);
+        EXPECT_FALSE(NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()) << "stopped";
+        root->dismiss(false);
+        ui.settle();
+        page.reset();
+    }
 }
 
 TEST_F(Page, TheSleepTimerPageStoresTheChoice)

@@ -150,8 +150,7 @@ bool VxAudioGraphCtrl::mixPlay(VxProjectModelPtr project, const VxTrackList& tra
         for (auto& clipPtr : track) {
             VxFileModel& clip = *clipPtr;
             ClipNodes& n = clipNodes[&clip];
-            n.player->setVolume(vxClipVolume(clip));
-            n.subMixer->setVolume(vxClipVolume(clip));
+            vxApplyClipVolume(n, vxClipVolume(clip), volumeStages);
 
             const double x = audioStartTime;
             const double p = clip.posOnTrack.value_or(0);
@@ -236,8 +235,7 @@ void VxAudioGraphCtrl::setTrackVolume(int64_t track, double volume)
             if (!clip || clip->mute != 0) continue;
             auto it = clipNodes.find(clip.get());
             if (it == clipNodes.end()) continue;
-            it->second.player->setVolume(static_cast<float>(volume));
-            it->second.subMixer->setVolume(static_cast<float>(volume));
+            vxApplyClipVolume(it->second, static_cast<float>(volume), volumeStages);
         }
     }
 }
@@ -319,12 +317,12 @@ void VxAudioGraphCtrl::mixSave(const std::string& path, const VxTrackList& track
     if (!file) return fail(file.message());
 
     double length = 0;
+    const VxChainRules rules =
+        VxChainRules::project(VxChainRules::Render::Offline, realTimeUpdateSpeed);
     forEachClip([&](VxFileModel& clip) {
-        double rate = clip.rateEffectItem->rate;
-        if (rate == 0) {
-            rate = 0.1;
-            clip.rateEffectItem->rate = 0.1;
-        }
+        if (clip.rateEffectItem->rate == 0) clip.rateEffectItem->rate = 0.1;
+        // The speed the clip's time-pitch stage plays it at: its speed, or its tempo.
+        const double rate = vxClipPlayRate(clip, rules);
         const double span = clip.endTime.value_or(0) - clip.startTime.value_or(0);
         length = std::max(length, clip.posOnTrack.value_or(0) + span / rate);
     });
@@ -339,8 +337,7 @@ void VxAudioGraphCtrl::mixSave(const std::string& path, const VxTrackList& track
             for (auto& clipPtr : track) {
                 VxFileModel& clip = *clipPtr;
                 ClipNodes& n = clipNodes[&clip];
-                n.player->setVolume(vxClipVolume(clip));
-                n.subMixer->setVolume(vxClipVolume(clip));
+                vxApplyClipVolume(n, vxClipVolume(clip), volumeStages);
                 const double sr = n.player->fileFormat().sampleRate;
                 const std::optional<audio::AudioTime> last = n.player->lastRenderTime();
                 if (!last) {

@@ -59,6 +59,7 @@ public:
     VxProjectModelPtr projectModel;
     std::optional<VxTrackList> trackDataArray;
     bool realTimeUpdateSpeed = false;
+    VxVolumeStages volumeStages = VxVolumeStages::PlayerAndClipMixer;
 
 private:
     bool buildGraph(VxChainRules::Render render);

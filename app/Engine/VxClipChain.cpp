@@ -15,8 +15,10 @@
 #include "audio/nodes/TimePitchNode.h"
 #include "foundation/Log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 using Stage = VxChainRules::Stage;
 
@@ -63,6 +65,12 @@ float vxClipVolume(const VxFileModel& clip)
     return clip.mute == 1 ? 0.0f : static_cast<float>(clip.volumeEffectItem->volume);
 }
 
+void vxApplyClipVolume(ClipNodes& nodes, float volume, VxVolumeStages stages)
+{
+    nodes.player->setVolume(volume);
+    nodes.subMixer->setVolume(stages == VxVolumeStages::PlayerOnly ? 1.0f : volume);
+}
+
 namespace {
 
 bool present(Stage stage, bool on)
@@ -70,21 +78,31 @@ bool present(Stage stage, bool on)
     return stage == Stage::Always || (stage == Stage::WhenOn && on);
 }
 
-void setTempo(audio::TimePitchNode& node, const VxFileModel& clip, VxChainRules::Tempo tempo)
+bool hasTimePitch(const VxFileModel& clip, const VxChainRules& rules)
+{
+    return present(rules.timePitch, clip.commonFlag != 0 || clip.rateEffectItem->rate != 1.0);
+}
+
+// The rate the time-pitch stage is given, or nothing when it keeps its own.
+std::optional<double> tempoRate(const VxFileModel& clip, VxChainRules::Tempo tempo)
 {
     const bool section = clip.commonFlag == 1;
-    if (section) node.setPitch(static_cast<float>(clip.pitch));
     if (tempo == VxChainRules::Tempo::SpeedFirst) {
         const double rate = clip.rateEffectItem->rate;
-        if (rate != 1.0)
-            node.setRate(static_cast<float>(rate));
-        else if (section)
-            node.setRate(static_cast<float>(clip.pitchRate));
+        if (rate != 1.0) return rate;
+        if (section) return clip.pitchRate;
     } else if (section) {
-        node.setRate(static_cast<float>(clip.pitchRate));
+        return clip.pitchRate;
     } else if (vxClipRate(clip) != 1.0) {
-        node.setRate(static_cast<float>(vxClipRate(clip)));
+        return vxClipRate(clip);
     }
+    return std::nullopt;
+}
+
+void setTempo(audio::TimePitchNode& node, const VxFileModel& clip, VxChainRules::Tempo tempo)
+{
+    if (clip.commonFlag == 1) node.setPitch(static_cast<float>(clip.pitch));
+    if (auto rate = tempoRate(clip, tempo)) node.setRate(static_cast<float>(*rate));
 }
 
 // The equaliser gains of the chain: the clip's (at most ten) while on, else ten flat bands.
@@ -99,6 +117,14 @@ std::vector<float> equalizerGains(const VxFileModel& clip)
 }
 
 } // namespace
+
+double vxClipPlayRate(const VxFileModel& clip, const VxChainRules& rules)
+{
+    if (!hasTimePitch(clip, rules)) return 1.0;
+    const double rate = tempoRate(clip, rules.tempo).value_or(1.0);
+    if (!std::isfinite(rate)) return 1.0;
+    return std::clamp(rate, 1.0 / 32.0, 32.0);
+}
 
 fnd::Result<ClipNodes> vxBuildClipChain(audio::Engine& engine, const VxFileModel& clip,
                                         const VxChainRules& rules,
@@ -136,7 +162,7 @@ fnd::Result<ClipNodes> vxBuildClipChain(audio::Engine& engine, const VxFileModel
         append(n.fader);
         fnd::log("createFaderNode...");
     }
-    if (present(rules.timePitch, clip.commonFlag != 0 || clip.rateEffectItem->rate != 1.0)) {
+    if (hasTimePitch(clip, rules)) {
         n.timePitch = audio::TimePitchNode::make(1.0f, 0.0f, 8.0f);
         setTempo(*n.timePitch, clip, rules.tempo);
         append(n.timePitch);

@@ -99,8 +99,23 @@ fnd::Result<ClipNodes> vxBuildClipChain(audio::Engine& engine, const VxFileModel
 // render takes it), so that no clip lasts forever.
 double vxClipRate(const VxFileModel& clip);
 
+// The speed a clip sounds at under `rules`: what its time-pitch stage plays it at (as the
+// stage clamps it), 1 without the stage.
+double vxClipPlayRate(const VxFileModel& clip, const VxChainRules& rules);
+
 // The clip's volume; 0 while it is muted.
 float vxClipVolume(const VxFileModel& clip);
+
+// Where an engine applies a clip's volume: on its player and again on its clip mixer (the two
+// gains multiply), or on its player alone, so that the stored factor is the level heard.
+enum class VxVolumeStages
+{
+    PlayerAndClipMixer,
+    PlayerOnly,
+};
+
+// Gives the chain a clip volume as `stages` say.
+void vxApplyClipVolume(ClipNodes& nodes, float volume, VxVolumeStages stages);
 
 // Plays seconds `from` to `to` of the clip's file at `when`; a fade-in rises from `from`, a
 // fade-out ends at `to`. Main thread only.

@@ -40,6 +40,15 @@ std::string plainTitle(const std::optional<std::string>& title)
     return name.empty() ? "video" : name;
 }
 
+// Whether the film's own sound can go under the new one: a film without a sound track has
+// none to take out. One that cannot be read is tried, so that it fails as unreadable.
+bool filmHasSound(const VxFileModelPtr& film)
+{
+    if (!film || !film->videoFilePath) return true;
+    const auto info = media::probe(media::pathOfFileUrl(*film->videoFilePath));
+    return !info || info.value().firstAudio() != nullptr;
+}
+
 VxFileModelPtr itemFor(const VxFileModelPtr& film, const std::string& path)
 {
     return VxFileModel::make(film ? film->title : std::nullopt, path,
@@ -144,7 +153,7 @@ void VxVideoTools::composeVideo(VxFileModelPtr film, const VxFileModelList& audi
     const double filmVolume = initVideoFileModel && initVideoFileModel->volumeEffectItem
                                   ? initVideoFileModel->volumeEffectItem->volume
                                   : 0;
-    if (filmVolume > 0)
+    if (filmVolume > 0 && filmHasSound(initVideoFileModel))
         extractVideoAudio(initVideoFileModel);
     else if (!initAudioDataArray.empty())
         mixAudios(initAudioDataArray, nullptr);
@@ -200,6 +209,8 @@ void VxVideoTools::mixAudios(const VxFileModelList& audios, VxFileModelPtr extra
     auto g = group;
     g->enter();
     VxAudioGraphCtrl engine;
+    // The levels set on the page are the levels heard.
+    engine.volumeStages = VxVolumeStages::PlayerOnly;
     const std::string rendered = documentPath("ma_", ".m4a");
     const uint64_t run = composition;
 

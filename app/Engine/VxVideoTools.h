@@ -26,7 +26,8 @@ enum class ffmpeg_Type
 //   -5 "combine video audio failed".
 // The FFmpeg lines and the AAC conversion run on a worker; every step's outcome and the one
 // report come back on the main queue. A film whose picture the result's container cannot hold
-// as it is (VP8 or Theora in MP4, VP9 in MOV) has its picture encoded as H.264.
+// as it is (VP8 or Theora in MP4, VP9 in MOV) has its picture encoded as H.264. A film without
+// a sound track gets the added sound alone, whatever its own volume.
 // Main thread only. Make it with std::make_shared: the steps keep it alive while they run.
 class VxVideoTools : public std::enable_shared_from_this<VxVideoTools>
 {

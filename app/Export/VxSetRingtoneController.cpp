@@ -678,13 +678,13 @@ void VxSetRingtoneController::backAction()
     // From here on, a pending placement, loop restart or hand-off does nothing.
     closed = true;
     std::weak_ptr<VxSetRingtoneController> weak = self();
-    auto whenClosed = [weak] {
-        auto s = weak.lock();
-        if (!s) return;
-        if (s->fileModel && s->fileModel->filePath &&
-            s->fileModel->dataSource == VxDataSource::FileSelector)
-            VxTools::deleteFile(s->fileModel->filePath);
-        s->releaseResources();
+    // Nothing may hold the page once the screens above it are gone: the picked copy goes anyway.
+    std::optional<std::string> pickedCopy;
+    if (fileModel && fileModel->dataSource == VxDataSource::FileSelector)
+        pickedCopy = fileModel->filePath;
+    auto whenClosed = [weak, pickedCopy] {
+        VxTools::deleteFile(pickedCopy);
+        if (auto s = weak.lock()) s->releaseResources();
     };
     fnd::NotificationCenter::defaultCenter().post(showAdViewNotification);
     // Presented: the outermost presenter takes every screen above it away. Pushed: popped.

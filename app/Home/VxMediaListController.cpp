@@ -511,6 +511,8 @@ VxFileModelPtr VxMediaListController::makeHandOverCopy(const VxFileModel& item)
 {
     auto copy = item.deepCopy();
     if (!item.filePath) return copy;
+    // Items imported without a length are stored with an end of 0: the pages need the file's.
+    if (!copy->endTime || !(*copy->endTime > 0)) copy->initTimeParams();
     const std::string source = *item.filePath;
     const std::string ext = fileExtension(source);
     // Two copies in one millisecond: the next free millisecond name, never the library file.

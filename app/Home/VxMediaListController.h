@@ -64,7 +64,8 @@ public:
     void tearDown();
 
     // A copy of the item whose media file is duplicated into Documents under the current
-    // milliseconds; it keeps the library's file when the duplicate cannot be written.
+    // milliseconds; it keeps the library's file when the duplicate cannot be written. An item
+    // stored without a length gets the file's.
     static VxFileModelPtr makeHandOverCopy(const VxFileModel& item);
     // The per-row action menu: hidden, with the list as listener.
     static std::shared_ptr<BottomMenuView>

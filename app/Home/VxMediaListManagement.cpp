@@ -316,8 +316,9 @@ std::string VxMediaListController::videoImportTitle(const std::string& fileName)
     const size_t first = fileName.find('.');
     if (first == std::string::npos) return fileName;
     const size_t second = fileName.find('.', first + 1);
-    return fileName.substr(first + 1,
-                           second == std::string::npos ? std::string::npos : second - first - 1);
+    // A plain "name.ext": the name, not the extension.
+    if (second == std::string::npos) return fileName.substr(0, first);
+    return fileName.substr(first + 1, second - first - 1);
 }
 
 std::string VxMediaListController::documentImportTitle(const std::string& fileName)
@@ -368,16 +369,19 @@ void VxMediaListController::albumVideoPicked(const std::string& path)
     const std::string sound =
         VxFilePathManager::documentsDir() + "/bz" + VxTools::makeTimestampName() + ".wav";
     std::weak_ptr<VxMediaListController> weak = self();
+    // The film's copy is only read for its sound.
     VxEditAudioTool::fetchVideoBackgroundAudioWithVideoUrl(
         video, sound,
-        [weak, title](const std::string& soundPath) {
+        [weak, title, video](const std::string& soundPath) {
+            VxTools::deleteFile(video);
             auto list = weak.lock();
             if (!list) return;
             list->addImported(importedItem(title, soundPath));
             list->reloadTable();
             postLibraryReload();
         },
-        [] {
+        [video] {
+            VxTools::deleteFile(video);
             fnd::mainQueue().async([] {
                 VxCommonHud::hideLoading();
                 VxCommonHud::showFailedHint("加载视频失败，请稍后再试", {});

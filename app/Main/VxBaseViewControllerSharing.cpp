@@ -60,6 +60,12 @@ std::optional<std::string> VxBaseViewController::makeRingtoneBand(const std::str
     std::string aiffPath = (fnd::Paths::documents() / (plain + "_ringtone.aiff")).string();
     // Usually absent; one that cannot go makes the conversion below fail and say so.
     (void)fnd::FileManager::removeItem(aiffPath);
+    // The sound only passes through Documents on its way into the project.
+    struct RemoveAfterUse
+    {
+        const std::string& path;
+        ~RemoveAfterUse() { (void)fnd::FileManager::removeItem(path); }
+    } aiffAfterUse{aiffPath};
     if (!VxFfmpegUtils::audioFormatConvert(source, aiffPath, "aiff") &&
         !VxEditAudioTool::convertAudioFromFile(source, aiffPath, "aiff")) {
         fnd::log("exportRingtoneBand convert failed: " + source);

@@ -340,6 +340,7 @@ void VxSeparatorFxView::playPreview(double x)
     if (!fileModel) return;
     applySwitchState();
     if (!audioGraphCtrl) audioGraphCtrl = std::make_shared<VxAudioGraphCtrl>();
+    audioGraphCtrl->volumeStages = VxVolumeStages::PlayerOnly;
     if (timer) {
         timer->invalidate();
         timer.reset();

@@ -196,6 +196,8 @@ void VxSeparatorMixController::setupViews()
                                                       100);
 
     if (!audioGraphCtrl) audioGraphCtrl = std::make_shared<VxAudioGraphCtrl>();
+    // A stem's volume is the factor heard, live and in the render.
+    audioGraphCtrl->volumeStages = VxVolumeStages::PlayerOnly;
     after(0.5, [](VxSeparatorMixController& s) {
         if (!s.playView) return;
         s.playView->initPlay = true;

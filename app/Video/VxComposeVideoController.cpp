@@ -496,9 +496,13 @@ void VxComposeVideoController::startCompose(const std::string& name, const std::
 void VxComposeVideoController::doExportFile()
 {
     if (!videoTools) return;
+    VxFileModelList clips = makeAudioClips();
+    // A chosen sound without a length would leave the film without it.
+    if (!addedAudioFileModel.empty() && clips.empty())
+        return composeFinished(-1, "the added sound has no length", nullptr);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     videoTools->composeVideo(
-        fileModel, makeAudioClips(), std::nullopt, inputTitle, inputFormat,
+        fileModel, clips, std::nullopt, inputTitle, inputFormat,
         [weak](int code, const std::string& message, VxFileModelPtr model) {
             fnd::mainQueue().async([weak, code, message, model] {
                 if (auto page = std::static_pointer_cast<VxComposeVideoController>(weak.lock()))

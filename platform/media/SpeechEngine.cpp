@@ -157,8 +157,10 @@ protected:
         espeak_SetParameter(espeakVOLUME, speechVolume(p.volume), 0);
         Call call;
         call.sink = &sink;
+        current = &call;
         espeak_ERROR e = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
                                       espeakCHARS_UTF8, nullptr, &call);
+        current = nullptr;
         if (e != EE_OK) {
             error = "speech synthesis failed";
             return false;
@@ -188,15 +190,15 @@ private:
         return true;
     }
 
+    // A buffer whose event list holds only the terminator still carries samples, so the call
+    // comes from the synthesis running on the worker, not from the events.
     static int callback(short* wav, int frames, espeak_EVENT* events)
     {
-        Call* call = nullptr;
-        for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e)
-            if (e->user_data) call = static_cast<Call*>(e->user_data);
+        Call* call = current;
         if (!call) return 0;
         if (call->stopped) return 1;
         call->words.clear();
-        for (espeak_EVENT* e = events; e->type != espeakEVENT_LIST_TERMINATED; ++e) {
+        for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
             if (e->type != espeakEVENT_WORD) continue;
             SpeechWord w;
             w.frame = static_cast<int64_t>(e->audio_position) * kSampleRate / 1000;
@@ -214,6 +216,8 @@ private:
 
     bool started = false;
     bool ready = false;
+    // Worker only: the synthesis espeak-ng is running.
+    static inline Call* current = nullptr;
 };
 
 } // namespace

@@ -146,9 +146,7 @@ TEST(VxVideoTools, NewSoundGivesTheStreamsAndFilesExpected)
 TEST(VxVideoTools, EachFailureReportsOnceWithItsCode)
 {
     TempHome home;
-    const std::string silent = (home.path / "silent.mp4").string();
     const std::string film = (home.path / "film.mp4").string();
-    ASSERT_TRUE(fixtures::video(silent, 1, false));
     ASSERT_TRUE(fixtures::video(film, 1));
     auto tools = std::make_shared<VxVideoTools>();
     struct Case
@@ -163,7 +161,6 @@ TEST(VxVideoTools, EachFailureReportsOnceWithItsCode)
     const Case cases[] = {
         {(home.path / "none.mp4").string(), 0, {}, "mp4", -2, "remove audio failed"},
         {(home.path / "none.mp4").string(), 1, {}, "mp4", -2, "remove audio failed"},
-        {silent, 1, {}, "mp4", -4, "extract audio failed"},
         {film, 0, {clip((home.path / "missing.wav").string())}, "mp4", -1, "mix save failed"},
         {film, 0, {}, "wav", -5, "combine video audio failed"},
     };
@@ -253,6 +250,20 @@ TEST(VxVideoTools, RealFilmsGetTheirSoundAndAWebmFilmBecomesH264)
     auto info = media::probe(*o.item->videoFilePath);
     ASSERT_TRUE(info && info->firstAudio());
     EXPECT_NEAR(info->audioDuration, 2.0, 0.1);
+
+    // A film without sound at full volume: the clip alone, or no sound at all.
+    const std::string silent = (home.path / "silent.mp4").string();
+    ASSERT_TRUE(fixtures::video(silent, 2, false));
+    o = compose(*tools, silent, 1, {clip(sound)});
+    ASSERT_EQ(o.code, 200) << o.text;
+    info = media::probe(*o.item->videoFilePath);
+    ASSERT_TRUE(info && info->firstAudio());
+    EXPECT_NEAR(info->audioDuration, 1.0, 0.1);
+    o = compose(*tools, silent, 1, {});
+    ASSERT_EQ(o.code, 200) << o.text;
+    info = media::probe(*o.item->videoFilePath);
+    ASSERT_TRUE(info && info->firstVideo());
+    EXPECT_FALSE(info->firstAudio());
 
     for (const char* format : {"mp4", "mov"}) {
         SCOPED_TRACE(format);

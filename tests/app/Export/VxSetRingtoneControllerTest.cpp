@@ -8,6 +8,9 @@
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Export/VxCutTimeLabel.h"
 #include "Export/VxNoGarageBandView.h"
+#include "Home/VxListMediaCell.h"
+#include "Home/VxMediaListController.h"
+#include "Storage/VxCacheManager.h"
 
 #include "audio/TestDevice.h"
 #include "foundation/FileManager.h"
@@ -31,6 +34,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <thread>
 
 using ui::test::ControllerHarness;
@@ -462,4 +466,64 @@ TEST(RingtoneMaker, ClosedPageLeavesItsPendingPlacementAndHandOffUndone)
     EXPECT_EQ(p.ui.presentationStack().size(), 1u);
     EXPECT_FALSE(fnd::FileManager::exists(p.page->rendered[0]));
     EXPECT_FALSE(VxCommonHud::loadingHud() && VxCommonHud::loadingHud()->superview());
+}
+
+// Opened from the library as the app opens it, with nothing else holding the page: a hand-off
+// and the close leave Documents as the page found them.
+TEST(RingtoneMaker, APageOpenedFromTheLibraryLeavesNothingInDocuments)
+{
+    TempHome home;
+    ControllerHarness ui;
+    (void)fnd::FileManager::createDirectories(fnd::Paths::documents());
+    auto item = VxFileModel::make("Song", writeStaircase(fnd::Paths::documents() / "song.wav", 12),
+                                  std::nullopt, std::nullopt, std::nullopt, {}, false, false);
+    item->index = 1'700'000'000;
+    VxCacheManager::shared().saveFileModelArray({item}, VxCacheManager::libraryArchivePath());
+    auto documents = [] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(fnd::Paths::documents()))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const auto before = documents();
+
+    ui.setRoot(std::make_shared<ui::ViewController>());
+    {
+        auto list = std::make_shared<VxMediaListController>();
+        list->pageType = MediaPageType::Ringtone;
+        ui.top()->present(std::make_shared<ui::NavigationController>(list), false);
+        ui.settle();
+        ui.tap(*dynamic_cast<VxListMediaCell*>(list->tableView->cellForRow({0, 0}))->checkBtn);
+        ui.tap(*list->importBtn);
+        ui.settle();
+    }
+    auto* nav = dynamic_cast<ui::NavigationController*>(ui.top());
+    ASSERT_TRUE(nav);
+    auto* shown = dynamic_cast<VxSetRingtoneController*>(nav->topViewController());
+    ASSERT_TRUE(shown);
+    std::weak_ptr<VxSetRingtoneController> page =
+        std::static_pointer_cast<VxSetRingtoneController>(shown->shared_from_this());
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!page.lock()->isSelectionPlaced() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ui.runClock(0.05);
+    }
+    ASSERT_TRUE(page.lock()->isSelectionPlaced());
+    const std::string copy = *page.lock()->fileModel->filePath;
+    EXPECT_EQ(documents().size(), before.size() + 1) << "the page's own copy";
+
+    page.lock()->menuItemSelected(VxSetRingtoneController::kContinueCode, "Continue");
+    ui.runClock(0.3);
+    ui.settle();
+    ASSERT_NE(ui.shareSheet(), nullptr);
+    ui.shareSheet()->perform("");
+    ui.settle();
+    auto during = documents();
+    during.erase(std::filesystem::path(copy).filename().string());
+    EXPECT_EQ(during, before) << "nothing of the hand-off stays";
+
+    page.lock()->backAction();
+    ui.settle();
+    ui.runClock(1);
+    EXPECT_EQ(documents(), before);
 }

@@ -276,6 +276,7 @@ TEST(MediaListHandOver, CopyIsAByteIdenticalMillisecondFileAndLeavesTheLibraryAl
     for (int64_t ms = now; ms < now + 300; ++ms)
         writeText(documents(std::to_string(ms) + ".wav"), "x");
 
+    EXPECT_EQ(item.endTime.value_or(0), 0) << "stored without a length, as imports are";
     auto first = VxMediaListController::makeHandOverCopy(item);
     auto second = VxMediaListController::makeHandOverCopy(item);
     const std::regex pattern(R"(\d{13}\.wav)");
@@ -287,6 +288,7 @@ TEST(MediaListHandOver, CopyIsAByteIdenticalMillisecondFileAndLeavesTheLibraryAl
         EXPECT_EQ(bytesOf(*copy->filePath), bytesOf(*item.filePath));
         EXPECT_EQ(copy->dataSource, VxDataSource::FileSelector);
         EXPECT_EQ(copy->title, item.title);
+        EXPECT_NEAR(copy->endTime.value_or(0), 0.1, 1e-3) << "the file's length";
     }
     EXPECT_NE(*first->filePath, *second->filePath);
     EXPECT_EQ(item.dataSource, VxDataSource::dsImport);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 using ui::test::ControllerHarness;
 
@@ -101,6 +102,7 @@ TEST(MediaListImportTitles, TitlesFollowTheNameOfThePickedFile)
         {"My.Song.mp3", "Song", "My"},
         {".x.mp3", "x", ""},
         {"video", "video", "video"},
+        {"holiday.mp4", "holiday", "holiday"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VxMediaListController::videoImportTitle(c.name), c.video) << c.name;
@@ -145,6 +147,14 @@ TEST(MediaListManage, TheSoundOfAFilmBecomesAnItem)
         "-f lavfi -i sine=duration=1 -c:v mpeg4 -c:a aac -shortest \"" +
         film.string() + "\"";
     ASSERT_EQ(std::system(make.c_str()), 0);
+    // Media files only: saving the library also keeps its last good archive.
+    auto documentNames = [] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(VxFilePathManager::documentsDir()))
+            if (e.path().extension() != ".archive") names.insert(e.path().filename().string());
+        return names;
+    };
+    const auto before = documentNames();
     t.list().menuItemSelected(25, "相册音频");
     t.ui.settle();
     ASSERT_TRUE(t.ui.answerPhotoPicker(film.string()));
@@ -155,7 +165,11 @@ TEST(MediaListManage, TheSoundOfAFilmBecomesAnItem)
     EXPECT_EQ(*items[0]->title, "1F2E");
     EXPECT_TRUE(std::filesystem::exists(*items[0]->filePath));
     EXPECT_EQ(std::filesystem::path(*items[0]->filePath).extension(), ".wav");
-    EXPECT_TRUE(std::filesystem::exists(documents("trim.1F2E.mp4")));
+    auto added = documentNames();
+    for (const auto& name : before)
+        added.erase(name);
+    EXPECT_EQ(added, std::set<std::string>{std::filesystem::path(*items[0]->filePath).filename()})
+        << "the film's copy is gone once its sound is out";
 }
 
 TEST(MediaListManage, ConvertingBesideAnExistingFileKeepsIt)

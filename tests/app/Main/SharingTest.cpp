@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 using ui::test::ControllerHarness;
@@ -62,12 +64,20 @@ TEST(RingtoneBand, ProjectHoldsTheSoundAndTheSheetLeavesOutMailAndPrinting)
     auto screen = std::make_shared<VxBaseViewController>();
     h.setRoot(screen);
     std::string source = writeTone(home.path / "take.wav");
+    (void)fnd::FileManager::createDirectories(fnd::Paths::documents());
+    auto documents = [] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(fnd::Paths::documents()))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const auto before = documents();
 
     screen->exportRingtoneBand("Take", source);
     h.settle();
     auto dir = VxBandConfigure::sharedVxBandConfigure()->bandfolderDirectory();
     auto bandPath = dir + "/Take.band";
-    EXPECT_TRUE(fnd::FileManager::exists(fnd::Paths::documents() / "Take_ringtone.aiff"));
+    EXPECT_EQ(documents(), before) << "the sound only passes through Documents";
     EXPECT_TRUE(fnd::FileManager::exists(bandPath + "/Media/ringtone.aiff"));
     EXPECT_TRUE(fnd::FileManager::exists(bandPath + "/ProjectInfo.plist"));
     auto* sheet = h.topAs<ui::ShareSheetController>();

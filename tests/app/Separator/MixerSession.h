@@ -35,6 +35,8 @@ struct MixerSession
     ui::test::ControllerHarness ui;
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
     std::shared_ptr<VxSeparatorMixController> mixer;
+    // The mixer's output, rendered as the test pulls it.
+    std::shared_ptr<audio::TestDevice> device = std::make_shared<audio::TestDevice>();
     VxFileModelPtr song;
     VxFileModelList stems;
 
@@ -77,8 +79,7 @@ struct MixerSession
         mixer->trackNum = trackNum;
         mixer->projectModel = project;
         mixer->appendTrackFiles(stems);
-        mixer->audioGraphCtrl =
-            std::make_shared<VxAudioGraphCtrl>(std::make_shared<audio::TestDevice>());
+        mixer->audioGraphCtrl = std::make_shared<VxAudioGraphCtrl>(device);
         root->present(std::make_shared<ui::NavigationController>(mixer), true);
         ui.settle();
         run(0.6); // the mix starts by itself

@@ -4,8 +4,11 @@
 #include "Common/Widgets/VxMenuController.h"
 
 #include "foundation/NotificationCenter.h"
+#include "media/AudioFileReader.h"
+#include "support/audio/Fixtures.h"
 #include "support/media/MediaFixtures.h"
 
+#include <cmath>
 #include <fstream>
 
 namespace {
@@ -26,6 +29,26 @@ int count(const std::string& notification, const std::function<void()>& action)
     action();
     center.removeObserver(token);
     return n;
+}
+
+// The amplitude of the `hz` sine in channel 0 of interleaved 44.1 kHz frames over half a
+// second from `from`: both test tones fit whole periods into it.
+double amplitudeAt(const std::vector<float>& frames, int channels, double hz, double from)
+{
+    const auto mono = audiotest::channel(frames, channels, 0);
+    const size_t first = size_t(from * 44100);
+    return audiotest::amplitude(mono, 44100, hz, first, first + 22050);
+}
+
+std::vector<float> readAll(const std::string& path, int& channels)
+{
+    auto reader = media::AudioFileReader::open(path);
+    EXPECT_TRUE(reader) << path;
+    if (!reader) return {};
+    channels = (*reader)->channels();
+    std::vector<float> frames(size_t((*reader)->frames() * channels));
+    frames.resize(size_t((*reader)->read(frames.data(), (*reader)->frames()) * channels));
+    return frames;
 }
 
 } // namespace
@@ -315,4 +338,49 @@ TEST(SeparatorMixer, RendersAsDescribed)
     s.run(0.5);
     s.savePng("separator_fx_panel");
     EXPECT_TRUE(m.trackFxView && !m.trackFxView->isHidden());
+}
+
+// Two stems: 440 Hz and 1000 Hz tones at 0.125 each; the second stem set to 150 %.
+TEST(SeparatorMixer, AStemVolumeIsTheLevelHeardWhilePlayingAndInTheExport)
+{
+    MixerSession s;
+    s.makeFiles(2, 2);
+    ASSERT_TRUE(fixtures::tone(*s.stems[1]->filePath + ".wav", 2, 44100, 1, {}, 1000));
+    std::filesystem::rename(*s.stems[1]->filePath + ".wav", *s.stems[1]->filePath);
+    auto& m = s.open(2);
+    ASSERT_TRUE(s.card().isPlaying());
+    s.slider(1).setVolume(150);
+    const auto live = s.device->pull(44100);
+    EXPECT_NEAR(amplitudeAt(live, 2, 440, 0.25), 0.125, 0.004);
+    EXPECT_NEAR(amplitudeAt(live, 2, 1000, 0.25), 0.1875, 0.004);
+
+    s.card().stopPlay();
+    m.makeFile("Mix", "WAV");
+    s.run(0.5);
+    int channels = 0;
+    const auto mix = readAll((MixerSession::documents() / "Mix.wav").string(), channels);
+    EXPECT_NEAR(amplitudeAt(mix, channels, 440, 0.5), 0.125, 0.004);
+    EXPECT_NEAR(amplitudeAt(mix, channels, 1000, 0.5), 0.1875, 0.004);
+}
+
+TEST(SeparatorMixer, AStemExportedFasterLastsItsLengthOverTheRateWithNoSilenceAfter)
+{
+    MixerSession s;
+    s.makeFiles(2, 2);
+    auto& m = s.open(2);
+    m.showTrackFx("Vocals");
+    s.run(0.5);
+    auto& panel = *m.trackFxView;
+    panel.subdivsionSlider->setValue(2);
+    panel.sliderValueChanging(*panel.subdivsionSlider, 2);
+    panel.exportAction();
+    m.makeFile("Fast", "WAV");
+    s.run(0.5);
+    int channels = 0;
+    const auto fast = readAll((MixerSession::documents() / "Fast.wav").string(), channels);
+    ASSERT_GT(channels, 0);
+    const size_t frames = fast.size() / size_t(channels);
+    EXPECT_NEAR(double(frames) / 44100, 1.0, 0.02);
+    EXPECT_NEAR(amplitudeAt(fast, channels, 440, double(frames) / 44100 - 0.55), 0.125, 0.01)
+        << "sound up to the end";
 }

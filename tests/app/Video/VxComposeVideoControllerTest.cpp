@@ -3,6 +3,8 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxHorizonSliderView.h"
 #include "Engine/VxAudioGraphCtrlWithTimer.h"
+#include "Home/VxMediaListController.h"
+#include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 #include "Video/VxComposeVideoExportView.h"
 
@@ -12,8 +14,10 @@
 #include "audio/nodes/FilePlayerNode.h"
 #include "foundation/Date.h"
 #include "foundation/RunLoop.h"
+#include "media/AudioFileReader.h"
 #include "media/MediaProbe.h"
 #include "support/TempHome.h"
+#include "support/audio/Fixtures.h"
 #include "support/media/FakeUser.h"
 #include "support/media/FilmFixtures.h"
 #include "support/ui/ControllerHarness.h"
@@ -88,6 +92,16 @@ struct Page
             ui.runClock(0.01);
         }
     }
+    // Real time for the composition's workers, until the share sheet or a hint shows.
+    void waitComposed()
+    {
+        for (int i = 0; i < 6000 && !ui.shareSheet() &&
+                        !(VxCommonHud::hintHud() && VxCommonHud::hintHud()->superview());
+             ++i) {
+            fnd::RunLoop::main().runUntil([] { return false; }, 0.01);
+            ui.runClock(0.01);
+        }
+    }
     void waitOpened()
     {
         for (int i = 0;
@@ -98,6 +112,17 @@ struct Page
         }
     }
 };
+
+// A Library item as the archive gives it back after an import: stored without a length.
+VxFileModelPtr libraryRecord(const std::string& path)
+{
+    auto item = VxFileModel::make("Song", path, "00:01", "1 KB", "", {}, false, false);
+    item->index = 1'700'000'000;
+    const std::string archive = VxCacheManager::libraryArchivePath();
+    VxCacheManager::shared().saveFileModelArray({item}, archive);
+    auto items = VxCacheManager::shared().loadFileModels(archive).value_or(VxFileModelList{});
+    return items.empty() ? nullptr : items.front();
+}
 
 double fixedWallClock()
 {
@@ -352,4 +377,81 @@ TEST(VxComposeVideoControllerTest, ComposesWhatTheDialogNamesAndSharesIt)
     EXPECT_NEAR(info->audioDuration, 2.0, 0.1);
     for (const auto& e : fs::directory_iterator(p.home.path))
         EXPECT_EQ(e.path().filename().string().find("-y"), std::string::npos) << e.path();
+}
+
+namespace {
+
+// The amplitude of a tone in the left channel of a file's sound, from 0.5 s to 1 s.
+double toneInFile(const std::string& path, double hz)
+{
+    auto reader = media::AudioFileReader::open(path);
+    if (!reader) return -1;
+    const int channels = (*reader)->channels();
+    std::vector<float> frames(size_t((*reader)->frames() * channels));
+    frames.resize(size_t((*reader)->read(frames.data(), (*reader)->frames()) * channels));
+    const auto left = audiotest::channel(frames, channels, 0);
+    const double rate = (*reader)->sampleRate();
+    return audiotest::amplitude(left, rate, hz, size_t(0.5 * rate), size_t(1.0 * rate));
+}
+
+} // namespace
+
+// A 1000 Hz Library sound of 1.5 s at 50 % under a film with its own 440 Hz sound (at 100 %)
+// and under a silent film: heard in the preview, and in the result for its length at its level.
+TEST(VxComposeVideoControllerTest, ALibrarySoundGoesUnderFilmsWithAndWithoutTheirOwnSound)
+{
+    const struct
+    {
+        const char* name;
+        double filmSound; // seconds of the film's own sound
+        double length;    // of the result's sound
+    } cases[] = {{"picture film", 2, 2}, {"silent film", 0, 1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        const std::string film = p.documents("film.mp4");
+        const std::string sound = p.documents("song.wav");
+        ASSERT_TRUE(fixtures::numberedFilm(film, c.filmSound));
+        ASSERT_TRUE(fixtures::tone(sound, 1.5, 44100, 2, {}, 1000));
+        auto record = libraryRecord(sound);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->endTime.value_or(0), 0);
+        p.open(film);
+        auto& page = *p.page;
+        page.audioPicked(VxMediaListController::makeHandOverCopy(*record));
+        EXPECT_TRUE(page.audioGraphCtrl->getInProgressing());
+        const size_t heard = p.device->captured().size() / 2;
+        p.run(0.8);
+        const auto preview = audiotest::channel(p.device->captured(), 2, 0);
+        EXPECT_GT(audiotest::amplitude(preview, 44100, 1000, heard + 11025, heard + 33075), 0.02)
+            << "the preview plays the sound";
+        page.sliderValueChanging(page.addedAudioVolumeSliderView(), 0.5);
+        page.stopPlay();
+        page.makeFile("Trip", "mp4");
+        p.waitComposed();
+        ASSERT_TRUE(p.ui.shareSheet()) << "no video offered";
+        ASSERT_TRUE(page.exportedFileModel && page.exportedFileModel->videoFilePath);
+        const std::string result = *page.exportedFileModel->videoFilePath;
+        auto info = media::probe(result);
+        ASSERT_TRUE(info && info->firstAudio());
+        EXPECT_NEAR(info->audioDuration, c.length, 0.1);
+        EXPECT_NEAR(toneInFile(result, 1000), 0.5 * toneInFile(sound, 1000), 0.004);
+        EXPECT_NEAR(toneInFile(result, 440), c.filmSound > 0 ? toneInFile(film, 440) : 0, 0.004);
+    }
+}
+
+// A chosen sound that cannot be measured cannot go under the film: no video is offered.
+TEST(VxComposeVideoControllerTest, AChosenSoundThatIsNotInTheResultFailsTheExport)
+{
+    Page p;
+    const std::string film = p.documents("film.mp4");
+    ASSERT_TRUE(fixtures::numberedFilm(film));
+    p.open(film);
+    p.page->audioPicked(soundModel(p.documents("gone.wav"), 0));
+    p.page->makeFile("Trip", "mp4");
+    p.waitComposed();
+    EXPECT_EQ(p.ui.shareSheet(), nullptr);
+    EXPECT_FALSE(p.page->exportedFileModel);
+    ASSERT_TRUE(VxCommonHud::hintHud());
+    EXPECT_EQ(VxCommonHud::hintHud()->detailsLabel().text(), "保存失败");
 }

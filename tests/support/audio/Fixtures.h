@@ -114,6 +114,20 @@ inline double frequency(const std::vector<float>& v, double rate, size_t from, s
     return crossings > 1 ? (crossings - 1) * rate / double(last - first) : 0.0;
 }
 
+// The amplitude of a `hz` sine in a mono signal over [from, to): exact when the stretch holds
+// whole periods, so that tones of other such frequencies do not leak in.
+inline double amplitude(const std::vector<float>& v, double rate, double hz, size_t from, size_t to)
+{
+    to = std::min(to, v.size());
+    double re = 0, im = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double phase = 2 * std::numbers::pi * hz * double(i - from) / rate;
+        re += v[i] * std::cos(phase);
+        im -= v[i] * std::sin(phase);
+    }
+    return to > from ? 2 * std::hypot(re, im) / double(to - from) : 0.0;
+}
+
 // Index of the first sample with magnitude above `level`, or -1.
 inline int64_t onset(const std::vector<float>& v, float level = 1e-9f, size_t from = 0)
 {

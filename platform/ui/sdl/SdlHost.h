@@ -34,6 +34,11 @@ class SdlHost
 {
 public:
     static fnd::Result<std::unique_ptr<SdlHost>> open(Window& window, const WindowIdentity& identity);
+    // A window with only a title (tests).
+    static fnd::Result<std::unique_ptr<SdlHost>> open(Window& window, const std::string& title)
+    {
+        return open(window, WindowIdentity{title, "", {}});
+    }
     ~SdlHost();
 
     // Handles events, waiting up to waitSeconds for the first; false once the user closed it.

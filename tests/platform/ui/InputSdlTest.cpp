@@ -62,7 +62,7 @@ TEST(SdlInput, WheelScrollsPinchZoomsAndTextReachesTheField)
     auto field = make<TextField>(Rect(20, 500, 300, 40));
     h.show(scroll);
     h.show(field);
-    auto host = SdlHost::open(h.window(), {"test", "", {}});
+    auto host = SdlHost::open(h.window(), "test");
     ASSERT_TRUE(host) << host.message();
 
     // A horizontal wheel burst over the timeline, then its end after a pause.

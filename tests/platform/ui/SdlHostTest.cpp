@@ -65,7 +65,7 @@ TEST(SdlHost, MouseAndWheelBecomeTouchesAndWheelEvents)
     h.show(pad);
     int taps = 0;
     button->addTarget(TouchUpInside, [&](Control&) { ++taps; });
-    auto host = SdlHost::open(h.window(), {"test", "", {}});
+    auto host = SdlHost::open(h.window(), "test");
     ASSERT_TRUE(host) << host.message();
 
     push(mouseButton(SDL_MOUSEBUTTONDOWN, 50, 30));
@@ -147,7 +147,7 @@ TEST(SdlHost, AskedScaleDoublesWindowAndDrawingAndInputArrivesInPoints)
     w.addSubview(button);
     int taps = 0;
     button->addTarget(TouchUpInside, [&](Control&) { ++taps; });
-    auto host = SdlHost::open(w, {"test", "", {}});
+    auto host = SdlHost::open(w, "test");
     ASSERT_TRUE(host) << host.message();
     int width = 0, height = 0;
     for (Uint32 id = 1; id < 64 && !width; ++id)

@@ -230,8 +230,9 @@ TEST(HttpServerTest, CutsAHeadThatComesTooSlowlyAndServesOthersMeanwhile)
     ASSERT_TRUE(slow1.connected && slow2.connected);
     ASSERT_TRUE(slow1.send("GET /echo HTTP/1.1\r\nHost: x\r\n"));
     ASSERT_TRUE(slow2.send("GET /echo HTTP/1.1\r\nHost: x\r\nX-One: 1\r\n"));
-    // A third connection of the same peer is closed at once, silent.
+    // A third connection of the same peer is closed unanswered.
     Raw third(s.server.port());
+    third.send("GET /echo HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(third.untilClosed(), std::string());
     // Another peer is served.
     Raw other(s.server.port(), "127.0.0.2");

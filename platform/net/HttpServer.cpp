@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace net {
@@ -97,20 +98,37 @@ public:
         wake.notify_all();
         if (thread.joinable()) thread.join();
         pending.clear();
+        open.clear();
     }
-    // From now on the connection's next head is awaited.
+    void opened(MHD_Connection* connection)
+    {
+        {
+            std::lock_guard lock(mutex);
+            open.insert(connection);
+        }
+        await(connection);
+    }
+    // The connection is about to close its socket.
+    void closed(MHD_Connection* connection)
+    {
+        std::lock_guard lock(mutex);
+        open.erase(connection);
+        pending.erase(connection);
+    }
+    // From now on the open connection's next head is awaited.
     void await(MHD_Connection* connection)
     {
         auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         if (!info) return;
         {
             std::lock_guard lock(mutex);
+            if (!open.count(connection)) return;
             pending[connection] = {info->connect_fd, Clock::now() + deadline};
         }
         wake.notify_all();
     }
-    // The head arrived, or the connection is about to close its socket.
-    void forget(MHD_Connection* connection)
+    // The head arrived.
+    void arrived(MHD_Connection* connection)
     {
         std::lock_guard lock(mutex);
         pending.erase(connection);
@@ -143,6 +161,7 @@ private:
     std::chrono::milliseconds deadline{};
     std::mutex mutex;
     std::condition_variable wake;
+    std::set<MHD_Connection*> open;
     std::map<MHD_Connection*, std::pair<int, Clock::time_point>> pending;
     bool stopping = false;
     std::thread thread;
@@ -341,7 +360,7 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
     auto* s = static_cast<HttpServer::State*>(cls);
     auto* x = static_cast<Exchange*>(*context);
     if (!x) {
-        s->heads.forget(connection);
+        s->heads.arrived(connection);
         x = new Exchange();
         *context = x;
         x->server = s;
@@ -405,9 +424,9 @@ void connectionChanged(void* cls, MHD_Connection* connection, void**,
 {
     auto& heads = static_cast<HttpServer::State*>(cls)->heads;
     if (code == MHD_CONNECTION_NOTIFY_STARTED)
-        heads.await(connection);
+        heads.opened(connection);
     else
-        heads.forget(connection);
+        heads.closed(connection);
 }
 
 // Whether the peer is this machine, reaching the server through one of its own addresses.

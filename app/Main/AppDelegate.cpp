@@ -128,13 +128,19 @@ void AppDelegate::unpackWebServerArchive()
     }
     if (auto s = ZipArchive::unzip(*archive, fresh); !s) {
         fnd::log("unzip HqWebServer.zip failed: " + s.message());
+    } else if (fs::symlink_status(fresh / "HqWebServer", ec).type() != fs::file_type::directory) {
+        fnd::log("unzip HqWebServer.zip failed: no folder HqWebServer in it");
     } else {
         ec.clear();
-        if (fs::symlink_status(root, ec).type() != fs::file_type::not_found)
-            fs::rename(root, old, ec);
-        else
-            ec.clear();
-        if (!ec) fs::rename(fresh / "HqWebServer", root, ec);
+        const bool existed = fs::symlink_status(root, ec).type() != fs::file_type::not_found;
+        ec.clear();
+        if (existed) fs::rename(root, old, ec);
+        if (!ec) {
+            fs::rename(fresh / "HqWebServer", root, ec);
+            // The old web root comes back rather than none.
+            std::error_code back;
+            if (ec && existed) fs::rename(old, root, back);
+        }
         if (ec) fnd::log("unzip HqWebServer.zip failed: " + ec.message());
     }
     fs::remove_all(fresh, ec);

@@ -66,9 +66,11 @@
       }
       xhr.onload = function () {
         if (xhr.status >= 200 && xhr.status < 300) return resolve(xhr.responseText);
-        // Not paired yet, or the app was opened again with a new code.
-        if (xhr.status === 403 && url !== "/pair") askCode();
-        reject(new Error(xhr.responseText || (xhr.status + " " + xhr.statusText)));
+        var error = new Error(xhr.responseText || (xhr.status + " " + xhr.statusText));
+        // Not paired yet, or the app was opened again with a new code: the code form says so.
+        error.needsCode = xhr.status === 403 && url !== "/pair";
+        if (error.needsCode) askCode();
+        reject(error);
       };
       xhr.onerror = function () { reject(new Error(xhr.statusText || "network error")); };
       if (typeof body === "string") xhr.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
@@ -80,7 +82,10 @@
     return request("POST", route, new URLSearchParams(fields).toString());
   }
 
-  function fail(error) { say(t.failed.replace("%s", error.message), true); }
+  function fail(error) {
+    if (error.needsCode) say("");
+    else say(t.failed.replace("%s", error.message), true);
+  }
 
   function askCode() {
     $("pair-form").hidden = false;

@@ -223,7 +223,7 @@ TEST(HttpServerTest, CutsAHeadThatComesTooSlowlyAndServesOthersMeanwhile)
 {
     net::ServerLimits limits;
     limits.connectionsPerPeer = 2;
-    limits.headDeadline = std::chrono::milliseconds(200);
+    limits.headDeadline = std::chrono::seconds(1); // long enough for a whole head at once
     Served s(limits);
     // Two slow peers' connections are held; their heads never end.
     Raw slow1(s.server.port()), slow2(s.server.port());

@@ -26,6 +26,8 @@
 #include "ui/controllers/ViewController.h"
 #include "ui/dialogs/StatusHud.h"
 
+#include <filesystem>
+
 namespace {
 AppDelegate* current = nullptr;
 } // namespace
@@ -110,8 +112,39 @@ void AppDelegate::unpackWebServerArchive()
 {
     auto archive = fnd::Bundle::main().pathForResource("HqWebServer", "zip");
     if (!archive) return;
-    if (auto s = ZipArchive::unzip(*archive, fnd::Paths::documents()); !s)
+    // Unpacked into a new folder of ours that then takes the web root's place: whatever was
+    // there, a link included, is replaced and never written through.
+    namespace fs = std::filesystem;
+    const fs::path documents = fnd::Paths::documents();
+    const fs::path fresh = documents / ".HqWebServer.unpacking";
+    const fs::path old = documents / ".HqWebServer.old";
+    const fs::path root = documents / "HqWebServer";
+    std::error_code ec;
+    fs::remove_all(fresh, ec);
+    fs::remove_all(old, ec);
+    if (!fs::create_directories(fresh, ec)) {
+        fnd::log("unzip HqWebServer.zip failed: cannot make " + fresh.string());
+        return;
+    }
+    if (auto s = ZipArchive::unzip(*archive, fresh); !s) {
         fnd::log("unzip HqWebServer.zip failed: " + s.message());
+    } else if (fs::symlink_status(fresh / "HqWebServer", ec).type() != fs::file_type::directory) {
+        fnd::log("unzip HqWebServer.zip failed: no folder HqWebServer in it");
+    } else {
+        ec.clear();
+        const bool existed = fs::symlink_status(root, ec).type() != fs::file_type::not_found;
+        ec.clear();
+        if (existed) fs::rename(root, old, ec);
+        if (!ec) {
+            fs::rename(fresh / "HqWebServer", root, ec);
+            // The old web root comes back rather than none.
+            std::error_code back;
+            if (ec && existed) fs::rename(old, root, back);
+        }
+        if (ec) fnd::log("unzip HqWebServer.zip failed: " + ec.message());
+    }
+    fs::remove_all(fresh, ec);
+    fs::remove_all(old, ec);
 }
 
 bool AppDelegate::openURL(const std::string& url)

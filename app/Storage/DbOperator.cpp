@@ -175,6 +175,13 @@ bool DbOperator::updateFolderModel(SqliteDatabase& db, const VxFolderModel& mode
                      "updateFolderModel error = ");
 }
 
+bool DbOperator::updateFolderPathById(SqliteDatabase& db, const std::string& name,
+                                      const std::string& path, int64_t id)
+{
+    return runUpdate(db, "UPDATE " + Tab_Folder + " SET  name=?,path=? WHERE id = ?",
+                     {name, path, id}, "updateFolderPathById error = ");
+}
+
 bool DbOperator::updateLocalFilePathModel(SqliteDatabase& db, const std::string& localFilePath,
                                           const std::string& name, uint64_t size, int64_t id)
 {

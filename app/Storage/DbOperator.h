@@ -30,6 +30,9 @@ public:
     virtual bool updateFolderNameById(SqliteDatabase& db, const std::string& name, int64_t id);
     virtual bool updateFolderModel(SqliteDatabase& db, const VxFolderModel& model,
                                    const std::string& oldPath);
+    // The name and path of the rows of one library item.
+    virtual bool updateFolderPathById(SqliteDatabase& db, const std::string& name,
+                                      const std::string& path, int64_t id);
     virtual bool updateLocalFilePathModel(SqliteDatabase& db, const std::string& localFilePath,
                                           const std::string& name, uint64_t size, int64_t id);
     virtual std::vector<VxFolderModelPtr> selectAllFolderModel(SqliteDatabase& db);

@@ -78,7 +78,11 @@ void WiFiTransferController::setupViews()
     addressLabel->setFrame(Rect(20, top + 50, width - 40, 60));
     view().addSubview(addressLabel);
 
-    copyButton = ui::make<ui::Button>(Rect(width / 2 - 60, top + 120, 120, 36));
+    codeLabel = makeLabel("PingFangSC-Semibold", 20, "#FFFFFF");
+    codeLabel->setFrame(Rect(20, top + 112, width - 40, 32));
+    view().addSubview(codeLabel);
+
+    copyButton = ui::make<ui::Button>(Rect(width / 2 - 60, top + 156, 120, 36));
     copyButton->setTitle(localizedString("复制"));
     copyButton->setTitleColor(ui::Color::fromHex("#FFFFFF"));
     copyButton->setBackgroundColor(ui::Color::fromHex("#5B5CE2"));
@@ -89,11 +93,11 @@ void WiFiTransferController::setupViews()
     view().addSubview(copyButton);
 
     stateLabel = makeLabel("PingFangSC-Regular", 14, "#B4B4B4");
-    stateLabel->setFrame(Rect(20, top + 176, width - 40, 44));
+    stateLabel->setFrame(Rect(20, top + 212, width - 40, 44));
     view().addSubview(stateLabel);
 
     namesLabel = makeLabel("PingFangSC-Regular", 13, "#FFFFFF");
-    namesLabel->setFrame(Rect(20, top + 230, width - 40, 200));
+    namesLabel->setFrame(Rect(20, top + 266, width - 40, 200));
     view().addSubview(namesLabel);
 }
 
@@ -152,6 +156,7 @@ void WiFiTransferController::startServer()
     url = serving() ? "http://" + (v6 ? "[" + *address + "]" : *address) + ":" +
                           std::to_string(server->port()) + "/"
                     : std::string();
+    code = serving() ? server->pairingCode() : std::string();
     if (isViewLoaded()) showState();
 }
 
@@ -160,6 +165,7 @@ void WiFiTransferController::stopServer()
     if (server) server->stop();
     server.reset();
     url.clear();
+    code.clear();
 }
 
 void WiFiTransferController::copyAddress()
@@ -173,6 +179,7 @@ void WiFiTransferController::showState()
 {
     if (!stateLabel) return;
     addressLabel->setText(url.empty() ? "—" : url);
+    codeLabel->setText(code.empty() ? "" : localizedString("wifi_transfer_code") + " " + code);
     copyButton->setHidden(url.empty());
     std::string state;
     if (noNetwork)

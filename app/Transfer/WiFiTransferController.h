@@ -14,8 +14,9 @@ class Label;
 }
 
 // The WiFi transfer page: the address to open in a browser on another device of the same
-// network, and the files received while it is shown. Its server runs from the page's
-// appearance until it closes. Created plainly and presented full screen. Main thread only.
+// network with the code the browser pairs with, and the files received while it is shown. Its
+// server runs from the page's appearance until it closes. Created plainly and presented full
+// screen. Main thread only.
 class WiFiTransferController : public VxBaseViewController
 {
 public:
@@ -37,6 +38,7 @@ public:
 
     std::shared_ptr<VxTitleView> titleView;
     std::shared_ptr<ui::Label> addressLabel;
+    std::shared_ptr<ui::Label> codeLabel;
     std::shared_ptr<ui::Button> copyButton;
     std::shared_ptr<ui::Label> instructionLabel;
     std::shared_ptr<ui::Label> stateLabel;
@@ -44,6 +46,8 @@ public:
 
     // "http://<address>:<port>/" while the server runs, else empty.
     const std::string& address() const { return url; }
+    // The server's pairing code while it runs, else empty.
+    const std::string& pairingCode() const { return code; }
     const std::vector<std::string>& receivedNames() const { return names; }
     bool serving() const;
 
@@ -56,6 +60,7 @@ private:
     void showState();
     std::shared_ptr<WiFiTransferServer> server;
     std::string url;
+    std::string code;
     std::vector<std::string> names;
     std::string lastError;
     bool noNetwork = false;

@@ -20,6 +20,9 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -86,6 +89,12 @@ struct Tree
             if (r->path == path) return r;
         return nullptr;
     }
+    VxFolderModelPtr findFile(int64_t id) const
+    {
+        for (const auto& r : rows)
+            if (r->id == id && r->path && !isFolderPath(*r->path)) return r;
+        return nullptr;
+    }
     bool folderExists(const std::string& folder) const
     {
         return folder == kRoot || (isFolderPath(folder) && find(folder));
@@ -146,6 +155,143 @@ bool liesInside(const fs::path& path, const fs::path& folder)
     return rootEnd == root.end() && real != root;
 }
 
+// Random bytes from the kernel; false when it has none to give.
+bool randomBytes(unsigned char* out, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::getrandom(out, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+std::string randomDigits(size_t count)
+{
+    std::string digits;
+    while (digits.size() < count) {
+        unsigned char b = 0;
+        if (!randomBytes(&b, 1)) return {};
+        if (b < 250) digits += char('0' + b % 10); // 250 keeps the digits even
+    }
+    return digits;
+}
+
+std::string randomToken()
+{
+    unsigned char bytes[16];
+    if (!randomBytes(bytes, sizeof bytes)) return {};
+    static const char* hex = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token += hex[b >> 4];
+        token += hex[b & 15];
+    }
+    return token;
+}
+
+// Compares two secrets in a time that does not depend on where they differ.
+bool sameSecret(const std::string& a, const std::string& b)
+{
+    if (a.empty() || a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+// The value of one cookie of a Cookie header.
+std::string cookieValue(const std::string& header, const std::string& name)
+{
+    size_t at = 0;
+    while (at < header.size()) {
+        size_t end = header.find(';', at);
+        if (end == std::string::npos) end = header.size();
+        std::string pair = header.substr(at, end - at);
+        const size_t start = pair.find_first_not_of(' ');
+        pair = start == std::string::npos ? std::string() : pair.substr(start);
+        if (pair.size() > name.size() && pair.compare(0, name.size(), name) == 0 &&
+            pair[name.size()] == '=')
+            return pair.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return {};
+}
+
+bool isDataRoute(const std::string& path)
+{
+    static const std::set<std::string> routes = {"/list", "/create", "/delete",
+                                                 "/move", "/upload", "/download"};
+    return routes.count(path) > 0;
+}
+
+// A whole number of decimal digits, or nothing.
+std::optional<uint64_t> decimal(const std::string& text)
+{
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    uint64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + uint64_t(c - '0');
+    }
+    return n;
+}
+
+std::optional<int64_t> itemId(const ServerRequest& request)
+{
+    auto id = decimal(request.argument("id"));
+    if (!id || *id == 0 || *id > uint64_t(std::numeric_limits<int64_t>::max())) return std::nullopt;
+    return int64_t(*id);
+}
+
+// Opens a regular file, following no link at its last component and never blocking; -1 else.
+int openRegularFile(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st
+    {
+    };
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// Opens a regular file under `root`, following no link on the way, `root` itself included.
+int openBeneath(const fs::path& root, const fs::path& relative)
+{
+    int dir = ::open(root.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW);
+    std::vector<std::string> parts;
+    for (const auto& p : relative)
+        parts.push_back(p.string());
+    for (size_t i = 0; dir >= 0 && i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part.empty() || part == "." || part == ".." || part == "/") {
+            ::close(dir);
+            return -1;
+        }
+        const bool last = i + 1 == parts.size();
+        const int next =
+            ::openat(dir, part.c_str(),
+                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (last ? O_NONBLOCK : O_DIRECTORY));
+        ::close(dir);
+        dir = next;
+        if (last && dir >= 0) {
+            struct stat st
+            {
+            };
+            if (::fstat(dir, &st) != 0 || !S_ISREG(st.st_mode)) {
+                ::close(dir);
+                return -1;
+            }
+            return dir;
+        }
+    }
+    if (dir >= 0) ::close(dir);
+    return -1;
+}
+
 bool plainExtension(const std::string& ext)
 {
     if (ext.empty() || ext.size() > 5) return false;
@@ -187,6 +333,9 @@ bool changeLibraryItems(const std::set<int64_t>& indexes,
 {
     auto& cache = VxCacheManager::shared();
     const std::string archive = VxCacheManager::libraryArchivePath();
+    // No archive yet: an empty library, with nothing to change.
+    std::error_code ec;
+    if (fs::symlink_status(archive, ec).type() == fs::file_type::not_found) return true;
     auto items = cache.loadFileModels(archive);
     if (!items) return false;
     VxFileModelList kept;
@@ -201,6 +350,34 @@ bool changeLibraryItems(const std::set<int64_t>& indexes,
     return !changed || cache.saveFileModelArray(kept, archive);
 }
 
+VxFileModelList libraryItems()
+{
+    return VxCacheManager::shared()
+        .loadFileModels(VxCacheManager::libraryArchivePath())
+        .value_or(VxFileModelList{});
+}
+
+VxFileModelPtr libraryItem(const VxFileModelList& items, int64_t index)
+{
+    for (const auto& item : items)
+        if (item && item->index == index) return item;
+    return nullptr;
+}
+
+// The tree's entry of a library item that has no row: at the root, by its title.
+VxFolderModel rowOf(const VxFileModel& item)
+{
+    VxFolderModel row;
+    row.id = item.index;
+    const std::string title = item.title.value_or("no name");
+    const std::string file = item.filePath ? rootedDocumentPath(*item.filePath) : std::string();
+    row.name = title + "." + fileExtension(file);
+    row.path = kRoot + title;
+    row.localFilePath = file;
+    row.size = file.empty() ? 0 : VxTools::fileSizeBytes(file);
+    return row;
+}
+
 void postLibraryReload()
 {
     fnd::mainQueue().async(
@@ -208,6 +385,15 @@ void postLibraryReload()
 }
 
 } // namespace
+
+// The disk held for the uploads in progress.
+struct WiFiTransferServer::Reservations
+{
+    std::mutex mutex;
+    uint64_t bytes = 0;
+};
+
+WiFiTransferServer::WiFiTransferServer() : reservations(std::make_shared<Reservations>()) {}
 
 std::shared_ptr<WiFiTransferServer> WiFiTransferServer::make()
 {
@@ -230,22 +416,31 @@ bool WiFiTransferServer::isValidName(const std::string& name)
 fnd::Status WiFiTransferServer::start(const std::string& address)
 {
     stop();
+    const std::string fresh = randomDigits(6);
+    if (fresh.empty()) return fnd::Status::failure("no random numbers for the pairing code");
     const fs::path uploads = fnd::Paths::tmp();
     auto status = fnd::Status::failure("no port");
     for (uint32_t port = firstPort; port <= uint32_t(lastPort) + 1; ++port) {
-        server = std::make_unique<net::HttpServer>();
+        server = std::make_unique<net::HttpServer>(limits);
         server->setUploadFolder(uploads);
-        // Only uploads are written to the disk; forms are held in memory.
-        server->setBodyLimit([uploads, probe = freeBytes](const net::ServerRequest& r) {
-            if (r.path != "/upload") return std::numeric_limits<uint64_t>::max();
-            std::error_code ec;
-            const uint64_t free = probe ? probe() : fs::space(uploads, ec).available;
-            return ec || free < diskMargin ? 0 : free - diskMargin;
-        });
+        server->setAdmission([this](const ServerRequest& r) { return admit(r); });
         addRoutes();
+        {
+            std::lock_guard lock(guardMutex);
+            code = fresh;
+            sessions.clear();
+            attempts.clear();
+            ownHost.clear(); // nothing is served until the port is known
+        }
         // After the named ports, one the kernel gives.
         status = server->start(address, port > lastPort ? 0 : uint16_t(port));
-        if (status) return status;
+        if (status) {
+            const bool v6 = address.find(':') != std::string::npos;
+            std::lock_guard lock(guardMutex);
+            ownHost =
+                lower((v6 ? "[" + address + "]" : address) + ":" + std::to_string(server->port()));
+            return status;
+        }
     }
     server.reset();
     return status;
@@ -255,6 +450,10 @@ void WiFiTransferServer::stop()
 {
     if (server) server->stop();
     server.reset();
+    std::lock_guard lock(guardMutex);
+    code.clear();
+    sessions.clear();
+    ownHost.clear();
 }
 
 bool WiFiTransferServer::running() const
@@ -267,12 +466,25 @@ uint16_t WiFiTransferServer::port() const
     return server ? server->port() : 0;
 }
 
+std::string WiFiTransferServer::pairingCode() const
+{
+    std::lock_guard lock(guardMutex);
+    return code;
+}
+
+ServerReply WiFiTransferServer::respond(const ServerRequest& request) const
+{
+    if (!server) return ServerReply::text(503, "The server is stopped");
+    return server->respond(request);
+}
+
 void WiFiTransferServer::addRoutes()
 {
     // Handlers run while the server runs, and stop() waits for them: `this` outlives them.
     auto bind = [this](ServerReply (WiFiTransferServer::*handler)(const ServerRequest&)) {
         return [this, handler](const ServerRequest& r) { return reported((this->*handler)(r)); };
     };
+    server->route("POST", "/pair", [this](const ServerRequest& r) { return pair(r); });
     server->route("GET", "/list", bind(&WiFiTransferServer::list));
     server->route("POST", "/create", bind(&WiFiTransferServer::create));
     server->route("POST", "/delete", bind(&WiFiTransferServer::remove));
@@ -280,6 +492,104 @@ void WiFiTransferServer::addRoutes()
     server->route("POST", "/upload", bind(&WiFiTransferServer::upload));
     server->route("GET", "/download", bind(&WiFiTransferServer::download));
     server->setFallback(bind(&WiFiTransferServer::staticFile));
+}
+
+net::Admission WiFiTransferServer::admit(const ServerRequest& request)
+{
+    net::Admission admission;
+    auto refuse = [&admission](int status, std::string why) {
+        admission.refusal = ServerReply::text(status, std::move(why));
+        return admission;
+    };
+    {
+        std::lock_guard lock(guardMutex);
+        // Another name for this address may be a foreign site's (DNS rebinding).
+        if (ownHost.empty() || lower(request.header("host")) != ownHost)
+            return refuse(403, "Unknown host");
+    }
+    const bool reads = request.method == "GET" || request.method == "HEAD";
+    if (!reads && !fromOwnPage(request)) return refuse(403, "Not from the transfer page");
+    if (request.path == "/pair") {
+        std::lock_guard lock(guardMutex);
+        auto it = attempts.find(request.peer);
+        if (it != attempts.end() && std::chrono::steady_clock::now() < it->second.refusedUntil)
+            return refuse(429, "Too many wrong codes; try again later");
+        return admission;
+    }
+    if (!isDataRoute(request.path)) return admission;
+    if (!hasSession(request)) return refuse(403, "Enter the code shown in Tembrix");
+    if (request.path == "/upload" && request.method == "POST") return reserveUpload(request);
+    return admission;
+}
+
+net::Admission WiFiTransferServer::reserveUpload(const ServerRequest& request)
+{
+    net::Admission admission;
+    const auto length = decimal(request.header("content-length"));
+    if (!length) {
+        admission.refusal = ServerReply::text(411, "The upload's length is missing");
+        return admission;
+    }
+    std::error_code ec;
+    const uint64_t free = freeBytes ? freeBytes() : fs::space(fnd::Paths::tmp(), ec).available;
+    std::lock_guard lock(reservations->mutex);
+    const uint64_t held = diskMargin + reservations->bytes;
+    if (ec || free < held || *length > free - held) {
+        admission.refusal = ServerReply::text(413, "The file is too large");
+        return admission;
+    }
+    reservations->bytes += *length;
+    admission.fileBytes = std::max<uint64_t>(*length, 1);
+    admission.hold = std::shared_ptr<void>(nullptr, [r = reservations, n = *length](void*) {
+        std::lock_guard lock(r->mutex);
+        r->bytes -= n;
+    });
+    return admission;
+}
+
+bool WiFiTransferServer::fromOwnPage(const ServerRequest& request) const
+{
+    std::string origin;
+    {
+        std::lock_guard lock(guardMutex);
+        origin = "http://" + ownHost;
+    }
+    if (auto it = request.headers.find("origin"); it != request.headers.end())
+        return lower(it->second) == origin;
+    const std::string referer = lower(request.header("referer"));
+    return referer.rfind(origin + "/", 0) == 0;
+}
+
+bool WiFiTransferServer::hasSession(const ServerRequest& request) const
+{
+    const std::string token = cookieValue(request.header("cookie"), sessionCookie);
+    std::lock_guard lock(guardMutex);
+    bool found = false;
+    for (const auto& session : sessions)
+        found = sameSecret(token, session) || found;
+    return found;
+}
+
+ServerReply WiFiTransferServer::pair(const ServerRequest& request)
+{
+    const std::string given = request.argument("code");
+    std::lock_guard lock(guardMutex);
+    Attempts& peer = attempts[request.peer];
+    if (!sameSecret(given, code)) {
+        if (++peer.wrong >= pairingAttempts) {
+            peer.wrong = 0;
+            peer.refusedUntil = std::chrono::steady_clock::now() + pairingLockout;
+        }
+        return ServerReply::text(403, "Wrong code");
+    }
+    attempts.erase(request.peer);
+    const std::string token = randomToken();
+    if (token.empty()) return ServerReply::text(500, "No session can be made");
+    sessions.push_back(token);
+    auto reply = ServerReply::text(200, "OK");
+    reply.headers.emplace_back("Set-Cookie", std::string(sessionCookie) + "=" + token +
+                                                 "; Path=/; HttpOnly; SameSite=Strict");
+    return reply;
 }
 
 ServerReply WiFiTransferServer::reported(ServerReply reply)
@@ -304,20 +614,35 @@ void WiFiTransferServer::post(std::function<void(WiFiTransferServer&)> step)
 ServerReply WiFiTransferServer::list(const ServerRequest& request)
 {
     const std::string folder = asFolder(request.argument("path"));
+    const auto items = libraryItems();
     Tree tree;
     if (!tree.folderExists(folder)) return ServerReply::text(404, "No such folder");
-    nlohmann::json entries = nlohmann::json::array();
+    std::vector<VxFolderModel> rows;
+    std::set<int64_t> withRow;
     for (const auto& row : tree.rows) {
-        if (!row->path || row->path->size() <= folder.size() || row->path->rfind(folder, 0) != 0)
+        rows.push_back(*row);
+        if (isFileRow(*row) && row->id) withRow.insert(*row->id);
+    }
+    // Every library item is in the tree, also those brought in without a row.
+    for (const auto& item : items)
+        if (item && item->index && *item->index > 0 && !withRow.count(*item->index))
+            rows.push_back(rowOf(*item));
+    nlohmann::json entries = nlohmann::json::array();
+    for (const auto& row : rows) {
+        if (!row.path || row.path->size() <= folder.size() || row.path->rfind(folder, 0) != 0)
             continue;
-        const std::string rest = row->path->substr(folder.size());
+        const std::string rest = row.path->substr(folder.size());
         const size_t slash = rest.find('/');
         if (slash != std::string::npos && slash != rest.size() - 1) continue;
-        entries.push_back({{"path", *row->path},
-                           {"name", fnd::validUtf8(row->name.value_or(lastComponent(*row->path)))},
-                           {"size", row->size.value_or(0)}});
+        nlohmann::json entry = {
+            {"path", *row.path},
+            {"name", fnd::validUtf8(row.name.value_or(lastComponent(*row.path)))},
+            {"size", row.size.value_or(0)}};
+        if (isFileRow(row) && row.id) entry["id"] = *row.id;
+        entries.push_back(std::move(entry));
     }
-    return ServerReply::json(entries.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return ServerReply::json(
+        entries.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 ServerReply WiFiTransferServer::create(const ServerRequest& request)
@@ -340,44 +665,59 @@ ServerReply WiFiTransferServer::create(const ServerRequest& request)
 
 ServerReply WiFiTransferServer::remove(const ServerRequest& request)
 {
-    const std::string path = request.argument("path");
-    if (path.empty() || path == kRoot) return ServerReply::text(400, "Invalid path");
     std::lock_guard guard(treeMutex);
+    if (request.argument("id").empty()) {
+        // A folder, by its path, with all it holds.
+        const std::string path = request.argument("path");
+        if (!isFolderPath(path) || path == kRoot) return ServerReply::text(400, "Invalid path");
+        Tree tree;
+        std::vector<VxFolderModelPtr> doomed;
+        for (const auto& row : tree.rows)
+            if (row->path && row->path->rfind(path, 0) == 0) doomed.push_back(row);
+        if (doomed.empty()) return ServerReply::text(404, "Not found");
+        std::set<int64_t> items;
+        for (const auto& row : doomed)
+            if (isFileRow(*row) && row->id) items.insert(*row->id);
+        // The library first: a row left without its item is harmless, an item without a row too.
+        if (!changeLibraryItems(items, [](VxFileModel&) { return false; }))
+            return ServerReply::text(500, "The library cannot be written");
+        bool ok = true;
+        for (const auto& row : doomed)
+            ok = tree.op.deleteFolderModelByPath(tree.db, *row->path) && ok;
+        if (!items.empty()) postLibraryReload();
+        return ok ? ServerReply::text(200, "OK")
+                  : ServerReply::text(500, "Not every entry was removed");
+    }
+    const auto id = itemId(request);
+    if (!id) return ServerReply::text(400, "Invalid id");
+    const bool inLibrary = libraryItem(libraryItems(), *id) != nullptr;
     Tree tree;
-    std::vector<VxFolderModelPtr> doomed;
-    for (const auto& row : tree.rows)
-        if (row->path && (*row->path == path || (isFolderPath(path) && row->path->rfind(path, 0) == 0)))
-            doomed.push_back(row);
-    if (doomed.empty()) return ServerReply::text(404, "Not found");
-    std::set<int64_t> items;
-    for (const auto& row : doomed)
-        if (isFileRow(*row) && row->id) items.insert(*row->id);
-    // The library first: a row left without its item is harmless, an item without a row too.
-    if (!changeLibraryItems(items, [](VxFileModel&) { return false; }))
+    const auto row = tree.findFile(*id);
+    if (!row && !inLibrary) return ServerReply::text(404, "Not found");
+    if (!changeLibraryItems({*id}, [](VxFileModel&) { return false; }))
         return ServerReply::text(500, "The library cannot be written");
-    bool ok = true;
-    for (const auto& row : doomed)
-        ok = tree.op.deleteFolderModelByPath(tree.db, *row->path) && ok;
-    if (!items.empty()) postLibraryReload();
-    return ok ? ServerReply::text(200, "OK") : ServerReply::text(500, "Not every entry was removed");
+    if (row && !tree.op.deleteFolderModelById(tree.db, *id))
+        return ServerReply::text(500, "Not every entry was removed");
+    postLibraryReload();
+    return ServerReply::text(200, "OK");
 }
 
 ServerReply WiFiTransferServer::move(const ServerRequest& request)
 {
-    const std::string from = request.argument("oldPath");
     std::string to = request.argument("newPath");
-    if (from.empty() || from == kRoot || to.empty() || to.front() != '/')
-        return ServerReply::text(400, "Invalid path");
-    const bool folder = isFolderPath(from);
-    if (folder) to = asFolder(to);
-    if (!isValidName(lastComponent(to))) return ServerReply::text(400, "Invalid name");
-    std::lock_guard guard(treeMutex);
-    Tree tree;
-    auto source = tree.find(from);
-    if (!source) return ServerReply::text(404, "Not found");
-    if (!tree.folderExists(parentOf(to))) return ServerReply::text(404, "No such folder");
-    if (folder) {
-        if (to.rfind(from, 0) == 0) return ServerReply::text(400, "A folder cannot move into itself");
+    if (to.empty() || to.front() != '/') return ServerReply::text(400, "Invalid path");
+    if (request.argument("id").empty()) {
+        // A folder, by its path, with all it holds.
+        const std::string from = request.argument("oldPath");
+        if (!isFolderPath(from) || from == kRoot) return ServerReply::text(400, "Invalid path");
+        to = asFolder(to);
+        if (!isValidName(lastComponent(to))) return ServerReply::text(400, "Invalid name");
+        std::lock_guard guard(treeMutex);
+        Tree tree;
+        if (!tree.find(from)) return ServerReply::text(404, "Not found");
+        if (!tree.folderExists(parentOf(to))) return ServerReply::text(404, "No such folder");
+        if (to.rfind(from, 0) == 0)
+            return ServerReply::text(400, "A folder cannot move into itself");
         if (tree.taken(to)) return ServerReply::text(409, "The name is taken");
         bool ok = true;
         for (const auto& row : tree.rows) {
@@ -385,46 +725,81 @@ ServerReply WiFiTransferServer::move(const ServerRequest& request)
             VxFolderModel moved = *row;
             moved.path = to + row->path->substr(from.size());
             if (*row->path == from) moved.name = lastComponent(to);
-            ok = tree.op.updateFolderModel(tree.db, moved, *row->path) && ok;
+            // A file row by its item, since same-titled items share a path.
+            ok = (isFileRow(*row) && row->id && *row->id > 0
+                      ? tree.op.updateFolderPathById(tree.db, moved.name.value_or(""), *moved.path,
+                                                     *row->id)
+                      : tree.op.updateFolderModel(tree.db, moved, *row->path)) &&
+                 ok;
         }
         return ok ? ServerReply::text(200, "OK") : ServerReply::text(500, "The move failed");
     }
-    // A file: the new name without the file's own extension is its title.
-    const std::string ext = fileExtension(source->name.value_or(source->localFilePath.value_or("")));
+    const auto id = itemId(request);
+    if (!id) return ServerReply::text(400, "Invalid id");
+    if (!isValidName(lastComponent(to))) return ServerReply::text(400, "Invalid name");
+    std::lock_guard guard(treeMutex);
+    const auto item = libraryItem(libraryItems(), *id);
+    Tree tree;
+    VxFolderModelPtr source = tree.findFile(*id);
+    const bool hasRow = source != nullptr;
+    if (!source && item) source = std::make_shared<VxFolderModel>(rowOf(*item));
+    if (!source) return ServerReply::text(404, "Not found");
+    if (!tree.folderExists(parentOf(to))) return ServerReply::text(404, "No such folder");
+    // The new name without the file's own extension is its title.
+    const std::string ext =
+        fileExtension(source->name.value_or(source->localFilePath.value_or("")));
     std::string title = lastComponent(to);
     const std::string dotExt = "." + ext;
     if (title.size() > dotExt.size() &&
         lower(title.substr(title.size() - dotExt.size())) == lower(dotExt))
         title.resize(title.size() - dotExt.size());
     const std::string target = parentOf(to) + title;
-    if (target != from && tree.taken(target)) return ServerReply::text(409, "The name is taken");
+    if (target != source->path && tree.taken(target))
+        return ServerReply::text(409, "The name is taken");
     VxFolderModel moved = *source;
     moved.path = target;
     moved.name = title + dotExt;
-    if (source->id && !changeLibraryItems({*source->id}, [&title](VxFileModel& item) {
-            item.title = title;
+    if (!changeLibraryItems({*id}, [&title](VxFileModel& i) {
+            i.title = title;
             return true;
         }))
         return ServerReply::text(500, "The library cannot be written");
-    if (!tree.op.updateFolderModel(tree.db, moved, from))
-        return ServerReply::text(500, "The move failed");
+    const bool stored = hasRow
+                            ? tree.op.updateFolderPathById(tree.db, *moved.name, *moved.path, *id)
+                            : tree.insert(moved);
+    if (!stored) return ServerReply::text(500, "The move failed");
     postLibraryReload();
     return ServerReply::text(200, "OK");
 }
 
 ServerReply WiFiTransferServer::upload(const ServerRequest& request)
 {
-    const net::ReceivedFile* part = nullptr;
-    for (const auto& f : request.files)
-        if (f.field == "files[]" || !part) part = &f;
-    if (!part || part->size == 0) return ServerReply::text(400, "No file was sent");
+    if (request.files.empty()) return ServerReply::text(400, "No file was sent");
+    const std::string folder = asFolder(request.argument("path"));
+    // Each file is kept or refused on its own; the refusals are named.
+    std::optional<ServerReply> refusal;
+    for (const auto& part : request.files) {
+        auto refused = store(part, folder);
+        if (!refused) continue;
+        const std::string line = fnd::validUtf8(part.fileName) + ": " + refused->body;
+        if (!refusal)
+            refusal = ServerReply::text(refused->status, line);
+        else
+            refusal->body += "\n" + line;
+    }
+    return refusal ? *refusal : ServerReply::text(200, "OK");
+}
 
-    const std::string base = VxImportTools::plainBaseName(part->fileName);
-    auto info = media::probe(part->temporaryPath.string());
+std::optional<ServerReply> WiFiTransferServer::store(const net::ReceivedFile& part,
+                                                     const std::string& requestedFolder)
+{
+    if (part.size == 0) return ServerReply::text(400, "No file was sent");
+    const std::string base = VxImportTools::plainBaseName(part.fileName);
+    auto info = media::probe(part.temporaryPath.string());
     if (!info || !info->firstAudio() || (info->audioDuration <= 0 && info->duration <= 0))
         return ServerReply::text(415, "The file holds no sound");
-    std::string ext = lower(fileExtension(plainFileName(part->fileName)));
-    if (part->fileName.find('.') == std::string::npos || !plainExtension(ext)) {
+    std::string ext = lower(fileExtension(plainFileName(part.fileName)));
+    if (part.fileName.find('.') == std::string::npos || !plainExtension(ext)) {
         ext = lower(info->formatName.substr(0, info->formatName.find(',')));
         if (ext == "mov") ext = "m4a";
         if (!plainExtension(ext)) return ServerReply::text(415, "Unknown file type");
@@ -438,14 +813,14 @@ ServerReply WiFiTransferServer::upload(const ServerRequest& request)
         // Of a film only its sound is kept.
         destination = uniqueDocumentPath(base, "x.m4a");
         media::AudioComposition sound;
-        sound.tracks.push_back({{{part->temporaryPath.string(), 0, -1, 0}}, std::nullopt});
+        sound.tracks.push_back({{{part.temporaryPath.string(), 0, -1, 0}}, std::nullopt});
         if (auto s = media::renderComposition(sound, destination); !s) {
             fnd::log("wifi transfer: no sound from the film: " + s.message());
             return ServerReply::text(415, "The film's sound cannot be read");
         }
     } else {
         destination = uniqueDocumentPath(base, "x." + ext);
-        if (!placeWithoutReplacing(part->temporaryPath, destination))
+        if (!placeWithoutReplacing(part.temporaryPath, destination))
             return ServerReply::text(500, "The file cannot be stored");
     }
     const std::string title = fs::path(destination).stem().string();
@@ -461,8 +836,7 @@ ServerReply WiFiTransferServer::upload(const ServerRequest& request)
         return ServerReply::text(500, "The library cannot be written");
     }
     Tree tree;
-    std::string folder = asFolder(request.argument("path"));
-    if (!tree.folderExists(folder)) folder = kRoot;
+    const std::string folder = tree.folderExists(requestedFolder) ? requestedFolder : kRoot;
     VxFolderModel row;
     row.id = item->index;
     row.name = fs::path(destination).filename().string();
@@ -475,23 +849,27 @@ ServerReply WiFiTransferServer::upload(const ServerRequest& request)
     post([name](WiFiTransferServer& self) {
         if (self.received) self.received(name);
     });
-    return ServerReply::text(200, "OK");
+    return std::nullopt;
 }
 
 ServerReply WiFiTransferServer::download(const ServerRequest& request)
 {
-    const std::string path = request.argument("path");
-    VxFolderModelPtr row;
-    {
+    const auto id = itemId(request);
+    if (!id) return ServerReply::text(404, "Not found");
+    // The item's own file; a row only stands in for an item that is gone.
+    std::string file;
+    if (auto item = libraryItem(libraryItems(), *id); item && item->filePath)
+        file = rootedDocumentPath(*item->filePath);
+    if (file.empty()) {
         Tree tree;
-        row = tree.find(path);
+        if (auto row = tree.findFile(*id); row && row->localFilePath) file = *row->localFilePath;
     }
     const std::string documents = VxFilePathManager::documentsDir();
-    if (!row || !isFileRow(*row) || !row->localFilePath || row->localFilePath->empty() ||
-        !liesInside(*row->localFilePath, documents))
-        return ServerReply::text(404, "Not found");
-    const std::string name = fs::path(*row->localFilePath).filename().string();
-    auto reply = ServerReply::ofFile(*row->localFilePath, contentTypeFor(name));
+    if (file.empty() || !liesInside(file, documents)) return ServerReply::text(404, "Not found");
+    const int fd = openRegularFile(file);
+    if (fd < 0) return ServerReply::text(404, "Not found");
+    const std::string name = fs::path(file).filename().string();
+    auto reply = ServerReply::ofOpenFile(fd, contentTypeFor(name));
     std::string ascii;
     for (unsigned char c : name)
         ascii += (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') ? '_' : char(c);
@@ -505,15 +883,14 @@ ServerReply WiFiTransferServer::staticFile(const ServerRequest& request)
 {
     if (request.method != "GET" && request.method != "HEAD")
         return ServerReply::text(405, "Method not allowed");
-    const fs::path root = fs::path(VxFilePathManager::documentsDir()) / "HqWebServer";
     std::string relative = request.path;
     while (!relative.empty() && relative.front() == '/')
         relative.erase(relative.begin());
     if (relative.empty()) relative = "index.html";
     if (relative.find('\0') != std::string::npos) return ServerReply::text(404, "Not found");
-    const fs::path file = root / relative;
-    std::error_code ec;
-    if (!liesInside(file, root) || !fs::is_regular_file(file, ec))
-        return ServerReply::text(404, "Not found");
-    return ServerReply::ofFile(fs::canonical(file, ec), contentTypeFor(file));
+    // No link is followed, the web root's own included.
+    const int fd = openBeneath(fs::path(VxFilePathManager::documentsDir()) / "HqWebServer",
+                               fs::path(relative).lexically_normal());
+    if (fd < 0) return ServerReply::text(404, "Not found");
+    return ServerReply::ofOpenFile(fd, contentTypeFor(relative));
 }

@@ -12,10 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <thread>
 
 namespace net {
 
@@ -26,6 +31,12 @@ std::string ServerRequest::argument(const std::string& name) const
     if (auto it = query.find(name); it != query.end()) return it->second;
     if (auto it = form.find(name); it != form.end()) return it->second;
     return {};
+}
+
+std::string ServerRequest::header(const std::string& lowerName) const
+{
+    auto it = headers.find(lowerName);
+    return it == headers.end() ? std::string() : it->second;
 }
 
 ServerReply ServerReply::text(int status, std::string body)
@@ -52,16 +63,123 @@ ServerReply ServerReply::ofFile(fs::path file, std::string contentType)
     return r;
 }
 
+ServerReply ServerReply::ofOpenFile(int descriptor, std::string contentType)
+{
+    ServerReply r;
+    r.openFile = std::shared_ptr<const int>(new int(descriptor), [](const int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+    r.contentType = std::move(contentType);
+    return r;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Cuts connections whose request head has not arrived by its deadline: their sockets are shut
+// down, which ends them on the server's threads.
+class HeadWatch
+{
+public:
+    void start(std::chrono::milliseconds deadline)
+    {
+        this->deadline = deadline;
+        stopping = false;
+        thread = std::thread([this] { run(); });
+    }
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable()) thread.join();
+        pending.clear();
+        open.clear();
+    }
+    void opened(MHD_Connection* connection)
+    {
+        {
+            std::lock_guard lock(mutex);
+            open.insert(connection);
+        }
+        await(connection);
+    }
+    // The connection is about to close its socket.
+    void closed(MHD_Connection* connection)
+    {
+        std::lock_guard lock(mutex);
+        open.erase(connection);
+        pending.erase(connection);
+    }
+    // From now on the open connection's next head is awaited.
+    void await(MHD_Connection* connection)
+    {
+        auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (!info) return;
+        {
+            std::lock_guard lock(mutex);
+            if (!open.count(connection)) return;
+            pending[connection] = {info->connect_fd, Clock::now() + deadline};
+        }
+        wake.notify_all();
+    }
+    // The head arrived.
+    void arrived(MHD_Connection* connection)
+    {
+        std::lock_guard lock(mutex);
+        pending.erase(connection);
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            auto next = Clock::time_point::max();
+            const auto now = Clock::now();
+            for (auto it = pending.begin(); it != pending.end();) {
+                if (it->second.second <= now) {
+                    // The socket stays open until the connection is forgotten.
+                    ::shutdown(it->second.first, SHUT_RDWR);
+                    it = pending.erase(it);
+                } else {
+                    next = std::min(next, it->second.second);
+                    ++it;
+                }
+            }
+            if (next == Clock::time_point::max())
+                wake.wait(lock);
+            else
+                wake.wait_until(lock, next);
+        }
+    }
+
+    std::chrono::milliseconds deadline{};
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::set<MHD_Connection*> open;
+    std::map<MHD_Connection*, std::pair<int, Clock::time_point>> pending;
+    bool stopping = false;
+    std::thread thread;
+};
+
+} // namespace
+
 struct HttpServer::State
 {
     ServerLimits limits;
     std::map<std::pair<std::string, std::string>, Handler> routes;
     Handler fallback;
     fs::path uploadFolder = fs::temp_directory_path();
-    std::function<uint64_t(const ServerRequest&)> bodyLimit;
+    std::function<Admission(const ServerRequest&)> admission;
     MHD_Daemon* daemon = nullptr;
     uint16_t port = 0;
     std::atomic<bool> stopping{false};
+    HeadWatch heads;
 };
 
 namespace {
@@ -74,9 +192,11 @@ struct Exchange
     MHD_PostProcessor* post = nullptr;
     uint64_t limit = 0;
     uint64_t received = 0;
-    bool refused = false; // a part or the body broke a limit
+    bool fileParts = false;
+    std::shared_ptr<void> hold;
+    std::optional<ServerReply> refusal; // a part broke a limit or was not welcome
     FILE* openFile = nullptr;
-    std::string openKey;  // the field whose value is being collected
+    std::string openKey; // the field whose value is being collected
     bool openIsFile = false;
 
     ~Exchange()
@@ -98,8 +218,10 @@ struct Exchange
 MHD_Result queueReply(MHD_Connection* connection, const ServerReply& reply)
 {
     MHD_Response* response = nullptr;
-    if (!reply.file.empty()) {
-        const int fd = ::open(reply.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!reply.file.empty() || reply.openFile) {
+        const int fd = reply.openFile ? ::fcntl(*reply.openFile, F_DUPFD_CLOEXEC, 0)
+                                      : ::open(reply.file.c_str(),
+                                               O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         struct stat st
         {
         };
@@ -130,12 +252,29 @@ MHD_Result collectArgument(void* cls, MHD_ValueKind, const char* key, const char
     return MHD_YES;
 }
 
+MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, const char* value)
+{
+    auto* request = static_cast<ServerRequest*>(cls);
+    if (!key) return MHD_YES;
+    std::string name = key;
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    auto [it, added] = request->headers.try_emplace(name, value ? value : "");
+    if (!added) it->second += (name == "cookie" ? "; " : ", ") + std::string(value ? value : "");
+    return MHD_YES;
+}
+
+ServerReply fileRefused()
+{
+    return ServerReply::text(400, "This request takes no file");
+}
+
 MHD_Result iteratePost(void* cls, MHD_ValueKind, const char* key, const char* filename,
                        const char* contentType, const char*, const char* data, uint64_t off,
                        size_t size)
 {
     auto* x = static_cast<Exchange*>(cls);
-    if (x->refused || x->server->stopping) return MHD_NO;
+    if (x->refusal || x->server->stopping) return MHD_NO;
     const std::string name = key ? key : "";
     const bool isFile = filename != nullptr;
     // A new part starts at offset 0, or when the key changes.
@@ -144,6 +283,10 @@ MHD_Result iteratePost(void* cls, MHD_ValueKind, const char* key, const char* fi
         x->openKey = name;
         x->openIsFile = isFile;
         if (isFile) {
+            if (!x->fileParts) {
+                x->refusal = fileRefused();
+                return MHD_NO;
+            }
             ReceivedFile f;
             f.field = name;
             f.fileName = filename;
@@ -152,7 +295,7 @@ MHD_Result iteratePost(void* cls, MHD_ValueKind, const char* key, const char* fi
             x->openFile = std::fopen(f.temporaryPath.c_str(), "wbx");
             if (!x->openFile) {
                 fnd::log("http server: cannot write " + f.temporaryPath.string());
-                x->refused = true;
+                x->refusal = ServerReply::text(500, "The file cannot be written");
                 return MHD_NO;
             }
             x->request.files.push_back(std::move(f));
@@ -163,14 +306,14 @@ MHD_Result iteratePost(void* cls, MHD_ValueKind, const char* key, const char* fi
     if (size == 0) return MHD_YES;
     if (isFile) {
         if (std::fwrite(data, 1, size, x->openFile) != size) {
-            x->refused = true;
+            x->refusal = ServerReply::text(500, "The file cannot be written");
             return MHD_NO;
         }
         x->request.files.back().size += size;
     } else {
         std::string& value = x->request.form[name];
         if (value.size() + size > x->server->limits.fieldBytes) {
-            x->refused = true;
+            x->refusal = ServerReply::text(413, "A part is too large");
             return MHD_NO;
         }
         value.append(data, size);
@@ -190,12 +333,25 @@ std::string peerText(const sockaddr* a)
     return text;
 }
 
-ServerReply dispatch(HttpServer::State& s, const ServerRequest& request)
+ServerReply dispatch(const HttpServer::State& s, const ServerRequest& request)
 {
-    if (auto it = s.routes.find({request.method, request.path}); it != s.routes.end())
-        return it->second(request);
-    if (s.fallback) return s.fallback(request);
-    return ServerReply::text(404, "Not found");
+    try {
+        if (auto it = s.routes.find({request.method, request.path}); it != s.routes.end())
+            return it->second(request);
+        if (s.fallback) return s.fallback(request);
+        return ServerReply::text(404, "Not found");
+    } catch (const std::exception& e) {
+        fnd::log(std::string("http server: handler failed: ") + e.what());
+        return ServerReply::text(500, "Internal error");
+    }
+}
+
+Admission admit(const HttpServer::State& s, const ServerRequest& request)
+{
+    if (s.admission) return s.admission(request);
+    Admission a;
+    a.fileBytes = s.limits.bodyBytes;
+    return a;
 }
 
 MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const char* method,
@@ -204,6 +360,7 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
     auto* s = static_cast<HttpServer::State*>(cls);
     auto* x = static_cast<Exchange*>(*context);
     if (!x) {
+        s->heads.arrived(connection);
         x = new Exchange();
         *context = x;
         x->server = s;
@@ -211,14 +368,23 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
         x->request.path = url;
         if (auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
             x->request.peer = peerText(info->client_addr);
-        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument,
-                                  &x->request);
-        x->limit = s->limits.bodyBytes;
-        if (s->bodyLimit) x->limit = std::min(x->limit, s->bodyLimit(x->request));
-        const char* length =
-            MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        const int lines = MHD_get_connection_values(connection, MHD_HEADER_KIND, nullptr, nullptr);
+        if (lines < 0 || size_t(lines) > s->limits.headerLines)
+            return queueReply(connection, ServerReply::text(431, "The request head is too large"));
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &x->request);
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument, &x->request);
+        Admission admission = admit(*s, x->request);
+        if (admission.refusal) return queueReply(connection, *admission.refusal);
+        x->hold = std::move(admission.hold);
+        x->fileParts = admission.fileBytes > 0;
+        x->limit =
+            x->fileParts ? std::min(admission.fileBytes, s->limits.bodyBytes) : s->limits.formBytes;
+        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                         MHD_HTTP_HEADER_CONTENT_LENGTH);
         if (length && std::strtoull(length, nullptr, 10) > x->limit)
-            return queueReply(connection, ServerReply::text(413, "The file is too large"));
+            return queueReply(connection,
+                              ServerReply::text(413, x->fileParts ? "The file is too large"
+                                                                  : "The request is too large"));
         if (std::strcmp(method, "POST") == 0)
             x->post = MHD_create_post_processor(connection, 64 * 1024, iteratePost, x);
         return MHD_YES;
@@ -226,20 +392,16 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
     if (*uploadDataSize > 0) {
         x->received += *uploadDataSize;
         if (x->received > x->limit || s->stopping) return MHD_NO; // cuts the connection
-        if (x->post && MHD_post_process(x->post, uploadData, *uploadDataSize) != MHD_YES)
-            return MHD_NO;
+        if (x->post && MHD_post_process(x->post, uploadData, *uploadDataSize) != MHD_YES) {
+            // A refused part is answered once the rest of the body has been passed over.
+            if (!x->refusal) return MHD_NO;
+        }
         *uploadDataSize = 0;
         return MHD_YES;
     }
     x->closeOpenFile();
-    if (x->refused) return queueReply(connection, ServerReply::text(413, "A part is too large"));
-    ServerReply reply;
-    try {
-        reply = dispatch(*s, x->request);
-    } catch (const std::exception& e) {
-        fnd::log(std::string("http server: handler failed: ") + e.what());
-        reply = ServerReply::text(500, "Internal error");
-    }
+    if (x->refusal) return queueReply(connection, *x->refusal);
+    const ServerReply reply = dispatch(*s, x->request);
     // What the handler did not keep is gone before the peer hears the reply.
     std::error_code ec;
     for (const auto& f : x->request.files)
@@ -247,10 +409,24 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
     return queueReply(connection, reply);
 }
 
-void completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode)
+void completed(void* cls, MHD_Connection* connection, void** context,
+               MHD_RequestTerminationCode code)
 {
     delete static_cast<Exchange*>(*context);
     *context = nullptr;
+    // A connection kept alive waits for its next head.
+    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+        static_cast<HttpServer::State*>(cls)->heads.await(connection);
+}
+
+void connectionChanged(void* cls, MHD_Connection* connection, void**,
+                       MHD_ConnectionNotificationCode code)
+{
+    auto& heads = static_cast<HttpServer::State*>(cls)->heads;
+    if (code == MHD_CONNECTION_NOTIFY_STARTED)
+        heads.opened(connection);
+    else
+        heads.closed(connection);
 }
 
 // Whether the peer is this machine, reaching the server through one of its own addresses.
@@ -305,16 +481,26 @@ void HttpServer::setUploadFolder(fs::path folder)
     state->uploadFolder = std::move(folder);
 }
 
-void HttpServer::setBodyLimit(std::function<uint64_t(const ServerRequest&)> limit)
+void HttpServer::setAdmission(std::function<Admission(const ServerRequest&)> admission)
 {
-    state->bodyLimit = std::move(limit);
+    state->admission = std::move(admission);
+}
+
+ServerReply HttpServer::respond(const ServerRequest& request) const
+{
+    const Admission admission = admit(*state, request);
+    if (admission.refusal) return *admission.refusal;
+    if (!request.files.empty() && admission.fileBytes == 0) return fileRefused();
+    return dispatch(*state, request);
 }
 
 fnd::Status HttpServer::start(const std::string& address, uint16_t port)
 {
     if (state->daemon) return fnd::Status::failure("the server is running");
     sockaddr_storage storage{};
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO;
+    // A thread for each connection, waiting with poll(): a peer's end of data is never missed,
+    // and a slow handler holds up only its own peer.
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL;
     if (auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
         inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
         v4->sin_family = AF_INET;
@@ -328,14 +514,18 @@ fnd::Status HttpServer::start(const std::string& address, uint16_t port)
         return fnd::Status::failure("not an IP address: " + address);
     }
     state->stopping = false;
+    state->heads.start(state->limits.headDeadline);
     state->daemon = MHD_start_daemon(
         flags, port, acceptPeer, nullptr, answer, state.get(), MHD_OPTION_SOCK_ADDR, &storage,
-        MHD_OPTION_THREAD_POOL_SIZE, 4u, MHD_OPTION_CONNECTION_LIMIT, state->limits.connections,
-        MHD_OPTION_CONNECTION_TIMEOUT, state->limits.idleSeconds,
+        MHD_OPTION_CONNECTION_LIMIT, state->limits.connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        state->limits.connectionsPerPeer, MHD_OPTION_CONNECTION_TIMEOUT, state->limits.idleSeconds,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, state->limits.headerBytes * 2,
-        MHD_OPTION_NOTIFY_COMPLETED, completed, nullptr, MHD_OPTION_END);
-    if (!state->daemon)
+        MHD_OPTION_NOTIFY_COMPLETED, completed, state.get(), MHD_OPTION_NOTIFY_CONNECTION,
+        connectionChanged, state.get(), MHD_OPTION_END);
+    if (!state->daemon) {
+        state->heads.stop();
         return fnd::Status::failure("cannot listen on " + address + ":" + std::to_string(port));
+    }
     state->port = port;
     if (auto* info = MHD_get_daemon_info(state->daemon, MHD_DAEMON_INFO_LISTEN_FD)) {
         sockaddr_storage bound{};
@@ -353,6 +543,7 @@ void HttpServer::stop()
     if (!state->daemon) return;
     state->stopping = true;
     MHD_stop_daemon(state->daemon);
+    state->heads.stop();
     state->daemon = nullptr;
     state->port = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Result.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,15 +30,18 @@ struct ReceivedFile
 
 struct ServerRequest
 {
-    std::string method; // "GET", "POST", ...
-    std::string path;   // decoded, without the query
-    std::string peer;   // the peer's address as text
+    std::string method;                         // "GET", "POST", ...
+    std::string path;                           // decoded, without the query
+    std::string peer;                           // the peer's address as text
+    std::map<std::string, std::string> headers; // names in lower case; repeats joined by ", "
     std::map<std::string, std::string> query;
     std::map<std::string, std::string> form; // url-encoded fields and multipart text parts
     std::vector<ReceivedFile> files;
 
     // The value of a query argument or form field; empty when absent.
     std::string argument(const std::string& name) const;
+    // The value of a header, by its name in lower case; empty when absent.
+    std::string header(const std::string& lowerName) const;
 };
 
 struct ServerReply
@@ -45,27 +49,47 @@ struct ServerReply
     int status = 200;
     std::string contentType = "text/plain; charset=utf-8";
     std::string body;
-    std::filesystem::path file; // when set, the reply's body is this file's bytes
+    // When set, the reply's body is this regular file's bytes; a link at its last component
+    // is not followed.
+    std::filesystem::path file;
+    std::shared_ptr<const int> openFile; // when set, the body is this open file's bytes
     std::vector<std::pair<std::string, std::string>> headers;
 
     static ServerReply text(int status, std::string body);
     static ServerReply json(std::string body);
     static ServerReply ofFile(std::filesystem::path file, std::string contentType);
+    // Takes the descriptor of an open regular file.
+    static ServerReply ofOpenFile(int descriptor, std::string contentType);
+};
+
+// What a request may send, decided from its head before a byte of its body is read.
+struct Admission
+{
+    std::optional<ServerReply> refusal; // answered at once, the body unread
+    // The largest body that may carry file parts; 0: file parts are refused and the body is
+    // held to the limits' formBytes.
+    uint64_t fileBytes = 0;
+    std::shared_ptr<void> hold; // kept until the request ends (e.g. a reservation of disk)
 };
 
 struct ServerLimits
 {
     unsigned connections = 16;
+    unsigned connectionsPerPeer = 4;
     size_t headerBytes = 16 * 1024;
+    size_t headerLines = 100;
+    // From a connection's start, or the end of its last request, to the end of a request head.
+    std::chrono::milliseconds headDeadline = std::chrono::seconds(10);
     unsigned idleSeconds = 60;
     uint64_t bodyBytes = uint64_t(4) << 30;
-    size_t fieldBytes = 64 * 1024; // one text field of a form
+    uint64_t formBytes = 64 * 1024; // a whole body without file parts
+    size_t fieldBytes = 64 * 1024;  // one text field of a form
 };
 
-// An HTTP/1.1 server on one address and port, run by its own threads. Handlers run on those
-// threads, one call per request, after the body has been read: file parts stream to temporary
-// files, text fields are collected. Only peers on the local network, or this machine through
-// any of its addresses, are served.
+// An HTTP/1.1 server on one address and port, run by its own threads, one per connection.
+// Handlers run on those threads, one call per request, after the body has been read: file parts
+// stream to temporary files, text fields are collected. Only peers on the local network, or this
+// machine through any of its addresses, are served, each with a few connections at most.
 class HttpServer
 {
 public:
@@ -82,9 +106,12 @@ public:
     void setFallback(Handler handler);
     // Where file parts are written. Must exist.
     void setUploadFolder(std::filesystem::path folder);
-    // The largest body accepted, asked once per request from its method, path and peer (e.g.
-    // the free disk space for an upload); the smaller of it and the limits' bodyBytes holds.
-    void setBodyLimit(std::function<uint64_t(const ServerRequest&)> limit);
+    // Asked once per request from its head (method, path, peer, headers and query), before its
+    // body. Without it every request may send file parts up to the limits' bodyBytes.
+    void setAdmission(std::function<Admission(const ServerRequest&)> admission);
+
+    // A request handled in process as if it had arrived whole: admitted, then routed.
+    ServerReply respond(const ServerRequest& request) const;
 
     // Listens on the IPv4 or IPv6 address and port (0: one the kernel gives).
     fnd::Status start(const std::string& address, uint16_t port);

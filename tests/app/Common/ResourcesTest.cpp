@@ -294,8 +294,8 @@ TEST(WebRoot, PageUsesOnlyTheTransferRoutesAndItsOwnFiles)
         EXPECT_EQ(text.find("http://"), std::string::npos) << "no outside address";
         EXPECT_EQ(text.find("https://"), std::string::npos) << "no outside address";
     }
-    for (const char* route : {"\"/list?path=\"", "\"/create\"", "\"/delete\"", "\"/move\"",
-                              "\"/upload\"", "\"/download?path=\""})
+    for (const char* route : {"\"/pair\"", "\"/list?path=\"", "\"/create\"", "\"/delete\"",
+                              "\"/move\"", "\"/upload\"", "\"/download?id=\""})
         EXPECT_NE(script.find(route), std::string::npos) << route;
 }
 

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <regex>
 
 using ui::test::ControllerHarness;
@@ -123,6 +125,32 @@ TEST(Launch, LaterLaunchShowsTheTabsAndKeepsTheInstallTime)
     VxBaseViewController::showMainTabIfNeeded();
     s.ui.settle();
     EXPECT_EQ(s.tabs(), tabs);
+}
+
+TEST(Launch, TheWebRootIsAFolderOfOursNeverALinkedOne)
+{
+    namespace fs = std::filesystem;
+    Shell s;
+    const fs::path elsewhere = s.home.path / "elsewhere";
+    fs::create_directories(elsewhere / "css");
+    std::ofstream(elsewhere / "index.html") << "mine";
+    const fs::path root = fnd::Paths::documents() / "HqWebServer";
+    fs::create_directories(fnd::Paths::documents());
+    fs::create_directory_symlink(elsewhere, root);
+    s.app.unpackWebServerArchive();
+    EXPECT_EQ(fs::symlink_status(root).type(), fs::file_type::directory);
+    EXPECT_TRUE(fs::is_regular_file(root / "index.html"));
+    EXPECT_TRUE(fs::is_regular_file(root / "css" / "index.css"));
+    std::ifstream kept(elsewhere / "index.html");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+    EXPECT_FALSE(fs::exists(elsewhere / "css" / "index.css"));
+    // A link inside the web root is replaced too.
+    fs::remove_all(root / "css");
+    fs::create_directory_symlink(elsewhere / "css", root / "css");
+    s.app.unpackWebServerArchive();
+    EXPECT_EQ(fs::symlink_status(root / "css").type(), fs::file_type::directory);
+    EXPECT_FALSE(fs::exists(elsewhere / "css" / "index.css"));
+    EXPECT_TRUE(fs::exists(elsewhere));
 }
 
 TEST(Launch, FailedAudioSessionSkipsTheCategoryAndGoesOn)

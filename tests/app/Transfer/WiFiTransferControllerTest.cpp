@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 using ui::test::ControllerHarness;
 
@@ -55,13 +56,25 @@ TEST(WiFiTransferControllerTest, ServesWhileShownAndListsWhatArrives)
     EXPECT_EQ(url.rfind("http://127.0.0.1:80", 0), 0u) << url;
     EXPECT_EQ(p.text(p.page->addressLabel), url);
     EXPECT_EQ(p.page->titleView->titleLabel().text(), "WiFi Transfer");
+    // The browser pairs with the code shown under the address.
+    const std::string code = p.page->pairingCode();
+    EXPECT_TRUE(std::regex_match(code, std::regex("[0-9]{6}"))) << code;
+    EXPECT_EQ(p.text(p.page->codeLabel), "Code: " + code);
+    const std::string origin = url.substr(0, url.size() - 1);
+    const std::string form = "code=" + code;
+    auto paired = fake::curlRequest(url + "pair", &form, nullptr, {"Origin: " + origin});
+    std::smatch cookie;
+    ASSERT_TRUE(std::regex_search(paired.headers, cookie, std::regex("Set-Cookie: ([^;]+)")));
+    const std::vector<std::string> page = {"Origin: " + origin, "Cookie: " + cookie[1].str()};
 
     const std::string mp3 = (p.home.path / "tone.mp3").string();
     ASSERT_TRUE(fixtures::tone(mp3, 1, 44100, 2, {"-c:a", "libmp3lame"}));
     std::ifstream in(mp3, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_EQ(fake::curlUpload(url + "upload", {{"files[]", bytes, "My Song.mp3"}}).status, 200);
-    ASSERT_EQ(fake::curlUpload(url + "upload", {{"files[]", "text", "bad.mp3"}}).status, 415);
+    const std::vector<fake::CurlPart> song = {{"files[]", bytes, "My Song.mp3"}};
+    const std::vector<fake::CurlPart> text = {{"files[]", "text", "bad.mp3"}};
+    ASSERT_EQ(fake::curlRequest(url + "upload", nullptr, &song, page).status, 200);
+    ASSERT_EQ(fake::curlRequest(url + "upload", nullptr, &text, page).status, 415);
     p.ui.runClock(0.1);
     EXPECT_EQ(p.page->receivedNames(), std::vector<std::string>{"My Song.mp3"});
     EXPECT_NE(p.text(p.page->stateLabel).find("1"), std::string::npos);

@@ -13,6 +13,7 @@
 #include "support/TempHome.h"
 #include "support/media/MediaFixtures.h"
 #include "support/net/CurlRequest.h"
+#include "support/net/RawConnection.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,7 +23,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <set>
 
@@ -53,7 +56,8 @@ std::string encoded(const std::string& text)
     return out;
 }
 
-// A transfer server on loopback over a fresh home with the web root unpacked.
+// A transfer server on loopback over a fresh home with the web root unpacked, and a page
+// paired with it.
 struct Transfer
 {
     TempHome home;
@@ -62,8 +66,12 @@ struct Transfer
     std::vector<std::string> received;
     std::vector<std::string> failures;
     uint64_t freeBytes = 1ull << 40; // on the disk where uploads land
+    std::string cookie;              // the page's session, "name=value"
+    std::mutex probeMutex;
+    std::condition_variable probed;
+    int probes = 0; // how often the server asked for the free bytes
 
-    Transfer()
+    explicit Transfer(net::ServerLimits limits = {})
     {
         fs::create_directories(VxFilePathManager::documentsDir());
         auto& db = DbManager::shared();
@@ -76,25 +84,81 @@ struct Transfer
         song = readFile(mp3);
         server->received = [this](const std::string& n) { received.push_back(n); };
         server->failed = [this](const std::string& r) { failures.push_back(r); };
-        server->freeBytes = [this] { return freeBytes; };
+        server->freeBytes = [this] {
+            std::lock_guard lock(probeMutex);
+            ++probes;
+            probed.notify_all();
+            return freeBytes;
+        };
+        server->limits = limits;
         EXPECT_TRUE(server->start("127.0.0.1"));
+        cookie = pair(server->pairingCode());
+        EXPECT_FALSE(cookie.empty());
     }
-    std::string url(const std::string& path) const
+    ~Transfer()
     {
-        return "http://127.0.0.1:" + std::to_string(server->port()) + path;
+        // What the handlers posted is delivered within this test.
+        server->stop();
+        fnd::RunLoop::main().pump();
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(server->port()); }
+    std::string origin() const { return "http://" + host(); }
+    std::string url(const std::string& path) const { return origin() + path; }
+    // The headers the paired page sends.
+    std::vector<std::string> page() const { return {"Origin: " + origin(), "Cookie: " + cookie}; }
+    // Waits until the server has asked for the free bytes `count` times in all.
+    bool waitForProbes(int count)
+    {
+        std::unique_lock lock(probeMutex);
+        return probed.wait_for(lock, std::chrono::seconds(30), [&] { return probes >= count; });
+    }
+    // The session cookie the code gives, empty when it is refused.
+    std::string pair(const std::string& code) const
+    {
+        const std::string form = "code=" + code;
+        auto r = fake::curlRequest(url("/pair"), &form, nullptr, {"Origin: " + origin()});
+        std::smatch m;
+        if (r.status != 200 ||
+            !std::regex_search(r.headers, m, std::regex("Set-Cookie: ([^;\r]+)")))
+            return {};
+        return m[1];
+    }
+    fake::CurlReply get(const std::string& path) const
+    {
+        return fake::curlRequest(url(path), nullptr, nullptr, page());
     }
     fake::CurlReply upload(const std::string& name, const std::string& bytes,
                            const std::string& folder = "/")
     {
-        return fake::curlUpload(url("/upload"), {{"path", folder, ""}, {"files[]", bytes, name}});
+        const std::vector<CurlPart> parts = {{"path", folder, ""}, {"files[]", bytes, name}};
+        return fake::curlRequest(url("/upload"), nullptr, &parts, page());
     }
     fake::CurlReply post(const std::string& route, const std::string& form)
     {
-        return fake::curlPost(url(route), form);
+        return fake::curlRequest(url(route), &form, nullptr, page());
+    }
+    // A request as the paired page sends it, for the server in process.
+    net::ServerRequest pageRequest(const std::string& method, const std::string& path) const
+    {
+        net::ServerRequest r;
+        r.method = method;
+        r.path = path;
+        r.peer = "127.0.0.1";
+        r.headers = {{"host", host()}, {"origin", origin()}, {"cookie", cookie}};
+        return r;
+    }
+    // The id of the listed file of that name.
+    std::string idOf(const std::string& folder, const std::string& name)
+    {
+        for (const auto& entry : list(folder))
+            if (entry["name"] == name && entry.contains("id"))
+                return std::to_string(entry["id"].get<int64_t>());
+        ADD_FAILURE() << name << " is not listed in " << folder;
+        return {};
     }
     nlohmann::json list(const std::string& folder)
     {
-        auto r = fake::curlGet(url("/list?path=" + encoded(folder)));
+        auto r = get("/list?path=" + encoded(folder));
         EXPECT_EQ(r.status, 200) << r.body;
         return nlohmann::json::parse(r.body, nullptr, false);
     }
@@ -125,6 +189,297 @@ struct Transfer
 };
 
 } // namespace
+
+TEST(WiFiTransferServerTest, OnlyAPairedPageReachesTheLibrary)
+{
+    Transfer t;
+    const std::string form = "path=%2FA%2F";
+    const std::vector<CurlPart> parts = {{"files[]", t.song, "a.mp3"}};
+    auto ask = [&](const std::string& path, bool post, const std::vector<std::string>& headers) {
+        const bool upload = path == "/upload";
+        return fake::curlRequest(t.url(path), post && !upload ? &form : nullptr,
+                                 upload ? &parts : nullptr, headers)
+            .status;
+    };
+    const std::vector<std::pair<std::string, bool>> routes = {
+        {"/list?path=%2F", false}, {"/download?id=1", false}, {"/create", true},
+        {"/delete", true},         {"/move", true},           {"/upload", true}};
+    for (const auto& [path, post] : routes) {
+        EXPECT_EQ(ask(path, post, {"Origin: " + t.origin()}), 403) << path << " without a session";
+        EXPECT_EQ(ask(path, post, {"Origin: " + t.origin(), "Cookie: tembrix_session=0123"}), 403)
+            << path << " with a made-up session";
+    }
+    EXPECT_TRUE(t.rows().empty());
+    EXPECT_TRUE(t.documents().empty());
+    // The page itself needs no session.
+    EXPECT_EQ(fake::curlGet(t.url("/")).status, 200);
+
+    // The code gives a cookie that scripts cannot read and other sites cannot send.
+    EXPECT_TRUE(t.pair("000000x").empty());
+    const std::string form2 = "code=" + t.server->pairingCode();
+    auto paired = fake::curlRequest(t.url("/pair"), &form2, nullptr, {"Origin: " + t.origin()});
+    EXPECT_EQ(paired.status, 200);
+    EXPECT_TRUE(
+        std::regex_search(paired.headers, std::regex("Set-Cookie: tembrix_session=[0-9a-f]{32}; "
+                                                     "Path=/; HttpOnly; SameSite=Strict")))
+        << paired.headers;
+    EXPECT_EQ(t.post("/create", form).status, 200);
+
+    // A new start forgets every session.
+    t.server->stop();
+    ASSERT_TRUE(t.server->start("127.0.0.1"));
+    EXPECT_EQ(t.get("/list?path=%2F").status, 403);
+    t.cookie = t.pair(t.server->pairingCode());
+    EXPECT_EQ(t.get("/list?path=%2F").status, 200);
+}
+
+TEST(WiFiTransferServerTest, RefusesForeignHostsAndChangesFromOtherOrigins)
+{
+    Transfer t;
+    struct Case
+    {
+        const char* what;
+        std::string method, path, host, origin, referer;
+        bool served;
+    };
+    const std::string own = t.origin();
+    const std::vector<Case> cases = {
+        {"the page's read", "GET", "/list", t.host(), "", "", true},
+        {"a read through another name", "GET", "/list", "evil.example:80", "", "", false},
+        {"the page through another name", "GET", "/", "evil.example:80", "", "", false},
+        {"a read through the port alone", "GET", "/list", "127.0.0.1", "", "", false},
+        {"the page's change", "POST", "/create", t.host(), own, "", true},
+        {"a change with the page as referrer", "POST", "/create", t.host(), "", own + "/", true},
+        {"a change from another site", "POST", "/create", t.host(), "http://evil.example", "",
+         false},
+        {"a change from no origin", "POST", "/create", t.host(), "null", own + "/", false},
+        {"a change from another referrer", "POST", "/create", t.host(), "", "http://evil.example/",
+         false},
+        {"a change from a lookalike referrer", "POST", "/create", t.host(), "",
+         own + ".evil.example/", false},
+        {"a change that names no origin", "POST", "/create", t.host(), "", "", false},
+        {"a change by GET", "GET", "/create", t.host(), own, "", false},
+    };
+    int folder = 0;
+    for (const auto& c : cases) {
+        auto r = t.pageRequest(c.method, c.path);
+        r.headers["host"] = c.host;
+        r.headers.erase("origin");
+        if (!c.origin.empty()) r.headers["origin"] = c.origin;
+        if (!c.referer.empty()) r.headers["referer"] = c.referer;
+        const std::string path = "/F" + std::to_string(++folder) + "/";
+        (c.method == "GET" ? r.query : r.form)["path"] = c.path == "/list" ? "/" : path;
+        const auto reply = t.server->respond(r);
+        EXPECT_EQ(reply.status == 200, c.served) << c.what << ": " << reply.status;
+    }
+    EXPECT_EQ(t.rows().size(), 2u) << "only the page's own changes made folders";
+    // Over HTTP alike.
+    EXPECT_EQ(fake::curlRequest(t.url("/list"), nullptr, nullptr,
+                                {"Host: evil.example", "Cookie: " + t.cookie})
+                  .status,
+              403);
+    const std::string form = "path=%2FX%2F";
+    EXPECT_EQ(fake::curlRequest(t.url("/create"), &form, nullptr,
+                                {"Origin: http://evil.example", "Cookie: " + t.cookie})
+                  .status,
+              403);
+}
+
+TEST(WiFiTransferServerTest, WrongCodesShutAPeerOutButNotTheOthers)
+{
+    Transfer t;
+    auto pair = [&](const std::string& peer, const std::string& code) {
+        auto r = t.pageRequest("POST", "/pair");
+        r.headers.erase("cookie");
+        r.peer = peer;
+        r.form["code"] = code;
+        return t.server->respond(r);
+    };
+    const std::string code = t.server->pairingCode();
+    ASSERT_EQ(code.size(), 6u);
+    const std::string wrong = code == "000000" ? "111111" : "000000";
+    for (int i = 0; i < WiFiTransferServer::pairingAttempts; ++i)
+        EXPECT_EQ(pair("192.168.1.9", wrong).status, 403);
+    EXPECT_EQ(pair("192.168.1.9", code).status, 429) << "the right code, too late";
+    auto other = pair("192.168.1.10", code);
+    EXPECT_EQ(other.status, 200);
+    EXPECT_FALSE(other.headers.empty());
+}
+
+TEST(WiFiTransferServerTest, FormsAreSmallAndOnlyUploadsCarryFiles)
+{
+    Transfer t;
+    EXPECT_EQ(t.post("/create", "path=%2FA%2F&pad=" + std::string(100 * 1024, 'x')).status, 413);
+    const std::vector<CurlPart> parts = {{"path", "/B/", ""}, {"files[]", t.song, "a.mp3"}};
+    auto withFile = fake::curlRequest(t.url("/create"), nullptr, &parts, t.page());
+    EXPECT_EQ(withFile.status, 400) << withFile.body;
+    EXPECT_TRUE(t.rows().empty());
+    EXPECT_TRUE(fs::is_empty(fnd::Paths::tmp()));
+    // An upload must say how large it is.
+    const std::vector<CurlPart> upload = {{"files[]", t.song, "a.mp3"}};
+    auto headers = t.page();
+    headers.push_back("Transfer-Encoding: chunked");
+    EXPECT_EQ(fake::curlRequest(t.url("/upload"), nullptr, &upload, headers).status, 411);
+    EXPECT_TRUE(t.documents().empty());
+}
+
+TEST(WiFiTransferServerTest, UploadsInProgressHoldTheDiskTheyDeclared)
+{
+    Transfer t;
+    // Room for one song beside the margin, not for two.
+    t.freeBytes = WiFiTransferServer::diskMargin + t.song.size() * 3 / 2;
+    const int probes = t.probes;
+    fake::RawConnection first(t.server->port());
+    const std::string body = "--part-boundary\r\nContent-Disposition: form-data; name=\"files[]\"; "
+                             "filename=\"first.mp3\"\r\n\r\n" +
+                             t.song + "\r\n--part-boundary--\r\n";
+    ASSERT_TRUE(first.send("POST /upload HTTP/1.1\r\nHost: " + t.host() +
+                           "\r\nOrigin: " + t.origin() + "\r\nCookie: " + t.cookie +
+                           "\r\nConnection: close\r\nContent-Type: multipart/form-data; "
+                           "boundary=part-boundary\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 2000)));
+    // Once the first upload is admitted, the second does not fit.
+    ASSERT_TRUE(t.waitForProbes(probes + 1));
+    EXPECT_EQ(t.upload("second.mp3", t.song).status, 413);
+    ASSERT_TRUE(first.send(body.substr(2000)));
+    auto reply = first.untilClosed();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->rfind("HTTP/1.1 200", 0), 0u) << reply->substr(reply->rfind("\n"));
+    EXPECT_EQ(t.documents(), (std::set<std::string>{"first.mp3"}));
+    // Stored, it is the disk's business: the probe tells.
+    t.freeBytes -= t.song.size();
+    EXPECT_EQ(t.upload("second.mp3", t.song).status, 413);
+    t.freeBytes += t.song.size();
+    EXPECT_EQ(t.upload("second.mp3", t.song).status, 200);
+}
+
+TEST(WiFiTransferServerTest, SameTitledItemsAreEachTheirOwn)
+{
+    Transfer t;
+    // Two items of one title, as the library's importers make them, each with a row "/Song".
+    std::vector<std::string> ids;
+    for (const char* name : {"Song.mp3", "Song.m4a"}) {
+        const std::string path = Transfer::documentPath(name);
+        std::ofstream(path, std::ios::binary) << t.song << name;
+        auto item = VxFileModel::makeFromFile(path, "Song", VxDataSource::dsImport);
+        ASSERT_TRUE(item);
+        item->index = 1000 + int64_t(ids.size());
+        ASSERT_TRUE(VxCacheManager::shared().saveItem(item, VxCacheManager::libraryArchivePath()));
+        ASSERT_TRUE(DbManager::shared().insertFileModel(*item));
+        ids.push_back(std::to_string(*item->index));
+    }
+    auto listing = t.list("/");
+    ASSERT_EQ(listing.size(), 2u);
+    EXPECT_NE(listing[0]["id"], listing[1]["id"]);
+    EXPECT_EQ(t.get("/download?id=" + ids[0]).body == t.song + "Song.mp3", true);
+    EXPECT_EQ(t.get("/download?id=" + ids[1]).body == t.song + "Song.m4a", true);
+
+    // A folder that holds both moves with each one's own name.
+    auto& db = DbManager::shared();
+    ASSERT_EQ(t.post("/create", "path=%2FF%2F").status, 200);
+    {
+        auto lock = db.db->serialise();
+        for (const auto& id : ids)
+            ASSERT_TRUE(db.dbOperator->updateFolderPathById(
+                *db.db, id == ids[0] ? "Song.mp3" : "Song.m4a", "/F/Song", std::stoll(id)));
+    }
+    EXPECT_EQ(t.post("/move", "oldPath=%2FF%2F&newPath=%2FG%2F").status, 200);
+    EXPECT_EQ(t.idOf("/G/", "Song.mp3"), ids[0]);
+    EXPECT_EQ(t.idOf("/G/", "Song.m4a"), ids[1]);
+
+    // Renamed and deleted, each alone.
+    EXPECT_EQ(t.post("/move", "id=" + ids[1] + "&newPath=%2FG%2FOther").status, 200);
+    EXPECT_EQ(t.idOf("/G/", "Song.mp3"), ids[0]);
+    EXPECT_EQ(t.idOf("/G/", "Other.m4a"), ids[1]);
+    EXPECT_EQ(t.post("/delete", "id=" + ids[0]).status, 200);
+    auto left = t.library();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->index, 1001);
+    EXPECT_EQ(left[0]->title, "Other");
+    auto rows = t.rows();
+    EXPECT_EQ(rows.size(), 2u) << "the folder and the other item";
+    EXPECT_EQ(t.get("/download?id=" + ids[1]).body == t.song + "Song.m4a", true);
+}
+
+TEST(WiFiTransferServerTest, EveryLibraryItemIsListedWhateverBroughtItIn)
+{
+    Transfer t;
+    // Imported from the Files or Photos rows: a library item without a row.
+    const std::string path = Transfer::documentPath("Picked.mp3");
+    std::ofstream(path, std::ios::binary) << t.song;
+    auto item = VxFileModel::makeFromFile(path, "Picked", VxDataSource::dsImport);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(VxCacheManager::shared().saveItem(item, VxCacheManager::libraryArchivePath()));
+    ASSERT_TRUE(t.rows().empty());
+    const std::string id = std::to_string(t.library()[0]->index.value_or(0));
+
+    auto listing = t.list("/");
+    ASSERT_EQ(listing.size(), 1u);
+    EXPECT_EQ(std::to_string(listing[0]["id"].get<int64_t>()), id);
+    EXPECT_EQ(listing[0]["name"], "Picked.mp3");
+    EXPECT_EQ(listing[0]["size"], t.song.size());
+    EXPECT_EQ(t.get("/download?id=" + id).body, t.song);
+    ASSERT_EQ(t.post("/create", "path=%2FF%2F").status, 200);
+    ASSERT_EQ(t.post("/move", "id=" + id + "&newPath=%2FF%2FKept").status, 200);
+    EXPECT_TRUE(t.list("/").size() == 1u && t.list("/")[0]["path"] == "/F/");
+    EXPECT_EQ(t.idOf("/F/", "Kept.mp3"), id);
+    EXPECT_EQ(t.library()[0]->title, "Kept");
+    EXPECT_EQ(t.post("/delete", "id=" + id).status, 200);
+    EXPECT_TRUE(t.library().empty());
+    EXPECT_TRUE(fs::exists(path)) << "the media file stays";
+}
+
+TEST(WiFiTransferServerTest, DeletingAFolderOfAFreshHomeSucceeds)
+{
+    Transfer t;
+    ASSERT_FALSE(fs::exists(VxCacheManager::libraryArchivePath()));
+    ASSERT_EQ(t.post("/create", "path=%2FEmpty%2F").status, 200);
+    EXPECT_EQ(t.post("/delete", "path=%2FEmpty%2F").status, 200);
+    EXPECT_TRUE(t.rows().empty());
+}
+
+TEST(WiFiTransferServerTest, AnUploadKeepsEachOfItsFiles)
+{
+    Transfer t;
+    auto send = [&](const std::vector<CurlPart>& parts) {
+        return fake::curlRequest(t.url("/upload"), nullptr, &parts, t.page());
+    };
+    EXPECT_EQ(send({{"files[]", t.song, "One.mp3"}, {"files[]", t.song, "Two.mp3"}}).status, 200);
+    EXPECT_EQ(t.documents(), (std::set<std::string>{"One.mp3", "Two.mp3"}));
+    auto mixed = send({{"files[]", t.song, "Three.mp3"}, {"files[]", "no sound", "bad.mp3"}});
+    EXPECT_EQ(mixed.status, 415);
+    EXPECT_NE(mixed.body.find("bad.mp3"), std::string::npos) << mixed.body;
+    EXPECT_EQ(mixed.body.find("Three"), std::string::npos) << mixed.body;
+    EXPECT_EQ(t.documents(), (std::set<std::string>{"One.mp3", "Two.mp3", "Three.mp3"}));
+    EXPECT_EQ(t.library().size(), 3u);
+    EXPECT_TRUE(fs::is_empty(fnd::Paths::tmp()));
+}
+
+TEST(WiFiTransferServerTest, FollowsNoLinkToServeAFile)
+{
+    Transfer t;
+    ASSERT_EQ(t.upload("My Song.mp3", t.song).status, 200);
+    const std::string id = t.idOf("/", "My Song.mp3");
+    const fs::path file = Transfer::documentPath("My Song.mp3");
+    fs::remove(file);
+    fs::create_symlink(Transfer::documentPath("Tembrix.db"), file);
+    EXPECT_EQ(t.get("/download?id=" + id).status, 404);
+
+    // The web root, or a folder in it, replaced by a link to elsewhere.
+    const fs::path elsewhere = t.home.path / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "secret.txt") << "secret";
+    std::ofstream(elsewhere / "index.html") << "secret";
+    const fs::path root = fs::path(VxFilePathManager::documentsDir()) / "HqWebServer";
+    fs::remove_all(root / "js");
+    fs::create_directory_symlink(elsewhere, root / "js");
+    EXPECT_EQ(fake::curlGet(t.url("/js/secret.txt")).status, 404);
+    EXPECT_EQ(fake::curlGet(t.url("/index.html")).status, 200);
+    fs::remove_all(root);
+    fs::create_directory_symlink(elsewhere, root);
+    for (const char* path : {"/", "/index.html", "/secret.txt"})
+        EXPECT_EQ(fake::curlGet(t.url(path)).status, 404) << path;
+}
 
 TEST(WiFiTransferServerTest, ServesTheWebRootAndNothingOutsideIt)
 {
@@ -168,7 +523,7 @@ TEST(WiFiTransferServerTest, AnUploadBecomesALibraryItemWithItsRow)
     ASSERT_EQ(listing.size(), 1u);
     EXPECT_EQ(listing[0]["path"], "/My Song");
     EXPECT_EQ(listing[0]["name"], "My Song.mp3");
-    auto download = fake::curlGet(t.url("/download?path=" + encoded("/My Song")));
+    auto download = t.get("/download?id=" + t.idOf("/", "My Song.mp3"));
     EXPECT_EQ(download.status, 200);
     EXPECT_EQ(download.body, t.song);
     EXPECT_NE(download.headers.find("filename*=UTF-8''My%20Song.mp3"), std::string::npos);
@@ -202,7 +557,10 @@ TEST(WiFiTransferServerTest, FoldersHoldUploadsAndMoveAndDeleteWithTheirContent)
     EXPECT_EQ(demos[0]["path"], "/Demos/My Song");
 
     // Renaming a file renames its library item; a folder moves with what it holds.
-    EXPECT_EQ(t.post("/move", "oldPath=%2FDemos%2FMy%20Song&newPath=%2FDemos%2FTake%20two.mp3").status, 200);
+    EXPECT_EQ(t.post("/move", "id=" + t.idOf("/Demos/", "My Song.mp3") +
+                                  "&newPath=%2FDemos%2FTake%20two.mp3")
+                  .status,
+              200);
     EXPECT_EQ(t.post("/move", "oldPath=%2FDemos%2F&newPath=%2FTakes%2F").status, 200);
     EXPECT_EQ(t.list("/Takes/")[0]["path"], "/Takes/Take two");
     EXPECT_EQ(t.list("/Takes/")[0]["name"], "Take two.mp3");
@@ -211,7 +569,9 @@ TEST(WiFiTransferServerTest, FoldersHoldUploadsAndMoveAndDeleteWithTheirContent)
         titles.insert(item->title.value_or(""));
     EXPECT_EQ(titles, (std::set<std::string>{"Take two", "Other"}));
     EXPECT_EQ(t.post("/move", "oldPath=%2FTakes%2F&newPath=%2FTakes%2FIn%2F").status, 400);
-    EXPECT_EQ(t.post("/move", "oldPath=%2FOther&newPath=%2FTakes%2FTake%20two").status, 409);
+    EXPECT_EQ(
+        t.post("/move", "id=" + t.idOf("/", "Other.mp3") + "&newPath=%2FTakes%2FTake%20two").status,
+        409);
 
     // Deleting the folder removes its rows and items and keeps the media files.
     EXPECT_EQ(t.post("/delete", "path=%2FTakes%2F").status, 200);
@@ -231,10 +591,16 @@ TEST(WiFiTransferServerTest, HostileRequestsChangeNothing)
         long status;
     };
     const std::vector<Case> refused = {
-        {"/create", "path=%2Fa%5Cb%2F", 400},  {"/create", "path=%2F..%2F", 400},
-        {"/create", "path=%2F.%2F", 400},      {"/create", "path=%2Fa%01b%2F", 400},
-        {"/create", "path=%2F", 400},          {"/move", "oldPath=%2Fx&newPath=%2F..", 400},
-        {"/delete", "path=%2F", 400},          {"/move", "oldPath=%2Fx&newPath=%2Fy", 404},
+        {"/create", "path=%2Fa%5Cb%2F", 400},
+        {"/create", "path=%2F..%2F", 400},
+        {"/create", "path=%2F.%2F", 400},
+        {"/create", "path=%2Fa%01b%2F", 400},
+        {"/create", "path=%2F", 400},
+        {"/move", "oldPath=%2Fx&newPath=%2F..", 400},
+        {"/delete", "path=%2F", 400},
+        {"/move", "id=999&newPath=%2Fy", 404},
+        {"/delete", "id=-1", 400},
+        {"/move", "oldPath=%2Fx&newPath=%2Fy", 400},
     };
     for (const auto& c : refused) {
         auto r = t.post(c.route, c.form);
@@ -259,8 +625,8 @@ TEST(WiFiTransferServerTest, HostileRequestsChangeNothing)
     EXPECT_EQ(t.documents(), (std::set<std::string>{"x.mp3"}));
     EXPECT_TRUE(fs::is_empty(fnd::Paths::tmp()));
 
-    for (const char* path : {"/../../etc/passwd", "/", "/x.mp3", "/nothing"})
-        EXPECT_EQ(fake::curlGet(t.url("/download?path=" + encoded(path))).status, 404) << path;
+    for (const char* id : {"0", "-1", "999", "x", "1e3", "%2Fx.mp3"})
+        EXPECT_EQ(t.get(std::string("/download?id=") + id).status, 404) << id;
     // A row whose file lies outside Documents is not served.
     VxFolderModel row;
     row.id = 1;
@@ -271,7 +637,7 @@ TEST(WiFiTransferServerTest, HostileRequestsChangeNothing)
     ASSERT_TRUE(db.db->open());
     ASSERT_TRUE(db.dbOperator->insertFolderModel(*db.db, row));
     db.db->close();
-    EXPECT_EQ(fake::curlGet(t.url("/download?path=%2Fpasswd")).status, 404);
+    EXPECT_EQ(t.get("/download?id=1").status, 404);
     fnd::RunLoop::main().runUntil([&] { return !t.failures.empty(); }, 5);
     EXPECT_FALSE(t.failures.empty());
 }
@@ -288,7 +654,9 @@ TEST(WiFiTransferServerTest, ACutOffUploadLeavesNothingAndStopEndsTheServer)
     const std::string body = "--b\r\nContent-Disposition: form-data; name=\"files[]\"; "
                              "filename=\"cut.mp3\"\r\n\r\n" +
                              t.song.substr(0, t.song.size() / 2);
-    const std::string head = "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+    const std::string head = "POST /upload HTTP/1.1\r\nHost: " + t.host() +
+                             "\r\nOrigin: " + t.origin() + "\r\nCookie: " + t.cookie +
+                             "\r\nContent-Type: multipart/form-data; "
                              "boundary=b\r\nContent-Length: " +
                              std::to_string(body.size() + 1000) + "\r\n\r\n";
     ASSERT_GT(write(fd, head.data(), head.size()), 0);

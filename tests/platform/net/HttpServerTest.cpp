@@ -1,11 +1,13 @@
 #include "net/HttpServer.h"
 
 #include "support/net/CurlRequest.h"
+#include "support/net/RawConnection.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@ namespace fs = std::filesystem;
 using net::HttpServer;
 using net::ServerReply;
 using net::ServerRequest;
+using Raw = fake::RawConnection;
 
 namespace {
 
@@ -37,16 +40,22 @@ struct Served
     HttpServer server;
     std::mutex mutex;
     ServerRequest seen;
+    int calls = 0;
     std::string firstFileBytes;
-    uint64_t limit = 1 << 20;
+    uint64_t limit = 1 << 20; // 0: no file parts
 
-    Served()
+    explicit Served(net::ServerLimits limits = {}) : server(limits)
     {
         server.setUploadFolder(uploads.path);
-        server.setBodyLimit([this](const ServerRequest&) { return limit; });
+        server.setAdmission([this](const ServerRequest&) {
+            net::Admission a;
+            a.fileBytes = limit;
+            return a;
+        });
         server.route("POST", "/echo", [this](const ServerRequest& r) {
             std::lock_guard lock(mutex);
             seen = r;
+            ++calls;
             if (!r.files.empty()) {
                 std::ifstream in(r.files[0].temporaryPath, std::ios::binary);
                 firstFileBytes.assign(std::istreambuf_iterator<char>(in), {});
@@ -166,4 +175,131 @@ TEST(HttpServerTest, StopClosesTheListeningSocket)
     HttpServer a, b;
     ASSERT_TRUE(a.start("127.0.0.1", 0));
     EXPECT_FALSE(b.start("127.0.0.1", a.port()));
+}
+
+TEST(HttpServerTest, HoldsRequestsWithoutFilePartsToTheFormLimitAndTheHeadToItsLines)
+{
+    net::ServerLimits limits;
+    limits.formBytes = 1024;
+    limits.headerLines = 20;
+    Served s(limits);
+    s.limit = 0;
+    const std::vector<fake::CurlPart> file = {{"path", "/", ""}, {"files[]", "bytes", "a.mp3"}};
+    std::vector<std::string> manyLines, fewLines;
+    for (int i = 0; i < 30; ++i)
+        manyLines.push_back("X-Line-" + std::to_string(i) + ": x");
+    fewLines.assign(manyLines.begin(), manyLines.begin() + 5);
+    const std::string small = "a=" + std::string(500, 'x');
+    const std::string large = "a=" + std::string(2000, 'x');
+    struct Case
+    {
+        const char* what;
+        fake::CurlReply reply;
+        long status;
+    };
+    const std::vector<Case> cases = {
+        {"a small form", fake::curlPost(s.url("/echo"), small), 200},
+        {"a form past the limit", fake::curlPost(s.url("/echo"), large), 413},
+        {"a file part", fake::curlUpload(s.url("/echo"), file), 400},
+        {"a few header lines", fake::curlRequest(s.url("/echo"), &small, nullptr, fewLines), 200},
+        {"too many header lines", fake::curlRequest(s.url("/echo"), &small, nullptr, manyLines),
+         431},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.reply.status, c.status) << c.what;
+    EXPECT_EQ(s.calls, 2) << "a refused request reaches no handler";
+    EXPECT_EQ(s.uploads.count(), 0u);
+    // In process alike.
+    ServerRequest request;
+    request.method = "POST";
+    request.path = "/echo";
+    request.files.push_back({"files[]", "a.mp3", "", s.uploads.path / "a", 5});
+    EXPECT_EQ(s.server.respond(request).status, 400);
+    request.files.clear();
+    EXPECT_EQ(s.server.respond(request).status, 200);
+}
+
+TEST(HttpServerTest, CutsAHeadThatComesTooSlowlyAndServesOthersMeanwhile)
+{
+    net::ServerLimits limits;
+    limits.connectionsPerPeer = 2;
+    limits.headDeadline = std::chrono::seconds(1); // long enough for a whole head at once
+    Served s(limits);
+    // Two slow peers' connections are held; their heads never end.
+    Raw slow1(s.server.port()), slow2(s.server.port());
+    ASSERT_TRUE(slow1.connected && slow2.connected);
+    ASSERT_TRUE(slow1.send("GET /echo HTTP/1.1\r\nHost: x\r\n"));
+    ASSERT_TRUE(slow2.send("GET /echo HTTP/1.1\r\nHost: x\r\nX-One: 1\r\n"));
+    // A third connection of the same peer is closed unanswered.
+    Raw third(s.server.port());
+    third.send("GET /echo HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(third.untilClosed(), std::string());
+    // Another peer is served.
+    Raw other(s.server.port(), "127.0.0.2");
+    ASSERT_TRUE(other.connected);
+    ASSERT_TRUE(other.send("GET /echo HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    auto reply = other.untilClosed();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->rfind("HTTP/1.1 200", 0), 0u) << *reply;
+    // The slow heads are cut by their deadline, well before the idle time-out.
+    ASSERT_TRUE(slow2.send("X-Two: 2\r\n"));
+    EXPECT_EQ(slow1.untilClosed(), std::string());
+    EXPECT_EQ(slow2.untilClosed(), std::string());
+}
+
+TEST(HttpServerTest, AnswersAHalfClosedRequestAndEndsACutBodyAtOnce)
+{
+    Served s; // an idle time-out of a minute, longer than the wait for each connection
+    const std::string part = "--part-boundary\r\nContent-Disposition: form-data; name=\"files[]\"; "
+                             "filename=\"cut.mp3\"\r\n\r\n" +
+                             std::string(20000, 'x');
+    const std::string cutBody =
+        "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; "
+        "boundary=part-boundary\r\nContent-Length: " +
+        std::to_string(part.size() + 1000) + "\r\n\r\n" + part;
+    const std::string form = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                             "application/x-www-form-urlencoded\r\nContent-Length: ";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool answered;
+    };
+    const std::vector<Case> cases = {
+        {"a whole GET", "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n", true},
+        {"a whole form", form + "3\r\n\r\na=b", true},
+        {"a cut form", form + "30\r\n\r\na=b", false},
+        {"a cut upload", cutBody, false},
+        {"a cut head", "GET /echo HTTP/1.1\r\nHost: x\r\n", false},
+    };
+    // Each a few times, as the end of a peer's data can be missed now and then.
+    for (int round = 0; round < 4; ++round)
+        for (const auto& c : cases) {
+            Raw peer(s.server.port());
+            ASSERT_TRUE(peer.send(c.bytes));
+            peer.halfClose();
+            auto reply = peer.untilClosed();
+            ASSERT_TRUE(reply) << c.what << " is held open";
+            EXPECT_EQ(reply->rfind("HTTP/1.1 200", 0) == 0, c.answered) << c.what << ": " << *reply;
+        }
+    EXPECT_EQ(s.calls, 4) << "only the whole forms reach the handler";
+    EXPECT_EQ(s.uploads.count(), 0u);
+}
+
+TEST(HttpServerTest, ServesAFileOnlyUnderItsOwnName)
+{
+    Folder folder;
+    const fs::path real = folder.path / "real.txt";
+    std::ofstream(real) << "secret";
+    const fs::path link = folder.path / "link.txt";
+    fs::create_symlink(real, link);
+    HttpServer server;
+    server.route("GET", "/real",
+                 [&](const ServerRequest&) { return ServerReply::ofFile(real, "text/plain"); });
+    server.route("GET", "/link",
+                 [&](const ServerRequest&) { return ServerReply::ofFile(link, "text/plain"); });
+    ASSERT_TRUE(server.start("127.0.0.1", 0));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
+    EXPECT_EQ(fake::curlGet(url + "/real").body, "secret");
+    EXPECT_EQ(fake::curlGet(url + "/link").status, 404);
 }

@@ -1,12 +1,15 @@
 // The WiFi transfer page. It talks to the app's transfer server:
-//   GET  /list?path=P            JSON array of {"path", "name", "size"}; a folder's path ends in "/"
+//   POST /pair     code=C        the code shown in the app; sets the session cookie
+//   GET  /list?path=P            JSON array of {"path", "name", "size"} and, for a file, "id";
+//                                a folder's path ends in "/"
 //   POST /create   path=P        make the folder P
-//   POST /delete   path=P        remove the file or folder P
-//   POST /move     oldPath=A&newPath=B
+//   POST /delete   id=N | path=P remove the file N or the folder P
+//   POST /move     id=N&newPath=B | oldPath=A&newPath=B (A and B folders)
 //   POST /upload   multipart: "path" (the folder) and "files[]" (one file per request)
-//   GET  /download?path=P        the file's bytes
-// Form posts are application/x-www-form-urlencoded. A reply that is not 2xx carries its reason
-// as text, which the page shows.
+//   GET  /download?id=N          the file's bytes
+// Every route but the page's own files answers 403 until the page has paired. Form posts are
+// application/x-www-form-urlencoded. A reply that is not 2xx carries its reason as text, which
+// the page shows.
 (function () {
   "use strict";
 
@@ -19,7 +22,8 @@
       download: "Download", rename: "Rename", remove: "Delete",
       folderName: "Name of the new folder:", newName: "New name:",
       confirmDelete: "Delete \u201c%s\u201d?", uploading: "Uploading %s\u2026",
-      uploaded: "%n file(s) uploaded.", failed: "Failed: %s", badName: "Names cannot contain \u201c/\u201d."
+      uploaded: "%n file(s) uploaded.", failed: "Failed: %s", badName: "Names cannot contain \u201c/\u201d.",
+      codePrompt: "Enter the code shown in Tembrix under the address:", pair: "Connect"
     },
     zh: {
       title: "Tembrix WiFi 传输",
@@ -29,7 +33,8 @@
       download: "下载", rename: "重命名", remove: "删除",
       folderName: "新文件夹名称：", newName: "新名称：",
       confirmDelete: "确定删除“%s”？", uploading: "正在上传 %s…",
-      uploaded: "已上传 %n 个文件。", failed: "失败：%s", badName: "名称不能包含“/”。"
+      uploaded: "已上传 %n 个文件。", failed: "失败：%s", badName: "名称不能包含“/”。",
+      codePrompt: "请输入 Tembrix 中地址下方显示的配对码：", pair: "连接"
     }
   };
   var t = /^zh/i.test(navigator.language || "") ? texts.zh : texts.en;
@@ -60,8 +65,12 @@
         xhr.upload.onprogress = function (e) { if (e.lengthComputable) onProgress(e.loaded / e.total); };
       }
       xhr.onload = function () {
-        if (xhr.status >= 200 && xhr.status < 300) resolve(xhr.responseText);
-        else reject(new Error(xhr.responseText || (xhr.status + " " + xhr.statusText)));
+        if (xhr.status >= 200 && xhr.status < 300) return resolve(xhr.responseText);
+        var error = new Error(xhr.responseText || (xhr.status + " " + xhr.statusText));
+        // Not paired yet, or the app was opened again with a new code: the code form says so.
+        error.needsCode = xhr.status === 403 && url !== "/pair";
+        if (error.needsCode) askCode();
+        reject(error);
       };
       xhr.onerror = function () { reject(new Error(xhr.statusText || "network error")); };
       if (typeof body === "string") xhr.setRequestHeader("Content-Type", "application/x-www-form-urlencoded");
@@ -73,7 +82,27 @@
     return request("POST", route, new URLSearchParams(fields).toString());
   }
 
-  function fail(error) { say(t.failed.replace("%s", error.message), true); }
+  function fail(error) {
+    if (error.needsCode) say("");
+    else say(t.failed.replace("%s", error.message), true);
+  }
+
+  function askCode() {
+    $("pair-form").hidden = false;
+    $("code-input").focus();
+  }
+
+  function pair(event) {
+    event.preventDefault();
+    var code = $("code-input").value.trim();
+    if (!code) return;
+    post("/pair", { code: code }).then(function () {
+      $("pair-form").hidden = true;
+      $("code-input").value = "";
+      say("");
+      return reload();
+    }).catch(fail);
+  }
 
   function renderBreadcrumbs() {
     var nav = $("breadcrumbs");
@@ -128,7 +157,7 @@
         name.textContent = entry.name;
         size.textContent = formatSize(entry.size);
         actions.appendChild(actionButton(t.download, function () {
-          window.location.href = "/download?path=" + encodeURIComponent(entry.path);
+          window.location.href = "/download?id=" + encodeURIComponent(entry.id);
         }));
       }
       actions.appendChild(actionButton(t.rename, function () { rename(entry); }));
@@ -165,13 +194,14 @@
     var name = askName(t.newName, entry.name);
     if (!name || name === entry.name) return;
     var parent = entry.path.replace(/[^\/]+\/?$/, "");
-    var newPath = parent + name + (isFolder(entry) ? "/" : "");
-    post("/move", { oldPath: entry.path, newPath: newPath }).then(reload).catch(fail);
+    var fields = isFolder(entry) ? { oldPath: entry.path, newPath: parent + name + "/" }
+                                 : { id: entry.id, newPath: parent + name };
+    post("/move", fields).then(reload).catch(fail);
   }
 
   function remove(entry) {
     if (!window.confirm(t.confirmDelete.replace("%s", entry.name))) return;
-    post("/delete", { path: entry.path }).then(reload).catch(fail);
+    post("/delete", isFolder(entry) ? { path: entry.path } : { id: entry.id }).then(reload).catch(fail);
   }
 
   function newFolder() {
@@ -225,6 +255,7 @@
       $("upload-button").disabled = names.length === 0;
     };
     $("upload-form").onsubmit = upload;
+    $("pair-form").onsubmit = pair;
     $("new-folder").onclick = newFolder;
     $("reload").onclick = reload;
     open("/");

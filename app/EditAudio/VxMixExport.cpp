@@ -78,28 +78,17 @@ VxMixExport::Converted VxMixExport::convertOrKeep(const std::string& rendered,
 {
     const std::string f = lower(format);
     if (f == "m4a") return {rendered, true};
-    std::string source = rendered;
-    bool ffmpeg = false;
-    if (f == "mp3") {
-        const std::string aac = freePath(name, "aac");
-        if (VxEditAudioTool::convertAudioFromFile(rendered, aac, "aac")) {
-            source = aac;
-            ffmpeg = true;
-        } else {
-            removeQuietly(aac);
-        }
-    }
+    // Every format, MP3 too, is encoded once, straight from the lossless render.
     const std::string target = freePath(name, f);
-    const bool converted = VxAudioTools::convertAudio(source, target, f, ffmpeg) &&
+    const bool converted = VxAudioTools::convertAudio(rendered, target, f, false) &&
                            !fnd::FileManager::isMissing(target);
-    if (source != rendered) removeQuietly(rendered);
     if (converted) {
-        removeQuietly(source);
+        removeQuietly(rendered);
         return {target, true};
     }
     fnd::log("export conversion to " + f + " failed");
     removeQuietly(target);
-    return {source, false};
+    return {rendered, false};
 }
 
 VxFileModelPtr VxMixExport::addToLibrary(const std::string& title, const std::string& path,

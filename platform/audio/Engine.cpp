@@ -237,6 +237,7 @@ fnd::Status Engine::start()
     }
     if (!device) return fnd::Status::failure("engine start: no output device");
     if (!(device->format() == fmt)) setOutputDevice(device);
+    if (pool) pool->requestRealtime();
     sampleTime.store(0);
     anchorValid.store(false);
     running.store(true);

@@ -32,6 +32,11 @@ public:
     // min(cores - 1, 15).
     static int defaultWorkers();
 
+    // Main thread: asks for realtime scheduling (SCHED_FIFO) of the workers, as a live device
+    // needs them; where that is not allowed they stay as they are, said once on the console.
+    // Whether they got it; asked once, later calls answer the same.
+    bool requestRealtime();
+
 private:
     // Claims the next job of batch `batch`; -1 when that batch has none left.
     int claim(uint32_t batch);
@@ -51,6 +56,7 @@ private:
     uint32_t batch = 0; // render thread
     std::atomic<uint64_t> shared{0};
     std::vector<std::thread> threads;
+    int realtime = -1; // main thread: unasked, refused (0) or granted (1)
 };
 
 } // namespace audio

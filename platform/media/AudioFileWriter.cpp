@@ -229,7 +229,12 @@ struct AudioFileWriter::State
         if (!lame) return fail("cannot start the MP3 encoder");
         lame_set_in_samplerate(lame, rate);
         lame_set_num_channels(lame, channels);
-        lame_set_VBR(lame, vbr_default);
+        if (format.bitRate > 0) {
+            lame_set_VBR(lame, vbr_off);
+            lame_set_brate(lame, format.bitRate);
+        } else {
+            lame_set_VBR(lame, vbr_default);
+        }
         if (lame_init_params(lame) < 0)
             return fail("the MP3 encoder refuses " + std::to_string(rate) + " Hz, " +
                         std::to_string(channels) + " channels");

@@ -39,6 +39,8 @@ struct AudioFileFormat
 {
     AudioFileType type = AudioFileType::Wav;
     AudioEncoding encoding = AudioEncoding::Float32;
+    // MP3: a constant bit rate in kb/s; 0: LAME's default variable rate.
+    int bitRate = 0;
     bool operator==(const AudioFileFormat&) const = default;
 };
 

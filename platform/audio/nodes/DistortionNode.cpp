@@ -1,6 +1,9 @@
 #include "audio/nodes/DistortionNode.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace audio {
@@ -58,22 +61,52 @@ constexpr PresetDesign kPresets[DistortionNode::PresetCount] = {
 };
 
 constexpr double kMaxDelay = 0.6;
+// Frames handled stage by stage at a time; shorter than the shortest echo, so that a chunk
+// never reads what it writes.
+constexpr int kChunk = 256;
 
-float shape(float x, float drive, Shape s)
+// tanh to within a few float steps, without branches, so that a loop of it vectorises:
+// 1 - 2 / (e^(2|x|) + 1) with e^y = 2^n * 2^f, n whole and |f| <= 1/2, 2^f by its series.
+inline float fastTanh(float x)
 {
-    if (drive <= 0) return x;
+    const float a = std::min(std::fabs(x), 9.0f);
+    const float y = a * 2.8853900817779268f; // 2|x| * log2(e)
+    const float n = (y + 12582912.0f) - 12582912.0f; // nearest whole number, in any vector unit
+    const float f = (y - n) * 0.69314718055994531f;
+    float p = 1.0f / 5040;
+    p = p * f + 1.0f / 720;
+    p = p * f + 1.0f / 120;
+    p = p * f + 1.0f / 24;
+    p = p * f + 1.0f / 6;
+    p = p * f + 0.5f;
+    p = p * f + 1.0f;
+    p = p * f + 1.0f;
+    const float e = p * std::bit_cast<float>((static_cast<int32_t>(n) + 127) << 23);
+    return std::copysign(1.0f - 2.0f / (e + 1.0f), x);
+}
+
+void shapeBlock(float* v, int n, float drive, Shape s)
+{
+    if (drive <= 0) return;
     const float k = 1.0f + drive * 20.0f;
     switch (s) {
-    case Shape::Soft:
-        return std::tanh(k * x) / std::tanh(k);
-    case Shape::Cubic: {
-        float v = std::clamp(x * k / 3.0f, -1.0f, 1.0f);
-        return 1.5f * (v - v * v * v / 3.0f);
+    case Shape::Soft: {
+        const float norm = 1.0f / std::tanh(k);
+        for (int i = 0; i < n; ++i)
+            v[i] = fastTanh(k * v[i]) * norm;
+        break;
     }
+    case Shape::Cubic:
+        for (int i = 0; i < n; ++i) {
+            const float c = std::clamp(v[i] * k / 3.0f, -1.0f, 1.0f);
+            v[i] = 1.5f * (c - c * c * c / 3.0f);
+        }
+        break;
     case Shape::Hard:
-        return std::clamp(k * x, -1.0f, 1.0f);
+        for (int i = 0; i < n; ++i)
+            v[i] = std::clamp(k * v[i], -1.0f, 1.0f);
+        break;
     }
-    return x;
 }
 
 } // namespace
@@ -128,48 +161,85 @@ void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
     const double ringStep = 2.0 * std::numbers::pi * p.ringHz / fs;
     const int64_t delay = std::max<int64_t>(1, static_cast<int64_t>(p.delayMs / 1000.0 * fs));
     const int chans = std::min(io.channels(), format().channels);
-    const int n = io.frames();
+    const int holdFrames = std::max(1, p.hold);
+    // Echoes shorter than a chunk are rendered a frame at a time.
+    const int chunk = p.delayMs > 0 ? static_cast<int>(std::min<int64_t>(kChunk, delay)) : kChunk;
 
-    int hold = holdCount;
-    double phase = ringPhase;
-    int64_t w = writePos;
-    for (int i = 0; i < n; ++i) {
-        const bool take = hold == 0;
-        hold = (hold + 1) % std::max(1, p.hold);
-        const float ring = p.ringMix > 0 ? static_cast<float>(std::sin(phase)) : 0.0f;
-        phase += ringStep;
-        if (phase > 2.0 * std::numbers::pi) phase -= 2.0 * std::numbers::pi;
-        int64_t r = w - delay;
+    float take[kChunk];
+    float ring[kChunk];
+    float v[kChunk];
+    for (int from = 0; from < io.frames(); from += chunk) {
+        const int n = std::min(chunk, io.frames() - from);
+        // What all channels share: which frames the decimator takes, the ring carrier.
+        int hold = holdCount;
+        for (int i = 0; i < n; ++i) {
+            take[i] = hold == 0 ? 1.0f : 0.0f;
+            hold = (hold + 1) % holdFrames;
+        }
+        holdCount = hold;
+        if (p.ringMix > 0) {
+            double phase = ringPhase;
+            for (int i = 0; i < n; ++i) {
+                ring[i] = static_cast<float>(std::sin(phase));
+                phase += ringStep;
+                if (phase > 2.0 * std::numbers::pi) phase -= 2.0 * std::numbers::pi;
+            }
+            ringPhase = phase;
+        } else {
+            ringPhase = std::fmod(ringPhase + ringStep * n, 2.0 * std::numbers::pi);
+        }
+        int64_t r = writePos - delay;
         if (r < 0) r += lineSize;
         for (int c = 0; c < chans; ++c) {
             Channel& st = chan[c];
-            float x = io.channel(c)[i];
-            float v = x * pre;
-            if (take) st.held = q > 0 ? std::round(v * q) / q : v;
-            v = st.held;
-            if (p.ringMix > 0) v = v * (1.0f - p.ringMix) + v * ring * p.ringMix;
-            v = shape(v, p.drive, p.shape);
-            if (p.lowPassHz > 0) v = st.lowPass += lpK * (v - st.lowPass);
+            float* x = io.channel(c) + from;
+            for (int i = 0; i < n; ++i)
+                v[i] = x[i] * pre;
+            if (q > 0 || holdFrames > 1) {
+                float held = st.held;
+                for (int i = 0; i < n; ++i) {
+                    if (take[i] != 0.0f) held = q > 0 ? std::round(v[i] * q) / q : v[i];
+                    v[i] = held;
+                }
+                st.held = held;
+            }
+            if (p.ringMix > 0)
+                for (int i = 0; i < n; ++i)
+                    v[i] = v[i] * (1.0f - p.ringMix) + v[i] * ring[i] * p.ringMix;
+            shapeBlock(v, n, p.drive, p.shape);
+            if (p.lowPassHz > 0) {
+                float lp = st.lowPass;
+                for (int i = 0; i < n; ++i)
+                    v[i] = lp += lpK * (v[i] - lp);
+                st.lowPass = lp;
+            }
             if (p.highPassHz > 0) {
-                float y = hpR * (st.highPassOut + v - st.highPassIn);
-                st.highPassIn = v;
-                st.highPassOut = y;
-                v = y;
+                float in = st.highPassIn, outHp = st.highPassOut;
+                for (int i = 0; i < n; ++i) {
+                    outHp = hpR * (outHp + v[i] - in);
+                    in = v[i];
+                    v[i] = outHp;
+                }
+                st.highPassIn = in;
+                st.highPassOut = outHp;
             }
             if (p.delayMs > 0) {
                 float* buf = line.data() + static_cast<size_t>(c) * lineSize;
-                const float echoed = buf[r];
-                float s = v + echoed * p.delayFeedback;
-                buf[w] = std::abs(s) < 1e-20f ? 0.0f : s;
-                v = v * (1.0f - p.delayMix) + echoed * p.delayMix;
+                int64_t w = writePos, rr = r;
+                for (int i = 0; i < n; ++i) {
+                    const float echoed = buf[rr];
+                    const float s = v[i] + echoed * p.delayFeedback;
+                    buf[w] = std::abs(s) < 1e-20f ? 0.0f : s;
+                    v[i] = v[i] * (1.0f - p.delayMix) + echoed * p.delayMix;
+                    if (++w == lineSize) w = 0;
+                    if (++rr == lineSize) rr = 0;
+                }
             }
-            io.channel(c)[i] = x * dry + v * out * wet;
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] * dry + v[i] * out * wet;
         }
-        if (++w == lineSize) w = 0;
+        writePos = (writePos + n) % lineSize;
     }
-    holdCount = hold;
-    ringPhase = phase;
-    writePos = w;
 }
 
 } // namespace audio

@@ -56,7 +56,10 @@ void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
         state = {};
         return;
     }
-    // Two channels per pass: their recursions run side by side.
+    // The state update written from the old state, not from y, so that each step waits on
+    // one multiply and one add instead of three operations; two channels per pass, their
+    // recursions side by side.
+    const double c1 = b1 - a1 * b0, c2 = b2 - a2 * b0;
     int c = 0;
     for (; c + 1 < io.channels(); c += 2) {
         float* l = io.channel(c);
@@ -65,10 +68,11 @@ void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
         for (int i = 0; i < io.frames(); ++i) {
             const double xl = l[i], xr = r[i];
             const double yl = b0 * xl + l1, yr = b0 * xr + r1;
-            l1 = b1 * xl - a1 * yl + l2;
-            r1 = b1 * xr - a1 * yr + r2;
-            l2 = b2 * xl - a2 * yl;
-            r2 = b2 * xr - a2 * yr;
+            const double nl1 = (c1 * xl + l2) - a1 * l1, nr1 = (c1 * xr + r2) - a1 * r1;
+            l2 = c2 * xl - a2 * l1;
+            r2 = c2 * xr - a2 * r1;
+            l1 = nl1;
+            r1 = nr1;
             l[i] = static_cast<float>(yl);
             r[i] = static_cast<float>(yr);
         }
@@ -81,8 +85,9 @@ void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
         for (int i = 0; i < io.frames(); ++i) {
             const double x = d[i];
             const double y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
+            const double n1 = (c1 * x + z2) - a1 * z1;
+            z2 = c2 * x - a2 * z1;
+            z1 = n1;
             d[i] = static_cast<float>(y);
         }
         state[c] = {z1, z2};

@@ -1,5 +1,6 @@
 #include "audio/nodes/ReverbNode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace audio {
@@ -12,6 +13,7 @@ constexpr int kAllPassTuning[4] = {556, 441, 341, 225};
 constexpr int kSpread = 23;
 constexpr float kMaxScale = 1.6f;
 constexpr double kMaxPreDelay = 0.1;
+constexpr int kChunk = 256;
 
 struct RoomDesign
 {
@@ -119,51 +121,96 @@ void ReverbNode::process(const RenderContext&, int64_t, AudioBuffer& io)
         wasSilent = false;
     }
     const int chans = std::min(io.channels(), format().channels);
-    const int n = io.frames();
     const float wet1 = wetGain * (width / 2.0f + 0.5f);
     const float wet2 = wetGain * ((1.0f - width) / 2.0f);
     const float dry = 1.0f - mix;
     const float damp1 = damp, damp2 = 1.0f - damp;
     float* left = io.channel(0);
     float* right = chans > 1 ? io.channel(1) : nullptr;
-    for (int i = 0; i < n; ++i) {
-        const float inL = left[i];
-        const float inR = right ? right[i] : inL;
-        // Pre-delay on the summed input.
+    // A chunk is never longer than the shortest line: each line reads, within a chunk, only
+    // what it wrote before it, so every line runs over the whole chunk in one tight loop.
+    int shortest = kChunk;
+    for (const Side& side : sides) {
+        for (const Line& c : side.combs)
+            shortest = std::min(shortest, c.size);
+        for (const Line& a : side.allPasses)
+            shortest = std::min(shortest, a.size);
+    }
+    float input[kChunk];
+    float outs[2][kChunk];
+    for (int from = 0; from < io.frames(); from += shortest) {
+        const int n = std::min(shortest, io.frames() - from);
+        // Pre-delay on the summed input (it may be a single frame long: frame by frame).
         float* pd = preDelay.data();
-        int rp = preDelayPos - preDelayLen;
-        if (rp < 0) rp += preDelaySize;
-        const float input = pd[rp];
-        pd[preDelayPos] = (inL + inR) * 0.015f;
-        if (++preDelayPos == preDelaySize) preDelayPos = 0;
-
-        float outs[2] = {0, 0};
-        for (int s = 0; s < 2; ++s) {
-            float acc = 0;
-            for (Line& c : sides[s].combs) {
-                float y = c.buf[c.pos];
-                c.store = y * damp2 + c.store * damp1;
-                float v = input + c.store * feedback;
-                c.buf[c.pos] = std::abs(v) < 1e-20f ? 0.0f : v;
-                if (++c.pos >= c.size) c.pos = 0;
-                acc += y;
-            }
-            for (Line& a : sides[s].allPasses) {
-                float b = a.buf[a.pos];
-                float y = b - acc;
-                a.buf[a.pos] = acc + b * 0.5f;
-                if (++a.pos >= a.size) a.pos = 0;
-                acc = y;
-            }
-            outs[s] = acc;
+        for (int i = 0; i < n; ++i) {
+            const float inL = left[from + i];
+            const float inR = right ? right[from + i] : inL;
+            int rp = preDelayPos - preDelayLen;
+            if (rp < 0) rp += preDelaySize;
+            input[i] = pd[rp];
+            pd[preDelayPos] = (inL + inR) * 0.015f;
+            if (++preDelayPos == preDelaySize) preDelayPos = 0;
         }
-        const float wl = outs[0] * wet1 + outs[1] * wet2;
-        const float wr = outs[1] * wet1 + outs[0] * wet2;
-        if (right) {
-            left[i] = inL * dry + wl * mix;
-            right[i] = inR * dry + wr * mix;
-        } else {
-            left[i] = inL * dry + (wl + wr) * 0.5f * mix;
+        for (int s = 0; s < 2; ++s) {
+            float* acc = outs[s];
+            std::fill(acc, acc + n, 0.0f);
+            // The eight combs side by side, so that their recursions overlap.
+            Line* combs = sides[s].combs;
+            float store[kCombs];
+            for (int k = 0; k < kCombs; ++k)
+                store[k] = combs[k].store;
+            for (int done = 0; done < n;) {
+                int run = n - done;
+                float* buf[kCombs];
+                for (int k = 0; k < kCombs; ++k) {
+                    run = std::min(run, combs[k].size - combs[k].pos);
+                    buf[k] = combs[k].buf.data() + combs[k].pos;
+                }
+                for (int i = 0; i < run; ++i) {
+                    const float in = input[done + i];
+                    float sum = acc[done + i];
+                    for (int k = 0; k < kCombs; ++k) {
+                        const float y = buf[k][i];
+                        store[k] = y * damp2 + store[k] * damp1;
+                        const float v = in + store[k] * feedback;
+                        buf[k][i] = std::abs(v) < 1e-20f ? 0.0f : v;
+                        sum += y;
+                    }
+                    acc[done + i] = sum;
+                }
+                done += run;
+                for (int k = 0; k < kCombs; ++k) {
+                    combs[k].pos += run;
+                    if (combs[k].pos >= combs[k].size) combs[k].pos = 0;
+                }
+            }
+            for (int k = 0; k < kCombs; ++k)
+                combs[k].store = store[k];
+            for (Line& a : sides[s].allPasses) {
+                for (int done = 0; done < n;) {
+                    const int run = std::min(n - done, a.size - a.pos);
+                    float* buf = a.buf.data() + a.pos;
+                    float* x = acc + done;
+                    for (int i = 0; i < run; ++i) {
+                        const float b = buf[i];
+                        buf[i] = x[i] + b * 0.5f;
+                        x[i] = b - x[i];
+                    }
+                    done += run;
+                    a.pos += run;
+                    if (a.pos >= a.size) a.pos = 0;
+                }
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            const float wl = outs[0][i] * wet1 + outs[1][i] * wet2;
+            const float wr = outs[1][i] * wet1 + outs[0][i] * wet2;
+            if (right) {
+                left[from + i] = left[from + i] * dry + wl * mix;
+                right[from + i] = right[from + i] * dry + wr * mix;
+            } else {
+                left[from + i] = left[from + i] * dry + (wl + wr) * 0.5f * mix;
+            }
         }
     }
 }

@@ -10,7 +10,9 @@
 #include "support/media/MediaFixtures.h"
 #include "ui/Button.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -111,6 +113,36 @@ TEST(EditorExport, EachFormatLeavesOneFileInTheLibraryWithItsFolderRow)
         EXPECT_EQ(s.hint(), "导出文件成功");
         fnd::NotificationCenter::defaultCenter().removeObserver(token);
     }
+}
+
+// The samples of a file as ffmpeg decodes them, mono floats.
+std::vector<float> decoded(const std::filesystem::path& path)
+{
+    const auto raw = path.string() + ".f32";
+    if (!fixtures::ffmpeg({"-i", path.string(), "-ac", "1", "-f", "f32le", raw})) return {};
+    const std::string bytes = readFile(raw);
+    std::filesystem::remove(raw);
+    std::vector<float> v(bytes.size() / 4);
+    std::memcpy(v.data(), bytes.data(), v.size() * 4);
+    return v;
+}
+
+TEST(EditorExport, AnMp3IsOneLossyStepFromTheMixAndStartsWithIt)
+{
+    Export s;
+    s.open(s.song);
+    s.exportAs("Mix", "MP3");
+    const auto mp3 = decoded(EditorSession::documents() / "Mix.mp3");
+    const auto source = decoded(EditorSession::documents() / "song.wav");
+    ASSERT_GT(source.size(), 44100u);
+    ASSERT_GE(mp3.size(), source.size() - 1152);
+    // Over the middle of the tone: any lag, or a second lossy step, shows as noise.
+    double signal = 0, noise = 0;
+    for (size_t i = 4410; i < source.size() - 4410; ++i) {
+        signal += double(source[i]) * source[i];
+        noise += (double(mp3[i]) - source[i]) * (double(mp3[i]) - source[i]);
+    }
+    EXPECT_GT(10 * std::log10(signal / noise), 30) << "dB of signal to noise";
 }
 
 TEST(EditorExport, AHostileOrTakenNameStaysInDocumentsAndOverwritesNothing)

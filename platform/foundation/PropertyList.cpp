@@ -166,7 +166,9 @@ bool toValue(plist_t node, Value& out, int depth)
     case PLIST_DATE: {
         std::int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        out = Value(Timestamp{sec + usec / 1e6 + epoch2001});
+        // libplist cuts the seconds toward zero and gives the fraction without its sign.
+        const double fraction = std::abs(usec) / 1e6;
+        out = Value(Timestamp{(sec < 0 ? sec - fraction : sec + fraction) + epoch2001});
         return true;
     }
     case PLIST_ARRAY: {
@@ -230,9 +232,16 @@ plist_t toPlist(const Value& v, int depth)
         return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
     }
     case Value::Kind::Date: {
+        // libplist takes whole seconds since 2001 in 32 bits (1933 to 2069) and adds the
+        // microseconds, of either sign.
         const double s = v.asDate()->secondsSince1970 - epoch2001;
-        const double whole = std::floor(s);
-        return plist_new_date(static_cast<std::int32_t>(whole), static_cast<std::int32_t>((s - whole) * 1e6));
+        const double whole = std::trunc(s);
+        if (!(whole >= std::numeric_limits<std::int32_t>::min() &&
+              whole <= std::numeric_limits<std::int32_t>::max())) {
+            return nullptr;
+        }
+        return plist_new_date(static_cast<std::int32_t>(whole),
+                              static_cast<std::int32_t>(std::lround((s - whole) * 1e6)));
     }
     case Value::Kind::Array: {
         plist_t a = plist_new_array();
@@ -290,7 +299,7 @@ Result<Data> binaryPropertyList(const Value& value)
     if (!root)
         return Result<Data>::failure(
             "a value cannot be stored: it holds an empty value, a text that is not "
-            "UTF-8 or holds a NUL, or is nested too deeply");
+            "UTF-8 or holds a NUL, a date outside the years 1933 to 2069, or is nested too deeply");
     char* bin = nullptr;
     std::uint32_t len = 0;
     plist_to_bin(root, &bin, &len);

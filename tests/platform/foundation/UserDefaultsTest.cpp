@@ -137,3 +137,27 @@ TEST(UserDefaults, TextsThatCannotBeStoredWholeAreRefusedAndBlockNothing)
     EXPECT_FALSE(back.object("bad\xe9key"));
     EXPECT_EQ(back.integer("after"), 1);
 }
+
+TEST(UserDefaults, DatesOfTheFileAreWrittenBackAsReadAndDatesTheFormatCannotHoldAreRefused)
+{
+    TempHome home;
+    const auto file = home.path / "p.plist";
+    std::filesystem::copy_file(std::filesystem::path(TEMBRIX_SOURCE_DIR) /
+                                   "tests/platform/foundation/fuzzed/DateBefore1933.plist",
+                               file);
+    std::optional<Value> installed;
+    {
+        UserDefaults d(file);
+        installed = d.object("installed");
+        ASSERT_TRUE(installed && installed->asDate());
+        EXPECT_EQ(installed->asDate()->secondsSince1970,
+                  978307200.0 - 2147483648.5); // 1932-12-13 20:45:51.5
+        d.setInteger("after", 1);
+        d.set("year 2100", Value(fnd::Timestamp{4102444800.0}));
+    }
+    UserDefaults back(file);
+    EXPECT_EQ(back.object("installed"), installed);
+    EXPECT_EQ(back.string("name"), "kept");
+    EXPECT_EQ(back.integer("after"), 1);
+    EXPECT_FALSE(back.object("year 2100"));
+}

@@ -167,7 +167,7 @@ bool toValue(plist_t node, Value& out, int depth)
         std::int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
         // libplist cuts the seconds toward zero and gives the fraction without its sign.
-        const double fraction = std::abs(usec) / 1e6;
+        const double fraction = std::abs(double(usec)) / 1e6;
         out = Value(Timestamp{(sec < 0 ? sec - fraction : sec + fraction) + epoch2001});
         return true;
     }

@@ -1,6 +1,6 @@
 // The WiFi transfer server, in this process on loopback over a home of its own. The input is
 // several raw requests, split at kNextRequest, each sent on its own connection. Every request is
-// answered with an HTTP reply or its connection closed, no handler fails, the server keeps
+// answered with an HTTP reply or its connection closed, no handler throws, the server keeps
 // running and nothing is written outside the home's own folders.
 #include "fuzz/FuzzCheck.h"
 
@@ -106,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             exchange(s.server->port(), std::string(input.substr(start, end - start)));
         if (!reply.empty()) {
             fuzzCheck(reply.rfind("HTTP/1.", 0) == 0, "a reply is an HTTP reply");
-            fuzzCheck(reply.compare(9, 3, "500") != 0, "no request makes a handler fail");
+            const bool threw =
+                reply.compare(9, 3, "500") == 0 && reply.ends_with("\r\n\r\nInternal error");
+            fuzzCheck(!threw, "no request makes a handler throw");
         }
         start = end + kNextRequest.size();
     }

@@ -106,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             exchange(s.server->port(), std::string(input.substr(start, end - start)));
         if (!reply.empty()) {
             fuzzCheck(reply.rfind("HTTP/1.", 0) == 0, "a reply is an HTTP reply");
-            const bool threw =
-                reply.compare(9, 3, "500") == 0 && reply.ends_with("\r\n\r\nInternal error");
+            const bool threw = reply.size() >= 12 && reply.compare(9, 3, "500") == 0 &&
+                               reply.ends_with("\r\n\r\nInternal error");
             fuzzCheck(!threw, "no request makes a handler throw");
         }
         start = end + kNextRequest.size();

@@ -21,12 +21,18 @@ inline std::string_view fuzzText(const uint8_t* data, size_t size)
     return {reinterpret_cast<const char*>(data), size};
 }
 
-// A fresh folder of its own under the temporary folder, for the whole run.
+// The run's own fresh folder under the temporary folder (one per target); removed when the run
+// ends (kept after a crash).
 inline std::filesystem::path fuzzFolder(const char* name)
 {
+    static std::filesystem::path folder;
     std::random_device rd;
-    auto folder = std::filesystem::temp_directory_path() /
-                  (std::string("tembrix-fuzz-") + name + "-" + std::to_string(rd()));
+    folder = std::filesystem::temp_directory_path() /
+             (std::string("tembrix-fuzz-") + name + "-" + std::to_string(rd()));
     std::filesystem::create_directories(folder);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
     return folder;
 }

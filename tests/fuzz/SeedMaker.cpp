@@ -76,7 +76,8 @@ int main(int argc, char** argv)
             std::vector{VxMessageModel::make("Hello", "Text of a message", true)});
     archive(corpus / "KeyedArchive/text.archive", "just text");
 
-    fnd::Paths::setHome(fs::temp_directory_path() / "tembrix-seeds");
+    const fs::path home = fs::temp_directory_path() / "tembrix-seeds";
+    fnd::Paths::setHome(home);
     const std::string key = VxServerSettings::envelopeKey();
     const std::pair<const char*, const char*> replies[] = {
         {"music",
@@ -93,5 +94,6 @@ int main(int argc, char** argv)
         write(corpus / "Envelope" / (std::string(name) + ".envelope"),
               std::string(sealed->begin(), sealed->end()));
     }
+    fs::remove_all(home);
     return 0;
 }

@@ -1,7 +1,8 @@
 // The WiFi transfer server, in this process on loopback over a home of its own. The input is
-// several raw requests, split at kNextRequest, each sent on its own connection. Every request is
-// answered with an HTTP reply or its connection closed, no handler throws, the server keeps
-// running and nothing is written outside the home's own folders.
+// raw requests in pieces split at kNextRequest, each piece sent on its own connection and ended
+// by a request that closes it. Every connection is answered with HTTP replies or closed in
+// time, no handler throws, the server keeps running and nothing is written outside the home's
+// own folders.
 #include "fuzz/FuzzCheck.h"
 
 #include "Main/ZipArchive.h"
@@ -55,12 +56,18 @@ struct Server
     }
 };
 
-// The reply to one request sent whole, the connection then half closed; empty when the server
-// closed it without a reply.
+// Ends what a connection sends: the server answers it and closes, after every complete request
+// before it.
+constexpr std::string_view kLastRequest = "GET /none HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                          "Connection: close\r\n\r\n";
+
+// The replies to one piece of input sent whole on a connection, then kLastRequest, then the
+// connection half closed; empty when the server closed it without a reply.
 std::string exchange(uint16_t port, std::string request)
 {
     if (const size_t line = request.find("\r\n"); line != std::string::npos)
         request.insert(line + 2, sessionHeaders());
+    request += kLastRequest;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     fuzzCheck(fd >= 0, "a socket opens");
     // Bounds a hang only: a healthy server answers at once.
@@ -106,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             exchange(s.server->port(), std::string(input.substr(start, end - start)));
         if (!reply.empty()) {
             fuzzCheck(reply.rfind("HTTP/1.", 0) == 0, "a reply is an HTTP reply");
-            const bool threw = reply.size() >= 12 && reply.compare(9, 3, "500") == 0 &&
-                               reply.ends_with("\r\n\r\nInternal error");
+            // A handler's exception is answered with this body.
+            const bool threw = reply.find("\r\n\r\nInternal error") != std::string::npos;
             fuzzCheck(!threw, "no request makes a handler throw");
         }
         start = end + kNextRequest.size();

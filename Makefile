@@ -1,10 +1,12 @@
 # Tembrix: `make run` builds and starts the app, `make test` builds and runs every test.
+# `make fuzz` builds the fuzz targets (clang) and runs each for FUZZ_SECONDS.
 PRESET ?= debug
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test bench install clean
+.PHONY: deps configure build run test bench fuzz install clean
 
 deps:
 	@scripts/install-deps
@@ -32,6 +34,11 @@ install: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS) --target tembrix
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz build/fuzz
 
 clean:
 	rm -rf build

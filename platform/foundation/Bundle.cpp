@@ -124,6 +124,21 @@ private:
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-' || c == '$' ||
                c == '/' || c == ':';
     }
+    // Up to four hex digits at pos; nothing when there is none.
+    std::optional<std::uint32_t> hexDigits()
+    {
+        std::uint32_t cp = 0;
+        int digits = 0;
+        while (digits < 4 && pos < text.size() &&
+               std::isxdigit(static_cast<unsigned char>(text[pos]))) {
+            cp = cp * 16 +
+                 static_cast<std::uint32_t>(std::stoi(std::string(1, text[pos]), nullptr, 16));
+            ++pos;
+            ++digits;
+        }
+        if (digits == 0) return std::nullopt;
+        return cp;
+    }
     bool token(std::string& out)
     {
         if (pos < text.size() && text[pos] != '"') {
@@ -149,15 +164,21 @@ private:
             case '0': out += '\0'; break;
             case 'U':
             case 'u': {
-                std::uint32_t cp = 0;
-                int digits = 0;
-                while (digits < 4 && pos < text.size() && std::isxdigit(static_cast<unsigned char>(text[pos]))) {
-                    cp = cp * 16 + static_cast<std::uint32_t>(std::stoi(std::string(1, text[pos]), nullptr, 16));
-                    ++pos;
-                    ++digits;
+                auto cp = hexDigits();
+                if (!cp) return false;
+                // UTF-16 escapes: a pair of surrogates is one character, a lone one is U+FFFD.
+                if (*cp >= 0xD800 && *cp < 0xDC00 && pos + 1 < text.size() && text[pos] == '\\' &&
+                    (text[pos + 1] == 'U' || text[pos + 1] == 'u')) {
+                    const std::size_t back = pos;
+                    pos += 2;
+                    const auto low = hexDigits();
+                    if (low && *low >= 0xDC00 && *low < 0xE000) {
+                        cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
+                    } else {
+                        pos = back;
+                    }
                 }
-                if (digits == 0) return false;
-                appendUtf8(out, cp);
+                appendUtf8(out, *cp >= 0xD800 && *cp < 0xE000 ? 0xFFFD : *cp);
                 break;
             }
             default: out += e; break; // \" \\ \' and the rest stand for themselves

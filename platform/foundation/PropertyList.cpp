@@ -77,16 +77,41 @@ Status checkBinaryPlist(const Data& b)
         return true;
     };
 
+    // Whether object i is a UTF-16 text holding a NUL: libplist aborts on such a key (an ASCII
+    // one it cuts at the NUL).
+    const auto utf16HoldsNul = [&](std::uint64_t i) -> bool {
+        const std::uint64_t off =
+            readBigEndian(b.data() + tableOffset + i * offsetSize, offsetSize);
+        if (off < 8 || off >= tableOffset || (b[off] >> 4) != 0x6) return false;
+        std::uint64_t units = b[off] & 0xF, start = off + 1;
+        if (units == 0xF) {
+            if (start >= tableOffset || (b[start] >> 4) != 0x1 || (b[start] & 0xF) > 3)
+                return false;
+            const unsigned len = 1u << (b[start] & 0xF);
+            if (start + 1 + len > tableOffset) return false;
+            units = readBigEndian(b.data() + start + 1, len);
+            start += 1 + len;
+        }
+        if (units > (tableOffset - start) / 2) return false;
+        for (std::uint64_t k = 0; k < units; ++k) {
+            if (b[start + 2 * k] == 0 && b[start + 2 * k + 1] == 0) return true;
+        }
+        return false;
+    };
+
     std::vector<std::uint8_t> colour(numObjects, 0); // 0 new, 1 on the path, 2 done
     std::vector<std::uint64_t> depth(numObjects, 0), nodes(numObjects, 0);
     struct Frame
     {
-        std::uint64_t object, first, n, next;
+        std::uint64_t object, first, n, next, keys;
     };
     std::vector<Frame> path;
     const auto enter = [&](std::uint64_t i) -> bool {
-        Frame f{i, 0, 0, 0};
+        Frame f{i, 0, 0, 0, 0};
         if (!children(i, f.first, f.n)) return false;
+        const std::uint64_t off =
+            readBigEndian(b.data() + tableOffset + i * offsetSize, offsetSize);
+        if ((b[off] >> 4) == 0xD) f.keys = f.n / 2;
         colour[i] = 1;
         depth[i] = 1;
         nodes[i] = 1;
@@ -112,6 +137,7 @@ Status checkBinaryPlist(const Data& b)
         const std::uint64_t child = readBigEndian(b.data() + f.first + f.next * refSize, refSize);
         ++f.next;
         if (child >= numObjects) return bad("reference out of range");
+        if (f.next <= f.keys && utf16HoldsNul(child)) return bad("a key holds a NUL");
         if (colour[child] == 1) return bad("an object contains itself");
         if (colour[child] == 2) {
             const std::uint64_t parent = f.object;
@@ -166,7 +192,9 @@ bool toValue(plist_t node, Value& out, int depth)
     case PLIST_DATE: {
         std::int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        out = Value(Timestamp{sec + usec / 1e6 + epoch2001});
+        // libplist cuts the seconds toward zero and gives the fraction without its sign.
+        const double fraction = std::abs(double(usec)) / 1e6;
+        out = Value(Timestamp{(sec < 0 ? sec - fraction : sec + fraction) + epoch2001});
         return true;
     }
     case PLIST_ARRAY: {
@@ -230,9 +258,16 @@ plist_t toPlist(const Value& v, int depth)
         return plist_new_data(reinterpret_cast<const char*>(d.data()), d.size());
     }
     case Value::Kind::Date: {
+        // libplist takes whole seconds since 2001 in 32 bits (1933 to 2069) and adds the
+        // microseconds, of either sign.
         const double s = v.asDate()->secondsSince1970 - epoch2001;
-        const double whole = std::floor(s);
-        return plist_new_date(static_cast<std::int32_t>(whole), static_cast<std::int32_t>((s - whole) * 1e6));
+        const double whole = std::trunc(s);
+        if (!(whole >= std::numeric_limits<std::int32_t>::min() &&
+              whole <= std::numeric_limits<std::int32_t>::max())) {
+            return nullptr;
+        }
+        return plist_new_date(static_cast<std::int32_t>(whole),
+                              static_cast<std::int32_t>(std::lround((s - whole) * 1e6)));
     }
     case Value::Kind::Array: {
         plist_t a = plist_new_array();
@@ -290,7 +325,7 @@ Result<Data> binaryPropertyList(const Value& value)
     if (!root)
         return Result<Data>::failure(
             "a value cannot be stored: it holds an empty value, a text that is not "
-            "UTF-8 or holds a NUL, or is nested too deeply");
+            "UTF-8 or holds a NUL, a date outside the years 1933 to 2069, or is nested too deeply");
     char* bin = nullptr;
     std::uint32_t len = 0;
     plist_to_bin(root, &bin, &len);

@@ -60,6 +60,23 @@ std::string validUtf8(std::string_view s)
     return out;
 }
 
+std::string utf8OrLatin1(std::string_view bytes)
+{
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
+
 std::string cutUtf8(std::string text, std::size_t bytes)
 {
     if (text.size() <= bytes) return text;

@@ -12,6 +12,9 @@ bool isValidUtf8(std::string_view bytes);
 // becomes U+FFFD. Valid text comes back unchanged.
 std::string validUtf8(std::string_view bytes);
 
+// Text of an older or foreign writer: the bytes when they are UTF-8, else every byte read as
+// Latin-1.
+std::string utf8OrLatin1(std::string_view bytes);
 // UTF-8 text cut to at most `bytes` bytes, at a character boundary.
 std::string cutUtf8(std::string text, std::size_t bytes);
 

@@ -2,6 +2,8 @@
 
 #include "media/Ffmpeg.h"
 
+#include "foundation/Utf8.h"
+
 namespace media {
 
 const StreamInfo* ProbeInfo::firstAudio() const
@@ -48,7 +50,7 @@ fnd::Result<ProbeInfo> probe(const std::string& path)
     auto addTags = [&](const AVDictionary* dict) {
         const AVDictionaryEntry* e = nullptr;
         while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX)))
-            info.tags.emplace(e->key, e->value);
+            info.tags.emplace(fnd::utf8OrLatin1(e->key), fnd::utf8OrLatin1(e->value));
     };
     addTags(fmt->metadata);
     const int audio = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

@@ -34,8 +34,8 @@ struct ProbeInfo
     int64_t size = 0;           // bytes
     double audioDuration = 0;   // exact length of the first audio stream, 0 without one
     std::vector<StreamInfo> streams;
-    std::map<std::string, std::string>
-        tags; // the file's, then its first audio stream's ("title", "artist")
+    std::map<std::string, std::string> tags; // the file's, then its first audio stream's ("title",
+                                             // "artist"); UTF-8, read as Latin-1 when they are not
 
     const StreamInfo* firstAudio() const;
     const StreamInfo* firstVideo() const; // moving video, not a cover picture

@@ -3,6 +3,8 @@
 #include "media/MediaProbe.h"
 #include "media/UserFolders.h"
 
+#include "foundation/Utf8.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -40,8 +42,9 @@ std::vector<MusicItem> querySongs(const fs::path& folder)
         item.path = p.string();
         item.assetUrl = fileUrl(item.path);
         const auto title = info->tags.find("title");
-        item.title =
-            title != info->tags.end() && !title->second.empty() ? title->second : p.stem().string();
+        item.title = title != info->tags.end() && !title->second.empty()
+                         ? title->second
+                         : fnd::utf8OrLatin1(p.stem().string());
         const auto artist = info->tags.find("artist");
         if (artist != info->tags.end() && !artist->second.empty()) item.artist = artist->second;
         item.playbackDuration = info->audioDuration > 0 ? info->audioDuration : info->duration;

@@ -14,7 +14,7 @@ struct MusicItem
 {
     std::string path;
     std::string assetUrl; // file:// address of the song
-    std::string title;    // the title tag, else the file name without its extension
+    std::string title;    // the title tag, else the file name without its extension (UTF-8)
     std::optional<std::string> artist;
     double playbackDuration = 0; // seconds
     bool hasArtwork = false;     // read it with attachedPicture(path)

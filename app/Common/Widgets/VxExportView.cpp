@@ -187,7 +187,7 @@ ui::Button& VxExportView::closeBtn()
         auto image = ui::Image::named("bg_close");
         close->setImage(image, ui::StateNormal);
         close->setImage(image, ui::StateSelected);
-        const ui::Size s = image ? image->size() : ui::Size(24, 24);
+        const ui::Size s = image ? image->size() : ui::Size{24, 24};
         close->setFrame(Rect(bgFuncView().bounds().width() - 20 - s.width, 20, s.width, s.height));
         close->addTarget(ui::TouchUpInside, dialogAction(*this, &VxExportView::closeAction));
     }

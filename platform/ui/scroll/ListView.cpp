@@ -71,9 +71,11 @@ void ListView::updateVisibleCells()
     forEachCellIn(bounds(), [&](const IndexPath& ip, const Rect& r) { wanted.emplace_back(ip, r); });
     // Cells that left go back to the pool first, so the new rows can reuse them.
     std::vector<IndexPath> gone;
-    for (auto& [ip, c] : visible)
+    for (auto& entry : visible) {
+        const IndexPath& ip = entry.first;
         if (std::none_of(wanted.begin(), wanted.end(), [&](auto& w) { return w.first == ip; }))
             gone.push_back(ip);
+    }
     for (auto& ip : gone) recycle(ip);
     for (auto& [ip, r] : wanted) {
         auto it = visible.find(ip);

@@ -34,14 +34,14 @@ void InputAccessoryBar::layoutSubviews()
 
 Size InputAccessoryBar::sizeThatFits(Size size) const
 {
-    return Size(size.width, kHeight);
+    return Size{size.width, kHeight};
 }
 
 void showInputAccessory(View& editing, const std::shared_ptr<View>& bar)
 {
     Window* window = editing.window();
     if (!bar || !window) return;
-    Size fit = bar->sizeThatFits(Size(window->bounds().width(), 0));
+    Size fit = bar->sizeThatFits(Size{window->bounds().width(), 0});
     bar->setFrame(
         Rect(0, window->bounds().height() - fit.height, window->bounds().width(), fit.height));
     if (bar->superview() != window) window->addSubview(bar);

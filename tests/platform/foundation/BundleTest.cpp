@@ -137,6 +137,22 @@ TEST(Bundle, StringsTablesParseEscapesCommentsAndUtf16)
     }
 }
 
+TEST(Bundle, EscapedSurrogatePairsAreOneCharacterAndLoneSurrogatesAreReplaced)
+{
+    const auto file =
+        fs::path(TEMBRIX_SOURCE_DIR) / "tests/platform/foundation/fuzzed/SurrogateEscapes.strings";
+    const auto bytes = fnd::FileManager::readFile(file);
+    ASSERT_TRUE(bytes);
+    const auto t = Bundle::parseStrings(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->at("emoji"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(t->at("lone high"), "\xEF\xBF\xBDx");
+    EXPECT_EQ(t->at("lone low"), "\xEF\xBF\xBD");
+    EXPECT_EQ(t->at("high then letter"), "\xEF\xBF\xBD"
+                                         "A");
+}
+
 TEST(Bundle, MainBundleFindsTheSourceTreeResources)
 {
     EXPECT_EQ(Bundle::main().resourcesPath(), fs::path(std::getenv("TEMBRIX_SOURCE_DIR")) / "resources");

@@ -81,7 +81,10 @@ TEST(UserDefaults, EachDamagedFileIsKeptAsideUnderItsOwnName)
     const auto file = home.path / "p.plist";
     const fnd::Data junk1 = {'b', 'p', 'l', 'i', 's', 't', '0', '0', 1, 2, 3};
     const fnd::Data junk2 = {'<', '?', 'x', 'm', 'l'};
-    for (const auto& junk : {junk1, junk2}) {
+    // A key holding a NUL, which libplist cannot take.
+    const fnd::Data junk3 = *fnd::FileManager::readFile(
+        std::filesystem::path(TEMBRIX_SOURCE_DIR) / "tests/platform/foundation/fuzzed/KeyWithNul.plist");
+    for (const auto& junk : {junk1, junk2, junk3}) {
         ASSERT_TRUE(fnd::FileManager::writeFile(file, junk));
         UserDefaults d(file);
         EXPECT_FALSE(d.object("anything"));
@@ -93,9 +96,9 @@ TEST(UserDefaults, EachDamagedFileIsKeptAsideUnderItsOwnName)
     for (const auto& name : *names)
         if (name.starts_with("p-unreadable-") && name.ends_with(".plist"))
             kept.push_back(*fnd::FileManager::readFile(home.path / name));
-    ASSERT_EQ(kept.size(), 2u);
-    EXPECT_NE(std::find(kept.begin(), kept.end(), junk1), kept.end());
-    EXPECT_NE(std::find(kept.begin(), kept.end(), junk2), kept.end());
+    ASSERT_EQ(kept.size(), 3u);
+    for (const auto& junk : {junk1, junk2, junk3})
+        EXPECT_NE(std::find(kept.begin(), kept.end(), junk), kept.end());
 }
 
 TEST(UserDefaults, AFileThatCannotBeReadNowIsNeitherMovedNorOverwritten)
@@ -136,4 +139,28 @@ TEST(UserDefaults, TextsThatCannotBeStoredWholeAreRefusedAndBlockNothing)
     EXPECT_FALSE(back.object("nested"));
     EXPECT_FALSE(back.object("bad\xe9key"));
     EXPECT_EQ(back.integer("after"), 1);
+}
+
+TEST(UserDefaults, DatesOfTheFileAreWrittenBackAsReadAndDatesTheFormatCannotHoldAreRefused)
+{
+    TempHome home;
+    const auto file = home.path / "p.plist";
+    std::filesystem::copy_file(std::filesystem::path(TEMBRIX_SOURCE_DIR) /
+                                   "tests/platform/foundation/fuzzed/DateBefore1933.plist",
+                               file);
+    std::optional<Value> installed;
+    {
+        UserDefaults d(file);
+        installed = d.object("installed");
+        ASSERT_TRUE(installed && installed->asDate());
+        EXPECT_EQ(installed->asDate()->secondsSince1970,
+                  978307200.0 - 2147483648.5); // 1932-12-13 20:45:51.5
+        d.setInteger("after", 1);
+        d.set("year 2100", Value(fnd::Timestamp{4102444800.0}));
+    }
+    UserDefaults back(file);
+    EXPECT_EQ(back.object("installed"), installed);
+    EXPECT_EQ(back.string("name"), "kept");
+    EXPECT_EQ(back.integer("after"), 1);
+    EXPECT_FALSE(back.object("year 2100"));
 }

@@ -51,3 +51,20 @@ TEST(MusicLibrary, ListsSongsWithTagsAndLengthsAndSkipsTheRest)
     EXPECT_FALSE(songs[1].artist);
     EXPECT_EQ(songs[1].assetUrl, "file://" + music.string() + "/b%20side%20%231.wav");
 }
+
+TEST(MusicLibrary, TitlesAndArtistsAreUtf8WhateverTheTagsAndNamesHold)
+{
+    TempHome home;
+    FakeUser user(home.path);
+    const fs::path music = home.path / "Music";
+    fs::create_directories(music);
+    fs::copy_file(fs::path(TEMBRIX_SOURCE_DIR) / "tests/platform/media/fuzzed/LatinTags.ogg",
+                  music / "tags.ogg");
+    ASSERT_TRUE(fixtures::tone((music / "na\xefve.wav").string(), 1));
+
+    const std::vector<media::MusicItem> songs = media::querySongs();
+    ASSERT_EQ(songs.size(), 2u);
+    EXPECT_EQ(songs[0].title, "café");
+    EXPECT_EQ(songs[0].artist, "Mötley");
+    EXPECT_EQ(songs[1].title, "naïve");
+}

@@ -3,6 +3,7 @@
 #include "ui/text/InputAccessoryBar.h"
 
 #include "ui/GraphicsContext.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +177,12 @@ void TextView::touchesEnded(const Touches& t)
     if (!isFirstResponder() && !becomeFirstResponder()) return;
     editor.setSelection({editor.indexAt(p, textOrigin(), style()), 0});
     setNeedsDisplay();
+}
+
+bool TextView::gestureRecognizerShouldBegin(GestureRecognizer& g)
+{
+    if (editable && isTapOfAnotherView(*this, g)) return false;
+    return ScrollView::gestureRecognizerShouldBegin(g);
 }
 
 void TextView::draw(GraphicsContext& ctx, const Rect&)

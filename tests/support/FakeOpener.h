@@ -15,8 +15,7 @@ public:
         std::filesystem::create_directories(folder);
         if (script) {
             std::ofstream(folder / "xdg-open") << "#!/bin/sh\n" << script << "\n";
-            std::filesystem::permissions(folder / "xdg-open",
-                                         std::filesystem::perms::owner_all);
+            std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
         }
         setenv("PATH", folder.c_str(), 1);
     }

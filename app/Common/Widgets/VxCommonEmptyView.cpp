@@ -106,9 +106,8 @@ VxCommonEmptyView::show(ui::View* host, std::optional<ui::Rect> frame, const std
     return view;
 }
 
-std::shared_ptr<VxCommonEmptyView> VxCommonEmptyView::showFailure(ui::View& host,
-                                                                  const std::string& text,
-                                                                  std::function<void()> retry)
+std::shared_ptr<VxCommonEmptyView>
+VxCommonEmptyView::showFailure(ui::View& host, const std::string& text, std::function<void()> retry)
 {
     auto view = show(&host, std::nullopt, localizedString(text));
     if (!view) return nullptr;

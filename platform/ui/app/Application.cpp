@@ -214,8 +214,8 @@ bool Application::launchProgram(const std::vector<std::string>& argv,
     if (done) fnd::RunLoop::main().backgroundWorkBegan();
     std::thread([pid, done = std::move(done), program = argv[0]] {
         int status = 0;
-        const bool ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-                        WEXITSTATUS(status) == 0;
+        const bool ok =
+            waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (!ok) fnd::log("openURL: " + program + " failed");
         if (!done) return;
         fnd::mainQueue().async([done, ok] { done(ok); });

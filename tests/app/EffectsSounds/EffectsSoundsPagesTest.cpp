@@ -290,10 +290,9 @@ TEST(EffectsSoundsPages, AFailedRequestIsShownWithAWayToTryAgain)
     for (const Reply& failure : failures) {
         Library lib;
         lib.server.respondInTurn(
-            "/tags", {failure, Reply::envelope(R"({"code":200,"data":[{"id":7,"tagName":"Rain"}]})")});
-        lib.server.respondInTurn(
-            "/sources",
-            {failure, Reply::envelope(R"({"code":200,"data":[
+            "/tags",
+            {failure, Reply::envelope(R"({"code":200,"data":[{"id":7,"tagName":"Rain"}]})")});
+        lib.server.respondInTurn("/sources", {failure, Reply::envelope(R"({"code":200,"data":[
                 {"id":31,"sourceName":"Thunder","musicSourceUrl":"http://x/t.mp3"}]})")});
         lib.openTags();
         auto* shown = failureOn(*lib.tags);

@@ -409,8 +409,7 @@ TEST(RingtoneMaker, DialogCancelOnlyHidesAndInstallOpensTheStorePage)
         FakeOpener failing(fnd::Paths::home() / "bin", "exit 1");
         p.ui.tap(*p.page->setRingtoneBtn);
         p.ui.tap(*dialog.installBtn);
-        EXPECT_TRUE(
-            fnd::RunLoop::main().runUntil([&] { return p.hud() == "无法安装库乐队"; }, 60));
+        EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return p.hud() == "无法安装库乐队"; }, 60));
         EXPECT_FALSE(dialog.isHidden());
         p.ui.runClock(2);
         ui::Application::shared().setLauncher([&](const std::vector<std::string>& argv) {

@@ -241,7 +241,8 @@ TEST(VxWorksListControllerTest, ImportIsAboveTheTabBarAndCopiesTheCheckedWork)
         VxCacheManager::shared().saveFileModelArray({work}, VxCacheManager::myProductArchivePath());
 
         auto tabs = std::make_shared<ui::TabBarController>();
-        auto library = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+        auto library =
+            std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
         tabs->setViewControllers({std::make_shared<ui::ViewController>(), library});
         tabs->setSelectedIndex(1);
         ui.setRoot(tabs);

@@ -361,7 +361,7 @@ TEST_P(TextInputUnderPageTap, TapsOnItFocusItAndTapsBesideItEndEditing)
 
     p.h.press(on, 1.5); // a slow click
     EXPECT_TRUE(input->isFirstResponder());
-    p.h.tap(on);        // a double click keeps the focus
+    p.h.tap(on); // a double click keeps the focus
     p.h.tap(on);
     EXPECT_TRUE(input->isFirstResponder());
     p.h.type("c");
@@ -371,11 +371,10 @@ TEST_P(TextInputUnderPageTap, TapsOnItFocusItAndTapsBesideItEndEditing)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, TextInputUnderPageTap,
-    ::testing::Values(
-        InputUnderTap{"TextView", [] { return make<TextView>(Rect()); },
-                      [](View& v) { return dynamic_cast<TextView&>(v).text(); }},
-        InputUnderTap{"TextField", [] { return make<TextField>(Rect()); },
-                      [](View& v) { return dynamic_cast<TextField&>(v).text(); }}),
+    ::testing::Values(InputUnderTap{"TextView", [] { return make<TextView>(Rect()); },
+                                    [](View& v) { return dynamic_cast<TextView&>(v).text(); }},
+                      InputUnderTap{"TextField", [] { return make<TextField>(Rect()); },
+                                    [](View& v) { return dynamic_cast<TextField&>(v).text(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextView, NotEditableLeavesTheTapToThePage)

@@ -266,8 +266,7 @@ TEST(Application, OpeningTellsWhetherTheOpenerRanAndSucceeded)
         std::optional<bool> heard;
         app.openUrl(c.url, [&](bool opened) { heard = opened; });
         EXPECT_FALSE(heard) << "heard on a later turn of the main queue";
-        ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return heard.has_value(); }, 60))
-            << c.name;
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return heard.has_value(); }, 60)) << c.name;
         EXPECT_EQ(*heard, c.opened) << c.name;
     }
 }

@@ -48,12 +48,14 @@ void AddMenuView::setupItems()
     const double gap = n > 0 ? (width - n * tileWidth) / (n + 1) : 0;
     double x = gap;
     for (const auto& item : dataArray) {
-        auto tile = ui::make<ui::View>(Rect(x, 30, tileWidth, 90));
+        auto tile = ui::make<ui::View>(Rect(x, 30, tileWidth, 94));
         auto icon = ui::make<ui::ImageView>(Rect((tileWidth - 44) / 2, 0, 44, 44));
         icon->setImage(ui::Image::named(item.iconName));
         icon->setUserInteractionEnabled(false);
         tile->addSubview(icon);
-        auto label = ui::make<ui::Label>(Rect(0, 54, tileWidth, 20));
+        // Two lines, so that a long title wraps rather than being cut.
+        auto label = ui::make<ui::Label>(Rect(0, 54, tileWidth, 40));
+        label->setNumberOfLines(2);
         label->setText(item.title);
         label->setFont(ui::Font::named("PingFangSC-Regular", 13));
         label->setTextColor(colorFromHex("FEFEFF"));

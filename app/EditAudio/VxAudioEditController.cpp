@@ -556,8 +556,11 @@ const std::shared_ptr<ui::Button>& VxAudioEditController::zoomInBtn()
 {
     if (!zoomIn) {
         const double y = editToolbar ? editToolbar->frame().minY() : view().bounds().height();
-        zoomIn = zoomButton(*this, 2, "tb_zoom_in",
-                            Rect(view().bounds().maxX() - 16 - 40, y - 50 - 40, 40, 40));
+        // Left of the lanes' right toolbar column, so that no lane's buttons are covered.
+        const double column = std::trunc(screenWidth()) -
+                              double(SystemUtils::shared().editPageProperty->rightToolBarWidth);
+        const double right = std::min(view().bounds().maxX(), column);
+        zoomIn = zoomButton(*this, 2, "tb_zoom_in", Rect(right - 16 - 40, y - 50 - 40, 40, 40));
     }
     return zoomIn;
 }

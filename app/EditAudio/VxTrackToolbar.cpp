@@ -105,6 +105,13 @@ Rect VxTrackToolbar::buttonFrame(size_t i) const
     return Rect(x, double(y), width, double(height));
 }
 
+void VxTrackToolbar::layoutSubviews()
+{
+    ui::View::layoutSubviews();
+    for (size_t i = 0; i < btnArray.size(); ++i)
+        btnArray[i]->setFrame(buttonFrame(i));
+}
+
 ui::Button* VxTrackToolbar::buttonForType(TrackToolbarType type) const
 {
     size_t i = 0;

@@ -55,6 +55,8 @@ public:
     // The button showing the type in this column.
     virtual ui::Button* buttonForType(TrackToolbarType type) const;
     virtual void buttonAction(ui::Button& button);
+    // Re-places the buttons for the current height (the lane height can change at any time).
+    void layoutSubviews() override;
 
     bool isLeft = true;
     std::optional<std::vector<std::string>> btnImageArray;

@@ -100,10 +100,7 @@ void VxEffectsController::viewDidLayoutSubviews()
 {
     VxBaseViewController::viewDidLayoutSubviews();
     if (!contentScrollView) return;
-    double bottom = view().bounds().maxY();
-    if (auto* tabs = tabBarController(); tabs && !tabs->tabBar().isHidden())
-        bottom =
-            std::min(bottom, tabs->tabBar().convertRectTo(tabs->tabBar().bounds(), &view()).minY());
+    const double bottom = visibleBottom();
     Rect f = contentScrollView->frame();
     f.size.height = std::max(0.0, bottom - f.minY());
     if (f != contentScrollView->frame()) contentScrollView->setFrame(f);

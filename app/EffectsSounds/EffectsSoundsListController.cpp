@@ -1,5 +1,6 @@
 #include "EffectsSounds/EffectsSoundsListController.h"
 
+#include "Common/Widgets/VxCommonEmptyView.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxMediaViewTools.h"
 #include "EffectsSounds/NetworkAudioPlayer.h"
@@ -199,10 +200,20 @@ void EffectsSoundsListController::loadSourceData()
                 self->appendSources(std::move(sources));
                 hideLoadingLater();
             },
-            [](const std::string& text) {
+            [weak = std::weak_ptr<EffectsSoundsListController>(self)](const std::string& text) {
                 fnd::log("BGMService.readMusicSourceListUrl error=" + text);
                 hideLoadingLater();
+                if (auto page = weak.lock()) page->showLoadFailure(text);
             });
+    });
+}
+
+void EffectsSoundsListController::showLoadFailure(const std::string& text)
+{
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    VxCommonEmptyView::showFailure(view(), text, [weak] {
+        if (auto page = std::static_pointer_cast<EffectsSoundsListController>(weak.lock()))
+            page->loadSourceData();
     });
 }
 

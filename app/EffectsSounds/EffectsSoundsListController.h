@@ -40,6 +40,8 @@ public:
 
     virtual void setupViews();
     virtual void loadSourceData();
+    // The server failed or refused: its text over the page, with a button to ask again.
+    void showLoadFailure(const std::string& text);
     virtual void showMusicSources();
     virtual void selectItem(long index);
     virtual void itemAction(ui::Button& row);

@@ -1,5 +1,6 @@
 #include "EffectsSounds/EffectsSoundsTypeController.h"
 
+#include "Common/Widgets/VxCommonEmptyView.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "EffectsSounds/EffectsSoundsListController.h"
 #include "EffectsSounds/MediaTagButton.h"
@@ -98,10 +99,22 @@ void EffectsSoundsTypeController::loadTagData()
             if (self->allMusicTags.empty()) self->loadMusicTagDatas(std::move(tags));
             hideLoadingLater();
         },
-        [](const std::string& text) {
+        [weak = std::weak_ptr<EffectsSoundsTypeController>(self)](const std::string& text) {
             fnd::log("BGMService.loadMusicTags error=" + text);
             hideLoadingLater();
+            if (auto page = weak.lock()) page->showLoadFailure(text);
         });
+}
+
+void EffectsSoundsTypeController::showLoadFailure(const std::string& text)
+{
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    VxCommonEmptyView::showFailure(view(), text, [weak] {
+        auto page = std::static_pointer_cast<EffectsSoundsTypeController>(weak.lock());
+        if (!page) return;
+        VxCommonHud::showLoading("");
+        page->loadTagData();
+    });
 }
 
 void EffectsSoundsTypeController::loadMusicTagDatas(std::vector<MusicTagModelPtr> tags)

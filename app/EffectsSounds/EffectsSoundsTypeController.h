@@ -39,4 +39,6 @@ public:
     virtual void loadMusicTagDatas(std::vector<MusicTagModelPtr> tags);
     virtual void makeTagButton(const MusicTagModelPtr& tag, long index, const ui::Rect& frame);
     virtual void itemAction(MediaTagButton& tile);
+    // The server failed or refused: its text over the page, with a button to ask again.
+    void showLoadFailure(const std::string& text);
 };

@@ -91,11 +91,18 @@ void VxNoGarageBandView::installAction()
 {
     auto& app = ui::Application::shared();
     const std::string page = ShellLinks::ringtoneAppPage();
-    if (page.empty() || !app.canOpenUrl(page) || !app.openUrl(page)) {
+    if (page.empty() || !app.canOpenUrl(page)) {
         VxCommonHud::showTipsHint(std::string("无法安装库乐队"));
         return;
     }
-    fnd::log("open ringtone app store page: success");
+    // The dialog comes back when the page did not open after all.
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    app.openUrl(page, [weak](bool opened) {
+        fnd::log(std::string("open ringtone app store page: ") + (opened ? "success" : "failed"));
+        if (opened) return;
+        if (auto v = weak.lock()) v->setHidden(false);
+        VxCommonHud::showTipsHint(std::string("无法安装库乐队"));
+    });
     setHidden(true);
 }
 

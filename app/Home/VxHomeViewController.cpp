@@ -409,9 +409,9 @@ void VxHomeViewController::stopAllPlayback()
 void VxHomeViewController::scrollViewDidScroll(ui::ScrollView& scroll)
 {
     if (&scroll != scrollView.get() || !mediaListTitleView) return;
-    const double limit = mediaListTitleView->frame().maxY() + 253;
+    // The page ends with its last section, the player card.
+    const double end = scroll.contentSize().height;
     const double height = scroll.bounds().height();
-    const double offsetY = scroll.contentOffset().y;
-    if (limit > height && offsetY + height > limit + 50)
-        scroll.setContentOffset({scroll.contentOffset().x, limit + 50 - height});
+    if (end > height && scroll.contentOffset().y + height > end)
+        scroll.setContentOffset({scroll.contentOffset().x, end - height});
 }

@@ -19,6 +19,8 @@
 #include "ui/Label.h"
 #include "ui/controllers/NavigationController.h"
 
+#include <algorithm>
+
 VxWorksListController::VxWorksListController(ProductPageType type)
     : productFilePath(VxCacheManager::myProductArchivePath()), pageType(type)
 {
@@ -98,6 +100,23 @@ void VxWorksListController::setupViews()
     tableView->setDelegate(self());
     view().addSubview(tableView);
     setupPlayBarHooks();
+}
+
+void VxWorksListController::viewDidLayoutSubviews()
+{
+    VxMediaListController::viewDidLayoutSubviews();
+    if (!tableView) return;
+    const double bottom = visibleBottom();
+    double listBottom = bottom;
+    if (importBtn) {
+        ui::Rect f = importBtn->frame();
+        f.origin.y = bottom - 80;
+        if (f != importBtn->frame()) importBtn->setFrame(f);
+        listBottom = f.minY();
+    }
+    ui::Rect t = tableView->frame();
+    t.size.height = std::max(0.0, listBottom - t.minY());
+    if (t != tableView->frame()) tableView->setFrame(t);
 }
 
 void VxWorksListController::setupData()

@@ -30,5 +30,7 @@ public:
 protected:
     void setupNavigationBar() override;
     void setupViews() override;
+    // Keeps the import button and the list above the tab bar, on any screen.
+    void viewDidLayoutSubviews() override;
     void choose(bool checked, int64_t row) override;
 };

@@ -16,6 +16,7 @@
 #include "ui/Image.h"
 #include "ui/Text.h"
 #include "ui/controllers/NavigationController.h"
+#include "ui/controllers/TabBarController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -294,4 +295,13 @@ void VxBaseViewController::showMainTabIfNeeded()
         if (!delegate || delegate->haveShowMainTab || !delegate->window) return;
         ui::setRootViewController(*delegate->window, std::make_shared<MyTabBarController>());
     });
+}
+
+double VxBaseViewController::visibleBottom()
+{
+    double bottom = view().bounds().maxY();
+    if (auto* tabs = tabBarController(); tabs && !tabs->tabBar().isHidden())
+        bottom =
+            std::min(bottom, tabs->tabBar().convertRectTo(tabs->tabBar().bounds(), &view()).minY());
+    return bottom;
 }

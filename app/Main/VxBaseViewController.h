@@ -92,6 +92,10 @@ public:
                                                        const std::string& source);
     // The share sheet with the app's store page and a subject line.
     virtual void shareApp();
+    // Opens a web or store page on the desktop; when it cannot be opened the user is told so,
+    // with what to check.
+    static void openOutside(const std::string& url);
+    static constexpr const char* cannotOpenPageHint = "无法打开网页，请确认已安装网页浏览器";
     void openWriteReview();
     void openHelpChannel();
     void openPellumoApp();
@@ -105,6 +109,9 @@ public:
 
     // The custom left button, when there is one.
     ui::Button* backButton() const;
+    // The bottom of the part of the view that the tab bar leaves uncovered, in the view's
+    // coordinates (the view's bottom when no tab bar shows).
+    double visibleBottom();
 
 private:
     void updateTitleLabel();

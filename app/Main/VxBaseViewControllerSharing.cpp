@@ -2,6 +2,7 @@
 #include "Main/VxBaseViewController.h"
 
 #include "Common/VxTools.h"
+#include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxMenuController.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioPlayer.h"
@@ -110,9 +111,16 @@ static bool configured(const std::string& url, const char* what)
     return !url.empty();
 }
 
+void VxBaseViewController::openOutside(const std::string& url)
+{
+    ui::Application::shared().openUrl(url, [](bool opened) {
+        if (!opened) VxCommonHud::showTipsHint(std::string(cannotOpenPageHint));
+    });
+}
+
 static void openConfigured(const std::string& url, const char* what)
 {
-    if (configured(url, what)) ui::Application::shared().openUrl(url);
+    if (configured(url, what)) VxBaseViewController::openOutside(url);
 }
 
 void VxBaseViewController::shareApp()
@@ -128,8 +136,7 @@ void VxBaseViewController::shareApp()
 void VxBaseViewController::openWriteReview()
 {
     const std::string page = ShellLinks::appStorePage();
-    if (configured(page, "the store page"))
-        ui::Application::shared().openUrl(page + "?action=write-review");
+    if (configured(page, "the store page")) openOutside(page + "?action=write-review");
 }
 
 void VxBaseViewController::openHelpChannel()

@@ -9,6 +9,9 @@
 #include "ui/Strings.h"
 #include "ui/Text.h"
 
+#include <algorithm>
+#include <cmath>
+
 using ui::Rect;
 
 std::string CustomerServiceView::accountId()
@@ -25,14 +28,21 @@ void CustomerServiceView::setupViews()
     const double bw = bg->frame().width(), bh = bg->frame().height();
     closeBtn().setFrame(Rect(8, (bh - 36) / 2, 36, 36));
     bg->addSubview(close);
-    const double captionWidth = ui::measureText(csTitleLabel().text(), csTitleLabel().font()).width;
-    caption->setFrame(Rect(close->frame().maxX() + 6, (bh - 30) / 2, captionWidth, 30));
-    bg->addSubview(caption);
-    wechatValueLabel().setFrame(Rect(caption->frame().maxX() + 8, (bh - 30) / 2, 100, 30));
-    bg->addSubview(value);
     const double copyWidth =
         ui::measureText(ui::localizedText("复制"), copyBtn().titleLabel().font()).width + 20;
     copy->setFrame(Rect(bw - 16 - copyWidth, (bh - 22) / 2, copyWidth, 22));
+    // The account keeps its whole width and 8 points before the copy button; a caption that
+    // leaves no room for it is cut instead.
+    const double captionX = close->frame().maxX() + 6;
+    const double valueWidth =
+        std::ceil(ui::measureText(wechatValueLabel().text(), wechatValueLabel().font()).width);
+    const double room = std::max(0.0, copy->frame().minX() - 8 - valueWidth - 8 - captionX);
+    const double captionWidth =
+        std::min(ui::measureText(csTitleLabel().text(), csTitleLabel().font()).width, room);
+    caption->setFrame(Rect(captionX, (bh - 30) / 2, captionWidth, 30));
+    bg->addSubview(caption);
+    value->setFrame(Rect(caption->frame().maxX() + 8, (bh - 30) / 2, valueWidth, 30));
+    bg->addSubview(value);
     bg->addSubview(copy);
 }
 

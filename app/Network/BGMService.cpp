@@ -18,7 +18,7 @@ void request(const std::string& url, VxJson params,
 {
     net::HttpRequest req;
     req.url = url;
-    req.method = "post";
+    req.method = "POST"; // methods are case-sensitive: servers refuse "post"
     req.body = BGMService::requestBody(std::move(params));
     req.anyStatus = true; // the body is judged whatever the status
     net::HttpSession::shared()->send(

@@ -9,7 +9,7 @@
 #include <vector>
 
 // The sound library's two requests: the tag list and the sources of one tag. The common
-// parameters travel as clear JSON in the body, the request line says "post"; the reply is an
+// parameters travel as clear JSON in the body, the request line says "POST"; the reply is an
 // envelope. Exactly one of the callbacks runs, on the main queue. Keeps no state.
 class BGMService
 {
@@ -18,7 +18,7 @@ public:
 
     BGMService() = delete;
 
-    // `method` is the caller's (every caller passes POST); the request is sent as "post".
+    // `method` is the caller's (every caller passes POST); the request is sent as "POST".
     static void loadMusicTags(const std::string& url, const std::string& method, VxJson params,
                               std::function<void(std::vector<MusicTagModelPtr>)> success,
                               Failure failure);

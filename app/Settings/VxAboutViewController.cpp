@@ -84,7 +84,9 @@ ui::Label& VxAboutViewController::contactLabel()
 {
     if (!contact) {
         contact = makeIconTitleLabel();
-        contact->setText(localizedString("联系方式：") + ShellLinks::supportContact());
+        const std::string address = ShellLinks::supportContact();
+        contact->setText(localizedString("联系方式：") + address);
+        contact->setHidden(address.empty()); // no line that says nothing
     }
     return *contact;
 }

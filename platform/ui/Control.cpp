@@ -128,9 +128,7 @@ void Control::touchesCancelled(const Touches&)
 
 bool Control::gestureRecognizerShouldBegin(GestureRecognizer& g)
 {
-    // A tap meant for an ancestor gives way to the control's own tap.
-    if (g.view() != this && dynamic_cast<TapGestureRecognizer*>(&g)) return false;
-    return true;
+    return !isTapOfAnotherView(*this, g);
 }
 
 } // namespace ui

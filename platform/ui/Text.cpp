@@ -32,18 +32,50 @@ PangoContext* measuringContext()
     return context;
 }
 
+// Latin letters, digits and ASCII marks: text whose quotes should be narrow.
+bool isLatinNeighbour(gunichar c)
+{
+    return (c > 0x20 && c < 0x7f) || (c >= 0xc0 && c <= 0x24f && g_unichar_isalpha(c));
+}
+
+// The CJK face sets curly quotes full width; next to Latin text they take their proportional
+// form, so that "Don’t" reads as one word.
+void addProportionalQuotes(PangoAttrList* attrs, std::string_view text)
+{
+    if (!g_utf8_validate(text.data(), gssize(text.size()), nullptr)) return;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    gunichar previous = 0;
+    for (const char* p = begin; p < end;) {
+        const char* next = g_utf8_next_char(p);
+        const gunichar c = g_utf8_get_char(p);
+        const bool quote = c == 0x2018 || c == 0x2019 || c == 0x201c || c == 0x201d;
+        if (quote) {
+            const gunichar following = next < end ? g_utf8_get_char(next) : 0;
+            if (isLatinNeighbour(previous) || isLatinNeighbour(following)) {
+                PangoAttribute* a = pango_attr_font_features_new("pwid");
+                a->start_index = guint(p - begin);
+                a->end_index = guint(next - begin);
+                pango_attr_list_insert(attrs, a);
+            }
+        }
+        previous = c;
+        p = next;
+    }
+}
+
 void setText(PangoLayout* layout, std::string_view text, const TextStyle& style)
 {
     PangoFontDescription* desc = style.font.pangoDescription();
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
     pango_layout_set_text(layout, text.data(), int(text.size()));
-    if (style.underline) {
-        PangoAttrList* attrs = pango_attr_list_new();
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (style.underline)
         pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
-    }
+    addProportionalQuotes(attrs, text);
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
 
     bool finiteWidth = std::isfinite(style.width) && style.width >= 0;
     bool truncates = style.lineBreak == LineBreakMode::TruncateHead ||

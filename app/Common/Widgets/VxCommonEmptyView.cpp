@@ -82,6 +82,13 @@ ui::Button& VxCommonEmptyView::actionBtn()
 
 void VxCommonEmptyView::btnAction()
 {
+    if (retryAction) {
+        auto keep = sharedFromThis();
+        auto retry = retryAction;
+        removeFromSuperview();
+        retry();
+        return;
+    }
     if (auto d = delegate.lock()) d->emptyViewActionTapped();
 }
 
@@ -96,5 +103,16 @@ VxCommonEmptyView::show(ui::View* host, std::optional<ui::Rect> frame, const std
     view->setTag(kTag);
     if (auto* old = host->viewWithTag(kTag)) old->removeFromSuperview();
     host->addSubview(view);
+    return view;
+}
+
+std::shared_ptr<VxCommonEmptyView>
+VxCommonEmptyView::showFailure(ui::View& host, const std::string& text, std::function<void()> retry)
+{
+    auto view = show(&host, std::nullopt, localizedString(text));
+    if (!view) return nullptr;
+    view->actionBtn().setTitle(localizedString("重试"));
+    view->actionBtn().setHidden(false);
+    view->retryAction = std::move(retry);
     return view;
 }

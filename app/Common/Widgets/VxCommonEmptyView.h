@@ -2,6 +2,7 @@
 
 #include "ui/View.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +37,14 @@ public:
     static std::shared_ptr<VxCommonEmptyView> show(ui::View* host, std::optional<ui::Rect> frame,
                                                    const std::string& text);
 
+    // A failure over the host's bounds: the text and a "重试" button that takes the view away
+    // and runs retry.
+    static std::shared_ptr<VxCommonEmptyView> showFailure(ui::View& host, const std::string& text,
+                                                          std::function<void()> retry);
+
     std::weak_ptr<VxCommonEmptyViewDelegate> delegate;
+    // Run by the button instead of the delegate when set.
+    std::function<void()> retryAction;
 
     ui::Label& hintLabel();
     ui::ImageView& hintIcon();

@@ -4,6 +4,7 @@
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
+#include "foundation/RunLoop.h"
 #include "ui/app/DeviceProfile.h"
 #include "ui/app/MediaControls.h"
 #include "ui/app/SingleInstance.h"
@@ -151,6 +152,17 @@ bool Application::canOpenUrl(const std::string& url) const
 
 bool Application::openUrl(const std::string& url)
 {
+    return startOpening(url, {});
+}
+
+void Application::openUrl(const std::string& url, std::function<void(bool opened)> completion)
+{
+    if (!startOpening(url, completion) && completion)
+        fnd::mainQueue().async([completion] { completion(false); });
+}
+
+bool Application::startOpening(const std::string& url, std::function<void(bool)> done)
+{
     if (!canOpenUrl(url)) {
         std::string shown = url;
         std::replace_if(
@@ -160,12 +172,13 @@ bool Application::openUrl(const std::string& url)
         return false;
     }
     if (UrlHandOver::isAppUrl(url)) {
-        fnd::mainQueue().async([this, url] {
-            if (appDelegate) appDelegate->openUrl(*this, url);
+        fnd::mainQueue().async([this, url, done] {
+            bool opened = appDelegate && appDelegate->openUrl(*this, url);
+            if (done) done(opened);
         });
         return true;
     }
-    return launchProgram({"xdg-open", url});
+    return launchProgram({"xdg-open", url}, std::move(done));
 }
 
 bool Application::openFile(const std::string& absolutePath)
@@ -181,9 +194,14 @@ void Application::setLauncher(std::function<bool(const std::vector<std::string>&
     launcherOverride = std::move(launcher);
 }
 
-bool Application::launchProgram(const std::vector<std::string>& argv)
+bool Application::launchProgram(const std::vector<std::string>& argv,
+                                std::function<void(bool)> done)
 {
-    if (launcherOverride) return launcherOverride(argv);
+    if (launcherOverride) {
+        const bool ran = launcherOverride(argv);
+        if (ran && done) fnd::mainQueue().async([done] { done(true); });
+        return ran;
+    }
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -193,7 +211,17 @@ bool Application::launchProgram(const std::vector<std::string>& argv)
         fnd::log("openURL: cannot start " + argv[0]);
         return false;
     }
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    // Waiting for the program counts as background work, which keeps a virtual clock still.
+    if (done) fnd::RunLoop::main().backgroundWorkBegan();
+    std::thread([pid, done = std::move(done), program = argv[0]] {
+        int status = 0;
+        const bool ok =
+            waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!ok) fnd::log("openURL: " + program + " failed");
+        if (!done) return;
+        fnd::mainQueue().async([done, ok] { done(ok); });
+        fnd::RunLoop::main().backgroundWorkEnded();
+    }).detach();
     return true;
 }
 

@@ -68,6 +68,9 @@ public:
     // The app's own scheme goes to the delegate (on a later turn of the main queue); http,
     // https and mailto go to the desktop through xdg-open. Anything else: false.
     bool openUrl(const std::string& url);
+    // The same, and completion hears on the main queue whether it opened: false when the
+    // address cannot be opened, the opener is missing, or the opener reports a failure.
+    void openUrl(const std::string& url, std::function<void(bool opened)> completion);
     bool canOpenUrl(const std::string& url) const;
     // Opens a local file with the desktop's default application.
     bool openFile(const std::string& absolutePath);
@@ -77,7 +80,9 @@ public:
 
 private:
     Application() = default;
-    bool launchProgram(const std::vector<std::string>& argv);
+    bool startOpening(const std::string& url, std::function<void(bool)> done);
+    // Starts the program; done (when set) hears on the main queue whether it exited with 0.
+    bool launchProgram(const std::vector<std::string>& argv, std::function<void(bool)> done = {});
     std::shared_ptr<ApplicationDelegate> appDelegate;
     ApplicationState current = ApplicationState::Inactive;
     bool receiving = false;

@@ -62,6 +62,17 @@ void AlertController::runAction(size_t index)
     if (action->handler) action->handler(*action);
 }
 
+std::optional<size_t> AlertController::defaultAction() const
+{
+    std::optional<size_t> found;
+    for (size_t i = 0; i < actionList.size(); ++i) {
+        if (actionList[i]->style != AlertActionStyle::Default) continue;
+        if (found) return std::nullopt;
+        found = i;
+    }
+    return found;
+}
+
 void AlertController::viewWillAppear(bool)
 {
     build();
@@ -121,6 +132,9 @@ void AlertController::build()
         }
         placed.push_back(b);
     }
+    // Return in the one field of an alert runs its default action, when it has just one.
+    if (auto d = defaultAction(); d && fields.size() == 1)
+        fields.front()->addTarget(EditingDidEndOnExit, [this, i = *d](Control&) { runAction(i); });
     if (!fields.empty()) fields.front()->becomeFirstResponder();
     root.setNeedsLayout();
 }

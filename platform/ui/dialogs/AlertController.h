@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ public:
     const std::vector<std::shared_ptr<Button>>& buttons() const { return placed; }
     // What a tap on an action does.
     void runAction(size_t index);
+    // The one action of the default style, which Return in the alert's text field runs.
+    std::optional<size_t> defaultAction() const;
 
     void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;

@@ -41,4 +41,9 @@ void TapGestureRecognizer::reset()
     mostTouches = 0;
 }
 
+bool isTapOfAnotherView(const View& v, const GestureRecognizer& g)
+{
+    return g.view() != &v && dynamic_cast<const TapGestureRecognizer*>(&g);
+}
+
 } // namespace ui

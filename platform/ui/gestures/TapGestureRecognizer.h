@@ -4,6 +4,8 @@
 
 namespace ui {
 
+class View;
+
 // A single tap: the touches go down and come up without moving more than kTouchSlop points.
 class TapGestureRecognizer : public GestureRecognizer
 {
@@ -21,5 +23,9 @@ protected:
 private:
     size_t mostTouches = 0;
 };
+
+// Whether g is a tap of a view other than v (an ancestor's): a control's or a text input's own
+// handling of the touch goes first, so such a tap may not begin on v.
+bool isTapOfAnotherView(const View& v, const GestureRecognizer& g);
 
 } // namespace ui

@@ -4,6 +4,7 @@
 
 #include "ui/GraphicsContext.h"
 #include "ui/Strings.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,6 +178,12 @@ void TextView::touchesEnded(const Touches& t)
     if (!isFirstResponder() && !becomeFirstResponder()) return;
     editor.setSelection({editor.indexAt(p, textOrigin(), style()), 0});
     setNeedsDisplay();
+}
+
+bool TextView::gestureRecognizerShouldBegin(GestureRecognizer& g)
+{
+    if (editable && isTapOfAnotherView(*this, g)) return false;
+    return ScrollView::gestureRecognizerShouldBegin(g);
 }
 
 void TextView::draw(GraphicsContext& ctx, const Rect&)

@@ -65,6 +65,8 @@ public:
     void touchesMoved(const Touches&) override {}
     void touchesEnded(const Touches& t) override;
     void touchesCancelled(const Touches&) override {}
+    // While editable, a tap of an ancestor (one that dismisses the keyboard) gives way.
+    bool gestureRecognizerShouldBegin(GestureRecognizer& g) override;
     void layoutSubviews() override;
     void draw(GraphicsContext& ctx, const Rect& dirty) override;
 

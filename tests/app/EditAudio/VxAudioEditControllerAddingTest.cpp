@@ -161,8 +161,10 @@ TEST(EditorAdding, TheAddMenuHidesOnAnOutsideTapAndIsRebuiltAfterAChoice)
     s.run(0.3);
     s.savePng("editor-add-menu");
     std::vector<std::string> titles;
-    for (auto* l : s.ui.findAll<ui::Label>(&menu->bgView()))
+    for (auto* l : s.ui.findAll<ui::Label>(&menu->bgView())) {
         titles.push_back(l->text());
+        EXPECT_TRUE(ui::test::UiHarness::showsWholeText(*l)) << l->text();
+    }
     EXPECT_EQ(titles, (std::vector<std::string>{"音乐", "Effects", "Recorder", "Text To Speech"}));
     s.ui.tap(ui::Point{100, 100});
     EXPECT_TRUE(menu->isHidden());

@@ -1,6 +1,9 @@
 #include "EditAudio/VxAudioEditController.h"
 #include "EditAudio/VxEditView.h"
 
+#include "Common/SystemUtils.h"
+#include "Common/Widgets/BottomMenuView.h"
+
 #include "Engine/VxAudioGraphCtrl.h"
 
 #include "audio/nodes/FilePlayerNode.h"
@@ -9,6 +12,7 @@
 #include "support/model/ToneFixture.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
+#include "ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -212,3 +216,48 @@ TEST_F(Tracks, TheLaneVolumeButtonChangesThatLaneWithOneCommandPerDrag)
 }
 
 } // namespace
+
+// Every point of every lane's toolbar buttons is theirs: no floating button lies over them.
+TEST_F(Tracks, NoLanesToolbarButtonLiesUnderTheZoomButtons)
+{
+    open(5);
+    ui::Window& window = ui.window();
+    for (auto* bars : {&canvas().leftToolbarViewArray, &canvas().rightToolbarViewArray})
+        for (auto& bar : *bars)
+            for (auto& b : bar->btnArray) {
+                const ui::Rect r = b->convertRectTo(b->bounds(), nullptr);
+                if (r.maxY() > window.bounds().maxY()) continue; // scrolled out of sight
+                for (double fx : {0.1, 0.5, 0.9})
+                    for (double fy : {0.1, 0.5, 0.9}) {
+                        ui::Point p{r.minX() + fx * r.width(), r.minY() + fy * r.height()};
+                        EXPECT_EQ(window.hitTest(p), b.get())
+                            << "button " << b->tag() << " at " << p.x << "," << p.y;
+                    }
+            }
+}
+
+// Switching to large lanes from the project menu re-places every toolbar's buttons at once.
+TEST_F(Tracks, LargeTrackHeightMovesTheToolbarButtonsAtOnce)
+{
+    SystemUtils::shared().updateTrackHeight(Track_Height::Standard_Track_Height);
+    open(2);
+    editor->settingAction();
+    ui.settle();
+    auto& menu = *editor->projectSettingMenu;
+    ui::View* large = nullptr;
+    for (size_t i = 0; i < menu.labelArray.size(); ++i)
+        if (menu.labelArray[i]->text() == "Large Track Height") large = menu.itemViewArray[i].get();
+    ASSERT_NE(large, nullptr);
+    ui.tap(*large);
+    ui.runClock(0.5);
+    ui.settle();
+    EXPECT_EQ(SystemUtils::shared().editPageProperty->trackHeight, 180);
+    for (auto* bars : {&canvas().leftToolbarViewArray, &canvas().rightToolbarViewArray})
+        for (auto& bar : *bars) {
+            EXPECT_EQ(bar->frame().height(), 180);
+            for (size_t i = 0; i < bar->btnArray.size(); ++i)
+                EXPECT_EQ(bar->btnArray[i]->frame(), bar->buttonFrame(i)) << i;
+            EXPECT_GT(bar->btnArray[0]->frame().minY(), 90) << "solo and volume in the lower half";
+        }
+    SystemUtils::shared().updateTrackHeight(Track_Height::Standard_Track_Height);
+}

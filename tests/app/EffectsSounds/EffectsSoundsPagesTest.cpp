@@ -1,5 +1,6 @@
 #include "EffectsSoundsTestSupport.h"
 
+#include "Common/Widgets/VxCommonEmptyView.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "EffectsSounds/EffectsSoundsListController.h"
 #include "EffectsSounds/EffectsSoundsTypeController.h"
@@ -85,6 +86,12 @@ struct Library
     }
 };
 
+// The failure shown over a page, or null.
+VxCommonEmptyView* failureOn(ui::ViewController& page)
+{
+    return dynamic_cast<VxCommonEmptyView*>(page.view().viewWithTag(VxCommonEmptyView::kTag));
+}
+
 } // namespace
 
 TEST(EffectsSoundsTypePage, LaysTheTilesOutTwoARowWithIconsRepeatingEveryTen)
@@ -127,7 +134,7 @@ TEST(EffectsSoundsTypePage, AsksTheServerOnlyWhenNoTagIsStoredAndStoresThemBefor
     lib.openTags();
     ASSERT_EQ(lib.server.requests().size(), 1u);
     const auto r = lib.server.requests()[0];
-    EXPECT_EQ(r.method, "post");
+    EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.queryValue("tagType"), "2");
     EXPECT_EQ(r.vxParam, R"({"regionalLanguage":"en"})");
     ASSERT_EQ(lib.tags->allMediaTagView.size(), 2u);
@@ -273,4 +280,38 @@ TEST(EffectsSoundsListPage, PreviewFollowsTheSelectedRowAndAddHandsOverTheVeryMo
         analyticsEvents(),
         (std::vector<std::string>{"EffectsSounds_enter_type_page", "EffectsSounds_enter_list_page",
                                   "EffectsSounds_play_sound", "EffectsSounds_add_sound"}));
+}
+
+// A server that fails or refuses leaves its text on the page and a button that asks again.
+TEST(EffectsSoundsPages, AFailedRequestIsShownWithAWayToTryAgain)
+{
+    const Reply failures[] = {Reply::envelope(R"({"code":500,"msg":"busy"})"),
+                              Reply::text(501, "Not Implemented"), Reply::reset()};
+    for (const Reply& failure : failures) {
+        Library lib;
+        lib.server.respondInTurn(
+            "/tags",
+            {failure, Reply::envelope(R"({"code":200,"data":[{"id":7,"tagName":"Rain"}]})")});
+        lib.server.respondInTurn("/sources", {failure, Reply::envelope(R"({"code":200,"data":[
+                {"id":31,"sourceName":"Thunder","musicSourceUrl":"http://x/t.mp3"}]})")});
+        lib.openTags();
+        auto* shown = failureOn(*lib.tags);
+        ASSERT_NE(shown, nullptr) << failure.status;
+        EXPECT_FALSE(shown->hintLabel().text().empty());
+        EXPECT_FALSE(loadingShown());
+        ASSERT_FALSE(shown->actionBtn().isHidden());
+        lib.ui.tap(shown->actionBtn());
+        ASSERT_TRUE(pumpUntil([&] { return lib.tags->allMediaTagView.size() == 1; }));
+        lib.ui.settle();
+        EXPECT_EQ(failureOn(*lib.tags), nullptr);
+
+        EffectsSoundsListController* page = lib.openSources(0);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(pumpUntil([&] { return failureOn(*page) != nullptr; }));
+        lib.ui.settle();
+        lib.ui.tap(failureOn(*page)->actionBtn());
+        ASSERT_TRUE(pumpUntil([&] { return page->allMusicBtn.size() == 1; }));
+        EXPECT_EQ(failureOn(*page), nullptr);
+        EXPECT_EQ(lib.server.requests().size(), 4u);
+    }
 }

@@ -16,9 +16,11 @@
 #include "foundation/FileManager.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Paths.h"
+#include "foundation/RunLoop.h"
 #include "media/AudioFileReader.h"
 #include "media/MediaProbe.h"
 #include "support/AppLinks.h"
+#include "support/FakeOpener.h"
 #include "support/TempHome.h"
 #include "support/audio/SoundFiles.h"
 #include "support/ui/ControllerHarness.h"
@@ -396,6 +398,7 @@ TEST(RingtoneMaker, DialogCancelOnlyHidesAndInstallOpensTheStorePage)
     });
     p.ui.tap(*p.page->setRingtoneBtn);
     p.ui.tap(*dialog.installBtn);
+    p.ui.runClock(0.1); // the opener's answer comes on a later turn
     EXPECT_FALSE(dialog.isHidden());
     EXPECT_EQ(p.hud(), "无法安装库乐队");
     p.ui.runClock(2);
@@ -404,6 +407,20 @@ TEST(RingtoneMaker, DialogCancelOnlyHidesAndInstallOpensTheStorePage)
     EXPECT_TRUE(dialog.isHidden());
     EXPECT_EQ(runs, (std::vector<std::vector<std::string>>(
                         2, {"xdg-open", "https://store.test/ringtone"})));
+    // The opener starts but fails: the dialog comes back with the hint.
+    {
+        ui::Application::shared().setLauncher({});
+        FakeOpener failing(fnd::Paths::home() / "bin", "exit 1");
+        p.ui.tap(*p.page->setRingtoneBtn);
+        p.ui.tap(*dialog.installBtn);
+        EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return p.hud() == "无法安装库乐队"; }, 60));
+        EXPECT_FALSE(dialog.isHidden());
+        p.ui.runClock(2);
+        ui::Application::shared().setLauncher([&](const std::vector<std::string>& argv) {
+            runs.push_back(argv);
+            return opens;
+        });
+    }
     // No address configured: nothing to open.
     writeAppLinks("{}");
     p.ui.tap(*p.page->setRingtoneBtn);

@@ -20,13 +20,16 @@
 #include "Video/VxVideoPageMenuController.h"
 
 #include "Common/Widgets/ShowAllView.h"
+#include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxMenuController.h"
 #include "audio/device/AudioPlayer.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "services/Analytics.h"
 #include "services/ServiceLog.h"
+#include "support/FakeOpener.h"
 #include "support/TempHome.h"
 #include "support/audio/SoundFiles.h"
 #include "support/ui/ControllerHarness.h"
@@ -204,13 +207,39 @@ TEST(HomeLayout, PageStopsAtItsEnd)
     Home h;
     h.open();
     auto& scroll = *h.screen->scrollView;
-    const double limit = h.screen->mediaListTitleView->frame().maxY() + 253;
+    const double end = scroll.contentSize().height;
     const double height = scroll.bounds().height();
-    ASSERT_GT(limit, height);
-    scroll.setContentOffset({0, limit + 200 - height});
-    EXPECT_EQ(scroll.contentOffset().y, limit + 50 - height);
+    ASSERT_GT(end, height);
+    scroll.setContentOffset({0, end + 200 - height});
+    EXPECT_EQ(scroll.contentOffset().y, end - height);
     scroll.setContentOffset({0, 100});
     EXPECT_EQ(scroll.contentOffset().y, 100);
+}
+
+// Scrolled to the end by the user, the player card shows whole and its play button plays.
+TEST(HomeLayout, ThePlayerCardCanBeScrolledIntoSightAndPlayed)
+{
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        Home h(pad);
+        h.saveLibrary(2);
+        h.open();
+        h.ui.runClock(1); // the card reads the library
+        auto& scroll = *h.screen->scrollView;
+        for (int i = 0; i < 4; ++i) {
+            h.ui.drag(scroll, {0, -400});
+            h.ui.runClock(1);
+        }
+        const ui::Rect shown = scroll.convertRectTo(scroll.bounds(), nullptr);
+        const ui::Rect card =
+            h.screen->homePlayView->convertRectTo(h.screen->homePlayView->bounds(), nullptr);
+        EXPECT_TRUE(shown.contains(card.origin)) << card.y() << " in " << shown.y();
+        EXPECT_LE(card.maxY(), shown.maxY() + 0.5);
+        ui::Button& play = h.screen->homePlayView->playButton();
+        h.ui.tap(play);
+        EXPECT_TRUE(play.isSelected());
+        h.screen->homePlayView->stopPlaying();
+    }
 }
 
 TEST(HomeRows, FrontOfEachArchiveWithABlankTileWhileThereIsRoom)
@@ -391,6 +420,31 @@ TEST(HomeTaps, EachTileAndShowAllLinkOpensItsPage)
         else
             EXPECT_EQ(fresh, std::vector<std::string>{c.event});
     }
+}
+
+// Help and the sibling app's tile open web pages; when none opens (no opener, or one that
+// fails) the user is told so.
+TEST(HomeTaps, APageThatCannotBeOpenedIsToldWithAHint)
+{
+    for (const char* opener : {static_cast<const char*>(nullptr), "exit 4"})
+        for (bool help : {true, false}) {
+            SCOPED_TRACE(std::string(help ? "help" : "sibling tile") + (opener ? " failing" : ""));
+            Home h;
+            h.open();
+            ui::Application::shared().setLauncher({}); // real programs
+            FakeOpener fake(h.home.path / "bin", opener);
+            if (help)
+                h.ui.tap(*h.screen->helpBtn);
+            else
+                h.ui.tap(*h.tile(VxHomeViewController::siblingAppTitle));
+            auto hint = [] {
+                auto hud = VxCommonHud::hintHud();
+                return hud && hud->superview() ? hud->detailsLabel().text() : std::string();
+            };
+            EXPECT_TRUE(fnd::RunLoop::main().runUntil(
+                [&] { return hint() == VxBaseViewController::cannotOpenPageHint; }, 60))
+                << hint();
+        }
 }
 
 TEST(HomeTaps, TutorialsFileChoiceOpensTheSeparationMenuLater)

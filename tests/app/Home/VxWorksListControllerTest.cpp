@@ -15,6 +15,7 @@
 #include "ui/Image.h"
 #include "ui/Label.h"
 #include "ui/controllers/NavigationController.h"
+#include "ui/controllers/TabBarController.h"
 
 #include <gtest/gtest.h>
 
@@ -222,4 +223,48 @@ TEST(VxWorksListControllerTest, ConversionWritesAFreeNameAndUpdatesTheArchive)
     EXPECT_EQ(w.stored(VxCacheManager::myProductArchivePath())[0]->filePath, converted);
     EXPECT_EQ(reloads, 1);
     fnd::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+// Pushed on the library tab as the app pushes it, on a phone and a tablet: the import button
+// lies above the tab bar, and the user's taps copy the checked work into the library.
+TEST(VxWorksListControllerTest, ImportIsAboveTheTabBarAndCopiesTheCheckedWork)
+{
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        TempHome home;
+        ControllerHarness ui(pad ? ui::DeviceProfile::tablet() : ui::DeviceProfile::notchedPhone());
+        std::filesystem::create_directories(VxFilePathManager::documentsDir());
+        const std::string path = documents("w.wav");
+        audiotest::writeSoundFile(path, std::vector<float>(4410 * 2, 0.1f));
+        auto work = VxFileModel::make("Rain", path, "00:00", "1 KB", "", {}, false, false);
+        work->index = 1'600'000'000;
+        VxCacheManager::shared().saveFileModelArray({work}, VxCacheManager::myProductArchivePath());
+
+        auto tabs = std::make_shared<ui::TabBarController>();
+        auto library =
+            std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+        tabs->setViewControllers({std::make_shared<ui::ViewController>(), library});
+        tabs->setSelectedIndex(1);
+        ui.setRoot(tabs);
+        ui.settle();
+        auto list = std::make_shared<VxWorksListController>(ProductPageType::Select);
+        library->pushViewController(list, false);
+        ui.settle();
+
+        const ui::Rect bar = tabs->tabBar().convertRectTo(tabs->tabBar().bounds(), nullptr);
+        const ui::Rect button = list->importBtn->convertRectTo(list->importBtn->bounds(), nullptr);
+        EXPECT_LE(button.maxY(), bar.minY());
+        const ui::Rect rows = list->tableView->convertRectTo(list->tableView->bounds(), nullptr);
+        EXPECT_LE(rows.maxY(), button.minY());
+
+        auto* cell = dynamic_cast<VxAudioCell*>(list->tableView->cellForRow(ui::IndexPath{0, 0}));
+        ASSERT_NE(cell, nullptr);
+        ui.tap(*cell->checkBtn);
+        ui.tap(*list->importBtn);
+        ui.settle();
+        EXPECT_EQ(tabs->selectedIndex(), 1u);
+        auto copied = VxCacheManager::shared().loadFileModels(VxCacheManager::libraryArchivePath());
+        ASSERT_TRUE(copied && copied->size() == 1);
+        EXPECT_EQ((*copied)[0]->title, "Rain");
+    }
 }

@@ -70,7 +70,7 @@ TEST(BGMService, SendsTheCommonParametersInClearWithThePostMethodText)
     for (const auto& [key, value] : commonParams.items())
         common.push_back(key);
     for (const auto& r : requests) {
-        EXPECT_EQ(r.method, "post");
+        EXPECT_EQ(r.method, "POST");
         EXPECT_EQ(r.query, "k=1");
         EXPECT_FALSE(r.envelopeBody) << "the body travels in clear";
         const VxJson body = VxJson::parse(r.body, nullptr, false);

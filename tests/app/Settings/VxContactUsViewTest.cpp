@@ -68,6 +68,28 @@ std::string base64(const std::string& text)
 
 } // namespace
 
+// Typed, not pasted: a tap on the text box gives it the keys, a tap beside it ends editing,
+// and what was typed is sent.
+TEST(FeedbackForm, TextTypedAfterATapOnTheBoxIsSent)
+{
+    Form f;
+    auto& box = f.form->contentTextView();
+    f.ui.tap(box);
+    ASSERT_TRUE(box.isEditing());
+    f.ui.type("The export hangs");
+    EXPECT_EQ(box.text(), "The export hangs");
+    const ui::Rect shown = box.convertRectTo(box.bounds(), nullptr);
+    f.ui.tap(ui::Point{shown.midX(), shown.maxY() + 40});
+    EXPECT_FALSE(box.isEditing());
+    f.ui.tap(f.form->sendButton());
+    ASSERT_TRUE(pumpUntil([&] {
+        f.ui.runClock(0.05);
+        return !f.server.requests().empty();
+    }));
+    EXPECT_EQ(f.body()["content"], base64("The export hangs"));
+    f.ui.runClock(4);
+}
+
 TEST(FeedbackForm, FewerThanFiveCharactersSendNothing)
 {
     Form f;

@@ -17,6 +17,7 @@
 #include "support/ui/ControllerHarness.h"
 #include "ui/Clipboard.h"
 #include "ui/Image.h"
+#include "ui/Text.h"
 #include "ui/scroll/ScrollView.h"
 
 #include <gtest/gtest.h>
@@ -218,4 +219,21 @@ TEST(CustomerService, CopyPutsTheAccountOnTheClipboardAndTellsSoEachTime)
     ui.tap(strip->closeBtn()); // no callback: nothing happens
     EXPECT_FALSE(strip->isHidden());
     EXPECT_GT(strip->copyBtn().frame().minX(), strip->wechatValueLabel().frame().minX());
+}
+
+// The whole account shows, clear of the copy button, on every screen width.
+TEST(CustomerService, TheAccountStandsWholeBeforeTheCopyButton)
+{
+    TempHome home;
+    ControllerHarness ui;
+    for (double width : {320.0, 375.0, 390.0, 768.0}) {
+        auto strip = ui::make<CustomerServiceView>(ui::Rect(0, 100, width, 54));
+        ui.show(strip);
+        const ui::Label& value = strip->wechatValueLabel();
+        const double textWidth = ui::measureText(value.text(), value.font()).width;
+        EXPECT_GE(value.frame().width(), textWidth) << width;
+        EXPECT_LE(value.frame().maxX() + 8, strip->copyBtn().frame().minX()) << width;
+        EXPECT_GE(value.frame().minX(), strip->csTitleLabel().frame().maxX()) << width;
+        strip->removeFromSuperview();
+    }
 }

@@ -101,3 +101,16 @@ TEST(AboutPage, ShowsNameVersionAndContactUnderTheIcon)
         EXPECT_EQ(column[i]->frame().minY(), column[i - 1]->frame().maxY() + 10) << i;
     }
 }
+
+TEST(AboutPage, LeavesTheContactLineOutWhenNoAddressIsGiven)
+{
+    TempHome home;
+    installLocalizedTexts();
+    writeAppLinks(R"({"appStorePage": "https://store.test/tembrix"})");
+    ControllerHarness h;
+    auto about = std::make_shared<VxAboutViewController>();
+    h.setRoot(std::make_shared<ui::NavigationController>(about));
+    h.settle();
+    EXPECT_TRUE(about->contactLabel().isHidden());
+    EXPECT_FALSE(about->releaseLabel().isHidden());
+}

@@ -154,6 +154,24 @@ TEST(TtsPage, TypingStopsAtTheLimitOfCharactersWhilePasteDoesNot)
     EXPECT_TRUE(may({0, 1600}, "z"));
 }
 
+// The page ends editing on a tap anywhere; a tap on the text box itself gives it the keys.
+TEST(TtsPage, ATapOnTheTextBoxTakesTypedTextAndATapBesideItEndsEditing)
+{
+    Page p;
+    auto& tv = *p.page->inputTextView;
+    p.ui.tap(tv);
+    ASSERT_TRUE(tv.isEditing());
+    p.ui.type("Hi");
+    EXPECT_EQ(tv.text(), "Hi");
+    EXPECT_EQ(p.page->wordNumLabel->text(), "2/4500");
+    EXPECT_TRUE(p.page->placeholderLabel->isHidden());
+    // The panel around the box, between the count and the paste button.
+    ui::View& around = *tv.superview();
+    const ui::Rect panel = around.convertRectTo(around.bounds(), nullptr);
+    p.ui.tap(ui::Point{panel.midX(), panel.maxY() - 8});
+    EXPECT_FALSE(tv.isEditing());
+}
+
 TEST(TtsPage, SaveHandsTheRenderedFileBackOnlyAfterThePageHasClosed)
 {
     Page p;

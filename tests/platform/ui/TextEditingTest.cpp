@@ -1,5 +1,6 @@
 #include "support/ui/UiHarness.h"
 #include "ui/Clipboard.h"
+#include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/text/TextField.h"
 #include "ui/text/TextView.h"
 
@@ -312,6 +313,78 @@ TEST(TextView, WrapsInItsWidthAndRefusesFocusWhenNotEditable)
     view->setEditable(false);
     h.tap(*view);
     EXPECT_FALSE(view->isFirstResponder());
+}
+
+// A page that ends editing on a tap anywhere, as forms do to dismiss the keyboard.
+struct TapToDismissPage
+{
+    test::UiHarness h;
+    std::shared_ptr<View> page = std::make_shared<View>(Rect(0, 0, 375, 600));
+    int dismissals = 0;
+    TapToDismissPage()
+    {
+        h.show(page);
+        page->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](auto&) {
+            ++dismissals;
+            if (auto* r = h.window().firstResponder()) r->resignFirstResponder();
+        }));
+    }
+};
+
+struct InputUnderTap
+{
+    const char* name;
+    std::function<std::shared_ptr<View>()> make;
+    std::function<std::string(View&)> text;
+};
+
+class TextInputUnderPageTap : public ::testing::TestWithParam<InputUnderTap>
+{
+};
+
+TEST_P(TextInputUnderPageTap, TapsOnItFocusItAndTapsBesideItEndEditing)
+{
+    TapToDismissPage p;
+    auto input = GetParam().make();
+    input->setFrame({20, 100, 300, 120});
+    p.page->addSubview(input);
+    p.h.runClock(0.1);
+    Point on = p.h.centerOf(*input), beside = {150, 400};
+
+    p.h.tap(on);
+    EXPECT_TRUE(input->isFirstResponder());
+    p.h.type("ab");
+    EXPECT_EQ(GetParam().text(*input), "ab");
+    p.h.tap(beside);
+    EXPECT_FALSE(input->isFirstResponder());
+    EXPECT_EQ(p.dismissals, 1);
+
+    p.h.press(on, 1.5); // a slow click
+    EXPECT_TRUE(input->isFirstResponder());
+    p.h.tap(on); // a double click keeps the focus
+    p.h.tap(on);
+    EXPECT_TRUE(input->isFirstResponder());
+    p.h.type("c");
+    EXPECT_EQ(GetParam().text(*input), "abc");
+    EXPECT_EQ(p.dismissals, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, TextInputUnderPageTap,
+    ::testing::Values(InputUnderTap{"TextView", [] { return make<TextView>(Rect()); },
+                                    [](View& v) { return dynamic_cast<TextView&>(v).text(); }},
+                      InputUnderTap{"TextField", [] { return make<TextField>(Rect()); },
+                                    [](View& v) { return dynamic_cast<TextField&>(v).text(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextView, NotEditableLeavesTheTapToThePage)
+{
+    TapToDismissPage p;
+    auto view = make<TextView>(Rect(20, 100, 300, 120));
+    view->setEditable(false);
+    p.page->addSubview(view);
+    p.h.tap(*view);
+    EXPECT_EQ(p.dismissals, 1);
 }
 
 } // namespace

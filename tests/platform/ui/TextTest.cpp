@@ -86,6 +86,23 @@ TEST(TextMeasure, LatinAndChineseSizesInPoints)
     EXPECT_EQ(measureText("", f), (Size{0, 0}));
 }
 
+// Curly quotes in Latin text are as narrow as straight ones; between ideographs they keep
+// their full width.
+TEST(TextMeasure, CurlyQuotesTakeTheWidthOfTheTextAroundThem)
+{
+    Font f = Font::named("PingFangSC-Regular", 12);
+    auto width = [&](const char* t) { return measureText(t, f).width; };
+    struct Case
+    {
+        const char* curly;
+        const char* plain;
+    };
+    for (const auto& c : {Case{"Don’t", "Don't"}, Case{"it’s ready", "it's ready"},
+                          Case{"“Hi” ‘there’", "\"Hi\" 'there'"}})
+        EXPECT_NEAR(width(c.curly), width(c.plain), 2) << c.curly;
+    EXPECT_NEAR(width("中“文”字"), width("中文字") + 2 * width("中"), 1);
+}
+
 TEST(TextMeasure, WrapsInAWidthAndLimitsLines)
 {
     Font f = Font::system(15);

@@ -1,5 +1,7 @@
 #include "support/ui/UiHarness.h"
 
+#include "ui/Text.h"
+
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "ui/Animation.h"
@@ -142,6 +144,17 @@ std::string UiHarness::labelText(const View& v)
 {
     if (auto* l = dynamic_cast<const Label*>(&v)) return l->shownText();
     return {};
+}
+
+bool UiHarness::showsWholeText(const Label& l)
+{
+    const Font font = l.fittedFont();
+    const Size b = l.bounds().size;
+    if (l.numberOfLines() == 1) return measureText(l.shownText(), font).width <= b.width + 0.5;
+    const Size wrapped =
+        measureText(l.shownText(), TextStyle{font, b.width, 0, LineBreakMode::WordWrap});
+    const double room = l.numberOfLines() > 0 ? l.numberOfLines() * font.lineHeight() : b.height;
+    return wrapped.height <= std::min(room, b.height) + 0.5;
 }
 
 std::vector<DrawingRecord> UiHarness::recordDrawing(View& v)

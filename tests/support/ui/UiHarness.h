@@ -77,6 +77,8 @@ public:
     }
     // The text a label shows (after the string table).
     static std::string labelText(const View& v);
+    // Whether the label shows its whole text: nothing cut, within its lines and bounds.
+    static bool showsWholeText(const Label& l);
 
     // What the view's draw override draws for its bounds, or for a part of them.
     std::vector<DrawingRecord> recordDrawing(View& v);

@@ -1,6 +1,7 @@
 #include "ui/app/Application.h"
 #include "foundation/FileManager.h"
 #include "foundation/RunLoop.h"
+#include "support/FakeOpener.h"
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/app/DemoFlow.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 using namespace ui;
 using ui::test::ControllerHarness;
@@ -238,6 +240,35 @@ TEST(Application, OpensOwnUrlsInTheAppAndOnlyWebAndMailOutside)
     EXPECT_EQ(d->calls.back(), "open Tembrix://song.mp3");
     EXPECT_FALSE(app.openFile("relative/path.m4a"));
     app.reset();
+}
+
+// Whether an address opened is heard once the opener has finished: a missing opener and one
+// that reports a failure both come back as not opened.
+TEST(Application, OpeningTellsWhetherTheOpenerRanAndSucceeded)
+{
+    TempHome home;
+    Application& app = Application::shared();
+    struct Case
+    {
+        const char* name;
+        const char* opener; // the fake opener's shell script, none: no opener at all
+        const char* url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"no-opener", nullptr, "https://example.org", false},
+        {"failing", "exit 3", "https://example.org", false},
+        {"working", "test \"$1\" = https://example.org", "https://example.org", true},
+        {"refused-address", "exit 0", "file:///etc/passwd", false},
+    };
+    for (const auto& c : cases) {
+        FakeOpener opener(home.path / c.name, c.opener);
+        std::optional<bool> heard;
+        app.openUrl(c.url, [&](bool opened) { heard = opened; });
+        EXPECT_FALSE(heard) << "heard on a later turn of the main queue";
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return heard.has_value(); }, 60)) << c.name;
+        EXPECT_EQ(*heard, c.opened) << c.name;
+    }
 }
 
 namespace {

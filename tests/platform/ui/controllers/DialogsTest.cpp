@@ -149,6 +149,42 @@ TEST(Alert, TappedButtonClosesAndRunsItsHandlerOnceWithTheTypedText)
     EXPECT_TRUE(weak.expired()) << "the handlers do not keep the alert alive";
 }
 
+// Return in an alert's one text field runs its default action, as a tap on it would; with two
+// default actions it only ends editing and the alert stays.
+TEST(Alert, ReturnInItsFieldRunsTheOneDefaultAction)
+{
+    using S = AlertActionStyle;
+    struct Case
+    {
+        std::vector<std::pair<const char*, S>> actions;
+        const char* ran;
+    };
+    for (const auto& c : {
+             Case{{{"确定", S::Default}, {"取消", S::Cancel}}, "确定 Take 2"},
+             Case{{{"取消", S::Cancel}, {"OK", S::Default}}, "OK Take 2"},
+             Case{{{"Save & Exit", S::Default}, {"Discard", S::Default}, {"Cancel", S::Cancel}},
+                  ""},
+         }) {
+        ControllerHarness h;
+        auto root = rootIn(h);
+        auto a = std::make_shared<AlertController>("重命名", "", AlertStyle::Alert);
+        a->addTextField([](TextField& f) { f.setText("Take"); });
+        std::string ran;
+        AlertController* alert = a.get();
+        for (auto [title, style] : c.actions)
+            a->addAction(AlertAction::make(title, style, [&, alert](const AlertAction& x) {
+                ran += x.title + " " + alert->textFields()[0]->text();
+            }));
+        root->present(a, true);
+        h.settle();
+        ASSERT_TRUE(h.typeIntoAlertField(0, " 2"));
+        h.key(Key::Return);
+        h.settle();
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(h.presentationStack().size(), *c.ran ? 1u : 2u) << c.actions.front().first;
+    }
+}
+
 TEST(ShareSheet, OffersWhatIsNotExcludedAndCarriesItOut)
 {
     UserHome user;

@@ -29,12 +29,16 @@ namespace {
 
 constexpr std::string_view kNextRequest = "\r\n--next request--\r\n";
 
-// Header lines every request carries after its request line, for a server that wants a session
-// of its peers (e.g. "Cookie: ...\r\n"); empty while it wants none.
-std::string sessionHeaders()
+// Header lines every request carries after its request line: the server's own host, the page's
+// origin and the session the page paired for (set once the server runs), so that the input
+// reaches the routes behind them.
+std::string& sessionHeaders()
 {
-    return {};
+    static std::string headers;
+    return headers;
 }
+
+std::string exchange(uint16_t port, std::string request);
 
 struct Server
 {
@@ -53,6 +57,22 @@ struct Server
         fuzzCheck(zip && ZipArchive::unzip(*zip, fnd::Paths::documents()), "the web root unpacks");
         server->freeBytes = [] { return uint64_t(1) << 40; };
         fuzzCheck(server->start("127.0.0.1").ok(), "the server starts");
+        pair();
+    }
+
+    // Pairs as the bundled page does, with the code the app shows.
+    void pair()
+    {
+        const std::string self = "127.0.0.1:" + std::to_string(server->port());
+        const std::string form = "code=" + server->pairingCode();
+        const std::string reply = exchange(
+            server->port(), "POST /pair HTTP/1.1\r\nHost: " + self + "\r\nOrigin: http://" + self +
+                                "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                                "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
+        const size_t at = reply.find("tembrix_session=");
+        fuzzCheck(at != std::string::npos, "the page pairs with the shown code");
+        const std::string cookie = reply.substr(at, reply.find_first_of(";\r", at) - at);
+        sessionHeaders() = "Host: " + self + "\r\nOrigin: http://" + self + "\r\nCookie: " + cookie + "\r\n";
     }
 };
 

@@ -34,7 +34,7 @@ public:
             args.push_back(a.data());
         args.push_back(nullptr);
         if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) pid = 0;
-        for (int i = 0; i < 200 && pid && !fs::exists(socket); ++i)
+        for (int i = 0; i < 3000 && pid && !fs::exists(socket); ++i) // up to 30 s when busy
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~PrivateBus()

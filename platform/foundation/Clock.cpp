@@ -12,7 +12,7 @@
 namespace fnd {
 namespace {
 
-// About 292 years / 4: sums of two bounded values never overflow.
+// About 73 years: sums of a few such values never overflow.
 constexpr std::int64_t kMaxNanoseconds = INT64_MAX / 4;
 
 std::atomic<bool> virtualOn{false};

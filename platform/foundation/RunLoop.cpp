@@ -7,7 +7,6 @@
 #include "foundation/Timer.h"
 
 #include <chrono>
-#include <cmath>
 #include <exception>
 #include <limits>
 #include <string>

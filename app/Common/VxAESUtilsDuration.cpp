@@ -3,6 +3,7 @@
 #include "media/FileUrl.h"
 #include "media/MediaProbe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -17,17 +18,6 @@ bool isAddress(const std::string& text)
     return text.rfind("http://", 0) == 0;
 }
 
-// Whole seconds, truncated toward zero, as the clock texts count them.
-int32_t wholeSeconds(double seconds)
-{
-    if (!std::isfinite(seconds)) return 0;
-    if (seconds >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (seconds <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(seconds);
-}
-
 std::string piece(int64_t v)
 {
     return v < 10 ? "0" + std::to_string(v) : std::to_string(v);
@@ -35,7 +25,7 @@ std::string piece(int64_t v)
 
 std::string clockText(double seconds, bool alwaysHours)
 {
-    const int64_t s = wholeSeconds(seconds);
+    const int64_t s = VxAESUtils::clockSeconds(seconds);
     if (s >= 3600) return piece(s / 3600) + ":" + piece((s % 3600) / 60) + ":" + piece(s % 60);
     const std::string hours = alwaysHours ? "00:" : "";
     if (s >= 60) return hours + piece(s / 60) + ":" + piece(s % 60);
@@ -87,6 +77,14 @@ std::string audioUrl(const std::string& pathOrUrl, double /*rate*/)
     std::error_code ec;
     fs::path absolute = fs::absolute(pathOrUrl, ec);
     return media::fileUrl(ec ? pathOrUrl : absolute.string());
+}
+
+int64_t clockSeconds(double seconds)
+{
+    if (!std::isfinite(seconds)) return 0;
+    constexpr double bound = double(std::numeric_limits<int32_t>::max());
+    const int64_t ms = std::llround(std::clamp(seconds, -bound, bound) * 1000);
+    return ms / 1000;
 }
 
 std::string audioDurationString(double seconds)

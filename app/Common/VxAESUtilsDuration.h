@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Durations of media files and their clock texts. VxAESUtils is a namespace: the date and
@@ -20,6 +21,9 @@ double audioRealDurationSeconds(const std::string& url, double rate);
 // The absolute address text made from the path or address (the rate is not used).
 std::string audioUrl(const std::string& pathOrUrl, double rate);
 
+// The whole seconds every clock text shows: the time rounded to the nearest millisecond, then
+// cut, so that a play time of 0.9999999 s shows a second. 0 for what is not finite.
+int64_t clockSeconds(double seconds);
 // List text: 00:SS below a minute, MM:SS below an hour, HH:MM:SS from an hour on.
 std::string audioDurationString(double seconds);
 // Editor text: always HH:MM:SS.

@@ -254,9 +254,9 @@ VxFileModelPtr VxEditAudioTool::resolverMediaItem(const media::MusicItem& item)
     auto model = VxFileModel::make();
     model->title = item.title;
     model->filePath = item.assetUrl;
-    const int total = int(item.playbackDuration);
-    const int minutes = total / 60;
-    const int seconds = total % 60;
+    const int64_t total = VxAESUtils::clockSeconds(item.playbackDuration);
+    const int64_t minutes = total / 60;
+    const int64_t seconds = total % 60;
     model->duration =
         std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
     if (item.hasArtwork) {

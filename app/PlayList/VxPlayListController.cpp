@@ -544,10 +544,8 @@ void VxPlayListController::forTimer()
 
 std::string VxPlayListController::countdownText(double secondsLeft)
 {
-    const double left = std::max(0.0, secondsLeft);
-    const auto minutes = int64_t(std::trunc(left / 60));
-    const auto seconds = int64_t(std::trunc(left)) % 60;
-    return twoDigits(minutes) + ":" + twoDigits(seconds);
+    const int64_t left = VxAESUtils::clockSeconds(std::max(0.0, secondsLeft));
+    return twoDigits(left / 60) + ":" + twoDigits(left % 60);
 }
 
 void VxPlayListController::updateCountdown()

@@ -3,6 +3,7 @@
 #include "Recording/VxRecordingTools.h"
 
 #include "Common/UtilityTools.h"
+#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
@@ -396,7 +397,7 @@ float VxSimpleRecordView::gainOfPower(float power)
 
 std::string VxSimpleRecordView::recordTimeText(double seconds)
 {
-    const long s = std::isfinite(seconds) ? long(seconds) : 0;
+    const long s = long(VxAESUtils::clockSeconds(seconds));
     char text[64];
     std::snprintf(text, sizeof text, "%02li:%02li:%02li", s / 3600, s / 60 - (s / 3600) * 60,
                   s % 60);

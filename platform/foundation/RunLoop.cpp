@@ -7,7 +7,6 @@
 #include "foundation/Timer.h"
 
 #include <chrono>
-#include <cmath>
 #include <exception>
 #include <limits>
 #include <string>
@@ -15,12 +14,13 @@
 namespace fnd {
 namespace {
 
-constexpr double never = std::numeric_limits<double>::infinity();
+constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 
-std::chrono::steady_clock::time_point steadyAt(double seconds)
+std::chrono::steady_clock::time_point steadyAt(std::int64_t nanoseconds)
 {
     using namespace std::chrono;
-    return steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(seconds)));
+    return steady_clock::time_point(
+        duration_cast<steady_clock::duration>(std::chrono::nanoseconds(nanoseconds)));
 }
 
 } // namespace
@@ -76,7 +76,7 @@ int RunLoop::pump()
     }
     ready.clear();
 
-    const double time = now();
+    const std::int64_t time = nowNanoseconds();
     for (;;) {
         std::function<void()> block;
         std::shared_ptr<Timer> timer;
@@ -87,9 +87,10 @@ int RunLoop::pump()
             Scheduled& entry = scheduled[i];
             if (entry.timer && entry.timer->repeats()) {
                 timer = entry.timer;
-                const double period = timer->interval();
-                double next = entry.due + period;
-                if (next <= time) next += (std::floor((time - next) / period) + 1) * period;
+                // Whole periods from the first due time: the phase never drifts.
+                const std::int64_t period = timer->periodNanoseconds();
+                std::int64_t next = entry.due + period;
+                if (next <= time) next += ((time - next) / period + 1) * period;
                 entry.due = next;
                 entry.seq = nextSeq++;
             } else {
@@ -110,7 +111,7 @@ int RunLoop::pump()
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 {
-    const double deadline = now() + std::max(timeoutSeconds, 0.0);
+    const std::int64_t deadline = nowNanoseconds() + toNanoseconds(timeoutSeconds);
     for (;;) {
         pump();
         if (done && done()) return true;
@@ -121,40 +122,42 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
     }
 }
 
-bool RunLoop::waitForWork(double deadline, bool honourStop)
+bool RunLoop::waitForWork(std::int64_t deadline, bool honourStop)
 {
     // Real time bounds the wait for background work while the virtual clock stands still.
-    const double realDeadline = std::chrono::duration<double>(
-        std::chrono::steady_clock::now().time_since_epoch()).count() + (deadline - now());
+    const auto realDeadline = deadline == never
+                                  ? std::chrono::steady_clock::time_point::max()
+                                  : std::chrono::steady_clock::now() +
+                                        std::chrono::nanoseconds(deadline - nowNanoseconds());
     std::unique_lock lock(mutex);
     for (;;) {
         if (!blocks.empty() || (honourStop && stopRequested)) return true;
-        const double time = now();
-        const double next = nextDueLocked();
+        const std::int64_t time = nowNanoseconds();
+        const std::int64_t next = nextDueLocked();
         if (next <= time) return true;
         if (time >= deadline) return false;
-        const double target = std::min(next, deadline);
+        const std::int64_t target = std::min(next, deadline);
         if (VirtualClock::isEnabled()) {
             if (backgroundWork > 0) {
                 // Let the caller look again once something changed: the work may have been
                 // what it waits for.
-                if (std::isinf(realDeadline)) {
+                if (deadline == never) {
                     wakeup.wait(lock);
-                } else if (wakeup.wait_until(lock, steadyAt(realDeadline)) == std::cv_status::timeout) {
+                } else if (wakeup.wait_until(lock, realDeadline) == std::cv_status::timeout) {
                     return false;
                 }
                 return true;
             }
-            if (std::isinf(target)) {
+            if (target == never) {
                 wakeup.wait(lock);
                 continue;
             }
             lock.unlock();
-            VirtualClock::advanceTo(target);
+            VirtualClock::advanceToNanoseconds(target);
             lock.lock();
             continue;
         }
-        if (std::isinf(target)) {
+        if (target == never) {
             wakeup.wait(lock);
         } else {
             wakeup.wait_until(lock, steadyAt(target));
@@ -162,7 +165,7 @@ bool RunLoop::waitForWork(double deadline, bool honourStop)
     }
 }
 
-int RunLoop::earliestDue(double time, std::uint64_t seqLimit) const
+int RunLoop::earliestDue(std::int64_t time, std::uint64_t seqLimit) const
 {
     int best = -1;
     for (int i = 0; i < static_cast<int>(scheduled.size()); ++i) {
@@ -176,9 +179,9 @@ int RunLoop::earliestDue(double time, std::uint64_t seqLimit) const
     return best;
 }
 
-double RunLoop::nextDueLocked() const
+std::int64_t RunLoop::nextDueLocked() const
 {
-    double next = never;
+    std::int64_t next = never;
     for (const Scheduled& e : scheduled) {
         if (runsNow(e.mode)) next = std::min(next, e.due);
     }
@@ -226,7 +229,7 @@ void RunLoop::post(std::function<void()> block)
 
 void RunLoop::postAfter(double seconds, std::function<void()> block)
 {
-    const double due = now() + std::max(seconds, 0.0);
+    const std::int64_t due = nowNanoseconds() + toNanoseconds(seconds);
     {
         std::lock_guard lock(mutex);
         scheduled.push_back({due, nextSeq++, RunLoopMode::Common, std::move(block), nullptr});
@@ -238,9 +241,9 @@ std::optional<double> RunLoop::secondsUntilNextWork() const
 {
     std::lock_guard lock(mutex);
     if (!blocks.empty()) return 0.0;
-    const double next = nextDueLocked();
-    if (std::isinf(next)) return std::nullopt;
-    return std::max(0.0, next - now());
+    const std::int64_t next = nextDueLocked();
+    if (next == never) return std::nullopt;
+    return double(std::max<std::int64_t>(0, next - nowNanoseconds())) / 1e9;
 }
 
 void RunLoop::wake()
@@ -282,7 +285,17 @@ void RunLoop::backgroundWorkEnded()
     notifyWaiters();
 }
 
-void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, double due, RunLoopMode mode)
+void RunLoop::clockJumped(std::int64_t nanoseconds)
+{
+    {
+        std::lock_guard lock(mutex);
+        for (Scheduled& e : scheduled)
+            e.due += nanoseconds;
+    }
+    notifyWaiters();
+}
+
+void RunLoop::addTimer(const std::shared_ptr<Timer>& timer, std::int64_t due, RunLoopMode mode)
 {
     {
         std::lock_guard lock(mutex);

@@ -67,26 +67,30 @@ public:
     void backgroundWorkBegan();
     void backgroundWorkEnded();
 
+    // Used by the clock when it is switched: every pending timer and delayed block moves by
+    // `nanoseconds`, so that what is left of its delay stays the same.
+    void clockJumped(std::int64_t nanoseconds);
+
 private:
     friend class Timer;
     RunLoop() = default;
 
     struct Scheduled
     {
-        double due = 0;
+        std::int64_t due = 0; // nanoseconds on the clock of fnd::nowNanoseconds()
         std::uint64_t seq = 0;
         RunLoopMode mode = RunLoopMode::Common;
         std::function<void()> block;
         std::shared_ptr<Timer> timer;
     };
 
-    void addTimer(const std::shared_ptr<Timer>& timer, double due, RunLoopMode mode);
+    void addTimer(const std::shared_ptr<Timer>& timer, std::int64_t due, RunLoopMode mode);
     void removeTimer(const Timer* timer);
     // Waits until something is due; false when `deadline` passed first.
-    bool waitForWork(double deadline, bool honourStop);
+    bool waitForWork(std::int64_t deadline, bool honourStop);
     // Index of the earliest entry due by `time` that may run now, or -1. Needs the lock.
-    int earliestDue(double time, std::uint64_t seqLimit) const;
-    double nextDueLocked() const;
+    int earliestDue(std::int64_t time, std::uint64_t seqLimit) const;
+    std::int64_t nextDueLocked() const;
     bool runsNow(RunLoopMode mode) const;
     void notifyWaiters();
 

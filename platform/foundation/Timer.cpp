@@ -7,7 +7,9 @@
 namespace fnd {
 
 Timer::Timer(Key, double interval, Repeats repeats, Callback callback)
-    : period(std::max(interval, 0.0001)), repeating(repeats), callback(std::move(callback))
+    : period(std::max(interval, 0.0001)),
+      periodNanos(std::max<std::int64_t>(toNanoseconds(interval), 100000)), repeating(repeats),
+      callback(std::move(callback))
 {
 }
 
@@ -15,7 +17,7 @@ std::shared_ptr<Timer> Timer::scheduled(double interval, Repeats repeats, Callba
                                         RunLoopMode mode)
 {
     auto timer = std::make_shared<Timer>(Key{}, interval, repeats, std::move(callback));
-    RunLoop::main().addTimer(timer, now() + timer->period, mode);
+    RunLoop::main().addTimer(timer, nowNanoseconds() + timer->periodNanos, mode);
     return timer;
 }
 

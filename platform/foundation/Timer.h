@@ -3,6 +3,7 @@
 #include "foundation/RunLoop.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -33,6 +34,8 @@ public:
     bool isValid() const { return valid.load(); }
 
     double interval() const { return period; }
+    // The interval as the run loop counts it.
+    std::int64_t periodNanoseconds() const { return periodNanos; }
     bool repeats() const { return repeating == Repeats::Yes; }
 
     // Only for the run loop.
@@ -46,6 +49,7 @@ private:
     void fireFromLoop();
 
     double period;
+    std::int64_t periodNanos;
     Repeats repeating;
     Callback callback;
     std::atomic<bool> valid{true};

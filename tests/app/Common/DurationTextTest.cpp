@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+// Whole seconds of the time rounded to the millisecond: a sum of clock steps that ends just
+// short of a second shows it.
 TEST(DurationText, ListAndEditorTextsOfWholeSeconds)
 {
     struct Case
@@ -20,7 +22,9 @@ TEST(DurationText, ListAndEditorTextsOfWholeSeconds)
         {59.9, "00:59", "00:00:59"},        {61, "01:01", "00:01:01"},
         {3599, "59:59", "00:59:59"},        {3600, "01:00:00", "01:00:00"},
         {3725, "01:02:05", "01:02:05"},     {36000, "10:00:00", "10:00:00"},
-        {360000, "100:00:00", "100:00:00"},
+        {360000, "100:00:00", "100:00:00"}, {0.9999999, "00:01", "00:00:01"},
+        {0.9994, "00:00", "00:00:00"},      {59.9996, "01:00", "00:01:00"},
+        {119.9999, "02:00", "00:02:00"},    {-0.0004, "00:00", "00:00:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -29,6 +33,7 @@ TEST(DurationText, ListAndEditorTextsOfWholeSeconds)
         EXPECT_EQ(VxEditAudioTool::audioDurationString(c.seconds), c.list);
     }
     EXPECT_EQ(VxAESUtils::audioDurationString(std::nan("")), "00:00");
+    EXPECT_EQ(VxAESUtils::audioDurationString(INFINITY), "00:00");
 }
 
 TEST(DurationText, UnrepeatedNameSplitsOnlyTheLastExtension)

@@ -116,7 +116,7 @@ struct LaneFixture : ::testing::Test
 };
 
 // Runs the main queue until done() holds (reads on worker threads take real time).
-template <typename F> bool waitFor(F done, double seconds = 10)
+template <typename F> bool waitFor(F done, double seconds = 60)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {

@@ -279,11 +279,15 @@ TEST(EditorScreen, AdNoticeOnlyAfterThreeDays)
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(
         "ShowAdViewNotification", [&](const fnd::Notification&) { ++posts; });
     auto& defaults = fnd::UserDefaults::standard();
-    defaults.setDouble("appInstallTime", fnd::nowSeconds() - 259200 + 5);
+    // The wall clock stands still meanwhile: the three days count to the second.
+    constexpr double now = 1700000000;
+    fnd::setWallClock([] { return now; });
+    defaults.setDouble("appInstallTime", now - 259200);
     editor->postAdNotificationIfDue();
     EXPECT_EQ(posts, 0);
-    defaults.setDouble("appInstallTime", fnd::nowSeconds() - 259201 - 5);
+    defaults.setDouble("appInstallTime", now - 259201);
     editor->postAdNotificationIfDue();
+    fnd::setWallClock(nullptr);
     EXPECT_EQ(posts, 1);
     fnd::NotificationCenter::defaultCenter().removeObserver(token);
 }

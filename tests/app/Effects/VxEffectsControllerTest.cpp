@@ -14,6 +14,7 @@
 #include "Storage/SqliteDatabase.h"
 #include "Storage/VxCacheManager.h"
 #include "support/TempHome.h"
+#include "support/foundation/VirtualTime.h"
 #include "support/media/MediaFixtures.h"
 #include "support/ui/ControllerHarness.h"
 
@@ -134,60 +135,64 @@ TEST_F(Page, LaysOutFiveToolsAt375AndRecordsItsEntry)
 
 TEST_F(Page, BarAndItemsPlayPauseEndAndStopEachOther)
 {
-    auto page = open();
-    auto& bar = *page->playView;
-    auto& player = VxAudioGraphPlayer::shared();
-    EXPECT_EQ(bar.playTime->text(), "00:00/00:00");
+    for (const double clockStart : kClockStarts) {
+        SCOPED_TRACE(clockStart);
+        fnd::VirtualClock::enable(clockStart);
+        auto page = open();
+        auto& bar = *page->playView;
+        auto& player = VxAudioGraphPlayer::shared();
+        EXPECT_EQ(bar.playTime->text(), "00:00/00:00");
 
-    h.tap(*bar.playBtn);
-    EXPECT_TRUE(bar.playBtn->isSelected());
-    EXPECT_TRUE(player.inProgressing);
-    EXPECT_EQ(bar.playTime->text(), "00:00/00:03") << "the first tick fires at once";
-    h.runClock(1.1);
-    EXPECT_EQ(bar.playTime->text(), "00:01/00:03");
-    const double lineAt1 = bar.playLineView->frame().minX();
-    EXPECT_GT(lineAt1, bar.waveView->frame().minX());
+        h.tap(*bar.playBtn);
+        EXPECT_TRUE(bar.playBtn->isSelected());
+        EXPECT_TRUE(player.inProgressing);
+        EXPECT_EQ(bar.playTime->text(), "00:00/00:03") << "the first tick fires at once";
+        h.runClock(1.1);
+        EXPECT_EQ(bar.playTime->text(), "00:01/00:03");
+        const double lineAt1 = bar.playLineView->frame().minX();
+        EXPECT_GT(lineAt1, bar.waveView->frame().minX());
 
-    h.tap(*bar.playBtn); // pause keeps the position and the label
-    EXPECT_FALSE(bar.playBtn->isSelected());
-    EXPECT_FALSE(player.inProgressing);
-    EXPECT_NEAR(bar.waveView->currentPlayTime, 1.0, 0.2);
-    h.runClock(1);
-    EXPECT_EQ(bar.playTime->text(), "00:01/00:03");
+        h.tap(*bar.playBtn); // pause keeps the position and the label
+        EXPECT_FALSE(bar.playBtn->isSelected());
+        EXPECT_FALSE(player.inProgressing);
+        EXPECT_NEAR(bar.waveView->currentPlayTime, 1.0, 0.2);
+        h.runClock(1);
+        EXPECT_EQ(bar.playTime->text(), "00:01/00:03");
 
-    h.tap(*bar.playBtn); // continues from the play line
-    EXPECT_NEAR(bar.currentTimeOfPlay, 1.0, 0.2);
-    h.runClock(2.2);
-    EXPECT_FALSE(bar.playBtn->isSelected()) << "ended";
-    EXPECT_EQ(bar.playTime->text(), "00:03/00:03");
-    EXPECT_EQ(bar.waveView->currentPlayTime, 0);
-    EXPECT_EQ(bar.playLineView->frame().minX(), bar.waveView->frame().minX());
-    EXPECT_FALSE(player.inProgressing);
+        h.tap(*bar.playBtn); // continues from the play line
+        EXPECT_NEAR(bar.currentTimeOfPlay, 1.0, 0.2);
+        h.runClock(2.2);
+        EXPECT_FALSE(bar.playBtn->isSelected()) << "ended";
+        EXPECT_EQ(bar.playTime->text(), "00:03/00:03");
+        EXPECT_EQ(bar.waveView->currentPlayTime, 0);
+        EXPECT_EQ(bar.playLineView->frame().minX(), bar.waveView->frame().minX());
+        EXPECT_FALSE(player.inProgressing);
 
-    // A result strip plays the result, for the input's length, and stops the bar.
-    auto& stereo = *page->effectsItems[3];
-    auto& gain = *page->effectsItems[2];
-    stereo.showApplyResult(song);
-    gain.showApplyResult(song);
-    h.runClock(0.3);
-    h.tap(*bar.playBtn);
-    h.tap(*stereo.playBtn);
-    EXPECT_FALSE(bar.playBtn->isSelected());
-    EXPECT_TRUE(stereo.playBtn->isSelected());
-    h.runClock(0.5);
-    EXPECT_EQ(player.fileModel, stereo.releaseFileModel);
-    h.tap(*gain.playBtn);
-    EXPECT_FALSE(stereo.playBtn->isSelected());
-    EXPECT_FALSE(stereo.timer);
-    EXPECT_TRUE(gain.playBtn->isSelected());
-    h.tap(*bar.playBtn);
-    EXPECT_FALSE(gain.playBtn->isSelected());
-    EXPECT_TRUE(bar.playBtn->isSelected());
-    h.tap(*bar.playBtn);
-    h.tap(*gain.playBtn);
-    h.runClock(3.2);
-    EXPECT_FALSE(gain.playBtn->isSelected()) << "ends at the input's end time";
-    EXPECT_EQ(gain.waveView->currentPlayTime, 0);
+        // A result strip plays the result, for the input's length, and stops the bar.
+        auto& stereo = *page->effectsItems[3];
+        auto& gain = *page->effectsItems[2];
+        stereo.showApplyResult(song);
+        gain.showApplyResult(song);
+        h.runClock(0.3);
+        h.tap(*bar.playBtn);
+        h.tap(*stereo.playBtn);
+        EXPECT_FALSE(bar.playBtn->isSelected());
+        EXPECT_TRUE(stereo.playBtn->isSelected());
+        h.runClock(0.5);
+        EXPECT_EQ(player.fileModel, stereo.releaseFileModel);
+        h.tap(*gain.playBtn);
+        EXPECT_FALSE(stereo.playBtn->isSelected());
+        EXPECT_FALSE(stereo.timer);
+        EXPECT_TRUE(gain.playBtn->isSelected());
+        h.tap(*bar.playBtn);
+        EXPECT_FALSE(gain.playBtn->isSelected());
+        EXPECT_TRUE(bar.playBtn->isSelected());
+        h.tap(*bar.playBtn);
+        h.tap(*gain.playBtn);
+        h.runClock(3.2);
+        EXPECT_FALSE(gain.playBtn->isSelected()) << "ends at the input's end time";
+        EXPECT_EQ(gain.waveView->currentPlayTime, 0);
+    }
 }
 
 TEST_F(Page, SavingMakesALibraryItemInTheChosenFormatAndCloses)

@@ -250,7 +250,7 @@ TEST(VxEditAudioTool, MusicItemsAndSmallHelpers)
         const char* text;
     };
     for (const Case c : {Case{9.7, "0:09"}, Case{75, "1:15"}, Case{65, "1:05"}, Case{3725, "62:05"},
-                         Case{0, "0:00"}}) {
+                         Case{0, "0:00"}, Case{59.9999999, "1:00"}}) {
         media::MusicItem item;
         item.title = "Song";
         item.assetUrl = "file:///m/song.mp3";

@@ -160,9 +160,11 @@ TEST(ImportMenuControllerTest, HomeImportMakesALibraryItemWithItsRowAndShowsTheL
             posted.push_back(entry);
         }));
 
+    const std::string dayBefore = VxTools::dateText();
     m.tapRow(34);
     ASSERT_TRUE(m.ui.answerDocumentPicker({song}));
     m.ui.settle();
+    const std::string dayAfter = VxTools::dateText();
     for (auto t : tokens)
         center.removeObserver(t);
 
@@ -174,7 +176,8 @@ TEST(ImportMenuControllerTest, HomeImportMakesALibraryItemWithItsRowAndShowsTheL
     EXPECT_EQ(item.title, "My song");
     EXPECT_EQ(item.dataSource, VxDataSource::dsImport);
     EXPECT_NE(item.index, older->index);
-    EXPECT_EQ(item.createTime, VxTools::dateText());
+    EXPECT_TRUE(item.createTime == dayBefore || item.createTime == dayAfter) // across midnight
+        << item.createTime.value_or("(none)");
     ASSERT_TRUE(item.filePath);
     EXPECT_EQ(std::filesystem::path(*item.filePath).parent_path(),
               std::filesystem::path(VxFilePathManager::documentsDir()));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using fake::Reply;
 
 namespace {
@@ -51,6 +53,15 @@ Outcome loadSources(const std::string& url)
         });
     EXPECT_TRUE(pumpUntil([&] { return o.done; }));
     return o;
+}
+
+// Today's date by the C library, "yyyy-MM-dd".
+std::string calendarToday()
+{
+    char today[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(today, sizeof today, "%Y-%m-%d", std::localtime(&now));
+    return today;
 }
 
 } // namespace
@@ -157,6 +168,7 @@ TEST(BGMService, ReadsOnlyTheRecordsKeysAndDropsElementsWithoutAnIntegerId)
     EXPECT_EQ(tags.tags[1]->id, 5);
     EXPECT_FALSE(tags.tags[1]->tagName);
 
+    const std::string dayBefore = calendarToday();
     const Outcome sources = loadSources(server.url("/sources?a"));
     ASSERT_TRUE(sources.succeeded);
     ASSERT_EQ(sources.sources.size(), 1u);
@@ -175,9 +187,7 @@ TEST(BGMService, ReadsOnlyTheRecordsKeysAndDropsElementsWithoutAnIntegerId)
     EXPECT_FALSE(s.tagId);
     EXPECT_FALSE(s.tagName);
 
-    // Today as the calendar says, not as the app's own helper writes it.
-    char today[16];
-    const std::time_t now = std::time(nullptr);
-    std::strftime(today, sizeof today, "%Y-%m-%d", std::localtime(&now));
-    EXPECT_EQ(s.createTime, today);
+    // Today as the calendar says, not as the app's own helper writes it (either day when a
+    // midnight came between).
+    EXPECT_TRUE(s.createTime == dayBefore || s.createTime == calendarToday()) << s.createTime;
 }

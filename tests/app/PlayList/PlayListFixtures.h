@@ -21,7 +21,7 @@
 
 namespace playlisttest {
 
-// 2024-01-01 12:00:00 UTC plus the virtual clock.
+// 2024-01-01 12:00:00 UTC where the virtual clock starts, and on with it.
 inline constexpr double kNoon = 1704110400.0;
 
 // A fresh home whose wall clock follows the virtual clock, with the shared play state and the
@@ -32,8 +32,7 @@ struct Home
     Home()
     {
         std::filesystem::create_directories(VxFilePathManager::documentsDir());
-        fnd::setWallClock([] { return kNoon + fnd::now() - start(); });
-        start() = fnd::now();
+        fnd::setWallClock([] { return kNoon + fnd::now() - fnd::VirtualClock::defaultStart; });
         *SystemUtils::shared().homePlayControlModel = VxPlayControlModel{};
         SystemUtils::shared().systemSetting->stopAfterPlayMinutes = 10;
     }
@@ -42,11 +41,6 @@ struct Home
         fnd::setWallClock(nullptr);
         *SystemUtils::shared().homePlayControlModel = VxPlayControlModel{};
         SystemUtils::shared().systemSetting->stopAfterPlayMinutes = 10;
-    }
-    static double& start()
-    {
-        static double s = 0;
-        return s;
     }
 };
 

@@ -169,6 +169,7 @@ TEST_F(Page, TheTimedPlayAllCountsDownWrapsAndStopsOnTime)
     EXPECT_FALSE(page->stopAfterTimeView->isHidden());
     EXPECT_TRUE(page->timeBtn->isHidden());
     EXPECT_EQ(ui.labelText(*page->stopAfterTimeLabel), "09:59");
+    EXPECT_EQ(VxPlayListController::countdownText(59.9999999), "01:00") << "to the millisecond";
     ui.runClock(1.05); // A and B have ended: A again
     EXPECT_EQ(page->currentPlayIndex, 0);
     EXPECT_EQ(page->currentPlayModel->title, "A");

@@ -4,10 +4,12 @@
 #include "audio/capture/FedCaptureSource.h"
 #include "foundation/Date.h"
 #include "media/AdtsStreamWriter.h"
+#include "support/foundation/MainQueueWait.h"
 
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,6 +81,18 @@ struct FedTakes
         for (size_t i = 0; i < 12000; ++i)
             pcm[i * 2] = 0.7f * float(std::sin(2 * M_PI * 440 * double(i) / 12000));
         input->feed(pcm.data(), 12000);
+    }
+    // Feeds a second at a time, each once the recorder's encoder has taken the one before,
+    // until ended() holds: a full disk ends a take within a few seconds. Real time bounds
+    // every wait, generously. False when the take did not end.
+    bool feedUntil(const std::function<bool()>& ended, const audio::Recorder& recorder)
+    {
+        for (int64_t fed = 12000; fed <= 20 * 12000 && !ended(); fed += 12000) {
+            feedSecond();
+            if (!runMainQueueUntil([&] { return ended() || recorder.framesEncoded() >= fed; }))
+                return false;
+        }
+        return runMainQueueUntil(ended);
     }
 };
 

@@ -64,6 +64,7 @@ TEST(QuickRecorderTexts, GainOfPowerAndRunningTime)
         EXPECT_FLOAT_EQ(VxSimpleRecordView::gainOfPower(g.power), g.gain) << g.power;
     EXPECT_EQ(VxSimpleRecordView::recordTimeText(3725.9), "01:02:05");
     EXPECT_EQ(VxSimpleRecordView::recordTimeText(59.99), "00:00:59");
+    EXPECT_EQ(VxSimpleRecordView::recordTimeText(59.9999999), "00:01:00");
     EXPECT_EQ(VxSimpleRecordView::recordTimeText(0), "00:00:00");
 }
 

@@ -24,10 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -186,12 +184,15 @@ TEST_F(RecordingPage, ATakeEndedByAFullDiskOrALostInputGoesToTheSavePage)
         outputLimit = fullDisk ? 20000 : SIZE_MAX;
         tapRecord();
         const std::string take = page->recordingFilePath.value_or("");
-        feedSecond();
-        if (!fullDisk) input->remove();
-        for (int i = 0; i < 20 && ControllerHarness::navigationStack(*nav).size() == 1; ++i) {
-            if (fullDisk) feedSecond();
-            std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the encoder's flush
-            h.runClock(0.2);
+        auto ended = [&] { return ControllerHarness::navigationStack(*nav).size() != 1; };
+        if (fullDisk) {
+            ASSERT_TRUE(input && page->audioRecorder);
+            const auto recorder = page->audioRecorder;
+            EXPECT_TRUE(takes.feedUntil(ended, *recorder));
+        } else {
+            feedSecond();
+            input->remove();
+            EXPECT_TRUE(runMainQueueUntil(ended));
         }
         h.settle();
         auto stack = ControllerHarness::navigationStack(*nav);

@@ -18,11 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -248,11 +246,9 @@ TEST_F(QuickRecorder, FullDiskEndsTheTakeAndKeepsItAsTheLastTake)
     outputLimit = 20000;
     auto sheet = open(MenuControlType::Simple_Record_To_Media);
     h.tap(*sheet->recordBtn());
-    for (int i = 0; i < 20 && sheet->recordBtn()->isSelected(); ++i) {
-        feedSecond();
-        std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the encoder's flush
-        h.runClock(0.2);
-    }
+    ASSERT_TRUE(input && sheet->audioRecorder);
+    const auto recorder = sheet->audioRecorder;
+    EXPECT_TRUE(takes.feedUntil([&] { return !sheet->recordBtn()->isSelected(); }, *recorder));
     EXPECT_FALSE(sheet->recordBtn()->isSelected());
     EXPECT_FALSE(sheet->audioRecorder);
     auto hint = VxCommonHud::hintHud();

@@ -13,13 +13,16 @@
 
 #include "Common/VxUserDefaultsMgr.h"
 #include "Common/Widgets/VxCommonHud.h"
+#include "foundation/Clock.h"
 #include "foundation/Paths.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "ui/dialogs/ProgressHud.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 using fake::Reply;
@@ -125,6 +128,16 @@ struct Page
             ui.runClock(0.1);
         return done();
     }
+
+    // Virtual seconds until the condition holds: virtual time runs to each due timer, and
+    // stands still while a request is on the wire, whose answer is waited for in real time
+    // (generously). Nothing when it did not come.
+    std::optional<double> secondsUntil(const std::function<bool()>& done)
+    {
+        const double from = fnd::now();
+        if (!fnd::RunLoop::main().runUntil(done, 60)) return std::nullopt;
+        return fnd::now() - from;
+    }
 };
 
 // Where the page's pictures go, to be looked at.
@@ -147,13 +160,18 @@ TEST(VxSeparatorController, PollsFrom16SecondsEvery8AndKeepsTheDialogWhileRunnin
     EXPECT_TRUE(p.ui.savePng(shotsDir() / "page.png"));
     p.tapRow(2);
     EXPECT_TRUE(p.dialogShown());
-    ASSERT_TRUE(p.runUntil([&] { return VxUserDefaultsMgr::extractTaskId().has_value(); }, 1));
+    const auto uploaded =
+        p.secondsUntil([&] { return VxUserDefaultsMgr::extractTaskId().has_value(); });
+    ASSERT_TRUE(uploaded);
+    EXPECT_LE(*uploaded, 1);
     EXPECT_TRUE(p.ui.savePng(shotsDir() / "dialog.png"));
     EXPECT_EQ(VxUserDefaultsMgr::extractTaskId(), "task-7");
     p.ui.runClock(15.8);
     EXPECT_EQ(p.requestsTo("/query"), 0u);
     for (std::size_t polls = 1; polls <= 3; ++polls) {
-        ASSERT_TRUE(p.runUntil([&] { return p.requestsTo("/query") == polls; }, 0.5)) << polls;
+        const auto asked = p.secondsUntil([&] { return p.requestsTo("/query") == polls; });
+        ASSERT_TRUE(asked) << polls;
+        EXPECT_LE(*asked, 0.5) << polls;
         p.ui.runClock(7.5);
         EXPECT_EQ(p.requestsTo("/query"), polls);
         EXPECT_TRUE(p.dialogShown());
@@ -218,7 +236,7 @@ TEST(VxSeparatorController, AFailedDownloadShowsTheHintAndEmptiesTheList)
     const std::size_t uploads = p.requestsTo("/two");
     p.ui.runClock(3);
     p.tapRow(2);
-    ASSERT_TRUE(p.runUntil([&] { return p.requestsTo("/two") == uploads + 1; }, 2));
+    ASSERT_TRUE(p.secondsUntil([&] { return p.requestsTo("/two") == uploads + 1; }));
 }
 
 TEST(VxSeparatorController, TaskFailureTextStopsPollingAndForgetsTheTask)
@@ -272,7 +290,7 @@ TEST(VxSeparatorController, ASavedTaskIsReportedOnceAndNotPolled)
     p.server.respond("/query", queryReply(R"("")"));
     VxExtractManager::saveTaskId("left-over");
     p.open();
-    ASSERT_TRUE(p.runUntil([&] { return !VxUserDefaultsMgr::extractTaskId(); }, 2));
+    ASSERT_TRUE(p.secondsUntil([&] { return !VxUserDefaultsMgr::extractTaskId(); }));
     p.ui.runClock(40);
     EXPECT_EQ(p.requestsTo("/saved"), 1u);
     EXPECT_EQ(p.requestsTo("/query"), 0u);

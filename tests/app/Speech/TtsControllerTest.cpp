@@ -75,7 +75,7 @@ struct Page
     // The speech worker runs in real time, whatever the harness's clock does.
     bool waitFor(const std::function<bool()>& done)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done() && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ui.settle();

@@ -11,6 +11,7 @@
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"
 #include "support/TempHome.h"
+#include "support/foundation/MainQueueWait.h"
 #include "support/media/MediaFixtures.h"
 #include "support/net/CurlRequest.h"
 #include "support/net/RawConnection.h"
@@ -661,12 +662,10 @@ TEST(WiFiTransferServerTest, ACutOffUploadLeavesNothingAndStopEndsTheServer)
                              std::to_string(body.size() + 1000) + "\r\n\r\n";
     ASSERT_GT(write(fd, head.data(), head.size()), 0);
     ASSERT_GT(write(fd, body.data(), body.size()), 0);
-    usleep(200 * 1000);
-    close(fd);
-    // The server notices the cut, ends the request and removes what arrived.
-    for (int i = 0; i < 50 && !fs::is_empty(fnd::Paths::tmp()); ++i)
-        usleep(20 * 1000);
-    EXPECT_TRUE(fs::is_empty(fnd::Paths::tmp()));
+    close(fd); // the server reads what was sent before it sees the cut
+    // The server notices the cut, ends the request and removes what arrived (real time bounds
+    // the wait, generously).
+    EXPECT_TRUE(runMainQueueUntil([] { return fs::is_empty(fnd::Paths::tmp()); }));
     EXPECT_TRUE(t.documents().empty());
     EXPECT_TRUE(t.library().empty());
 

@@ -122,6 +122,7 @@ TEST(VxVideoPageMenuControllerTest, APickedFilmOpensTheCompositionPageOverTheMen
     auto model = VxFileModel::makeFromFile(film, "film", VxDataSource::dsImport);
     ASSERT_TRUE(model);
     model->createTime = "2001-01-01";
+    const std::string dayBefore = VxTools::dateText();
     m.menu->fileSelected(model);
     m.ui.runClock(0.25);
     EXPECT_EQ(m.ui.top(), m.menu.get());
@@ -131,7 +132,8 @@ TEST(VxVideoPageMenuControllerTest, APickedFilmOpensTheCompositionPageOverTheMen
     ASSERT_TRUE(page);
     EXPECT_EQ(page->fileModel, model);
     EXPECT_EQ(model->dataSource, VxDataSource::FileSelector);
-    EXPECT_EQ(model->createTime, VxTools::dateText());
+    EXPECT_TRUE(model->createTime == dayBefore || model->createTime == VxTools::dateText())
+        << model->createTime.value_or("(none)"); // either day when a midnight came between
     const auto stack = m.ui.presentationStack();
     ASSERT_EQ(stack.size(), 3u);
     EXPECT_EQ(stack[1], m.menu.get()) << "the menu stays beneath";
@@ -143,10 +145,12 @@ TEST(VxVideoPageMenuControllerTest, SoundsGoBackOnceAndTheMenuClosesLater)
     {
         // The music folder: indexes rise by the position, only the first goes back.
         Menu m(VideoMenuPageType::import_audio);
+        const std::string dayBefore = VxTools::dateText();
         m.menu->multiFileSelected({Menu::sound(100), Menu::sound(200), Menu::sound(300)});
         ASSERT_EQ(m.handedBack.size(), 1u);
         EXPECT_EQ(m.handedBack[0]->index, 100);
-        EXPECT_EQ(m.handedBack[0]->createTime, VxTools::dateText());
+        const auto day = m.handedBack[0]->createTime;
+        EXPECT_TRUE(day == dayBefore || day == VxTools::dateText()) << day.value_or("(none)");
         m.ui.runClock(0.25);
         EXPECT_EQ(m.ui.top(), m.menu.get());
         m.ui.runClock(0.1);

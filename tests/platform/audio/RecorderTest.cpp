@@ -233,7 +233,12 @@ TEST(Recorder, KilledMidTakeLeavesAFileThatDecodesUpToItsLastFlush)
         if (!rec || !rec.value()->record()) _exit(2);
         const auto pcm = leftSine(fed);
         source->feed(pcm.data(), fed);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // past a flush
+        // Until a flush has put what was fed in the file (real time bounds it, generously).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (decode(path).frames - kAacFrame < fed - 3 * kAacFrame) {
+            if (std::chrono::steady_clock::now() > until) _exit(4);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (write(ready[1], "x", 1) != 1) _exit(3);
         const std::vector<float> quiet(1200 * 2, 0.0f);
         for (;;) {

@@ -1,6 +1,6 @@
+#include "foundation/RunLoop.h"
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
-#include "foundation/RunLoop.h"
 #include "foundation/Timer.h"
 #include "support/foundation/VirtualTime.h"
 
@@ -38,8 +38,8 @@ TEST(RunLoop, TimersAndDelayedBlocksFireInOrderOnTheVirtualClock)
     ASSERT_TRUE(loop.runUntil([&] { return !longTimer->isValid(); }, 400));
 
     const std::vector<std::pair<std::string, double>> expected = {
-        {"async", 0},     {"tick", 0.1},   {"after 0.15", 0.15}, {"tick", 0.2},
-        {"tick", 0.3},    {"after 5", 5},  {"timer 8", 8},       {"timer 300", 300},
+        {"async", 0},  {"tick", 0.1},  {"after 0.15", 0.15}, {"tick", 0.2},
+        {"tick", 0.3}, {"after 5", 5}, {"timer 8", 8},       {"timer 300", 300},
     };
     ASSERT_EQ(fired.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -95,7 +95,8 @@ TEST(RunLoop, DefaultModeTimersWaitWhileTracking)
     auto& loop = RunLoop::main();
     int defaultRuns = 0, commonRuns = 0, blocks = 0;
     auto plain = Timer::scheduled(1, Repeats::No, [&](Timer&) { ++defaultRuns; });
-    auto common = Timer::scheduled(1, Repeats::No, [&](Timer&) { ++commonRuns; }, RunLoopMode::Common);
+    auto common = Timer::scheduled(
+        1, Repeats::No, [&](Timer&) { ++commonRuns; }, RunLoopMode::Common);
     fnd::mainQueue().asyncAfter(1, [&] { ++blocks; });
 
     loop.pushMode(RunLoopMode::Tracking);
@@ -117,7 +118,8 @@ TEST(RunLoop, BlockPostedFromAnotherThreadWakesTheLoop)
     std::atomic<int> wakes{0};
     RunLoop::main().setWakeHandler([&] { ++wakes; }); // as an outside event loop would
     std::thread other([&] {
-        for (int i = 0; i < 3; ++i) fnd::mainQueue().async([&order, i] { order.push_back(i); });
+        for (int i = 0; i < 3; ++i)
+            fnd::mainQueue().async([&order, i] { order.push_back(i); });
     });
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return order.size() == 3; }, 60));
     other.join();
@@ -131,7 +133,8 @@ TEST(RunLoop, StopFromAnotherThreadEndsRun)
     std::atomic<bool> ran{false};
     fnd::mainQueue().async([&] { ran = true; });
     std::thread stopper([&] {
-        while (!ran) std::this_thread::yield();
+        while (!ran)
+            std::this_thread::yield();
         RunLoop::main().stop();
     });
     RunLoop::main().run();
@@ -152,7 +155,8 @@ TEST(RunLoop, VirtualClockWaitsForBackgroundWorkBeforeJumping)
     std::atomic<bool> release{false};
     double arrived = -1;
     fnd::globalQueue().async([&] {
-        while (!release) std::this_thread::yield();
+        while (!release)
+            std::this_thread::yield();
         fnd::mainQueue().async([&] { arrived = fnd::now() - t0; });
     });
     std::thread([&] { release = true; }).detach();
@@ -168,4 +172,63 @@ TEST(RunLoop, RunUntilGivesUpAtTheTimeout)
     const double t0 = fnd::now();
     EXPECT_FALSE(RunLoop::main().runUntil([] { return false; }, 30));
     EXPECT_NEAR(fnd::now() - t0, 30, 1e-9);
+}
+
+TEST(VirtualClock, StartsAtTheSameTimeOnEveryMachine)
+{
+    VirtualTime clock;
+    EXPECT_EQ(fnd::now(), fnd::VirtualClock::defaultStart);
+}
+
+// Wherever the clock starts, a repeating timer fires on whole periods of its first due time:
+// each step of a tenth of a second fires a tenth-of-a-second timer once, on the step.
+TEST(VirtualClock, RepeatingTimersStayOnTheirPeriodFromAnyStart)
+{
+    for (const double start : kClockStarts) {
+        SCOPED_TRACE(start);
+        VirtualTime clock(start);
+        const std::int64_t t0 = fnd::nowNanoseconds();
+        std::vector<std::int64_t> at;
+        auto tick = Timer::scheduled(0.1, Repeats::Yes,
+                                     [&](Timer&) { at.push_back(fnd::nowNanoseconds() - t0); });
+        for (size_t step = 1; step <= 1000; ++step) {
+            fnd::VirtualClock::advance(0.1);
+            RunLoop::main().pump();
+            ASSERT_EQ(at.size(), step);
+            ASSERT_EQ(at.back(), std::int64_t(step) * 100'000'000);
+        }
+        tick->invalidate();
+    }
+}
+
+// What is left of a delay stays when the clock is switched: virtual time restarted elsewhere,
+// or the real clock back.
+TEST(VirtualClock, SwitchingClocksKeepsWhatIsLeftOfEachDelay)
+{
+    auto& loop = RunLoop::main();
+    {
+        VirtualTime clock;
+        std::vector<std::pair<std::string, double>> fired;
+        double t0 = 0;
+        auto timer = Timer::scheduled(
+            5, Repeats::No, [&](Timer&) { fired.emplace_back("timer", fnd::now() - t0); });
+        fnd::mainQueue().asyncAfter(3, [&] { fired.emplace_back("block", fnd::now() - t0); });
+        fnd::VirtualClock::advance(1);
+        fnd::VirtualClock::enable(fnd::VirtualClock::defaultStart + 100000);
+        t0 = fnd::now();
+        loop.pump();
+        EXPECT_TRUE(fired.empty()) << "nothing is due yet";
+        ASSERT_TRUE(loop.runUntil([&] { return fired.size() == 2; }, 10));
+        EXPECT_EQ(fired[0], (std::pair<std::string, double>{"block", 2}));
+        EXPECT_EQ(fired[1], (std::pair<std::string, double>{"timer", 4}));
+    }
+    // Far ahead of the real clock, then back to it: an hour's timer is still an hour away.
+    fnd::VirtualClock::enable(fnd::now() + 1e6);
+    auto hour = Timer::scheduled(3600, Repeats::No, [](Timer&) {});
+    fnd::VirtualClock::disable();
+    const auto left = loop.secondsUntilNextWork();
+    hour->invalidate();
+    ASSERT_TRUE(left);
+    EXPECT_GT(*left, 3000);
+    EXPECT_LE(*left, 3600);
 }

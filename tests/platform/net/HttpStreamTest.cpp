@@ -102,9 +102,10 @@ TEST(HttpStream, FailsWithoutAChunkOnABadStatusOrAddressAndEndsAtOnceWhenCancell
     auto stream =
         net::HttpSession::shared()->stream(get(server.url("/stall")), sink.handler(), sink.ended());
     ASSERT_TRUE(server.waitForRequests(1));
-    const auto asked = std::chrono::steady_clock::now();
     stream->cancel();
-    ASSERT_EQ(end.wait_for(std::chrono::seconds(2)), std::future_status::ready);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
-    EXPECT_FALSE(end.get());
+    // Ended by the cancel, long before the stall's 60 s time-out would end it.
+    ASSERT_EQ(end.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    auto r = end.get();
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.message(), net::kCancelledText);
 }

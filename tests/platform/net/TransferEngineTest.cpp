@@ -386,7 +386,7 @@ public:
             ::execvp("openssl", argv.data());
             ::_exit(127);
         }
-        for (int i = 0; i < 100 && !listening(); ++i)
+        for (int i = 0; i < 600 && !listening(); ++i) // up to 30 s on a busy machine
             ::usleep(50000);
     }
     ~SelfSignedServer()

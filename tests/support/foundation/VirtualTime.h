@@ -8,7 +8,10 @@
 class VirtualTime
 {
 public:
-    VirtualTime() { fnd::VirtualClock::enable(); }
+    explicit VirtualTime(double start = fnd::VirtualClock::defaultStart)
+    {
+        fnd::VirtualClock::enable(start);
+    }
     ~VirtualTime()
     {
         fnd::RunLoop::main().pump();
@@ -16,4 +19,10 @@ public:
     }
     VirtualTime(const VirtualTime&) = delete;
     VirtualTime& operator=(const VirtualTime&) = delete;
+};
+
+// Starts of the virtual clock around the uptimes at which doubles of seconds grow coarse
+// (2^11 s and up): a test that must hold on every machine runs under each.
+inline constexpr double kClockStarts[] = {
+    fnd::VirtualClock::defaultStart, 3000.3, 6000.7, 40000.1, 100000.9, 1000000.3,
 };

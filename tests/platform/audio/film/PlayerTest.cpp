@@ -6,6 +6,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "media/AudioFileReader.h"
+#include "support/foundation/VirtualTime.h"
 #include "support/media/FilmFixtures.h"
 #include "ui/Render.h"
 #include "ui/controllers/PlayerViewController.h"
@@ -60,8 +61,13 @@ protected:
     void SetUp() override
     {
         audio::OutputBus::shared().useDevice(device);
-        fnd::VirtualClock::enable();
+        restartClockAt(fnd::VirtualClock::defaultStart);
+    }
+    void restartClockAt(double clockStart)
+    {
+        fnd::VirtualClock::enable(clockStart);
         start = fnd::now();
+        steps = 0;
     }
     void TearDown() override
     {
@@ -113,29 +119,34 @@ protected:
 
 TEST_F(PlayerTest, ObserverTicksEveryIntervalPauseKeepsThePositionAndPlayResumesThere)
 {
-    auto p = open("numbered.mp4");
-    ASSERT_EQ(p->status(), Player::Status::ReadyToPlay) << p->errorMessage();
-    std::vector<double> ticks;
-    p->addPeriodicTimeObserver(MediaTime::fromSeconds(0.1, 1000000000),
-                               [&](double t) { ticks.push_back(t); });
-    p->play();
-    run(0.5);
-    ASSERT_EQ(ticks.size(), 6u);
-    for (size_t i = 0; i < ticks.size(); ++i)
-        EXPECT_NEAR(ticks[i], 0.1 * static_cast<double>(i), 1e-9);
+    for (const double clockStart : kClockStarts) {
+        SCOPED_TRACE(clockStart);
+        restartClockAt(clockStart);
+        auto p = open("numbered.mp4");
+        ASSERT_EQ(p->status(), Player::Status::ReadyToPlay) << p->errorMessage();
+        std::vector<double> ticks;
+        p->addPeriodicTimeObserver(MediaTime::fromSeconds(0.1, 1000000000),
+                                   [&](double t) { ticks.push_back(t); });
+        p->play();
+        run(0.5);
+        ASSERT_EQ(ticks.size(), 6u);
+        for (size_t i = 0; i < ticks.size(); ++i)
+            EXPECT_NEAR(ticks[i], 0.1 * static_cast<double>(i), 1e-9);
 
-    p->pause();
-    EXPECT_EQ(p->rate(), 0);
-    run(0.3);
-    EXPECT_EQ(ticks.size(), 6u);
-    EXPECT_NEAR(p->currentTime(), 0.5, 1e-9);
+        p->pause();
+        EXPECT_EQ(p->rate(), 0);
+        run(0.3);
+        EXPECT_EQ(ticks.size(), 6u);
+        EXPECT_NEAR(p->currentTime(), 0.5, 1e-9);
 
-    ticks.clear();
-    p->play();
-    run(0.2);
-    ASSERT_EQ(ticks.size(), 3u);
-    EXPECT_NEAR(ticks[0], 0.5, 1e-9);
-    EXPECT_NEAR(ticks[2], 0.7, 1e-9);
+        ticks.clear();
+        p->play();
+        run(0.2);
+        ASSERT_EQ(ticks.size(), 3u);
+        EXPECT_NEAR(ticks[0], 0.5, 1e-9);
+        EXPECT_NEAR(ticks[2], 0.7, 1e-9);
+        p->pause();
+    }
 }
 
 TEST_F(PlayerTest, RatesAreClampedAndZeroOrLessPauses)

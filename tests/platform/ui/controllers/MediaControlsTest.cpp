@@ -7,7 +7,10 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -34,7 +37,7 @@ public:
             args.push_back(a.data());
         args.push_back(nullptr);
         if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) pid = 0;
-        for (int i = 0; i < 200 && pid && !fs::exists(socket); ++i)
+        for (int i = 0; i < 3000 && pid && !up(); ++i) // up to 30 s when busy
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~PrivateBus()
@@ -43,7 +46,21 @@ public:
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }
-    bool up() const { return pid && fs::exists(socket); }
+    // It accepts connections: its socket file appears just before it listens.
+    bool up() const
+    {
+        if (!pid) return false;
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const std::string path = socket.string();
+        if (path.size() >= sizeof a.sun_path) return false;
+        path.copy(a.sun_path, path.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        return accepted;
+    }
     fs::path socket;
     std::string address;
     pid_t pid = 0;

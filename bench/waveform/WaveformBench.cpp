@@ -1,14 +1,15 @@
-// Waveform summaries of a one-hour MP3: the first display (one decode, against the ffmpeg
-// program decoding the same file in the same run), a reopen from the cache, and redraws at
-// every zoom. Targets: first display under 1 s, a redraw under 8 ms.
+// Waveform summaries of a one-hour MP3: the first display as a whole process (tembrix-peaks,
+// nothing cached, against the ffmpeg program decoding the same file to nothing, alternated;
+// wall and CPU seconds and their ratios), a reopen from the cache, and the peaks a redraw
+// asks for at every zoom.
 
 #include "foundation/Paths.h"
 #include "media/CommandRunner.h"
 #include "media/WaveformSummary.h"
+#include "support/TimedProgram.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -46,13 +47,6 @@ const std::string& hourMp3()
     return path;
 }
 
-double secondsOf(const auto& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void forgetCache()
 {
     std::error_code ec;
@@ -70,23 +64,44 @@ void display(benchmark::State& state)
     benchmark::DoNotOptimize((*s)->peaks(0, (*s)->duration(), 2000));
 }
 
+// Both whole processes, started alike; `cores` is our CPU time over our wall time.
 void BM_WaveformFirstDisplayOfSixtyMinuteMp3(benchmark::State& state)
 {
-    hourMp3();
-    double ours = 0, theirs = 0;
+    const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
+    const std::string home = (workFolder() / "home").string();
+    TimedProgram ours{"tembrix-peaks",
+                      (here / "tembrix-peaks").string(),
+                      {home, hourMp3(), "2000", (workFolder() / "peaks.txt").string()},
+                      (workFolder() / "peaks.txt").string(),
+                      {}};
+    ours.before = forgetCache;
+    TimedProgram ffmpeg{"ffmpeg -f null",
+                        "ffmpeg",
+                        {"-nostdin", "-v", "error", "-i", hourMp3(), "-f", "null", "-"},
+                        "",
+                        {}};
+    bool oursFirst = true;
     for (auto _ : state) {
-        state.PauseTiming();
-        forgetCache();
-        theirs += secondsOf([] {
-            media::runFfmpeg({"-v", "error", "-i", hourMp3(), "-f", "null", "-"});
-        });
-        state.ResumeTiming();
-        ours += secondsOf([&] { display(state); });
+        TimedProgram* first = oursFirst ? &ours : &ffmpeg;
+        TimedProgram* second = oursFirst ? &ffmpeg : &ours;
+        if (!first->run() || !second->run()) {
+            state.SkipWithError("a program failed");
+            return;
+        }
+        oursFirst = !oursFirst;
     }
-    state.counters["ffmpeg_decode_s"] = theirs / double(state.iterations());
-    state.counters["ratio"] = ours / theirs;
+    state.counters["wall_s"] = ours.median();
+    state.counters["cpu_s"] = ours.cpuMedian();
+    state.counters["cores"] = ours.cpuMedian() / ours.median();
+    state.counters["ffmpeg_wall_s"] = ffmpeg.median();
+    state.counters["ffmpeg_cpu_s"] = ffmpeg.cpuMedian();
+    state.counters["wall_ratio"] = ours.median() / ffmpeg.median();
+    state.counters["cpu_ratio"] = ours.cpuMedian() / ffmpeg.cpuMedian();
 }
-BENCHMARK(BM_WaveformFirstDisplayOfSixtyMinuteMp3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WaveformFirstDisplayOfSixtyMinuteMp3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // A reopened project: the summary comes from the cache file, nothing is decoded.
 void BM_WaveformReopenFromCache(benchmark::State& state)
@@ -97,8 +112,9 @@ void BM_WaveformReopenFromCache(benchmark::State& state)
 }
 BENCHMARK(BM_WaveformReopenFromCache)->Unit(benchmark::kMillisecond);
 
-// A redraw showing `range(0)` milliseconds of the hour (from its middle) on `range(1)` points.
-void BM_WaveformRedraw(benchmark::State& state)
+// The peaks a redraw asks for when showing `range(0)` milliseconds of the hour (from its middle) on
+// `range(1)` points.
+void BM_WaveformPeaksOfAZoom(benchmark::State& state)
 {
     auto s = media::WaveformSummary::load(hourMp3());
     if (!s) {
@@ -111,7 +127,7 @@ void BM_WaveformRedraw(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize((*s)->peaks(from, from + shown, points));
 }
-BENCHMARK(BM_WaveformRedraw)
+BENCHMARK(BM_WaveformPeaksOfAZoom)
     ->ArgNames({"shown_ms", "points"})
     ->Args({3600000, 2000})
     ->Args({3600000, 100000})

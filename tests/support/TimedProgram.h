@@ -66,12 +66,14 @@ struct TimedProgram
     }
 };
 
-// One row: the wall and CPU medians and how many times realtime `audioSeconds` each is.
+// One row: the wall and CPU medians, how many times realtime `audioSeconds` each is, and the
+// cores the program kept busy (CPU over wall).
 inline void printTimedRow(const TimedProgram& p, double audioSeconds)
 {
     const double wall = p.median(), cpu = p.cpuMedian();
-    std::printf("  %-32s wall %7.3f s %7.1fx realtime   cpu %7.3f s %7.1fx realtime\n",
-                p.name.c_str(), wall, audioSeconds / wall, cpu, audioSeconds / cpu);
+    std::printf("  %-32s wall %7.3f s %7.1fx realtime   cpu %7.3f s %7.1fx realtime   %4.1f "
+                "cores\n",
+                p.name.c_str(), wall, audioSeconds / wall, cpu, audioSeconds / cpu, cpu / wall);
 }
 
 // "A takes Rx B's wall time and Cx its CPU time" for two timed programs.

@@ -1,45 +1,57 @@
-// The memory-speed floor of a plain mix: maps 16-bit stereo WAV files, sums them into floats
-// and writes one float WAV. No engine, no checks beyond the header: what the job costs at least.
+// The memory-speed floor of a plain mix: reads 16-bit stereo WAV files in blocks that stay in
+// the cache, sums every input into one float block and writes each block once into a float
+// WAV. No engine, no checks beyond the header: what the job costs at least.
 // mix-floor OUT.wav IN.wav...
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+constexpr size_t kBlock = 8192; // samples per block: 16 KiB of each input, 32 KiB of output
+
 struct Input
 {
-    const int16_t* samples = nullptr;
-    size_t count = 0;
+    int fd = -1;
+    off_t at = 0;     // where the samples start
+    size_t count = 0; // samples
 };
 
-bool mapInput(const char* path, Input& in)
+bool readAll(int fd, void* to, size_t bytes, off_t at)
 {
-    const int fd = open(path, O_RDONLY);
-    struct stat st
-    {
-    };
-    if (fd < 0 || fstat(fd, &st) != 0) return false;
-    const size_t size = static_cast<size_t>(st.st_size);
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    close(fd);
-    if (map == MAP_FAILED) return false;
-    const auto* p = static_cast<const unsigned char*>(map);
-    for (size_t at = 12; at + 8 <= size;) {
+    auto* p = static_cast<unsigned char*>(to);
+    while (bytes > 0) {
+        const ssize_t n = pread(fd, p, bytes, at);
+        if (n <= 0) return false;
+        p += n;
+        at += n;
+        bytes -= size_t(n);
+    }
+    return true;
+}
+
+bool openInput(const char* path, Input& in)
+{
+    in.fd = open(path, O_RDONLY);
+    if (in.fd < 0) return false;
+    posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const off_t size = lseek(in.fd, 0, SEEK_END);
+    for (off_t at = 12; at + 8 <= size;) {
+        unsigned char chunk[8];
+        if (!readAll(in.fd, chunk, 8, at)) return false;
         uint32_t len;
-        std::memcpy(&len, p + at + 4, 4);
-        if (std::memcmp(p + at, "data", 4) == 0) {
-            in.samples = reinterpret_cast<const int16_t*>(p + at + 8);
-            in.count = std::min<size_t>(len, size - at - 8) / 2;
+        std::memcpy(&len, chunk + 4, 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            in.at = at + 8;
+            in.count = size_t(std::min<off_t>(len, size - in.at)) / 2;
             return true;
         }
-        at += 8 + len + (len & 1);
+        at += 8 + off_t(len) + (len & 1);
     }
     return false;
 }
@@ -60,13 +72,9 @@ int main(int argc, char** argv)
     std::vector<Input> inputs(static_cast<size_t>(argc - 2));
     size_t count = 0;
     for (int i = 2; i < argc; ++i) {
-        if (!mapInput(argv[i], inputs[size_t(i - 2)])) return 1;
+        if (!openInput(argv[i], inputs[size_t(i - 2)])) return 1;
         count = std::max(count, inputs[size_t(i - 2)].count);
     }
-    std::vector<float> mix(count, 0.0f);
-    for (const Input& in : inputs)
-        for (size_t i = 0; i < in.count; ++i)
-            mix[i] += static_cast<float>(in.samples[i]) * (1.0f / 32768);
 
     unsigned char h[44] = {};
     const uint32_t bytes = static_cast<uint32_t>(count * 4);
@@ -82,9 +90,22 @@ int main(int argc, char** argv)
     std::memcpy(h + 32, align, 4);
     std::memcpy(h + 36, "data", 4);
     put32(h + 40, bytes);
-    FILE* out = std::fopen(argv[1], "wb");
-    if (!out) return 1;
-    const bool ok = std::fwrite(h, 1, 44, out) == 44 &&
-                    std::fwrite(mix.data(), 4, count, out) == count && std::fclose(out) == 0;
-    return ok ? 0 : 1;
+    const int out = open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || write(out, h, 44) != 44) return 1;
+
+    alignas(64) static int16_t in[kBlock];
+    alignas(64) static float mix[kBlock];
+    for (size_t from = 0; from < count; from += kBlock) {
+        const size_t n = std::min(kBlock, count - from);
+        std::fill_n(mix, n, 0.0f);
+        for (const Input& input : inputs) {
+            if (from >= input.count) continue;
+            const size_t m = std::min(n, input.count - from);
+            if (!readAll(input.fd, in, m * 2, input.at + off_t(from * 2))) return 1;
+            for (size_t i = 0; i < m; ++i)
+                mix[i] += float(in[i]) * (1.0f / 32768);
+        }
+        if (write(out, mix, n * 4) != ssize_t(n * 4)) return 1;
+    }
+    return close(out) == 0 ? 0 : 1;
 }

@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -43,12 +41,6 @@ double largestDifference(const std::vector<float>& a, const std::vector<float>& 
     for (size_t i = 0; i < a.size(); ++i)
         worst = std::max(worst, double(std::abs(a[i] - b[i])));
     return worst;
-}
-
-void printRow(const TimedProgram& p)
-{
-    const double m = p.median();
-    std::printf("  %-28s %7.3f s  %8.1fx realtime\n", p.name.c_str(), m, kSeconds / m);
 }
 
 } // namespace
@@ -117,11 +109,9 @@ int main()
                 kSeconds, kRuns);
     if (!runAlternately({&engine, &sox, &ffmpeg, &floor}, kRuns)) return 1;
     for (const TimedProgram* p : {&engine, &sox, &ffmpeg, &floor})
-        printRow(*p);
-    std::printf("  tembrix is %.2fx as fast as sox -m, %.2fx as fast as ffmpeg amix, and takes "
-                "%.2fx the floor's time\n",
-                sox.median() / engine.median(), ffmpeg.median() / engine.median(),
-                engine.median() / floor.median());
+        printTimedRow(*p, kSeconds);
+    for (const TimedProgram* p : {&sox, &ffmpeg, &floor})
+        printTimedRatio(engine, *p);
 
     const std::vector<float> reference = samplesOf(engine.output);
     bool same = true;
@@ -138,7 +128,7 @@ int main()
     TimedProgram tempo = ours("tempo", "time-pitch, tempo 1.25");
     if (!runAlternately({&full, &pitch, &tempo}, kRuns)) return 1;
     for (const TimedProgram* p : {&full, &pitch, &tempo})
-        printRow(*p);
-    std::printf("  full chain takes %.2fx the plain mix's time\n", full.median() / engine.median());
+        printTimedRow(*p, kSeconds);
+    printTimedRatio(full, engine);
     return same ? 0 : 1;
 }

@@ -13,15 +13,18 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <type_traits>
+
+#include <sys/resource.h>
 
 namespace {
 
 constexpr int kClips = 32;
 constexpr int kBuffer = 512; // frames per callback of the SDL device
 constexpr double kRate = 44100;
-constexpr double kCallbackSeconds = 600; // of audio played through the callback
-constexpr double kClipSeconds = 780;     // long enough for the run at tempo 1.25
+constexpr double kCallbackSeconds = 60; // of audio played through the callback, in real time
+constexpr double kClipSeconds = 120;    // long enough for the run at tempo 1.25
 
 // 32 links to one stereo MP3 of `seconds` (a tone at -18 dBFS), made once.
 std::vector<std::string> mp3Clips(int seconds)
@@ -79,16 +82,27 @@ std::vector<VxFileModelList> fullChainTracks(double rate)
     return tracks;
 }
 
+// User and system seconds of this process, all its threads.
+double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
 double dbfs(double v)
 {
     return v > 0 ? 20 * std::log10(v) : -INFINITY;
 }
 
-// Ten minutes of audio through the shared output's callback, 32 time-stretched (tempo 1.25)
-// full chains playing: fades, time-pitch, delay, ten EQ bands, panner, distortion and reverb
-// on every clip. The engine reads ahead on its own feeder thread meanwhile, as it does when
-// playing. Each callback's cost is set against the 512-frame period.
-void BM_CallbackTenMinutes32StretchedChains(benchmark::State& state)
+// A minute of audio through the shared output's callback, called at the device's pace (one
+// 512-frame period, 11.6 ms, after the other), 32 time-stretched (tempo 1.25) full chains
+// playing: fades, time-pitch, delay, ten EQ bands, panner, distortion and reverb on every clip.
+// The engine reads ahead on its own feeder thread meanwhile, as it does when playing. Each
+// callback's cost is set against the period; a block is late when it is done after its period
+// has ended. The cores are the process's CPU time over the wall time.
+void BM_CallbackOneMinute32StretchedChainsPaced(benchmark::State& state)
 {
     audio::OutputBus bus;
     auto device = std::make_shared<audio::TestDevice>();
@@ -106,15 +120,19 @@ void BM_CallbackTenMinutes32StretchedChains(benchmark::State& state)
     costs.reserve(size_t(callbacks));
     const uint64_t underruns = audio::streamUnderruns();
     double host = 0, peak = 0, energy = 0;
-    int64_t overruns = 0;
+    int64_t late = 0;
+    const auto step = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(period));
+    const double cpu0 = processCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int64_t i = 0; i < callbacks; ++i) {
+            std::this_thread::sleep_until(start + i * step); // the device asks once a period
             const auto t0 = std::chrono::steady_clock::now();
             bus.render(buf.data(), kBuffer, host);
-            const double cost =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            costs.push_back(cost);
-            overruns += cost > period;
+            const auto t1 = std::chrono::steady_clock::now();
+            costs.push_back(std::chrono::duration<double>(t1 - t0).count());
+            late += t1 > start + (i + 1) * step;
             host += period;
             for (float v : buf) {
                 peak = std::max(peak, double(std::abs(v)));
@@ -134,14 +152,17 @@ void BM_CallbackTenMinutes32StretchedChains(benchmark::State& state)
     // When the dearest callback came, in seconds of audio.
     state.counters["max_at_s"] =
         double(std::max_element(costs.begin(), costs.end()) - costs.begin()) * period;
-    state.counters["overruns"] = double(overruns);
+    state.counters["late"] = double(late);
+    state.counters["cores"] =
+        (processCpuSeconds() - cpu0) /
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["underruns"] = double(audio::streamUnderruns() - underruns);
     state.counters["peak_dBFS"] = dbfs(peak);
     state.counters["rms_dBFS"] = dbfs(std::sqrt(energy / double(costs.size() * buf.size())));
     state.counters["workers"] = ctrl.audioEngine().renderWorkers();
     ctrl.stop();
 }
-BENCHMARK(BM_CallbackTenMinutes32StretchedChains)
+BENCHMARK(BM_CallbackOneMinute32StretchedChainsPaced)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -126,8 +126,9 @@ int main()
     std::printf("30 s ringtone from 1800 s of a 60-minute MP3, median of %d alternated runs:\n",
                 kRuns);
     for (const TimedProgram* p : {&ours, &ffmpeg})
-        std::printf("  %-28s %7.3f s\n", p->name.c_str(), p->median());
-    std::printf("  tembrix takes %.2fx the time of ffmpeg\n", ours.median() / ffmpeg.median());
+        std::printf("  %-28s wall %7.3f s   cpu %7.3f s\n", p->name.c_str(), p->median(),
+                    p->cpuMedian());
+    printTimedRatio(ours, ffmpeg);
     const bool sameKind = isRingtoneAiff(ours.output) && isRingtoneAiff(ffmpeg.output);
 
     std::vector<double> drawn, placed, turns, restarts;

@@ -64,8 +64,7 @@ int main()
                 kSeconds, kRuns);
     if (!runAlternately({&ours, &ffmpeg}, kRuns)) return 1;
     for (const TimedProgram* p : {&ours, &ffmpeg})
-        std::printf("  %-30s %7.3f s  %8.1fx realtime\n", p->name.c_str(), p->median(),
-                    kSeconds / p->median());
-    std::printf("  tembrix takes %.2fx ffmpeg's time\n", ours.median() / ffmpeg.median());
+        printTimedRow(*p, kSeconds);
+    printTimedRatio(ours, ffmpeg);
     return 0;
 }

@@ -129,9 +129,11 @@ fnd::Result<std::unique_ptr<SdlHost>> SdlHost::open(Window& w, const WindowIdent
                               usable.x + left + (int(room.width) - int(size.width)) / 2,
                               usable.y + top + (int(room.height) - int(size.height)) / 2);
     }
-    host->renderer = SDL_CreateRenderer(host->sdlWindow, -1, 0);
-    if (!host->renderer)
-        host->renderer = SDL_CreateRenderer(host->sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    // Cairo draws every frame; the renderer only shows it, which the window system's own
+    // surface does without starting a GL driver (SDL would put a GL texture behind it).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    host->renderer = SDL_CreateRenderer(host->sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (!host->renderer) host->renderer = SDL_CreateRenderer(host->sdlWindow, -1, 0);
     if (!host->renderer)
         return R::failure(std::string("Cannot draw into the window: ") + SDL_GetError());
     host->updateScale();

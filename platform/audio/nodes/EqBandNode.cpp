@@ -30,6 +30,17 @@ bool EqBandNode::passesThrough()
 
 void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
 {
+    filter(io, io);
+}
+
+void EqBandNode::processInto(const RenderContext&, int64_t, const AudioBuffer& in, AudioBuffer& out)
+{
+    out.setFrames(in.frames());
+    filter(in, out);
+}
+
+void EqBandNode::filter(const AudioBuffer& in, AudioBuffer& io)
+{
     const float f = freq.load(std::memory_order_relaxed);
     const float w = width.load(std::memory_order_relaxed);
     const float g = gainDb.load(std::memory_order_relaxed);
@@ -54,6 +65,7 @@ void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
     }
     if (passThrough) {
         state = {};
+        if (&in != &io) io.copyFrom(in);
         return;
     }
     // The state update written from the old state, not from y, so that each step waits on
@@ -62,11 +74,13 @@ void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
     const double c1 = b1 - a1 * b0, c2 = b2 - a2 * b0;
     int c = 0;
     for (; c + 1 < io.channels(); c += 2) {
+        const float* li = in.channel(c);
+        const float* ri = in.channel(c + 1);
         float* l = io.channel(c);
         float* r = io.channel(c + 1);
         double l1 = state[c][0], l2 = state[c][1], r1 = state[c + 1][0], r2 = state[c + 1][1];
         for (int i = 0; i < io.frames(); ++i) {
-            const double xl = l[i], xr = r[i];
+            const double xl = li[i], xr = ri[i];
             const double yl = b0 * xl + l1, yr = b0 * xr + r1;
             const double nl1 = (c1 * xl + l2) - a1 * l1, nr1 = (c1 * xr + r2) - a1 * r1;
             l2 = c2 * xl - a2 * l1;
@@ -80,10 +94,11 @@ void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
         state[c + 1] = {r1, r2};
     }
     for (; c < io.channels(); ++c) {
+        const float* s = in.channel(c);
         float* d = io.channel(c);
         double z1 = state[c][0], z2 = state[c][1];
         for (int i = 0; i < io.frames(); ++i) {
-            const double x = d[i];
+            const double x = s[i];
             const double y = b0 * x + z1;
             const double n1 = (c1 * x + z2) - a1 * z1;
             z2 = c2 * x - a2 * z1;

@@ -19,6 +19,9 @@ std::atomic<uint64_t> lastCycle{0};
 
 std::atomic<int> defaultWorkers{RenderPool::defaultWorkers()};
 
+// Frames a manual render pulls through the graph at a time.
+constexpr int kOfflineSlice = 1024;
+
 uint64_t nextCycle()
 {
     return lastCycle.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -322,18 +325,22 @@ fnd::Status Engine::renderOffline(int frames, AudioBuffer& out)
     RenderContext ctx;
     ctx.offline = true;
     rendersBegun.fetch_add(1);
-    ctx.cycle = nextCycle();
-    renderBlock(ctx, frames, out);
+    // In slices whose buffers stay in the cache along a long chain of nodes.
+    out.setFrames(frames);
+    for (int done = 0; done < frames; done += kOfflineSlice) {
+        ctx.cycle = nextCycle();
+        renderBlock(ctx, std::min(kOfflineSlice, frames - done), out, done);
+    }
     rendersEnded.fetch_add(1);
     serviceStreams();
     sweep();
     return fnd::Status::success();
 }
 
-void Engine::renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into)
+void Engine::renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into, int at)
 {
     const int64_t t = sampleTime.load(std::memory_order_relaxed);
-    into.setFrames(frames);
+    into.setFrames(at + frames);
     Node* outNode = renderOutput.load(std::memory_order_seq_cst);
     if (outNode && outNode->format().channels == into.channels()) {
         RenderContext c = ctx;
@@ -343,9 +350,9 @@ void Engine::renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into
         }
         const AudioBuffer& b = outNode->pull(c, t, frames);
         for (int c = 0; c < into.channels(); ++c)
-            std::copy(b.channel(c), b.channel(c) + frames, into.channel(c));
+            std::copy(b.channel(c), b.channel(c) + frames, into.channel(c) + at);
     } else {
-        into.clear();
+        into.clear(at, frames);
     }
     sampleTime.store(t + frames, std::memory_order_release);
 }

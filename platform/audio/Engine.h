@@ -89,7 +89,8 @@ public:
     void retire(std::shared_ptr<void> garbage);
 
 private:
-    void renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into);
+    // Renders `frames` frames into `into` from frame `at`.
+    void renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into, int at = 0);
     bool freeze(Node& n, uint64_t cycle, int branch);
     void makePool();
     void publishInputs(Node& dst);

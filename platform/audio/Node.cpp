@@ -58,9 +58,13 @@ const AudioBuffer& EffectNode::render(const RenderContext& ctx, int64_t time, in
     if (in && in->firstActiveFrame(time, frames) < time + frames) {
         const AudioBuffer& block = in->pull(ctx, time, frames);
         if (unchanged && block.channels() == out.channels()) return block;
+        if (int64_t tail = tailFrames(); tail > 0) activeUntil = time + frames + tail;
+        if (!unchanged && block.channels() == out.channels() && block.frames() == frames) {
+            processInto(ctx, time, block, out);
+            return out;
+        }
         out.copyFrom(block);
         out.setFrames(frames);
-        if (int64_t tail = tailFrames(); tail > 0) activeUntil = time + frames + tail;
     } else {
         out.clear();
     }

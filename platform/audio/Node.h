@@ -72,7 +72,7 @@ protected:
     {
         std::vector<std::shared_ptr<Node>> nodes;
         std::vector<std::shared_ptr<InputConverter>> converters; // null where formats agree
-        mutable std::vector<const AudioBuffer*> pulled;           // render thread scratch
+        mutable std::vector<const AudioBuffer*> pulled;          // render thread scratch
     };
     // Render thread: the inputs as published when the current block began; may be null.
     const Inputs* inputs() const { return frozen; }
@@ -115,6 +115,14 @@ public:
 protected:
     // Render thread: change `io` (the input's samples) in place. Not called while bypassed.
     virtual void process(const RenderContext& ctx, int64_t time, AudioBuffer& io) = 0;
+    // Render thread: the same as copying `in` into `out` and processing that, for nodes that
+    // save the copy by reading one and writing the other. `in` has out's channels and frames.
+    virtual void processInto(const RenderContext& ctx, int64_t time, const AudioBuffer& in,
+                             AudioBuffer& out)
+    {
+        out.copyFrom(in);
+        process(ctx, time, out);
+    }
     // How long the node keeps sounding after its input went silent (0: it stops at once).
     virtual int64_t tailFrames() const { return 0; }
     // Render thread: true when the current parameters leave the signal unchanged, so the

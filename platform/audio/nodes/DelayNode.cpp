@@ -37,27 +37,53 @@ void DelayNode::process(const RenderContext&, int64_t, AudioBuffer& io)
     const float fb = feedbackParam.load(std::memory_order_relaxed) / 100.0f;
     const float wet = mixParam.load(std::memory_order_relaxed) / 100.0f;
     const float dry = 1.0f - wet;
-    const float k = static_cast<float>(lowPassCoeff);
+    const float lpK = static_cast<float>(lowPassCoeff);
     const int n = io.frames();
     const int chans = std::min(io.channels(), format().channels);
-    for (int c = 0; c < chans; ++c) {
-        float* x = io.channel(c);
-        float* buf = line.data() + static_cast<size_t>(c) * size;
-        float lp = lowPass[c];
-        int64_t w = writePos;
-        int64_t r = w - d;
-        if (r < 0) r += size;
-        for (int i = 0; i < n; ++i) {
-            const float delayed = buf[r];
-            lp += k * (delayed - lp);
-            float v = x[i] + fb * lp;
-            if (std::abs(v) < 1e-20f) v = 0;
-            buf[w] = v;
-            x[i] = x[i] * dry + delayed * wet;
-            if (++w == size) w = 0;
-            if (++r == size) r = 0;
+    // In runs where neither position wraps, two channels at a time, so that their low-pass
+    // recursions run side by side.
+    int64_t w = writePos;
+    int64_t r = w - d;
+    if (r < 0) r += size;
+    for (int done = 0; done < n;) {
+        const int run = static_cast<int>(std::min<int64_t>({n - done, size - w, size - r}));
+        for (int c0 = 0; c0 < chans; c0 += 2) {
+            const int pair = std::min(2, chans - c0);
+            float* x[2];
+            float* wp[2];
+            const float* rp[2];
+            float lp[2];
+            for (int k = 0; k < pair; ++k) {
+                float* buf = line.data() + static_cast<size_t>(c0 + k) * size;
+                x[k] = io.channel(c0 + k) + done;
+                wp[k] = buf + w;
+                rp[k] = buf + r;
+                lp[k] = lowPass[c0 + k];
+            }
+            auto frame = [&](int k, int i) {
+                const float delayed = rp[k][i];
+                lp[k] += lpK * (delayed - lp[k]);
+                float v = x[k][i] + fb * lp[k];
+                if (std::abs(v) < 1e-20f) v = 0;
+                wp[k][i] = v;
+                x[k][i] = x[k][i] * dry + delayed * wet;
+            };
+            if (pair == 2)
+                for (int i = 0; i < run; ++i) {
+                    frame(0, i);
+                    frame(1, i);
+                }
+            else
+                for (int i = 0; i < run; ++i)
+                    frame(0, i);
+            for (int k = 0; k < pair; ++k)
+                lowPass[c0 + k] = lp[k];
         }
-        lowPass[c] = lp;
+        done += run;
+        w += run;
+        r += run;
+        if (w == size) w = 0;
+        if (r == size) r = 0;
     }
     writePos = (writePos + n) % size;
 }

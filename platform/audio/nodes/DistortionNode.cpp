@@ -70,7 +70,7 @@ constexpr int kChunk = 256;
 inline float fastTanh(float x)
 {
     const float a = std::min(std::fabs(x), 9.0f);
-    const float y = a * 2.8853900817779268f; // 2|x| * log2(e)
+    const float y = a * 2.8853900817779268f;         // 2|x| * log2(e)
     const float n = (y + 12582912.0f) - 12582912.0f; // nearest whole number, in any vector unit
     const float f = (y - n) * 0.69314718055994531f;
     float p = 1.0f / 5040;
@@ -107,6 +107,47 @@ void shapeBlock(float* v, int n, float drive, Shape s)
             v[i] = std::clamp(k * v[i], -1.0f, 1.0f);
         break;
     }
+}
+
+// The low-pass and then the high-pass over `N` channels in one loop, so that their four
+// recursions overlap instead of running one after another.
+template <int N, bool LowPass, bool HighPass, class State>
+void filterBlock(float (*v)[kChunk], State* st, int n, float lpK, float hpR)
+{
+    float lp[N], in[N], out[N];
+    for (int c = 0; c < N; ++c) {
+        lp[c] = st[c].lowPass;
+        in[c] = st[c].highPassIn;
+        out[c] = st[c].highPassOut;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < N; ++c) {
+            float x = v[c][i];
+            if constexpr (LowPass) x = lp[c] += lpK * (x - lp[c]);
+            if constexpr (HighPass) {
+                out[c] = hpR * (out[c] + x - in[c]);
+                in[c] = x;
+                x = out[c];
+            }
+            v[c][i] = x;
+        }
+    for (int c = 0; c < N; ++c) {
+        st[c].lowPass = lp[c];
+        st[c].highPassIn = in[c];
+        st[c].highPassOut = out[c];
+    }
+}
+
+template <int N, class State>
+void filterBlock(float (*v)[kChunk], State* st, int n, bool lowPass, float lpK, bool highPass,
+                 float hpR)
+{
+    if (lowPass && highPass)
+        filterBlock<N, true, true>(v, st, n, lpK, hpR);
+    else if (lowPass)
+        filterBlock<N, true, false>(v, st, n, lpK, hpR);
+    else if (highPass)
+        filterBlock<N, false, true>(v, st, n, lpK, hpR);
 }
 
 } // namespace
@@ -167,7 +208,7 @@ void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
 
     float take[kChunk];
     float ring[kChunk];
-    float v[kChunk];
+    float v[2][kChunk];
     for (int from = 0; from < io.frames(); from += chunk) {
         const int n = std::min(chunk, io.frames() - from);
         // What all channels share: which frames the decimator takes, the ring carrier.
@@ -190,53 +231,52 @@ void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
         }
         int64_t r = writePos - delay;
         if (r < 0) r += lineSize;
-        for (int c = 0; c < chans; ++c) {
-            Channel& st = chan[c];
-            float* x = io.channel(c) + from;
-            for (int i = 0; i < n; ++i)
-                v[i] = x[i] * pre;
-            if (q > 0 || holdFrames > 1) {
-                float held = st.held;
-                for (int i = 0; i < n; ++i) {
-                    if (take[i] != 0.0f) held = q > 0 ? std::round(v[i] * q) / q : v[i];
-                    v[i] = held;
-                }
-                st.held = held;
-            }
-            if (p.ringMix > 0)
+        // Two channels at a time, so that their filters run side by side.
+        for (int c0 = 0; c0 < chans; c0 += 2) {
+            const int pair = std::min(2, chans - c0);
+            for (int k = 0; k < pair; ++k) {
+                Channel& st = chan[c0 + k];
+                const float* x = io.channel(c0 + k) + from;
+                float* w = v[k];
                 for (int i = 0; i < n; ++i)
-                    v[i] = v[i] * (1.0f - p.ringMix) + v[i] * ring[i] * p.ringMix;
-            shapeBlock(v, n, p.drive, p.shape);
-            if (p.lowPassHz > 0) {
-                float lp = st.lowPass;
+                    w[i] = x[i] * pre;
+                if (q > 0 || holdFrames > 1) {
+                    float held = st.held;
+                    for (int i = 0; i < n; ++i) {
+                        if (take[i] != 0.0f) held = q > 0 ? std::round(w[i] * q) / q : w[i];
+                        w[i] = held;
+                    }
+                    st.held = held;
+                }
+                if (p.ringMix > 0)
+                    for (int i = 0; i < n; ++i)
+                        w[i] = w[i] * (1.0f - p.ringMix) + w[i] * ring[i] * p.ringMix;
+                shapeBlock(w, n, p.drive, p.shape);
+            }
+            const bool lowPass = p.lowPassHz > 0, highPass = p.highPassHz > 0;
+            if (pair == 2)
+                filterBlock<2>(v, chan + c0, n, lowPass, lpK, highPass, hpR);
+            else
+                filterBlock<1>(v, chan + c0, n, lowPass, lpK, highPass, hpR);
+            for (int k = 0; k < pair; ++k) {
+                const int c = c0 + k;
+                float* x = io.channel(c) + from;
+                float* w = v[k];
+                if (p.delayMs > 0) {
+                    float* buf = line.data() + static_cast<size_t>(c) * lineSize;
+                    int64_t wp = writePos, rr = r;
+                    for (int i = 0; i < n; ++i) {
+                        const float echoed = buf[rr];
+                        const float s = w[i] + echoed * p.delayFeedback;
+                        buf[wp] = std::abs(s) < 1e-20f ? 0.0f : s;
+                        w[i] = w[i] * (1.0f - p.delayMix) + echoed * p.delayMix;
+                        if (++wp == lineSize) wp = 0;
+                        if (++rr == lineSize) rr = 0;
+                    }
+                }
                 for (int i = 0; i < n; ++i)
-                    v[i] = lp += lpK * (v[i] - lp);
-                st.lowPass = lp;
+                    x[i] = x[i] * dry + w[i] * out * wet;
             }
-            if (p.highPassHz > 0) {
-                float in = st.highPassIn, outHp = st.highPassOut;
-                for (int i = 0; i < n; ++i) {
-                    outHp = hpR * (outHp + v[i] - in);
-                    in = v[i];
-                    v[i] = outHp;
-                }
-                st.highPassIn = in;
-                st.highPassOut = outHp;
-            }
-            if (p.delayMs > 0) {
-                float* buf = line.data() + static_cast<size_t>(c) * lineSize;
-                int64_t w = writePos, rr = r;
-                for (int i = 0; i < n; ++i) {
-                    const float echoed = buf[rr];
-                    const float s = v[i] + echoed * p.delayFeedback;
-                    buf[w] = std::abs(s) < 1e-20f ? 0.0f : s;
-                    v[i] = v[i] * (1.0f - p.delayMix) + echoed * p.delayMix;
-                    if (++w == lineSize) w = 0;
-                    if (++rr == lineSize) rr = 0;
-                }
-            }
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] * dry + v[i] * out * wet;
         }
         writePos = (writePos + n) % lineSize;
     }

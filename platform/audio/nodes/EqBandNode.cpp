@@ -30,6 +30,17 @@ bool EqBandNode::passesThrough()
 
 void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
 {
+    filter(io, io);
+}
+
+void EqBandNode::processInto(const RenderContext&, int64_t, const AudioBuffer& in, AudioBuffer& out)
+{
+    out.setFrames(in.frames());
+    filter(in, out);
+}
+
+void EqBandNode::filter(const AudioBuffer& in, AudioBuffer& io)
+{
     const float f = freq.load(std::memory_order_relaxed);
     const float w = width.load(std::memory_order_relaxed);
     const float g = gainDb.load(std::memory_order_relaxed);
@@ -54,36 +65,55 @@ void EqBandNode::process(const RenderContext&, int64_t, AudioBuffer& io)
     }
     if (passThrough) {
         state = {};
+        if (&in != &io) io.copyFrom(in);
         return;
     }
-    // The state update written from the old state, not from y, so that each step waits on
-    // one multiply and one add instead of three operations; two channels per pass, their
-    // recursions side by side.
+    // The state update written from the old state, not from y. A channel pair shares one
+    // vector, and steps two frames at a time: the state jumps over both at once (by the square
+    // of the one-frame step), so each frame waits on fewer operations.
+    using D2 = double __attribute__((vector_size(16)));
     const double c1 = b1 - a1 * b0, c2 = b2 - a2 * b0;
+    const double p11 = a1 * a1 - a2, p12 = -a1, p21 = a1 * a2, p22 = -a2;
+    const double q1 = c2 - a1 * c1, q2 = -a2 * c1;
+    const int frames = io.frames();
     int c = 0;
     for (; c + 1 < io.channels(); c += 2) {
+        const float* li = in.channel(c);
+        const float* ri = in.channel(c + 1);
         float* l = io.channel(c);
         float* r = io.channel(c + 1);
-        double l1 = state[c][0], l2 = state[c][1], r1 = state[c + 1][0], r2 = state[c + 1][1];
-        for (int i = 0; i < io.frames(); ++i) {
-            const double xl = l[i], xr = r[i];
-            const double yl = b0 * xl + l1, yr = b0 * xr + r1;
-            const double nl1 = (c1 * xl + l2) - a1 * l1, nr1 = (c1 * xr + r2) - a1 * r1;
-            l2 = c2 * xl - a2 * l1;
-            r2 = c2 * xr - a2 * r1;
-            l1 = nl1;
-            r1 = nr1;
-            l[i] = static_cast<float>(yl);
-            r[i] = static_cast<float>(yr);
+        D2 z1 = {state[c][0], state[c + 1][0]}, z2 = {state[c][1], state[c + 1][1]};
+        int i = 0;
+        for (; i + 1 < frames; i += 2) {
+            const D2 x0 = {li[i], ri[i]}, x1 = {li[i + 1], ri[i + 1]};
+            const D2 mid = (c1 * x0 + z2) - a1 * z1;
+            const D2 y0 = b0 * x0 + z1, y1 = b0 * x1 + mid;
+            const D2 n1 = (p11 * z1 + p12 * z2) + (q1 * x0 + c1 * x1);
+            z2 = (p21 * z1 + p22 * z2) + (q2 * x0 + c2 * x1);
+            z1 = n1;
+            l[i] = static_cast<float>(y0[0]);
+            r[i] = static_cast<float>(y0[1]);
+            l[i + 1] = static_cast<float>(y1[0]);
+            r[i + 1] = static_cast<float>(y1[1]);
         }
-        state[c] = {l1, l2};
-        state[c + 1] = {r1, r2};
+        if (i < frames) {
+            const D2 x = {li[i], ri[i]};
+            const D2 y = b0 * x + z1;
+            const D2 n1 = (c1 * x + z2) - a1 * z1;
+            z2 = c2 * x - a2 * z1;
+            z1 = n1;
+            l[i] = static_cast<float>(y[0]);
+            r[i] = static_cast<float>(y[1]);
+        }
+        state[c] = {z1[0], z2[0]};
+        state[c + 1] = {z1[1], z2[1]};
     }
     for (; c < io.channels(); ++c) {
+        const float* s = in.channel(c);
         float* d = io.channel(c);
         double z1 = state[c][0], z2 = state[c][1];
         for (int i = 0; i < io.frames(); ++i) {
-            const double x = d[i];
+            const double x = s[i];
             const double y = b0 * x + z1;
             const double n1 = (c1 * x + z2) - a1 * z1;
             z2 = c2 * x - a2 * z1;

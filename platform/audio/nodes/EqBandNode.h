@@ -28,9 +28,14 @@ protected:
     EqBandNode() = default;
     void prepare(const AudioFormat& f) override;
     void process(const RenderContext& ctx, int64_t time, AudioBuffer& io) override;
+    void processInto(const RenderContext& ctx, int64_t time, const AudioBuffer& in,
+                     AudioBuffer& out) override;
     bool passesThrough() override;
 
 private:
+    // Filters `in` into `out`, which may be the same buffer.
+    void filter(const AudioBuffer& in, AudioBuffer& out);
+
     std::atomic<float> freq{1000.0f};
     std::atomic<float> width{100.0f};
     std::atomic<float> gainDb{0.0f};

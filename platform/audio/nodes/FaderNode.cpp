@@ -79,11 +79,37 @@ void FaderNode::process(const RenderContext&, int64_t time, AudioBuffer& io)
         }
         return;
     }
-    float g = 1;
-    for (int i = 0; i < n; ++i) {
-        g = c->at(time + i);
-        for (int ch = 0; ch < io.channels(); ++ch)
-            io.channel(ch)[i] *= g;
+    // The block in runs that one segment governs (or none, before the first): a ramp frame by
+    // frame, the rest at one gain. Same values as Curve::at at every frame.
+    const std::vector<Segment>& segs = c->segments;
+    const int chans = io.channels();
+    size_t j = 0; // segments begun by the current frame
+    while (j < segs.size() && segs[j].from <= time)
+        ++j;
+    float g = c->initial;
+    for (int i = 0; i < n; ++j) {
+        const int64_t next = j < segs.size() ? segs[j].from - time : n;
+        const int end = static_cast<int>(std::clamp<int64_t>(next, i, n));
+        int flat = i;
+        if (j > 0) {
+            const Segment& s = segs[j - 1];
+            flat = static_cast<int>(std::clamp<int64_t>(s.to - time, i, end));
+            for (int k = i; k < flat; ++k) {
+                const double at =
+                    static_cast<double>(time + k - s.from) / static_cast<double>(s.to - s.from);
+                g = static_cast<float>(s.g0 + (s.g1 - s.g0) * at);
+                for (int ch = 0; ch < chans; ++ch)
+                    io.channel(ch)[k] *= g;
+            }
+            if (flat < end) g = s.g1;
+        }
+        if (flat < end && g != 1.0f)
+            for (int ch = 0; ch < chans; ++ch) {
+                float* d = io.channel(ch);
+                for (int k = flat; k < end; ++k)
+                    d[k] *= g;
+            }
+        i = end;
     }
     lastGain.store(g, std::memory_order_relaxed);
 }

@@ -42,6 +42,15 @@ constexpr RoomDesign kRooms[ReverbNode::PresetCount] = {
     /* LargeHall2 */ {0.90f, 0.45f, 1.40f, 30, 1.0f, 0.8f},
 };
 
+using V4 = float __attribute__((vector_size(16)));
+
+// Values too small to matter become zero, so that a dying tail never turns denormal.
+inline V4 flushTiny(V4 v)
+{
+    const V4 a = v < 0 ? -v : v;
+    return a < 1e-20f ? V4{} : v;
+}
+
 void resize(std::vector<float>& buf, int frames)
 {
     buf.assign(static_cast<size_t>(frames) + 1, 0.0f);
@@ -154,29 +163,33 @@ void ReverbNode::process(const RenderContext&, int64_t, AudioBuffer& io)
         for (int s = 0; s < 2; ++s) {
             float* acc = outs[s];
             std::fill(acc, acc + n, 0.0f);
-            // The eight combs side by side, so that their recursions overlap.
+            // The eight combs side by side, four to a vector, so that their recursions overlap
+            // and share the arithmetic.
+            static_assert(kCombs == 8);
             Line* combs = sides[s].combs;
-            float store[kCombs];
-            for (int k = 0; k < kCombs; ++k)
-                store[k] = combs[k].store;
+            V4 lo = {combs[0].store, combs[1].store, combs[2].store, combs[3].store};
+            V4 hi = {combs[4].store, combs[5].store, combs[6].store, combs[7].store};
             for (int done = 0; done < n;) {
                 int run = n - done;
-                float* buf[kCombs];
+                float* b[kCombs];
                 for (int k = 0; k < kCombs; ++k) {
                     run = std::min(run, combs[k].size - combs[k].pos);
-                    buf[k] = combs[k].buf.data() + combs[k].pos;
+                    b[k] = combs[k].buf.data() + combs[k].pos;
                 }
                 for (int i = 0; i < run; ++i) {
+                    const V4 yLo = {b[0][i], b[1][i], b[2][i], b[3][i]};
+                    const V4 yHi = {b[4][i], b[5][i], b[6][i], b[7][i]};
+                    lo = yLo * damp2 + lo * damp1;
+                    hi = yHi * damp2 + hi * damp1;
                     const float in = input[done + i];
-                    float sum = acc[done + i];
-                    for (int k = 0; k < kCombs; ++k) {
-                        const float y = buf[k][i];
-                        store[k] = y * damp2 + store[k] * damp1;
-                        const float v = in + store[k] * feedback;
-                        buf[k][i] = std::abs(v) < 1e-20f ? 0.0f : v;
-                        sum += y;
+                    const V4 vLo = flushTiny(in + lo * feedback);
+                    const V4 vHi = flushTiny(in + hi * feedback);
+                    for (int k = 0; k < 4; ++k) {
+                        b[k][i] = vLo[k];
+                        b[k + 4][i] = vHi[k];
                     }
-                    acc[done + i] = sum;
+                    const V4 y = yLo + yHi;
+                    acc[done + i] += (y[0] + y[1]) + (y[2] + y[3]);
                 }
                 done += run;
                 for (int k = 0; k < kCombs; ++k) {
@@ -184,8 +197,10 @@ void ReverbNode::process(const RenderContext&, int64_t, AudioBuffer& io)
                     if (combs[k].pos >= combs[k].size) combs[k].pos = 0;
                 }
             }
-            for (int k = 0; k < kCombs; ++k)
-                combs[k].store = store[k];
+            for (int k = 0; k < 4; ++k) {
+                combs[k].store = lo[k];
+                combs[k + 4].store = hi[k];
+            }
             for (Line& a : sides[s].allPasses) {
                 for (int done = 0; done < n;) {
                     const int run = std::min(n - done, a.size - a.pos);

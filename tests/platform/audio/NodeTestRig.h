@@ -2,7 +2,7 @@
 
 #include "support/audio/Fixtures.h"
 
-#include <initializer_list>
+#include <vector>
 
 // Plays `samples` through a chain of effects into the main mixer of a manual engine.
 struct ChainRig
@@ -10,7 +10,7 @@ struct ChainRig
     std::unique_ptr<audio::Engine> engine;
     std::shared_ptr<audio::FilePlayerNode> source;
 
-    ChainRig(std::vector<float> samples, std::initializer_list<std::shared_ptr<audio::Node>> chain,
+    ChainRig(std::vector<float> samples, const std::vector<std::shared_ptr<audio::Node>>& chain,
              audio::AudioFormat f = {44100, 2}, int64_t at = 0)
         : engine(audiotest::manualEngine(f)), source(audiotest::player(std::move(samples), f))
     {

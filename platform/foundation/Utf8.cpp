@@ -60,6 +60,23 @@ std::string validUtf8(std::string_view s)
     return out;
 }
 
+std::string utf8OrLatin1(std::string_view s)
+{
+    if (isValidUtf8(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 std::string cutUtf8(std::string text, std::size_t bytes)
 {
     if (text.size() <= bytes) return text;

@@ -12,6 +12,10 @@ bool isValidUtf8(std::string_view bytes);
 // becomes U+FFFD. Valid text comes back unchanged.
 std::string validUtf8(std::string_view bytes);
 
+// A text read from a stored file, as UTF-8: valid UTF-8 stays as it is; any other text is read
+// as Latin-1, one character per byte, so that it can be stored again.
+std::string utf8OrLatin1(std::string_view bytes);
+
 // UTF-8 text cut to at most `bytes` bytes, at a character boundary.
 std::string cutUtf8(std::string text, std::size_t bytes);
 

@@ -24,6 +24,7 @@ constexpr const char* ownFolders[] = {"Documents", "Library", "Preferences"};
 void emptyTemporaryFolder(const std::filesystem::path& folder)
 {
     std::error_code ec;
+    if (std::filesystem::is_symlink(folder, ec)) return; // what it names is not ours
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
          it.increment(ec)) {
         std::error_code removeError;

@@ -173,6 +173,13 @@ TEST(SingleInstance, TheHolderOfTheHomeFindsTheTemporaryFolderEmpty)
         EXPECT_FALSE(second.instance);
         EXPECT_TRUE(fs::exists(left[0])) << "what a running instance holds stays";
     }
+    // A temporary folder that is a link: what it names is left alone.
+    const fs::path elsewhere = home.path / "group.tembrix" / "file";
+    plant(elsewhere);
+    fs::remove_all(tmp);
+    fs::create_directory_symlink(elsewhere.parent_path(), tmp);
+    EXPECT_TRUE(SingleInstance::start(home.path, {}, got.sink()).instance);
+    EXPECT_TRUE(fs::exists(elsewhere));
 }
 
 TEST(SingleInstance, TakesOverOnlyWhenNoProcessHoldsTheHome)

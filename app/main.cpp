@@ -2,16 +2,34 @@
 #include "Main/ShareHandoff.h"
 
 #include "audio/film/Player.h"
+#include "foundation/Dispatch.h"
+#include "foundation/Log.h"
 #include "ui/app/Application.h"
 #include "ui/app/DemoFlow.h"
 
 #include <SDL.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// Background blocks finish before the static objects they use are destroyed; one that still
+// runs after a while is not waited for, and then the statics are left as they are.
+int finish(int code)
+{
+    if (fnd::stopGlobalQueue(10)) return code;
+    fnd::log("background work still runs at exit; ending without it");
+    std::quick_exit(code);
+}
+
+int run(int argc, char** argv);
+
+} // namespace
 
 // Process entry: runs the app in a window until the window closes, or SIGINT / SIGTERM
 // arrives. `--share FILE...` hands each file to the app as another program's share does: it
@@ -19,6 +37,13 @@
 // one). `--share` with no file (a desktop entry's empty %F) starts the app as it is.
 // `--demo-ui` shows the UI layer's screens demo instead.
 int main(int argc, char** argv)
+{
+    return finish(run(argc, argv));
+}
+
+namespace {
+
+int run(int argc, char** argv)
 {
     sigset_t set;
     sigemptyset(&set);
@@ -60,3 +85,5 @@ int main(int argc, char** argv)
     auto app = std::make_shared<AppDelegate>();
     return ui::applicationMain(static_cast<int>(cargs.size()), cargs.data(), app);
 }
+
+} // namespace

@@ -237,6 +237,36 @@ void DbOperator::createMusicSourceTable(SqliteDatabase& db)
     if (!db.executeStatements("CREATE INDEX idx_music_source_status ON " + TableName_Music_source +
                               "(status)"))
         fnd::log("createMusicSourceTable CREATE INDEX status Error: " + db.lastErrorMessage());
+    createMusicSourceTagTable(db);
+}
+
+void DbOperator::createMusicSourceTagTable(SqliteDatabase& db)
+{
+    auto lock = db.serialise();
+    auto existing = db.executeQuery("SELECT name FROM sqlite_master WHERE type='table' AND name=?",
+                                    {TableName_Music_source_tag});
+    if (!existing) {
+        fnd::log("createMusicSourceTagTable Error: " + db.lastErrorMessage());
+        return;
+    }
+    const bool exists = existing->next();
+    existing.reset();
+    if (exists) return;
+    // Made once, from the one tag each sound row of the earlier shape names; from then on this
+    // table alone says which tags list a sound.
+    const bool ok =
+        db.executeStatements("BEGIN IMMEDIATE") &&
+        db.executeStatements("CREATE TABLE " + TableName_Music_source_tag +
+                             " ('sourceId' INTEGER NOT NULL,'tagId' INTEGER NOT NULL,'tagName' "
+                             "TEXT,PRIMARY KEY(sourceId,tagId));") &&
+        db.executeStatements("INSERT OR IGNORE INTO " + TableName_Music_source_tag +
+                             "(sourceId,tagId,tagName) SELECT id,tagId,tagName FROM " +
+                             TableName_Music_source + " WHERE tagId IS NOT NULL ORDER BY id") &&
+        db.executeStatements("COMMIT");
+    if (!ok) {
+        fnd::log("createMusicSourceTagTable Error: " + db.lastErrorMessage());
+        db.executeStatements("ROLLBACK");
+    }
 }
 
 bool DbOperator::deleteAllTags(SqliteDatabase& db)
@@ -281,41 +311,77 @@ std::vector<MusicTagModelPtr> DbOperator::selectAllMusicTag(SqliteDatabase& db)
 bool DbOperator::insertMusicSource(SqliteDatabase& db, const std::vector<MusicModelPtr>& sources)
 {
     auto lock = db.serialise();
-    if (db.open()) {
-        for (const auto& m : sources) {
-            if (!m || !m->id) continue; // the id is the table's key
-            const bool ok = db.executeUpdate(
-                "INSERT INTO " + TableName_Music_source +
-                    "(id,sourceName,coverUrl,author,sourceFrom,musicSourceUrl,haveDownloaded,"
-                    "localFilePath,fileSize,duration,status,createTime,tagId,tagName) "
-                    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                {*m->id, textOr(m->sourceName, ""), textOr(m->coverUrl, ""), textOr(m->author, ""),
-                 textOr(m->sourceFrom, ""), textOr(m->musicSourceUrl, ""),
-                 int64_t(m->haveDownloaded ? 1 : 0), textOr(m->localFilePath, ""),
-                 textOr(m->fileSize, ""), textOr(m->duration, ""), int64_t(m->status),
-                 m->createTime, optionalInt(m->tagId), optionalText(m->tagName)});
-            if (!ok) {
-                fnd::log("insertMusicSource error = " + db.lastErrorMessage());
-                db.close();
-                return false;
-            }
-        }
+    if (!db.open()) return false;
+    // The page goes in whole or not at all; a sound listed under several tags is one row, and
+    // each of its tags a row beside it.
+    bool ok = db.executeStatements("BEGIN IMMEDIATE");
+    for (const auto& m : sources) {
+        if (!ok) break;
+        if (!m || !m->id) continue; // the id is the table's key
+        ok = db.executeUpdate(
+            "INSERT INTO " + TableName_Music_source +
+                "(id,sourceName,coverUrl,author,sourceFrom,musicSourceUrl,haveDownloaded,"
+                "localFilePath,fileSize,duration,status,createTime,tagId,tagName) "
+                "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET "
+                "sourceName=excluded.sourceName,coverUrl=excluded.coverUrl,author=excluded.author,"
+                "sourceFrom=excluded.sourceFrom,musicSourceUrl=excluded.musicSourceUrl,"
+                "haveDownloaded=excluded.haveDownloaded,localFilePath=excluded.localFilePath,"
+                "fileSize=excluded.fileSize,duration=excluded.duration,status=excluded.status,"
+                "createTime=excluded.createTime",
+            {*m->id, textOr(m->sourceName, ""), textOr(m->coverUrl, ""), textOr(m->author, ""),
+             textOr(m->sourceFrom, ""), textOr(m->musicSourceUrl, ""),
+             int64_t(m->haveDownloaded ? 1 : 0), textOr(m->localFilePath, ""),
+             textOr(m->fileSize, ""), textOr(m->duration, ""), int64_t(m->status), m->createTime,
+             optionalInt(m->tagId), optionalText(m->tagName)});
+        if (ok && m->tagId)
+            ok = db.executeUpdate(
+                "INSERT INTO " + TableName_Music_source_tag +
+                    "(sourceId,tagId,tagName) VALUES(?,?,?) ON CONFLICT(sourceId,tagId) "
+                    "DO UPDATE SET tagName=excluded.tagName",
+                {*m->id, *m->tagId, optionalText(m->tagName)});
+    }
+    if (ok) ok = db.executeStatements("COMMIT");
+    if (!ok) {
+        fnd::log("insertMusicSource error = " + db.lastErrorMessage());
+        db.executeStatements("ROLLBACK");
     }
     db.close();
-    return true;
+    return ok;
 }
 
 bool DbOperator::deleteOneTagAllSource(SqliteDatabase& db, int64_t tagId)
 {
-    return runDelete(
-        db, "DELETE FROM " + TableName_Music_source + " WHERE tagId = " + std::to_string(tagId), {},
-        "deleteOneTagAllSource error = ");
+    auto lock = db.serialise();
+    if (!db.open()) return false;
+    // The tag's rows go, and the sounds no other tag holds.
+    const bool ok =
+        db.executeStatements("BEGIN IMMEDIATE") &&
+        db.executeUpdate("DELETE FROM " + TableName_Music_source_tag + " WHERE tagId = ?",
+                         {tagId}) &&
+        db.executeStatements("DELETE FROM " + TableName_Music_source +
+                             " WHERE id NOT IN (SELECT sourceId FROM " +
+                             TableName_Music_source_tag + ")") &&
+        db.executeStatements("COMMIT");
+    if (!ok) {
+        fnd::log("deleteOneTagAllSource error = " + db.lastErrorMessage());
+        db.executeStatements("ROLLBACK");
+    }
+    db.close();
+    return ok;
 }
 
 std::vector<MusicModelPtr> DbOperator::selectMusicSourceByTagId(SqliteDatabase& db, int64_t tagId)
 {
     return selectRows<MusicModelPtr>(
-        db, "SELECT * from " + TableName_Music_source + " WHERE tagId = " + std::to_string(tagId),
+        db,
+        "SELECT s.id AS id,s.sourceName AS sourceName,s.coverUrl AS coverUrl,s.author AS "
+        "author,s.sourceFrom AS sourceFrom,s.musicSourceUrl AS musicSourceUrl,s.haveDownloaded "
+        "AS haveDownloaded,s.localFilePath AS localFilePath,s.fileSize AS fileSize,s.duration "
+        "AS duration,s.status AS status,s.createTime AS createTime,t.tagId AS tagId,t.tagName "
+        "AS tagName FROM " +
+            TableName_Music_source_tag + " t JOIN " + TableName_Music_source +
+            " s ON s.id = t.sourceId WHERE t.tagId = " + std::to_string(tagId) +
+            " ORDER BY t.rowid",
         "selectMusicSourceByTagId error = ", [](const SqliteResultSet& row) {
             auto m = MusicModel::make();
             m->id = row.longLongIntForColumn("id");

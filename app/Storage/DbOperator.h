@@ -49,9 +49,12 @@ public:
     const std::string Tab_Folder = "tab_folder_5";
     const std::string TableName_Music_Tag = "music_tag";
     const std::string TableName_Music_source = "music_source";
+    // The tags each sound is listed under.
+    const std::string TableName_Music_source_tag = "music_source_tag";
 
 private:
     void fillFolderTableFromLibrary(SqliteDatabase& db);
+    void createMusicSourceTagTable(SqliteDatabase& db);
     bool runDelete(SqliteDatabase& db, const std::string& sql, const std::vector<SqlValue>& values,
                    const std::string& failureLine);
     bool runUpdate(SqliteDatabase& db, const std::string& sql, const std::vector<SqlValue>& values,

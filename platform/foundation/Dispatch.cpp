@@ -41,9 +41,13 @@ class GlobalQueue final : public DispatchQueue
 public:
     void async(std::function<void()> block) override
     {
-        RunLoop::main().backgroundWorkBegan();
         {
             std::lock_guard lock(mutex);
+            if (stopped) {
+                log("dispatch: the global queue has stopped; a block is dropped");
+                return;
+            }
+            RunLoop::main().backgroundWorkBegan();
             if (workers.empty()) start();
             queue.push_back(std::move(block));
         }
@@ -54,35 +58,60 @@ public:
         RunLoop::main().postAfter(seconds, [this, b = std::move(block)]() mutable { async(std::move(b)); });
     }
 
+    bool stop(double timeoutSeconds)
+    {
+        if (onWorker) return false; // a worker cannot wait for itself
+        std::vector<std::thread> ending;
+        {
+            std::unique_lock lock(mutex);
+            const auto bound = std::chrono::duration<double>(std::clamp(timeoutSeconds, 0.0, 1e7));
+            if (!idle.wait_for(lock, bound, [&] { return queue.empty() && running == 0; }))
+                return false;
+            stopped = true;
+            ending.swap(workers);
+        }
+        ready.notify_all();
+        for (auto& worker : ending)
+            worker.join();
+        return true;
+    }
+
 private:
     void start()
     {
         const unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
-        for (unsigned i = 0; i < n; ++i) {
+        for (unsigned i = 0; i < n; ++i)
             workers.emplace_back([this] { work(); });
-            workers.back().detach(); // the pool lives as long as the process
-        }
     }
     void work()
     {
+        onWorker = true;
         for (;;) {
             std::function<void()> block;
             {
                 std::unique_lock lock(mutex);
-                ready.wait(lock, [&] { return !queue.empty(); });
+                ready.wait(lock, [&] { return stopped || !queue.empty(); });
+                if (queue.empty()) return;
                 block = std::move(queue.front());
                 queue.pop_front();
+                ++running;
             }
             detail::runGuarded("dispatch", block);
             block = nullptr;
             RunLoop::main().backgroundWorkEnded();
+            std::lock_guard lock(mutex);
+            if (--running == 0 && queue.empty()) idle.notify_all();
         }
     }
 
+    static inline thread_local bool onWorker = false;
     std::mutex mutex;
     std::condition_variable ready;
+    std::condition_variable idle; // the queue is empty and no block runs
     std::deque<std::function<void()>> queue;
     std::vector<std::thread> workers;
+    int running = 0;
+    bool stopped = false;
 };
 
 } // namespace
@@ -107,10 +136,22 @@ DispatchQueue& mainQueue()
     return *queue;
 }
 
+namespace {
+GlobalQueue& theGlobalQueue()
+{
+    static GlobalQueue* queue = new GlobalQueue(); // never destroyed: blocks may be given at exit
+    return *queue;
+}
+} // namespace
+
 DispatchQueue& globalQueue()
 {
-    static GlobalQueue* queue = new GlobalQueue(); // never destroyed: workers outlive main()
-    return *queue;
+    return theGlobalQueue();
+}
+
+bool stopGlobalQueue(double timeoutSeconds)
+{
+    return theGlobalQueue().stop(timeoutSeconds);
 }
 
 // SerialQueue

@@ -21,6 +21,11 @@ public:
 DispatchQueue& mainQueue();
 // A shared pool of worker threads; blocks run concurrently.
 DispatchQueue& globalQueue();
+// Lets the global queue run what it holds, then ends its workers, so that no block runs while
+// static objects are destroyed; blocks given to it afterwards are dropped. Waits up to
+// `timeoutSeconds` of real time; false when a block still runs then, or when called from one:
+// the process must then end without destroying its statics (std::quick_exit).
+bool stopGlobalQueue(double timeoutSeconds);
 
 // True on the thread that runs the main run loop.
 bool isMainThread();

@@ -180,7 +180,7 @@ bool toValue(plist_t node, Value& out, int depth)
     case PLIST_STRING: {
         std::uint64_t len = 0;
         const char* p = plist_get_string_ptr(node, &len);
-        out = Value(std::string(p ? p : "", p ? len : 0));
+        out = Value(p ? utf8OrLatin1(std::string_view(p, len)) : std::string());
         return true;
     }
     case PLIST_DATA: {
@@ -221,7 +221,7 @@ bool toValue(plist_t node, Value& out, int depth)
             }
             Value v;
             const bool ok = toValue(item, v, depth + 1);
-            if (ok) d[key ? key : ""] = std::move(v);
+            if (ok) d[key ? utf8OrLatin1(key) : std::string()] = std::move(v);
             free(key);
             if (!ok) {
                 free(it);

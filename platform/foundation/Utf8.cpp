@@ -60,9 +60,8 @@ std::string validUtf8(std::string_view s)
     return out;
 }
 
-std::string utf8OrLatin1(std::string_view bytes)
+std::string latin1ToUtf8(std::string_view bytes)
 {
-    if (isValidUtf8(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() * 2);
     for (const char c : bytes) {
@@ -75,6 +74,11 @@ std::string utf8OrLatin1(std::string_view bytes)
         }
     }
     return out;
+}
+
+std::string utf8OrLatin1(std::string_view bytes)
+{
+    return isValidUtf8(bytes) ? std::string(bytes) : latin1ToUtf8(bytes);
 }
 
 std::string cutUtf8(std::string text, std::size_t bytes)

@@ -12,6 +12,8 @@ bool isValidUtf8(std::string_view bytes);
 // becomes U+FFFD. Valid text comes back unchanged.
 std::string validUtf8(std::string_view bytes);
 
+// Every byte read as Latin-1 (ISO-8859-1), as UTF-8.
+std::string latin1ToUtf8(std::string_view bytes);
 // Text of an older or foreign writer: the bytes when they are UTF-8, else every byte read as
 // Latin-1.
 std::string utf8OrLatin1(std::string_view bytes);

@@ -42,22 +42,6 @@ bool isValidUtf8(std::string_view s)
 
 namespace {
 
-std::string latin1ToUtf8(std::string_view s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::optional<std::string> convertToUtf8(std::string_view s, const std::string& charset)
 {
     iconv_t cd = iconv_open("UTF-8", charset.c_str());
@@ -128,7 +112,7 @@ std::optional<std::string> HttpResponse::text() const
 {
     const std::string cs = charset();
     if (cs.empty() || cs == "iso-8859-1" || cs == "latin1" || cs == "iso_8859-1")
-        return latin1ToUtf8(body);
+        return fnd::latin1ToUtf8(body);
     if (cs == "utf-8" || cs == "utf8" || cs == "us-ascii") {
         if (!isValidUtf8(body)) return std::nullopt;
         if (cs == "us-ascii" && std::any_of(body.begin(), body.end(), [](char c) {

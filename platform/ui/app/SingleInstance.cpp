@@ -17,7 +17,23 @@ namespace {
 
 // The folders of the home the app writes its own files in (not the shared container, which
 // holds other programs' files).
-constexpr const char* ownFolders[] = {"Documents", "Library", "Preferences", "tmp"};
+constexpr const char* ownFolders[] = {"Documents", "Library", "Preferences"};
+
+// What the temporary folder holds (uploads and downloads on their way) belongs to a running
+// instance only: once none runs, all of it is left over.
+void emptyTemporaryFolder(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    if (std::filesystem::is_symlink(folder, ec)) return; // what it names is not ours
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code removeError;
+        std::filesystem::remove_all(it->path(), removeError); // links go, never what they name
+        if (removeError)
+            fnd::log("cannot remove the stale temporary " + it->path().string() + ": " +
+                     removeError.message());
+    }
+}
 
 } // namespace
 
@@ -67,6 +83,7 @@ SingleInstance::Start SingleInstance::start(const std::filesystem::path& home,
     start.instance->lockFd = fd;
     for (const char* folder : ownFolders)
         fnd::FileManager::removeStaleTemporaries(home / folder);
+    emptyTemporaryFolder(home / "tmp");
     auto listener = UrlHandOver::listen(socket, std::move(onUrl));
     if (listener)
         start.instance->listener = std::move(*listener);

@@ -26,9 +26,9 @@ public:
     };
 
     // Takes the home when no other process holds it: then removes the temporary files that
-    // writers killed mid-write left (nobody else writes there now) and listens for URLs
-    // (`onUrl` runs on the listener's thread). Otherwise hands the URLs to the process that
-    // holds it, trying for up to `wait` while that one starts listening; it takes the home
+    // writers killed mid-write left, empties tmp/ (nobody else writes there now) and listens
+    // for URLs (`onUrl` runs on the listener's thread). Otherwise hands the URLs to the process
+    // that holds it, trying for up to `wait` while that one starts listening; it takes the home
     // over when that process ends meanwhile.
     static Start start(const std::filesystem::path& home, const std::vector<std::string>& urls,
                        std::function<void(std::string)> onUrl,

@@ -60,6 +60,23 @@ VxFolderModel folder(std::optional<int64_t> id, std::optional<std::string> name,
     return f;
 }
 
+MusicModelPtr sound(int64_t id, std::optional<int64_t> tagId)
+{
+    auto m = MusicModel::make(id, "name" + std::to_string(id), {}, "author", {}, "http://x/y",
+                              "1MB", "00:30", false);
+    m->tagId = tagId;
+    m->tagName = tagId ? "tag" + std::to_string(*tagId) : std::optional<std::string>();
+    return m;
+}
+
+std::vector<int64_t> ids(const std::vector<MusicModelPtr>& sounds)
+{
+    std::vector<int64_t> out;
+    for (const auto& m : sounds)
+        out.push_back(m->id.value_or(-1));
+    return out;
+}
+
 bool insert(Start& s, const VxFolderModel& f)
 {
     s.db().open();
@@ -240,7 +257,8 @@ TEST(SoundLibraryCache, SourcesPerTag)
     };
     EXPECT_TRUE(s.op().insertMusicSource(
         s.db(), {source(1, 7, "/old/Documents/a.mp3"), source(2, 7, std::nullopt)}));
-    EXPECT_FALSE(s.op().insertMusicSource(s.db(), {source(3, 8, {}), source(1, 8, {})}));
+    EXPECT_TRUE(
+        s.op().insertMusicSource(s.db(), {source(3, 8, {}), source(1, 8, "/old/Documents/a.mp3")}));
     auto seven = s.op().selectMusicSourceByTagId(s.db(), 7);
     ASSERT_EQ(seven.size(), 2u);
     EXPECT_EQ(seven[0]->localFilePath, VxFilePathManager::documentsDir() + "/a.mp3");
@@ -250,13 +268,68 @@ TEST(SoundLibraryCache, SourcesPerTag)
     EXPECT_EQ(seven[0]->status, MusicDownloadStatus::Downloaded);
     EXPECT_EQ(seven[0]->duration, "00:30");
     EXPECT_EQ(seven[0]->tagId, 7);
-    EXPECT_EQ(s.op().selectMusicSourceByTagId(s.db(), 8).size(), 1u);
+    EXPECT_EQ(ids(s.op().selectMusicSourceByTagId(s.db(), 8)), (std::vector<int64_t>{3, 1}));
     EXPECT_TRUE(s.op().deleteOneTagAllSource(s.db(), 7));
     EXPECT_TRUE(s.op().selectMusicSourceByTagId(s.db(), 7).empty());
+    EXPECT_EQ(ids(s.op().selectMusicSourceByTagId(s.db(), 8)), (std::vector<int64_t>{3, 1}))
+        << "a sound stays while another tag lists it";
 
     Start again; // the index statements fail from the second start on
     EXPECT_NE(again.console.find("createMusicSourceTable CREATE INDEX tagId Error: "),
               std::string::npos);
     EXPECT_NE(again.console.find("createMusicSourceTable CREATE INDEX status Error: "),
               std::string::npos);
+}
+
+TEST(SoundLibraryCache, APageGoesInWholeOrNotAtAll)
+{
+    TempHome home;
+    Start s;
+    ASSERT_TRUE(s.op().insertMusicSource(s.db(), {sound(1, 7)}));
+    // A row the database refuses in the middle of the next page.
+    ASSERT_TRUE(s.db().open());
+    ASSERT_TRUE(s.db().executeStatements(
+        "CREATE TRIGGER refuse BEFORE INSERT ON music_source WHEN NEW.id = 99 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    s.db().close();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(
+        s.op().insertMusicSource(s.db(), {sound(2, 8), sound(1, 8), sound(99, 8), sound(3, 8)}));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("insertMusicSource error = refused"),
+              std::string::npos);
+    EXPECT_TRUE(s.op().selectMusicSourceByTagId(s.db(), 8).empty());
+    EXPECT_EQ(ids(s.op().selectMusicSourceByTagId(s.db(), 7)), std::vector<int64_t>{1});
+    // A sound listed twice in a page is one row.
+    EXPECT_TRUE(s.op().insertMusicSource(s.db(), {sound(4, 9), sound(5, 9), sound(4, 9)}));
+    EXPECT_EQ(ids(s.op().selectMusicSourceByTagId(s.db(), 9)), (std::vector<int64_t>{4, 5}));
+}
+
+TEST(SoundLibraryCache, ADatabaseOfTheEarlierShapeKeepsItsSoundsUnderTheirTags)
+{
+    TempHome home;
+    {
+        SqliteDatabase old(VxFilePathManager::documentsDir() + "/Tembrix.db");
+        ASSERT_TRUE(old.open());
+        ASSERT_TRUE(old.executeStatements(
+            "CREATE TABLE music_source ('id' INTEGER NOT NULL PRIMARY KEY,'sourceName' TEXT,"
+            "'coverUrl' TEXT,'author' TEXT,'sourceFrom' TEXT,'musicSourceUrl' TEXT,"
+            "'haveDownloaded' INTEGER,'localFilePath' TEXT,'fileSize' TEXT,'duration' TEXT,"
+            "'status' INTEGER,'createTime' TEXT,'tagId' INTEGER,'tagName' TEXT);"
+            "INSERT INTO music_source(id,sourceName,tagId,tagName) VALUES"
+            "(1,'a',7,'Pop'),(2,'b',7,'Pop'),(3,'c',NULL,NULL);"));
+        old.close();
+    }
+    {
+        Start s;
+        auto seven = s.op().selectMusicSourceByTagId(s.db(), 7);
+        EXPECT_EQ(ids(seven), (std::vector<int64_t>{1, 2}));
+        ASSERT_FALSE(seven.empty());
+        EXPECT_EQ(seven[1]->sourceName, "b");
+        EXPECT_EQ(seven[0]->tagName, "Pop");
+        ASSERT_TRUE(s.op().insertMusicSource(s.db(), {sound(1, 8)}));
+        ASSERT_TRUE(s.op().deleteOneTagAllSource(s.db(), 7));
+    }
+    Start again; // what was taken from the earlier rows is taken once
+    EXPECT_TRUE(again.op().selectMusicSourceByTagId(again.db(), 7).empty());
+    EXPECT_EQ(ids(again.op().selectMusicSourceByTagId(again.db(), 8)), std::vector<int64_t>{1});
 }

@@ -227,6 +227,25 @@ TEST(Archives, ATextThatIsNotUtf8FailsTheSaveAndTheLibraryStaysReadable)
     EXPECT_EQ((*reopened)[0]->filePath, VxFilePathManager::documentsDir() + "/café take.m4a");
 }
 
+TEST(Archives, ALibraryWithALatin1TitleOpensAndIsSavedAgainWithANewItem)
+{
+    TempHome home;
+    const std::string path = VxCacheManager::libraryArchivePath();
+    // As another writer stores it: the title's bytes are Latin-1.
+    ASSERT_TRUE(cache().saveFileModelArray({item("Cafe del Mar", 1)}, path));
+    std::string bytes = fileText(path);
+    for (auto at = bytes.find("Cafe del Mar"); at != std::string::npos;
+         at = bytes.find("Cafe del Mar", at))
+        bytes[at + 3] = '\xe9';
+    writeBytes(path, bytes);
+
+    EXPECT_EQ(titles(cache().loadFileModels(path)), std::vector<std::string>{"Café del Mar"});
+    EXPECT_TRUE(cache().saveItem(item("New", 2), path));
+    EXPECT_EQ(titles(cache().loadFileModels(path)),
+              (std::vector<std::string>{"New", "Café del Mar"}));
+    EXPECT_TRUE(keptAside("VxLibraryPath").empty());
+}
+
 TEST(Archives, AFileThatCannotBeReadNowIsNotTakenForDamaged)
 {
     TempHome home;

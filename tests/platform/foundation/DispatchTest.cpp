@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -107,4 +110,47 @@ TEST(Dispatch, SharedInstanceIsMadeOnceAcrossThreads)
     for (auto& t : threads) t.join();
     EXPECT_EQ(Counter::made.load(), 1);
     for (auto* p : seen) EXPECT_EQ(p, seen[0]);
+}
+
+// Stopping the global queue ends it for the process, so each case runs in a child of its own.
+TEST(GlobalQueueDeathTest, StopRunsWhatIsQueuedEndsTheWorkersAndDropsLaterBlocks)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto child = [] {
+        std::promise<void> go;
+        const std::shared_future<void> started = go.get_future().share();
+        std::atomic<int> done{0};
+        for (int i = 0; i < 64; ++i) {
+            fnd::globalQueue().async([&] {
+                started.wait();
+                ++done;
+            });
+        }
+        go.set_value();
+        const bool stopped = fnd::stopGlobalQueue(60);
+        const int doneAtStop = done;
+        auto witness = std::make_shared<int>();
+        fnd::globalQueue().async([witness] {});
+        std::_Exit(stopped && doneAtStop == 64 && witness.use_count() == 1 ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(GlobalQueueDeathTest, StopSaysSoWhenABlockStillRunsAtTheBound)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto child = [] {
+        std::promise<void> started;
+        std::promise<void> release;
+        auto released = release.get_future();
+        fnd::globalQueue().async([&] {
+            started.set_value();
+            released.wait();
+        });
+        started.get_future().wait();
+        const bool stopped = fnd::stopGlobalQueue(0.01);
+        release.set_value();
+        std::_Exit(stopped ? 1 : 0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }

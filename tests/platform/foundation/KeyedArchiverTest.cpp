@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -594,5 +595,42 @@ TEST(KeyedArchive, TextsAreStoredWholeOrTheArchiveFails)
         auto bytes = KeyedArchiver::archive(clip);
         EXPECT_FALSE(bytes.ok()) << text;
         EXPECT_NE(bytes.message().find("UTF-8"), std::string::npos);
+    }
+}
+
+// Files written elsewhere may hold single-byte texts; each is read as Latin-1 so that the record
+// stays whole and can be written again.
+TEST(KeyedArchive, TextsThatAreNotUtf8ReadAsLatin1AndAreStoredAgain)
+{
+    const struct
+    {
+        std::string written, read;
+    } cases[] = {
+        {"caf\xe9", "café"},
+        {"\xe9t\xe9", "été"},
+        {"a\x80\xff", "a\u0080ÿ"},
+        {"\xc3\xa9", "é"}, // valid UTF-8 stays
+    };
+    for (const auto& c : cases) {
+        // Written with a placeholder of the same length, then the bytes are put in its place.
+        const std::string placeholder(c.written.size(), 'q');
+        auto clip = std::make_shared<Clip>();
+        clip->title = placeholder;
+        clip->videoUrl = "/Documents/" + placeholder + ".wav";
+        fnd::Data bytes = archived(clip);
+        const auto find = [&](fnd::Data::iterator from) {
+            return std::search(from, bytes.end(), placeholder.begin(), placeholder.end());
+        };
+        for (auto at = find(bytes.begin()); at != bytes.end(); at = find(at))
+            at = std::copy(c.written.begin(), c.written.end(), at);
+
+        auto back = KeyedUnarchiver::unarchive(bytes, allClasses);
+        ASSERT_TRUE(back.ok()) << back.message();
+        auto read = back->asRecord<Clip>();
+        EXPECT_EQ(read->title, c.read);
+        EXPECT_EQ(read->videoUrl, "/Documents/" + c.read + ".wav");
+        auto again = KeyedUnarchiver::unarchive(archived(read), allClasses);
+        ASSERT_TRUE(again.ok()) << again.message();
+        EXPECT_EQ(again->asRecord<Clip>()->title, c.read);
     }
 }

@@ -164,3 +164,18 @@ TEST(UserDefaults, DatesOfTheFileAreWrittenBackAsReadAndDatesTheFormatCannotHold
     EXPECT_EQ(back.integer("after"), 1);
     EXPECT_FALSE(back.object("year 2100"));
 }
+
+TEST(UserDefaults, AFileWithLatin1TextsReadsThemAsSuchAndSavesAgain)
+{
+    TempHome home;
+    const auto file = home.path / "p.plist";
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">"
+                             "<dict><key>caf\xe9</key><string>\xe9t\xe9</string></dict></plist>";
+    ASSERT_TRUE(fnd::FileManager::writeFile(file, fnd::Data(text.begin(), text.end())));
+    UserDefaults d(file);
+    EXPECT_EQ(d.string("café"), "été");
+    d.setInteger("after", 1);
+    UserDefaults back(file);
+    EXPECT_EQ(back.string("café"), "été");
+    EXPECT_EQ(back.integer("after"), 1);
+}

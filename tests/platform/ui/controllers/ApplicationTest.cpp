@@ -148,6 +148,42 @@ TEST(SingleInstance, ASecondStartHandsItsUrlsToTheFirstAndDoesNotRun)
     EXPECT_TRUE(next.instance) << next.message;
 }
 
+TEST(SingleInstance, TheHolderOfTheHomeFindsTheTemporaryFolderEmpty)
+{
+    TempHome home;
+    const fs::path tmp = home.path / "tmp";
+    // Left by an instance that was killed: an upload, a link download, anything below.
+    const fs::path left[] = {tmp / "upload-7d1f0c2e-0b5e-4f44-9d64-3c1b2a9e8f10.part",
+                             tmp / "link_20240102_030405.download", tmp / "sub" / "part"};
+    const auto plant = [](const fs::path& p) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "half";
+    };
+    for (const auto& p : left)
+        plant(p);
+    const fs::path kept = home.path / "Documents" / "link_20240102_030405.download";
+    plant(kept);
+    Received got;
+    {
+        auto first = SingleInstance::start(home.path, {}, got.sink());
+        ASSERT_TRUE(first.instance) << first.message;
+        EXPECT_TRUE(fs::is_empty(tmp));
+        EXPECT_TRUE(fs::exists(kept)) << "only the temporary folder is emptied";
+
+        plant(left[0]); // the running one uploads
+        auto second = SingleInstance::start(home.path, {}, got.sink());
+        EXPECT_FALSE(second.instance);
+        EXPECT_TRUE(fs::exists(left[0])) << "what a running instance holds stays";
+    }
+    // A temporary folder that is a link: what it names is left alone.
+    const fs::path elsewhere = home.path / "group.tembrix" / "file";
+    plant(elsewhere);
+    fs::remove_all(tmp);
+    fs::create_directory_symlink(elsewhere.parent_path(), tmp);
+    EXPECT_TRUE(SingleInstance::start(home.path, {}, got.sink()).instance);
+    EXPECT_TRUE(fs::exists(elsewhere));
+}
+
 TEST(SingleInstance, TakesOverOnlyWhenNoProcessHoldsTheHome)
 {
     TempHome home;

@@ -45,7 +45,7 @@ std::string stringOf(plist_t node)
 {
     std::uint64_t len = 0;
     const char* p = plist_get_string_ptr(node, &len);
-    return p ? utf8OrLatin1(std::string_view(p, len)) : std::string();
+    return p ? storableTextOf(std::string_view(p, len)) : std::string();
 }
 
 Data dataOf(plist_t node)

@@ -180,7 +180,7 @@ bool toValue(plist_t node, Value& out, int depth)
     case PLIST_STRING: {
         std::uint64_t len = 0;
         const char* p = plist_get_string_ptr(node, &len);
-        out = Value(p ? utf8OrLatin1(std::string_view(p, len)) : std::string());
+        out = Value(p ? storableTextOf(std::string_view(p, len)) : std::string());
         return true;
     }
     case PLIST_DATA: {

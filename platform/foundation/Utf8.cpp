@@ -81,6 +81,13 @@ std::string utf8OrLatin1(std::string_view bytes)
     return isValidUtf8(bytes) ? std::string(bytes) : latin1ToUtf8(bytes);
 }
 
+std::string storableTextOf(std::string_view bytes)
+{
+    std::string text = utf8OrLatin1(bytes);
+    std::erase(text, '\0');
+    return text;
+}
+
 std::string cutUtf8(std::string text, std::size_t bytes)
 {
     if (text.size() <= bytes) return text;

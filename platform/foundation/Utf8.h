@@ -17,6 +17,9 @@ std::string latin1ToUtf8(std::string_view bytes);
 // Text of an older or foreign writer: the bytes when they are UTF-8, else every byte read as
 // Latin-1.
 std::string utf8OrLatin1(std::string_view bytes);
+// A text read from a stored file as one that can be stored again: utf8OrLatin1, with NUL
+// characters left out.
+std::string storableTextOf(std::string_view bytes);
 // UTF-8 text cut to at most `bytes` bytes, at a character boundary.
 std::string cutUtf8(std::string text, std::size_t bytes);
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 VxFileModelPtr richClip()
@@ -432,4 +435,20 @@ TEST(ModelCoding, SmallRecordsWithoutKeys)
     auto row = decodePartial<VxModel>("VxModel", [](fnd::KeyedArchiver&) {});
     ASSERT_TRUE(row);
     EXPECT_FALSE(row->showMore); // a read record has it false
+}
+
+TEST(ModelCoding, ALibraryWhosePathHoldsANulReadsWithoutItAndIsStoredAgain)
+{
+    // A library item's UTF-16 path holds U+0000, which no stored text may hold.
+    std::ifstream in(std::string(TEMBRIX_SOURCE_DIR) + "/tests/app/Model/fuzzed/TextWithNul.archive",
+                     std::ios::binary);
+    const fnd::Data bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(bytes.empty());
+    registerModelCodingClasses();
+    auto read = fnd::KeyedUnarchiver::unarchive(bytes, modelCodingClassNames());
+    ASSERT_TRUE(read.ok()) << read.message();
+    auto written = fnd::KeyedArchiver::archive(*read);
+    ASSERT_TRUE(written.ok()) << written.message();
+    auto back = fnd::KeyedUnarchiver::unarchive(*written, modelCodingClassNames());
+    ASSERT_TRUE(back.ok()) << back.message();
 }

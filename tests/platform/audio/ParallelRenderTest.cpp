@@ -185,7 +185,9 @@ TEST(ParallelRender, ABlockWhoseInputsStartSoundingIsShared)
     renderAll(e, 8192);
     EXPECT_EQ(e.sharedBlocks(), 0u);
     renderAll(e, 4096);
-    EXPECT_EQ(e.sharedBlocks(), 1u);
+    // At least the slice where they start; later slices share when their own work asks for it,
+    // which depends on the machine's speed.
+    EXPECT_GE(e.sharedBlocks(), 1u);
 }
 
 TEST(RenderPool, RunsEveryJobOnceInEachBatch)

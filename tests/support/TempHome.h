@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 
 // A fresh, empty app home for one test; removed afterwards.
@@ -32,3 +33,13 @@ public:
 
     std::filesystem::path path;
 };
+
+// The names in the home's Documents folder now (none when it is missing).
+inline std::set<std::string> documentNames()
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(fnd::Paths::documents(), ec))
+        names.insert(e.path().filename().string());
+    return names;
+}

@@ -496,13 +496,7 @@ TEST(RingtoneMaker, APageOpenedFromTheLibraryLeavesNothingInDocuments)
                                   std::nullopt, std::nullopt, std::nullopt, {}, false, false);
     item->index = 1'700'000'000;
     VxCacheManager::shared().saveFileModelArray({item}, VxCacheManager::libraryArchivePath());
-    auto documents = [] {
-        std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(fnd::Paths::documents()))
-            names.insert(e.path().filename().string());
-        return names;
-    };
-    const auto before = documents();
+    const auto before = documentNames();
 
     ui.setRoot(std::make_shared<ui::ViewController>());
     {
@@ -527,7 +521,7 @@ TEST(RingtoneMaker, APageOpenedFromTheLibraryLeavesNothingInDocuments)
     }
     ASSERT_TRUE(page.lock()->isSelectionPlaced());
     const std::string copy = *page.lock()->fileModel->filePath;
-    EXPECT_EQ(documents().size(), before.size() + 1) << "the page's own copy";
+    EXPECT_EQ(documentNames().size(), before.size() + 1) << "the page's own copy";
 
     page.lock()->menuItemSelected(VxSetRingtoneController::kContinueCode, "Continue");
     ui.runClock(0.3);
@@ -535,12 +529,12 @@ TEST(RingtoneMaker, APageOpenedFromTheLibraryLeavesNothingInDocuments)
     ASSERT_NE(ui.shareSheet(), nullptr);
     ui.shareSheet()->perform("");
     ui.settle();
-    auto during = documents();
+    auto during = documentNames();
     during.erase(std::filesystem::path(copy).filename().string());
     EXPECT_EQ(during, before) << "nothing of the hand-off stays";
 
     page.lock()->backAction();
     ui.settle();
     ui.runClock(1);
-    EXPECT_EQ(documents(), before);
+    EXPECT_EQ(documentNames(), before);
 }

@@ -65,19 +65,13 @@ TEST(RingtoneBand, ProjectHoldsTheSoundAndTheSheetLeavesOutMailAndPrinting)
     h.setRoot(screen);
     std::string source = writeTone(home.path / "take.wav");
     (void)fnd::FileManager::createDirectories(fnd::Paths::documents());
-    auto documents = [] {
-        std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(fnd::Paths::documents()))
-            names.insert(e.path().filename().string());
-        return names;
-    };
-    const auto before = documents();
+    const auto before = documentNames();
 
     screen->exportRingtoneBand("Take", source);
     h.settle();
     auto dir = VxBandConfigure::sharedVxBandConfigure()->bandfolderDirectory();
     auto bandPath = dir + "/Take.band";
-    EXPECT_EQ(documents(), before) << "the sound only passes through Documents";
+    EXPECT_EQ(documentNames(), before) << "the sound only passes through Documents";
     EXPECT_TRUE(fnd::FileManager::exists(bandPath + "/Media/ringtone.aiff"));
     EXPECT_TRUE(fnd::FileManager::exists(bandPath + "/ProjectInfo.plist"));
     auto* sheet = h.topAs<ui::ShareSheetController>();

@@ -54,6 +54,20 @@ std::vector<Record> selectRows(SqliteDatabase& db, const std::string& sql,
     return list;
 }
 
+// Runs `steps` in one transaction: all of it stays or none of it, with one console line when
+// it fails.
+bool inTransaction(SqliteDatabase& db, const std::string& errorPrefix,
+                   const std::function<bool()>& steps)
+{
+    const bool ok =
+        db.executeStatements("BEGIN IMMEDIATE") && steps() && db.executeStatements("COMMIT");
+    if (!ok) {
+        fnd::log(errorPrefix + db.lastErrorMessage());
+        db.executeStatements("ROLLBACK");
+    }
+    return ok;
+}
+
 } // namespace
 
 void DbOperator::createTables(SqliteDatabase& db)
@@ -254,19 +268,15 @@ void DbOperator::createMusicSourceTagTable(SqliteDatabase& db)
     if (exists) return;
     // Made once, from the one tag each sound row of the earlier shape names; from then on this
     // table alone says which tags list a sound.
-    const bool ok =
-        db.executeStatements("BEGIN IMMEDIATE") &&
-        db.executeStatements("CREATE TABLE " + TableName_Music_source_tag +
-                             " ('sourceId' INTEGER NOT NULL,'tagId' INTEGER NOT NULL,'tagName' "
-                             "TEXT,PRIMARY KEY(sourceId,tagId));") &&
-        db.executeStatements("INSERT OR IGNORE INTO " + TableName_Music_source_tag +
-                             "(sourceId,tagId,tagName) SELECT id,tagId,tagName FROM " +
-                             TableName_Music_source + " WHERE tagId IS NOT NULL ORDER BY id") &&
-        db.executeStatements("COMMIT");
-    if (!ok) {
-        fnd::log("createMusicSourceTagTable Error: " + db.lastErrorMessage());
-        db.executeStatements("ROLLBACK");
-    }
+    inTransaction(db, "createMusicSourceTagTable Error: ", [&] {
+        return db.executeStatements("CREATE TABLE " + TableName_Music_source_tag +
+                                    " ('sourceId' INTEGER NOT NULL,'tagId' INTEGER NOT NULL,"
+                                    "'tagName' TEXT,PRIMARY KEY(sourceId,tagId));") &&
+               db.executeStatements("INSERT OR IGNORE INTO " + TableName_Music_source_tag +
+                                    "(sourceId,tagId,tagName) SELECT id,tagId,tagName FROM " +
+                                    TableName_Music_source +
+                                    " WHERE tagId IS NOT NULL ORDER BY id");
+    });
 }
 
 bool DbOperator::deleteAllTags(SqliteDatabase& db)
@@ -314,37 +324,35 @@ bool DbOperator::insertMusicSource(SqliteDatabase& db, const std::vector<MusicMo
     if (!db.open()) return false;
     // The page goes in whole or not at all; a sound listed under several tags is one row, and
     // each of its tags a row beside it.
-    bool ok = db.executeStatements("BEGIN IMMEDIATE");
-    for (const auto& m : sources) {
-        if (!ok) break;
-        if (!m || !m->id) continue; // the id is the table's key
-        ok = db.executeUpdate(
-            "INSERT INTO " + TableName_Music_source +
-                "(id,sourceName,coverUrl,author,sourceFrom,musicSourceUrl,haveDownloaded,"
-                "localFilePath,fileSize,duration,status,createTime,tagId,tagName) "
-                "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET "
-                "sourceName=excluded.sourceName,coverUrl=excluded.coverUrl,author=excluded.author,"
-                "sourceFrom=excluded.sourceFrom,musicSourceUrl=excluded.musicSourceUrl,"
-                "haveDownloaded=excluded.haveDownloaded,localFilePath=excluded.localFilePath,"
-                "fileSize=excluded.fileSize,duration=excluded.duration,status=excluded.status,"
-                "createTime=excluded.createTime",
-            {*m->id, textOr(m->sourceName, ""), textOr(m->coverUrl, ""), textOr(m->author, ""),
-             textOr(m->sourceFrom, ""), textOr(m->musicSourceUrl, ""),
-             int64_t(m->haveDownloaded ? 1 : 0), textOr(m->localFilePath, ""),
-             textOr(m->fileSize, ""), textOr(m->duration, ""), int64_t(m->status), m->createTime,
-             optionalInt(m->tagId), optionalText(m->tagName)});
-        if (ok && m->tagId)
-            ok = db.executeUpdate(
-                "INSERT INTO " + TableName_Music_source_tag +
-                    "(sourceId,tagId,tagName) VALUES(?,?,?) ON CONFLICT(sourceId,tagId) "
-                    "DO UPDATE SET tagName=excluded.tagName",
-                {*m->id, *m->tagId, optionalText(m->tagName)});
-    }
-    if (ok) ok = db.executeStatements("COMMIT");
-    if (!ok) {
-        fnd::log("insertMusicSource error = " + db.lastErrorMessage());
-        db.executeStatements("ROLLBACK");
-    }
+    const bool ok = inTransaction(db, "insertMusicSource error = ", [&] {
+        for (const auto& m : sources) {
+            if (!m || !m->id) continue; // the id is the table's key
+            const bool stored = db.executeUpdate(
+                "INSERT INTO " + TableName_Music_source +
+                    "(id,sourceName,coverUrl,author,sourceFrom,musicSourceUrl,haveDownloaded,"
+                    "localFilePath,fileSize,duration,status,createTime,tagId,tagName) "
+                    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET "
+                    "sourceName=excluded.sourceName,coverUrl=excluded.coverUrl,author=excluded."
+                    "author,"
+                    "sourceFrom=excluded.sourceFrom,musicSourceUrl=excluded.musicSourceUrl,"
+                    "haveDownloaded=excluded.haveDownloaded,localFilePath=excluded.localFilePath,"
+                    "fileSize=excluded.fileSize,duration=excluded.duration,status=excluded.status,"
+                    "createTime=excluded.createTime",
+                {*m->id, textOr(m->sourceName, ""), textOr(m->coverUrl, ""), textOr(m->author, ""),
+                 textOr(m->sourceFrom, ""), textOr(m->musicSourceUrl, ""),
+                 int64_t(m->haveDownloaded ? 1 : 0), textOr(m->localFilePath, ""),
+                 textOr(m->fileSize, ""), textOr(m->duration, ""), int64_t(m->status),
+                 m->createTime, optionalInt(m->tagId), optionalText(m->tagName)});
+            if (!stored) return false;
+            if (m->tagId &&
+                !db.executeUpdate("INSERT INTO " + TableName_Music_source_tag +
+                                      "(sourceId,tagId,tagName) VALUES(?,?,?) ON CONFLICT(sourceId,"
+                                      "tagId) DO UPDATE SET tagName=excluded.tagName",
+                                  {*m->id, *m->tagId, optionalText(m->tagName)}))
+                return false;
+        }
+        return true;
+    });
     db.close();
     return ok;
 }
@@ -354,18 +362,13 @@ bool DbOperator::deleteOneTagAllSource(SqliteDatabase& db, int64_t tagId)
     auto lock = db.serialise();
     if (!db.open()) return false;
     // The tag's rows go, and the sounds no other tag holds.
-    const bool ok =
-        db.executeStatements("BEGIN IMMEDIATE") &&
-        db.executeUpdate("DELETE FROM " + TableName_Music_source_tag + " WHERE tagId = ?",
-                         {tagId}) &&
-        db.executeStatements("DELETE FROM " + TableName_Music_source +
-                             " WHERE id NOT IN (SELECT sourceId FROM " +
-                             TableName_Music_source_tag + ")") &&
-        db.executeStatements("COMMIT");
-    if (!ok) {
-        fnd::log("deleteOneTagAllSource error = " + db.lastErrorMessage());
-        db.executeStatements("ROLLBACK");
-    }
+    const bool ok = inTransaction(db, "deleteOneTagAllSource error = ", [&] {
+        return db.executeUpdate("DELETE FROM " + TableName_Music_source_tag + " WHERE tagId = ?",
+                                {tagId}) &&
+               db.executeStatements("DELETE FROM " + TableName_Music_source +
+                                    " WHERE id NOT IN (SELECT sourceId FROM " +
+                                    TableName_Music_source_tag + ")");
+    });
     db.close();
     return ok;
 }

@@ -113,6 +113,13 @@ float peakOf(const float* s, int64_t n, int64_t stride, float peak)
     return peak;
 }
 
+// A packet a seek can land on.
+struct Landing
+{
+    int64_t pos = -1; // none
+    int64_t timestamp = 0;
+};
+
 // Fills the level-0 points of frames [begin, end) of a file, straight from its decoder's
 // frames: its own float samples where it gives float, others converted to planar float. Lands
 // and counts frames as AudioFileReader does, so the samples are the ones it reads.
@@ -125,7 +132,7 @@ public:
     }
     ~StretchScan() { av_channel_layout_uninit(&swrLayout); }
 
-    fnd::Status run(int64_t begin, int64_t end)
+    fnd::Status open()
     {
         std::string error;
         fmt = ff::openInput(path, error);
@@ -140,10 +147,36 @@ public:
         rate = stream->codecpar->sample_rate;
         if (rate <= 0) return fnd::Status::failure("no sample format in " + path);
         startTime = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+        return fnd::Status::success();
+    }
 
-        // Half a second early, so the decoder is primed at `begin`.
-        const int64_t ts =
-            startTime + av_rescale_q(begin - rate / 2, AVRational{1, rate}, stream->time_base);
+    // For an MP3, whose demuxer seeks by reading every packet from the first one on: where
+    // the seek to each of `begins` (increasing) lands, found in one pass instead of one per
+    // stretch. None for other files. On an opened scan, which it leaves read through.
+    std::vector<Landing> landings(const std::vector<int64_t>& begins)
+    {
+        std::vector<Landing> out(begins.size());
+        if (std::strcmp(fmt->iformat->name, "mp3") != 0) return out;
+        size_t next = 0;
+        while (next < begins.size() && av_read_frame(fmt.get(), packet.get()) >= 0) {
+            if (packet->stream_index == index && packet->dts != AV_NOPTS_VALUE) {
+                while (next < begins.size() && packet->dts > seekTime(begins[next]))
+                    ++next;
+                if (next < begins.size() && packet->pos >= 0)
+                    out[next] = {packet->pos, packet->dts};
+            }
+            av_packet_unref(packet.get());
+        }
+        return out;
+    }
+
+    // On an opened scan: fills the points of frames [begin, end), its seek starting at
+    // `landing` when there is one.
+    fnd::Status run(int64_t begin, int64_t end, Landing landing)
+    {
+        if (landing.pos >= 0)
+            av_add_index_entry(stream, landing.pos, landing.timestamp, 0, 0, AVINDEX_KEYFRAME);
+        const int64_t ts = seekTime(begin);
         bool syncToPts =
             begin > 0 && avformat_seek_file(fmt.get(), index, INT64_MIN, ts, ts, 0) >= 0;
         if (begin > 0 && !syncToPts && !restart()) return cannot("seek in");
@@ -191,6 +224,12 @@ public:
     }
 
 private:
+    // Half a second early, so the decoder is primed at `begin`.
+    int64_t seekTime(int64_t begin) const
+    {
+        return startTime + av_rescale_q(begin - rate / 2, AVRational{1, rate}, stream->time_base);
+    }
+
     fnd::Status cannot(const std::string& what)
     {
         return fnd::Status::failure("cannot " + what + " " + path);
@@ -394,11 +433,24 @@ fnd::Result<std::shared_ptr<WaveformSummary>> WaveformSummary::scanFile(const Id
     const int64_t parts =
         std::clamp<int64_t>(s->frameCount / std::max<int64_t>(1, minute), 1,
                             std::max<int64_t>(1, std::min<int64_t>({8, cores, points})));
+    auto firstFrame = [&](int64_t p) { return p * points / parts * finestFrames; };
+    std::vector<int64_t> begins;
+    for (int64_t p = 1; p < parts; ++p)
+        begins.push_back(firstFrame(p));
+    std::vector<Landing> landings(begins.size());
+    if (!begins.empty()) {
+        StretchScan first(id.path, finest);
+        if (fnd::Status opened = first.open(); !opened) return R::failure(opened.message());
+        landings = first.landings(begins);
+    }
     std::vector<fnd::Status> results(size_t(parts), fnd::Status::success());
     auto scanPart = [&](int64_t p) {
-        const int64_t first = p * points / parts * finestFrames;
-        const int64_t last = std::min((p + 1) * points / parts * finestFrames, s->frameCount);
-        results[size_t(p)] = StretchScan(id.path, finest).run(first, last);
+        const int64_t last = std::min(firstFrame(p + 1), s->frameCount);
+        StretchScan scan(id.path, finest);
+        fnd::Status& result = results[size_t(p)];
+        result = scan.open();
+        if (result)
+            result = scan.run(firstFrame(p), last, p > 0 ? landings[size_t(p - 1)] : Landing{});
     };
     std::vector<std::thread> threads;
     for (int64_t p = 1; p < parts; ++p)

@@ -39,8 +39,7 @@ public:
         std::string path;
         bool converted = false; // false: `path` is the unconverted file, kept
     };
-    // As convert, but a failed conversion keeps the unconverted file (the render, or the AAC
-    // step of an MP3 export) instead of removing it; the other in-between files go either way.
+    // As convert, but a failed conversion keeps the render instead of removing it.
     static Converted convertOrKeep(const std::string& rendered, const std::string& name,
                                    const std::string& format);
 

@@ -20,8 +20,9 @@ function(tembrix_link_lazily target)
         set(soname ${CMAKE_MATCH_1})
         string(MAKE_C_IDENTIFIER ${soname} id)
         execute_process(COMMAND readelf --dyn-syms -W ${real} OUTPUT_VARIABLE table)
-        # "Num: Value Size Type Bind Vis Ndx Name": the functions the library defines.
-        string(REGEX MATCHALL "[0-9]+: [0-9a-f]+ +[0-9]+ (FUNC|IFUNC) +(GLOBAL|WEAK) +DEFAULT +[0-9]+ [^\n@]+"
+        # "Num: Value Size Type Bind Vis Ndx Name": the functions the library defines. A weak one
+        # may be an inline function the program defines too: it stays the program's.
+        string(REGEX MATCHALL "[0-9]+: [0-9a-f]+ +[0-9]+ (FUNC|IFUNC) +GLOBAL +DEFAULT +[0-9]+ [^\n@]+"
                rows "${table}")
         set(names "")
         set(stubs "")

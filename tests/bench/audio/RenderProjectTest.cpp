@@ -92,12 +92,14 @@ Render renderHome(const TempHome& home, const std::string& out)
     return r;
 }
 
-const char* const kMediaAndDeviceLibraries[] = {
-    "libavformat", "libavcodec", "libavutil", "libswresample", "libSDL2", "libpulse", "libcurl"};
+// What a render of WAV files needs none of.
+const char* const kLibrariesOpenedOnDemand[] = {
+    "libavformat", "libavcodec", "libavutil", "libswresample", "libSDL2",   "libpulse",
+    "libcurl",     "libcrypto",  "libglib",   "librubberband", "libmp3lame"};
 
 } // namespace
 
-TEST(RenderProgram, RendersWavClipsWithoutLoadingMediaDeviceOrNetworkLibraries)
+TEST(RenderProgram, RendersWavClipsWithoutOpeningMediaDeviceNetworkOrStretchLibraries)
 {
     TempHome home;
     const std::string clip = (fnd::Paths::documents() / "clip.wav").string();
@@ -109,7 +111,7 @@ TEST(RenderProgram, RendersWavClipsWithoutLoadingMediaDeviceOrNetworkLibraries)
 
     ASSERT_TRUE(r.succeeded) << r.output;
     EXPECT_EQ(decode(out), decode(clip));
-    for (const char* lib : kMediaAndDeviceLibraries)
+    for (const char* lib : kLibrariesOpenedOnDemand)
         EXPECT_EQ(r.loaded.find(std::string("file=") + lib), std::string::npos) << lib;
 }
 

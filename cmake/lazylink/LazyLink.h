@@ -3,6 +3,10 @@
 
 #define TEMBRIX_LAZY_HIDDEN __attribute__((visibility("hidden")))
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 struct LazyLibrary
 {
     const char* soname;
@@ -14,6 +18,10 @@ struct LazyLibrary
 // The address of the library's function `index`, opened and bound on the first call; a line
 // on standard error and exit status 127 when that fails, as when a program cannot start.
 void* tembrixLazyBind(struct LazyLibrary* lib, unsigned index) TEMBRIX_LAZY_HIDDEN;
+
+#ifdef __cplusplus
+}
+#endif
 
 // A function's stub: jumps to the bound address, else binds it through tembrixLazyTrampoline
 // (which keeps every argument register) and jumps there.

@@ -19,6 +19,10 @@ function(tembrix_link_lazily target)
         endif()
         set(soname ${CMAKE_MATCH_1})
         string(MAKE_C_IDENTIFIER ${soname} id)
+        if(DEFINED done_${id})
+            continue()
+        endif()
+        set(done_${id} 1)
         execute_process(COMMAND readelf --dyn-syms -W ${real} OUTPUT_VARIABLE table)
         # "Num: Value Size Type Bind Vis Ndx Name": the functions the library defines. A weak one
         # may be an inline function the program defines too: it stays the program's.

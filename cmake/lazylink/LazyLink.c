@@ -31,16 +31,18 @@ void* tembrixLazyBind(struct LazyLibrary* lib, unsigned index)
 // In: %r10 the library, %r11 the function's index, the caller's arguments untouched. Keeps the
 // argument registers (and %rax, the vector count of a variadic call) across the binding, then
 // jumps to the function as if it had been called directly. The stack is 16-byte aligned at the
-// call: 8 (return address) + 7 pushes + 128.
+// call: 8 (return address) + 7 pushes + 128, and the unwind information holds there.
 __asm__(".pushsection .text\n"
         ".globl tembrixLazyTrampoline\n"
         ".hidden tembrixLazyTrampoline\n"
         ".type tembrixLazyTrampoline,@function\n"
         ".p2align 4\n"
         "tembrixLazyTrampoline:\n"
+        " .cfi_startproc\n"
         " endbr64\n"
         " pushq %rdi\n pushq %rsi\n pushq %rdx\n pushq %rcx\n pushq %r8\n pushq %r9\n pushq %rax\n"
         " subq $128,%rsp\n"
+        " .cfi_adjust_cfa_offset 184\n"
         " movdqu %xmm0,0(%rsp)\n movdqu %xmm1,16(%rsp)\n movdqu %xmm2,32(%rsp)\n"
         " movdqu %xmm3,48(%rsp)\n movdqu %xmm4,64(%rsp)\n movdqu %xmm5,80(%rsp)\n"
         " movdqu %xmm6,96(%rsp)\n movdqu %xmm7,112(%rsp)\n"
@@ -52,6 +54,8 @@ __asm__(".pushsection .text\n"
         " movdqu 96(%rsp),%xmm6\n movdqu 112(%rsp),%xmm7\n"
         " addq $128,%rsp\n"
         " popq %rax\n popq %r9\n popq %r8\n popq %rcx\n popq %rdx\n popq %rsi\n popq %rdi\n"
+        " .cfi_adjust_cfa_offset -184\n"
         " jmpq *%r11\n"
+        " .cfi_endproc\n"
         ".size tembrixLazyTrampoline,.-tembrixLazyTrampoline\n"
         ".popsection\n");

@@ -26,7 +26,7 @@ bool loaded(const std::string& soname)
 
 } // namespace
 
-// One test: the library is opened once, by the first call of the process.
+// The library opens once, at the first call into it, so that is one test.
 TEST(LazyLink, OpensTheLibraryOnTheFirstCallAndPassesEveryKindOfArgument)
 {
     EXPECT_FALSE(loaded("libavutil.so"));

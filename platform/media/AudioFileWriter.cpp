@@ -142,8 +142,8 @@ struct AudioFileWriter::State
     AVStream* stream = nullptr;
     ff::Resampler swr;
     ff::Fifo fifo;
-    ff::Frame frame = ff::makeFrame();
-    ff::Packet packet = ff::makePacket();
+    ff::Frame frame;
+    ff::Packet packet;
     std::vector<uint8_t> converted; // one chunk in the encoder's sample format
     int frameSize = 4096;
     int64_t pts = 0;
@@ -173,6 +173,9 @@ struct AudioFileWriter::State
 
     fnd::Status openFfmpeg()
     {
+        frame = ff::makeFrame();
+        packet = ff::makePacket();
+        if (!frame || !packet) return fail("out of memory");
         const EncoderChoice choice = encoderFor(format);
         const AVCodec* codec = avcodec_find_encoder(choice.codec);
         if (!codec) return fail(std::string("no encoder for ") + avcodec_get_name(choice.codec));

@@ -86,9 +86,6 @@ std::string localizedString(const std::string& text)
 
 void installLocalizedTexts()
 {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     ui::setStringLookup(
         [](std::string_view text) { return fnd::Bundle::main().localizedString(text); });
     // Localised button titles shrink to fit their buttons.

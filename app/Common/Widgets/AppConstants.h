@@ -25,7 +25,7 @@ inline constexpr double trackScrollBaseHeight = 104;
 double widthScaleFor(double screenWidth);
 
 // Makes every label text and button title in the process go through the main bundle's string
-// table before it is shown. Later calls do nothing. Main thread only.
+// table before it is shown. Main thread only.
 void installLocalizedTexts();
 // The main string table's text for `text`, or `text` itself when the table has none.
 std::string localizedString(const std::string& text);

@@ -1,4 +1,5 @@
 #include "Common/SystemUtils.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "EditAudio/MyRulerView.h"
 #include "EditAudio/ScaleRulerView.h"
@@ -6,9 +7,9 @@
 #include "EditAudio/VxEditTopToolbar.h"
 #include "EditAudio/VxFeatureView.h"
 #include "EditAudio/VxTrackToolbar.h"
-#include "Common/Widgets/AppConstants.h"
 
 #include "foundation/UserDefaults.h"
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "ui/Button.h"
 #include "ui/Render.h"
@@ -47,7 +48,7 @@ bool near(ui::Color a, ui::Color b)
 TEST(TimelineBars, RenderAsTheEditorShowsThem)
 {
     TempHome home;
-    installLocalizedTexts();
+    LocalizedTexts localized;
     auto page = std::make_shared<ui::View>(Rect(0, 0, 375, 390));
     page->setBackgroundColor(colorFromHex("#1C1C1D"));
 

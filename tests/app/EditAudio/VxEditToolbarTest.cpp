@@ -1,12 +1,13 @@
 #include "EditAudio/VxEditToolbar.h"
 #include "EditAudio/VxFeatureView.h"
 
-#include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
 #include "Model/VxEditType.h"
 
 #include "foundation/Clock.h"
 #include "foundation/UserDefaults.h"
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
@@ -31,13 +32,13 @@ struct Screen : VxCellDelegate
 struct FeatureBar : ::testing::Test
 {
     TempHome home;
+    LocalizedTexts localized;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(Rect(0, 0, 375, 812));
     std::shared_ptr<VxEditToolbar> bar;
     std::shared_ptr<Screen> screen = std::make_shared<Screen>();
 
     FeatureBar()
     {
-        installLocalizedTexts();
         bar = ui::make<VxEditToolbar>(Rect(0, 700, 375, 65));
         bar->delegate = screen;
         window->addSubview(bar);

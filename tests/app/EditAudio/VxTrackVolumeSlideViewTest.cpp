@@ -1,8 +1,9 @@
 #include "EditAudio/VxTrackVolumeSlideView.h"
 
-#include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"
 #include "ui/Button.h"
@@ -191,7 +192,7 @@ TEST_F(Fader, IconsFollowTheStemTitle)
 // The stems mixer's row of faders at scale 2 (into $TEMBRIX_KEEP_PNG when set, to look at).
 TEST_F(Fader, RendersAMixerRow)
 {
-    installLocalizedTexts();
+    LocalizedTexts localized;
     auto bg = std::make_shared<ui::View>(Rect(0, 0, 375, 812));
     bg->setBackgroundColor(colorFromHex("#1C1C1C"));
     h.show(bg);

@@ -6,6 +6,7 @@
 #include "Common/Widgets/VxWavePlotView.h"
 #include "EditAudio/VxPartCutBtn.h"
 #include "Engine/VxAudioGraphCtrl.h"
+#include "Export/VxBandConfigure.h"
 #include "Export/VxCutTimeLabel.h"
 #include "Export/VxNoGarageBandView.h"
 #include "Home/VxListMediaCell.h"
@@ -44,6 +45,22 @@ using ui::test::ControllerHarness;
 namespace {
 
 constexpr int kRate = 8000;
+
+// The shared ringtone-project folders are made once per process, in the caches of the home in
+// use then: a home that lasts the whole program, not one test's.
+struct ProgramHome : ::testing::Environment
+{
+    std::unique_ptr<TempHome> home;
+    void SetUp() override
+    {
+        home = std::make_unique<TempHome>();
+        VxBandConfigure::sharedVxBandConfigure();
+        fnd::Paths::setHome({});
+        unsetenv("TEMBRIX_HOME");
+    }
+    void TearDown() override { home.reset(); }
+};
+[[maybe_unused]] auto* const programHome = ::testing::AddGlobalTestEnvironment(new ProgramHome);
 
 // A mono sound of `seconds`; each whole second holds its own level (a staircase).
 std::string writeStaircase(const std::filesystem::path& path, double seconds)
@@ -292,7 +309,7 @@ TEST(RingtoneMaker, HandOffRendersTheStretchIntoARingtoneProject)
     Page p(100);
     ASSERT_TRUE(p.waitPlaced());
     const std::string bandPath =
-        (fnd::Paths::caches() / "bandfolderDirectory" / "Song.band").string();
+        VxBandConfigure::sharedVxBandConfigure()->bandfolderDirectory() + "/Song.band";
     for (int round = 0; round < 2; ++round) {
         p.saveThroughDialog();
         auto* sheet = p.ui.shareSheet();

@@ -3,6 +3,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Model/VxDeviceInfo.h"
 
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/ImageView.h"
@@ -19,8 +20,8 @@ namespace {
 struct Guide
 {
     TempHome home;
+    LocalizedTexts localized;
     ControllerHarness ui;
-    bool localized = (installLocalizedTexts(), true);
     std::shared_ptr<VxAppGuideController> guide = std::make_shared<VxAppGuideController>();
 
     explicit Guide(const ui::DeviceProfile& profile = ui::DeviceProfile::notchedPhone())

@@ -14,6 +14,7 @@
 
 #include "foundation/UserDefaults.h"
 #include "support/AppLinks.h"
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/app/Application.h"
@@ -33,6 +34,7 @@ namespace {
 struct MorePage
 {
     TempHome home;
+    LocalizedTexts localized;
     ScopedLocale locale;
     ScopedLocale language;
     ControllerHarness ui;
@@ -43,7 +45,6 @@ struct MorePage
                       const char* links = nullptr)
         : locale(lc), language(lang, "LANGUAGE")
     {
-        installLocalizedTexts();
         if (links)
             writeAppLinks(links);
         else

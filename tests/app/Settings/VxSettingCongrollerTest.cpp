@@ -9,6 +9,7 @@
 #include "services/Analytics.h"
 #include "services/ServiceLog.h"
 #include "support/AppLinks.h"
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
@@ -29,6 +30,7 @@ namespace {
 struct SettingsPage
 {
     TempHome home;
+    LocalizedTexts localized;
     ControllerHarness ui;
     std::shared_ptr<VxSettingCongroller> page;
     std::shared_ptr<ui::NavigationController> nav;
@@ -36,7 +38,6 @@ struct SettingsPage
 
     SettingsPage()
     {
-        installLocalizedTexts();
         writeAppLinks();
         ui::Application::shared().setLauncher([this](const std::vector<std::string>& argv) {
             launched.push_back(argv);

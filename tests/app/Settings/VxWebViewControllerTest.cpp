@@ -4,6 +4,7 @@
 #include "Settings/VxAboutViewController.h"
 
 #include "support/AppLinks.h"
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/controllers/NavigationController.h"
@@ -18,7 +19,7 @@ using ui::test::UiHarness;
 TEST(WebPage, PresentedPageHasItsTitleBarAndItsBackClosesIt)
 {
     TempHome home;
-    installLocalizedTexts();
+    LocalizedTexts localized;
     ControllerHarness h;
     h.setRoot(std::make_shared<ui::ViewController>());
     auto page =
@@ -75,7 +76,7 @@ TEST(WebPage, AnAddressThatIsNoWebAddressLoadsNothing)
 TEST(AboutPage, ShowsNameVersionAndContactUnderTheIcon)
 {
     TempHome home;
-    installLocalizedTexts();
+    LocalizedTexts localized;
     writeAppLinks();
     ControllerHarness h;
     auto about = std::make_shared<VxAboutViewController>();
@@ -105,7 +106,7 @@ TEST(AboutPage, ShowsNameVersionAndContactUnderTheIcon)
 TEST(AboutPage, LeavesTheContactLineOutWhenNoAddressIsGiven)
 {
     TempHome home;
-    installLocalizedTexts();
+    LocalizedTexts localized;
     writeAppLinks(R"({"appStorePage": "https://store.test/tembrix"})");
     ControllerHarness h;
     auto about = std::make_shared<VxAboutViewController>();

@@ -147,7 +147,8 @@ void ProgressHud::layoutSubviews()
                                                   : nullptr;
     std::vector<std::pair<View*, Size>> rows;
     if (top) {
-        Size s = top->frame().size;
+        // Its own size: the frame of a turned view is the box around it, larger at every step.
+        Size s = top->bounds().size;
         if (s.width <= 0 || s.height <= 0) s = top->intrinsicContentSize();
         if (s.width <= 0 || s.height <= 0) s = top->sizeThatFits({maxWidth, maxWidth});
         rows.push_back({top, s});

@@ -137,6 +137,36 @@ TEST(PointLoading, TurnsInEightStepsAndWrapsToZero)
     EXPECT_NEAR(spinner->angle, std::numbers::pi / 4, 1e-12);
 }
 
+// The spinner keeps its picture's 36-point size at every step of its turn, however often the
+// overlay is laid out (the download pages rewrite the text as the percentage grows).
+TEST(LoadingOverlay, SpinnerKeepsItsSizeWhileTurningAndTheTextChanges)
+{
+    for (const auto& profile : {ui::DeviceProfile::notchedPhone(), ui::DeviceProfile::tablet()}) {
+        TempHome home;
+        ui::test::ControllerHarness h(profile);
+        VxCommonHud::showLoading("");
+        auto hud = VxCommonHud::loadingHud();
+        ASSERT_TRUE(hud);
+        auto spinner = std::dynamic_pointer_cast<IMPointLoadingView>(hud->customView());
+        ASSERT_TRUE(spinner);
+        hud->layoutIfNeeded();
+        const ui::Size bezel = hud->bezel().frame().size;
+        EXPECT_LT(bezel.width, 120) << profile.name;
+        for (int step = 0; step < 16; ++step) {
+            VxCommonHud::updateLoadingText(std::to_string(step * 6) + "%");
+            hud->layoutIfNeeded();
+            const ui::Size size = spinner->bounds().size;
+            EXPECT_EQ(size.width, 36) << profile.name << ", step " << step;
+            EXPECT_EQ(size.height, 36) << profile.name << ", step " << step;
+            EXPECT_DOUBLE_EQ(spinner->center().x, hud->bezel().bounds().midX()) << profile.name;
+            EXPECT_EQ(hud->bezel().frame().size, bezel) << profile.name << ", step " << step;
+            h.runClock(0.1);
+        }
+        VxCommonHud::hideLoading();
+        h.runClock(1);
+    }
+}
+
 TEST(YesOrNoAlert, EmptyTitleTakesTheMessageAndAnswersWithIndexAndTitle)
 {
     TempHome home;

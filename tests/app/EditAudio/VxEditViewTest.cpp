@@ -1,10 +1,11 @@
 #include "EditAudio/VxEditView.h"
 #include "EditAudio/VxSlideFadeView.h"
 
-#include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxDarkUtils.h"
 
 #include "foundation/UserDefaults.h"
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"
 #include "ui/Button.h"
@@ -14,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <algorithm>
 #include <vector>
 
 using ui::Point;
@@ -328,7 +329,7 @@ TEST_F(Panel, ConfirmWithoutADelegateOnlyCloses)
 // Renders the panel in each mode at scale 2 (into $TEMBRIX_KEEP_PNG when set, to look at).
 TEST_F(Panel, RendersEveryMode)
 {
-    installLocalizedTexts();
+    LocalizedTexts localized;
     auto backdrop = std::make_shared<ui::View>(Rect(0, 0, 375, 812));
     backdrop->setBackgroundColor(colorFromHex("#2A2A2A"));
     h.window().addScreenView(backdrop);

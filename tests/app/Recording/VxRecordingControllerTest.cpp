@@ -15,6 +15,7 @@
 #include "audio/device/OutputBus.h"
 #include "audio/nodes/FilePlayerNode.h"
 #include "foundation/NotificationCenter.h"
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/audio/SoundFiles.h"
 #include "support/ui/ControllerHarness.h"
@@ -35,6 +36,7 @@ using ui::test::ControllerHarness;
 struct RecordingPage : ::testing::Test
 {
     TempHome home;
+    LocalizedTexts localized;
     ControllerHarness h;
     std::shared_ptr<audio::TestDevice> device = std::make_shared<audio::TestDevice>();
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
@@ -49,7 +51,6 @@ struct RecordingPage : ::testing::Test
 
     RecordingPage()
     {
-        installLocalizedTexts();
         VxTools::createDirectory();
         audio::OutputBus::shared().useDevice(device);
         audio::Recorder::setDefaultIo(takes.io());
@@ -361,7 +362,7 @@ namespace {
 TEST(RecordingStudioEntry, HomeOpensTheRecordingPageFullScreenInItsOwnNavigationScreen)
 {
     TempHome home;
-    installLocalizedTexts();
+    LocalizedTexts localized;
     ControllerHarness h;
     auto homeScreen = std::make_shared<VxHomeViewController>();
     h.setRoot(homeScreen);

@@ -13,6 +13,7 @@
 #include "foundation/Date.h"
 #include "foundation/NotificationCenter.h"
 #include "services/ServiceLog.h"
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 
@@ -60,6 +61,7 @@ std::string probe(const std::string& path)
 struct SavePage : ::testing::Test
 {
     TempHome home;
+    LocalizedTexts localized;
     ControllerHarness h;
     std::shared_ptr<audio::TestDevice> device = std::make_shared<audio::TestDevice>();
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
@@ -73,7 +75,6 @@ struct SavePage : ::testing::Test
 
     SavePage()
     {
-        installLocalizedTexts();
         VxTools::createDirectory();
         recordingtest::useWallClock();
         audio::OutputBus::shared().useDevice(device);

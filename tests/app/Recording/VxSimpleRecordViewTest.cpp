@@ -11,6 +11,7 @@
 #include "foundation/Date.h"
 #include "foundation/NotificationCenter.h"
 #include "services/ServiceLog.h"
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 
@@ -39,6 +40,7 @@ size_t analytics(const std::string& id)
 struct QuickRecorder : ::testing::Test
 {
     TempHome home;
+    LocalizedTexts localized;
     ui::test::ControllerHarness h;
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
     recordingtest::FedTakes takes;
@@ -51,7 +53,6 @@ struct QuickRecorder : ::testing::Test
 
     QuickRecorder()
     {
-        installLocalizedTexts();
         setenv("PULSE_SERVER", "unix:/nonexistent/tembrix-pulse", 1); // no sound server
         VxTools::createDirectory();
         DbManager::shared().db = DbManager::makeDatabase();

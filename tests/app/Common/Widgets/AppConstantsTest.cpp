@@ -1,5 +1,6 @@
 #include "Common/Widgets/AppConstants.h"
 
+#include "support/LocalizedTexts.h"
 #include "ui/Label.h"
 #include "ui/Strings.h"
 #include "ui/app/DeviceProfile.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 TEST(AppConstants, BarHeightsFollowTheDevice)
 {
@@ -47,16 +50,25 @@ TEST(AppConstants, ProcessValuesComeFromTheBundleAndTheMainScreen)
 
 TEST(Localized, LabelsShowTheStringTableText)
 {
+    const char* was = std::getenv("LANGUAGE");
+    const std::optional<std::string> language =
+        was ? std::optional<std::string>(was) : std::nullopt;
     setenv("LANGUAGE", "en", 1);
-    installLocalizedTexts();
-    installLocalizedTexts();
-    ui::Label label;
-    label.setText("媒体库");
-    EXPECT_EQ(label.shownText(), "Library");
-    EXPECT_EQ(label.text(), "媒体库");
-    label.setText("no such key in the table");
-    EXPECT_EQ(label.shownText(), "no such key in the table");
-    label.setText("");
-    EXPECT_EQ(label.shownText(), "");
-    EXPECT_EQ(localizedString("更多"), "More");
+    {
+        LocalizedTexts localized;
+        installLocalizedTexts(); // again: the same table
+        ui::Label label;
+        label.setText("媒体库");
+        EXPECT_EQ(label.shownText(), "Library");
+        EXPECT_EQ(label.text(), "媒体库");
+        label.setText("no such key in the table");
+        EXPECT_EQ(label.shownText(), "no such key in the table");
+        label.setText("");
+        EXPECT_EQ(label.shownText(), "");
+        EXPECT_EQ(localizedString("更多"), "More");
+    }
+    if (language)
+        setenv("LANGUAGE", language->c_str(), 1);
+    else
+        unsetenv("LANGUAGE");
 }

@@ -3,6 +3,7 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"
 #include "ui/Button.h"
@@ -38,12 +39,12 @@ std::shared_ptr<BtnData> row(const char* name, int64_t code, const char* icon = 
 struct Menu : ::testing::Test
 {
     TempHome home;
+    LocalizedTexts localized;
     ui::test::UiHarness h;
     std::shared_ptr<MenuRecorder> rec = std::make_shared<MenuRecorder>();
 
     std::shared_ptr<BottomMenuView> add(BtnDataList rows, bool belowNavigationBar = true)
     {
-        installLocalizedTexts();
         auto m = ui::make<BottomMenuView>(std::move(rows), belowNavigationBar);
         m->delegate = rec;
         h.show(m);

@@ -144,7 +144,7 @@ TEST(LoadingOverlay, SpinnerKeepsItsSizeWhileTurningAndTheTextChanges)
     for (const auto& profile : {ui::DeviceProfile::notchedPhone(), ui::DeviceProfile::tablet()}) {
         TempHome home;
         ui::test::ControllerHarness h(profile);
-        VxCommonHud::showLoading("");
+        VxCommonHud::showLoading("0%");
         auto hud = VxCommonHud::loadingHud();
         ASSERT_TRUE(hud);
         auto spinner = std::dynamic_pointer_cast<IMPointLoadingView>(hud->customView());

@@ -4,6 +4,7 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"
 #include "ui/Button.h"
@@ -209,7 +210,7 @@ TEST_F(ExportDialog, DefaultNameIsPrefixDateAndTime)
 
 TEST_F(ExportDialog, Renders)
 {
-    installLocalizedTexts();
+    LocalizedTexts localized;
     open();
     dialog->setDefaultFileName("Edit");
     h.tap(format("MP3"));

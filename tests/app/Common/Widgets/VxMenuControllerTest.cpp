@@ -3,6 +3,7 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
@@ -17,6 +18,7 @@ namespace {
 struct HostFixture : ::testing::Test
 {
     TempHome home;
+    LocalizedTexts localized;
     ui::test::ControllerHarness h;
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
 
@@ -31,7 +33,6 @@ struct HostFixture : ::testing::Test
 
     HostFixture()
     {
-        installLocalizedTexts();
         h.setRoot(root);
         listener->fn = [this](int64_t code, const std::string& title) {
             reports.emplace_back(code, title);

@@ -17,6 +17,7 @@
 #include "Common/Widgets/VxWavePlotView.h"
 
 #include "foundation/UserDefaults.h"
+#include "support/LocalizedTexts.h"
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"
 #include "ui/Button.h"
@@ -39,13 +40,13 @@ namespace {
 struct Gallery : ::testing::Test
 {
     TempHome home;
+    LocalizedTexts localized;
     ui::test::UiHarness h;
     std::shared_ptr<ui::View> backdrop = std::make_shared<ui::View>(Rect(0, 0, 375, 812));
     cairo_surface_t* surface = nullptr;
 
     Gallery()
     {
-        installLocalizedTexts();
         backdrop->setBackgroundColor(colorFromHex("#2A2A2A"));
         h.show(backdrop);
     }

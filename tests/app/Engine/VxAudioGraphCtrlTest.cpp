@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <random>
 
 using namespace audiotest;
 using namespace enginetest;
@@ -42,6 +45,31 @@ Rendered render(VxAudioGraphCtrl& ctrl, const std::string& out, const VxTrackLis
     r.samples.resize(size_t(r.frames) * r.channels);
     (*reader)->read(r.samples.data(), r.frames);
     return r;
+}
+
+// A 16-bit PCM WAV file written byte by byte, beside the writers under test.
+std::string writePcm16(const std::filesystem::path& path, const std::vector<int16_t>& samples,
+                       int rate, int channels)
+{
+    auto put32 = [](std::ofstream& f, uint32_t v) { f.write(reinterpret_cast<char*>(&v), 4); };
+    auto put16 = [](std::ofstream& f, uint16_t v) { f.write(reinterpret_cast<char*>(&v), 2); };
+    const auto bytes = static_cast<uint32_t>(samples.size() * 2);
+    std::ofstream f(path, std::ios::binary);
+    f.write("RIFF", 4);
+    put32(f, 36 + bytes);
+    f.write("WAVEfmt ", 8);
+    put32(f, 16);
+    put16(f, 1);
+    put16(f, static_cast<uint16_t>(channels));
+    put32(f, static_cast<uint32_t>(rate));
+    put32(f, static_cast<uint32_t>(rate * channels * 2));
+    put16(f, static_cast<uint16_t>(channels * 2));
+    put16(f, 16);
+    f.write("data", 4);
+    put32(f, bytes);
+    f.write(reinterpret_cast<const char*>(samples.data()), bytes);
+    EXPECT_TRUE(f.good()) << path;
+    return path.string();
 }
 
 class MixSave : public ::testing::Test
@@ -122,6 +150,47 @@ TEST_F(MixSave, AFadeOutReachesSilenceAtTheRangeEndAndAFadeInStartsSilent)
     EXPECT_NEAR(left[6000], 0.5f, 1e-6);
     EXPECT_NEAR(left[12000], 0.25f, 1e-3) << "half way down";
     EXPECT_LT(std::abs(left[15999]), 1e-3f) << "silent at the end of the range";
+}
+
+TEST_F(MixSave, EightPlainTracksSumToTheBitInTrackOrder)
+{
+    // Full-scale noise makes every float sum depend on its order; lengths and starts fall
+    // inside render blocks.
+    constexpr int kRate = 44100;
+    constexpr int kTracks = 8;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    std::vector<std::vector<int16_t>> pcm(kTracks);
+    std::vector<int64_t> starts(kTracks);
+    VxTrackList tracks;
+    int64_t length = 0;
+    for (int t = 0; t < kTracks; ++t) {
+        const int64_t frames = 3 * kRate + 1237 * t + 5;
+        pcm[t].resize(size_t(frames) * 2);
+        for (int16_t& v : pcm[t])
+            v = static_cast<int16_t>(sample(rng));
+        const auto path =
+            writePcm16(home.path / ("t" + std::to_string(t) + ".wav"), pcm[t], kRate, 2);
+        starts[t] = (t % 3) * kRate / 4; // whole frames at quarter seconds
+        auto c = clip(path, double(t % 3) / 4, 0, double(frames) / kRate);
+        c->totalTime = double(frames) / kRate;
+        tracks.push_back({c});
+        length = std::max(length, starts[t] + frames);
+    }
+    const std::string wav = (home.path / "mix.wav").string();
+    auto r = render(ctrl, wav, tracks);
+    ASSERT_EQ(r.channels, 2);
+    ASSERT_EQ(r.frames, length);
+    for (int64_t i = 0; i < length; ++i)
+        for (int c = 0; c < 2; ++c) {
+            float want = 0;
+            for (int t = 0; t < kTracks; ++t) {
+                const int64_t at = i - starts[t];
+                if (at >= 0 && at < int64_t(pcm[t].size() / 2))
+                    want += static_cast<float>(pcm[t][size_t(at * 2 + c)]) * (1.0f / 32768);
+            }
+            ASSERT_EQ(r.samples[size_t(i * 2 + c)], want) << "frame " << i << " channel " << c;
+        }
 }
 
 TEST_F(MixSave, ReverseGivesTheSameLengthReversed)

@@ -35,10 +35,15 @@ void sleepWhile(std::atomic<uint32_t>& word, uint32_t expected)
             nullptr, 0);
 }
 
+void wakeSome(std::atomic<uint32_t>& word, int sleepers)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, sleepers, nullptr,
+            nullptr, 0);
+}
+
 void wakeAll(std::atomic<uint32_t>& word)
 {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
-            nullptr, 0);
+    wakeSome(word, INT_MAX);
 }
 
 inline void relax()
@@ -69,7 +74,13 @@ RenderPool::~RenderPool()
 
 int RenderPool::defaultWorkers()
 {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    // The cores this thread may run on: under a narrower affinity, workers would only take
+    // turns with the render thread.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 0, 15);
 }
 
@@ -86,8 +97,9 @@ bool RenderPool::requestRealtime()
     if (error == 0) return true;
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
-        fnd::log(std::string("render workers run at normal priority: realtime scheduling refused (") +
-                 std::strerror(error) + ")");
+        fnd::log(
+            std::string("render workers run at normal priority: realtime scheduling refused (") +
+            std::strerror(error) + ")");
     sched_param normal{};
     for (auto& t : threads)
         pthread_setschedparam(t.native_handle(), SCHED_OTHER, &normal);
@@ -131,7 +143,9 @@ void RenderPool::run(Job j, void* a, int count)
     const auto n = static_cast<uint32_t>(count);
     state.store(pack(batch, n, 0), std::memory_order_seq_cst);
     wake.fetch_add(1, std::memory_order_seq_cst);
-    if (workersAsleep.load(std::memory_order_seq_cst) > 0) wakeAll(wake);
+    // The caller takes a job too: no more helpers than the other jobs.
+    if (workersAsleep.load(std::memory_order_seq_cst) > 0)
+        wakeSome(wake, std::min(count - 1, workers()));
     for (int i; (i = claim(batch)) >= 0;) {
         j(a, i);
         finishJob(n);

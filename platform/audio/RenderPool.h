@@ -9,9 +9,9 @@ namespace audio {
 
 // A few worker threads that help one render thread run a batch of independent jobs. The
 // workers are made before rendering starts; handing out and collecting a batch takes no lock
-// and allocates nothing. Idle workers sleep in the kernel until the next batch; the caller
-// runs jobs itself too, then waits (a short pause loop, then asleep) until every job of its
-// batch is done. One batch at a time, from one thread at a time.
+// and allocates nothing. Idle workers sleep in the kernel; a batch wakes as many as it has
+// jobs beyond one, since the caller runs jobs itself too, then waits (a short pause loop, then
+// asleep) until every job of its batch is done. One batch at a time, from one thread at a time.
 class RenderPool
 {
 public:
@@ -29,7 +29,7 @@ public:
     // Any thread: batches handed to the workers so far.
     uint64_t batchesShared() const { return shared.load(std::memory_order_relaxed); }
 
-    // min(cores - 1, 15).
+    // min(cores - 1, 15), counting the cores the calling thread may run on.
     static int defaultWorkers();
 
     // Main thread: asks for realtime scheduling (SCHED_FIFO) of the workers, as a live device

@@ -254,7 +254,10 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
     bool share = false;
     if (mayShare) {
         const bool probe = inputWork < kProbeBelowNanoseconds && sharedBlocks >= kProbeBlocks;
-        share = inputWork >= kShareNanoseconds && !probe;
+        // Alone, two blocks in a row must ask for it: one block that lost its core to another
+        // program measures long without being worth a wake-up.
+        const int64_t work = sharedBlocks > 0 ? inputWork : std::min(inputWork, earlierWork);
+        share = work >= kShareNanoseconds && !probe;
         if (!share) {
             // Inputs that start sounding cost what the last block cannot tell: shared to be safe.
             size_t active = 0;
@@ -280,6 +283,7 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
                 b.work.fetch_add(nowNanoseconds() - t0, std::memory_order_relaxed);
             },
             &batch, static_cast<int>(in->nodes.size()));
+        earlierWork = inputWork;
         inputWork = batch.work.load(std::memory_order_relaxed);
     } else {
         const int64_t t0 = mayShare ? nowNanoseconds() : 0;
@@ -293,6 +297,7 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
                     addMapped(out, *b, frames);
         }
         if (mayShare) {
+            earlierWork = inputWork;
             inputWork = nowNanoseconds() - t0;
             sharedBlocks = 0;
         }

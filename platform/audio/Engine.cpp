@@ -67,6 +67,7 @@ void Engine::attach(const std::shared_ptr<Node>& node)
     node->setFormat(node->convertsInputs() ? fmt : node->format());
     std::lock_guard lock(nodesLock);
     nodes.push_back(node);
+    if (auto p = std::dynamic_pointer_cast<FilePlayerNode>(node)) players.push_back(std::move(p));
 }
 
 bool Engine::isAttached(const Node* node) const
@@ -186,6 +187,7 @@ void Engine::detach(const std::shared_ptr<Node>& node)
     std::vector<std::shared_ptr<Node>> removed;
     {
         std::lock_guard lock(nodesLock);
+        std::erase_if(players, [&](const auto& p) { return isDoomed(p.get()); });
         for (auto it = nodes.begin(); it != nodes.end();) {
             if (isDoomed(it->get())) {
                 removed.push_back(std::move(*it));
@@ -325,11 +327,13 @@ fnd::Status Engine::renderOffline(int frames, AudioBuffer& out)
     RenderContext ctx;
     ctx.offline = true;
     rendersBegun.fetch_add(1);
-    // In slices whose buffers stay in the cache along a long chain of nodes.
+    // In slices whose buffers stay in the cache along a long chain of nodes. The graph is taken
+    // once for all of them: it changes only on this thread, between calls.
     out.setFrames(frames);
+    Node* outNode = frames > 0 ? freezeGraph(ctx) : nullptr;
     for (int done = 0; done < frames; done += kOfflineSlice) {
-        ctx.cycle = nextCycle();
-        renderBlock(ctx, std::min(kOfflineSlice, frames - done), out, done);
+        if (done > 0) ctx.cycle = nextCycle();
+        renderBlock(ctx, outNode, std::min(kOfflineSlice, frames - done), out, done);
     }
     rendersEnded.fetch_add(1);
     serviceStreams();
@@ -337,18 +341,27 @@ fnd::Status Engine::renderOffline(int frames, AudioBuffer& out)
     return fnd::Status::success();
 }
 
-void Engine::renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into, int at)
+Node* Engine::freezeGraph(RenderContext& ctx)
+{
+    ctx.cycle = nextCycle();
+    ctx.pool = nullptr;
+    ctx.poolNode = nullptr;
+    Node* outNode = renderOutput.load(std::memory_order_seq_cst);
+    if (!outNode || outNode->format().channels != fmt.channels) return nullptr;
+    if (freeze(*outNode, ctx.cycle, -1)) {
+        ctx.pool = pool.get();
+        ctx.poolNode = outNode;
+    }
+    return outNode;
+}
+
+void Engine::renderBlock(const RenderContext& ctx, Node* outNode, int frames, AudioBuffer& into,
+                         int at)
 {
     const int64_t t = sampleTime.load(std::memory_order_relaxed);
     into.setFrames(at + frames);
-    Node* outNode = renderOutput.load(std::memory_order_seq_cst);
     if (outNode && outNode->format().channels == into.channels()) {
-        RenderContext c = ctx;
-        if (freeze(*outNode, c.cycle, -1)) {
-            c.pool = pool.get();
-            c.poolNode = outNode;
-        }
-        const AudioBuffer& b = outNode->pull(c, t, frames);
+        const AudioBuffer& b = outNode->pull(ctx, t, frames);
         for (int c = 0; c < into.channels(); ++c)
             std::copy(b.channel(c), b.channel(c) + frames, into.channel(c) + at);
     } else {
@@ -391,8 +404,8 @@ void Engine::render(float* interleaved, int frames, double host)
     RenderContext ctx;
     for (int done = 0; done < frames;) {
         int n = std::min(kMaxFrames, frames - done);
-        ctx.cycle = nextCycle();
-        renderBlock(ctx, n, block);
+        Node* outNode = freezeGraph(ctx);
+        renderBlock(ctx, outNode, n, block);
         block.interleave(interleaved + static_cast<size_t>(done) * chans, n);
         done += n;
     }
@@ -401,8 +414,13 @@ void Engine::render(float* interleaved, int frames, double host)
 
 void Engine::serviceStreams()
 {
-    for (auto& n : snapshotNodes())
-        if (auto* p = dynamic_cast<FilePlayerNode*>(n.get())) p->service(manual);
+    std::vector<std::shared_ptr<FilePlayerNode>> streaming;
+    {
+        std::lock_guard lock(nodesLock);
+        streaming = players;
+    }
+    for (auto& p : streaming)
+        p->service(manual);
 }
 
 std::vector<std::shared_ptr<Node>> Engine::snapshotNodes() const

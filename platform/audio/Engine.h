@@ -89,8 +89,12 @@ public:
     void retire(std::shared_ptr<void> garbage);
 
 private:
-    // Renders `frames` frames into `into` from frame `at`.
-    void renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into, int at = 0);
+    // Takes the graph for a block that begins a new cycle: the output node, or null when
+    // there is none of the engine's channel count; `ctx` learns whether it may use the pool.
+    Node* freezeGraph(RenderContext& ctx);
+    // Renders `frames` frames of a frozen graph into `into` from frame `at`.
+    void renderBlock(const RenderContext& ctx, Node* outNode, int frames, AudioBuffer& into,
+                     int at = 0);
     bool freeze(Node& n, uint64_t cycle, int branch);
     void makePool();
     void publishInputs(Node& dst);
@@ -112,7 +116,8 @@ private:
     };
 
     AudioFormat fmt{};
-    std::vector<std::shared_ptr<Node>> nodes; // guarded by nodesLock for the feeder
+    std::vector<std::shared_ptr<Node>> nodes;             // guarded by nodesLock for the feeder
+    std::vector<std::shared_ptr<FilePlayerNode>> players; // those of `nodes` that stream, too
     mutable std::mutex nodesLock;
     std::vector<Connection> connections;
     std::shared_ptr<MixerNode> output;

@@ -1,5 +1,7 @@
 #include "audio/WavFileSource.h"
 
+#include "audio/WideLoops.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,7 +25,7 @@ uint16_t le16(const unsigned char* p)
 
 // Read at a time: few calls into the kernel, small enough that the chunks of many sources stay
 // in the cache between their reads.
-constexpr size_t kChunkBytes = size_t(1) << 16;
+constexpr size_t kChunkBytes = size_t(1) << 17;
 
 constexpr uint16_t kPcm = 1;
 constexpr uint16_t kFloat = 3;
@@ -89,8 +91,8 @@ void convert(const unsigned char* in, int channels, int64_t frames, float* const
 }
 
 // 16-bit samples read as such, in loops the compiler vectorises.
-void convertS16(const int16_t* in, int channels, int64_t frames, float* const* out,
-                float* interleaved)
+AUDIO_WIDE_LOOP void convertS16(const int16_t* in, int channels, int64_t frames, float* const* out,
+                                float* interleaved)
 {
     constexpr float k = 1.0f / 32768;
     if (interleaved) {

@@ -1,6 +1,7 @@
 #include "audio/nodes/MixerNode.h"
 
 #include "audio/RenderPool.h"
+#include "audio/WideLoops.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -139,13 +140,28 @@ void addMapped(AudioBuffer& dst, const AudioBuffer& src, int frames)
     }
 }
 
-template <int N> void addGroup(float* __restrict d, const float* const* s, int frames)
+template <int N> inline void addGroup(float* __restrict d, const float* const* s, int frames)
 {
     for (int i = 0; i < frames; ++i) {
         float v = d[i];
         for (int k = 0; k < N; ++k)
             v += s[k][i];
         d[i] = v;
+    }
+}
+
+// Adds `n` (1 to 4) blocks into `d`, frame by frame in their order.
+AUDIO_WIDE_LOOP void addGroupOf(int n, float* __restrict d, const float* const* s, int frames)
+{
+    switch (n) {
+    case 4:
+        return addGroup<4>(d, s, frames);
+    case 3:
+        return addGroup<3>(d, s, frames);
+    case 2:
+        return addGroup<2>(d, s, frames);
+    case 1:
+        return addGroup<1>(d, s, frames);
     }
 }
 
@@ -165,20 +181,7 @@ void addAll(AudioBuffer& dst, const std::vector<const AudioBuffer*>& blocks, int
         const float* group[4];
         int n = 0;
         const auto flush = [&] {
-            switch (n) {
-            case 4:
-                addGroup<4>(d, group, frames);
-                break;
-            case 3:
-                addGroup<3>(d, group, frames);
-                break;
-            case 2:
-                addGroup<2>(d, group, frames);
-                break;
-            case 1:
-                addGroup<1>(d, group, frames);
-                break;
-            }
+            addGroupOf(n, d, group, frames);
             n = 0;
         };
         for (const AudioBuffer* b : blocks) {

@@ -19,9 +19,6 @@ std::atomic<uint64_t> lastCycle{0};
 
 std::atomic<int> defaultWorkers{RenderPool::defaultWorkers()};
 
-// Frames a manual render pulls through the graph at a time.
-constexpr int kOfflineSlice = 1024;
-
 uint64_t nextCycle()
 {
     return lastCycle.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -327,13 +324,13 @@ fnd::Status Engine::renderOffline(int frames, AudioBuffer& out)
     RenderContext ctx;
     ctx.offline = true;
     rendersBegun.fetch_add(1);
-    // In slices whose buffers stay in the cache along a long chain of nodes. The graph is taken
-    // once for all of them: it changes only on this thread, between calls.
-    out.setFrames(frames);
-    Node* outNode = frames > 0 ? freezeGraph(ctx) : nullptr;
-    for (int done = 0; done < frames; done += kOfflineSlice) {
-        if (done > 0) ctx.cycle = nextCycle();
-        renderBlock(ctx, outNode, std::min(kOfflineSlice, frames - done), out, done);
+    // In one block: the graph's work per block is paid once, and whole blocks share the
+    // workers' wake-up better than slices of them would.
+    if (frames > 0) {
+        Node* outNode = freezeGraph(ctx);
+        renderBlock(ctx, outNode, frames, out);
+    } else {
+        out.setFrames(0);
     }
     rendersEnded.fetch_add(1);
     serviceStreams();
@@ -355,17 +352,16 @@ Node* Engine::freezeGraph(RenderContext& ctx)
     return outNode;
 }
 
-void Engine::renderBlock(const RenderContext& ctx, Node* outNode, int frames, AudioBuffer& into,
-                         int at)
+void Engine::renderBlock(const RenderContext& ctx, Node* outNode, int frames, AudioBuffer& into)
 {
     const int64_t t = sampleTime.load(std::memory_order_relaxed);
-    into.setFrames(at + frames);
+    into.setFrames(frames);
     if (outNode && outNode->format().channels == into.channels()) {
         const AudioBuffer& b = outNode->pull(ctx, t, frames);
         for (int c = 0; c < into.channels(); ++c)
-            std::copy(b.channel(c), b.channel(c) + frames, into.channel(c) + at);
+            std::copy(b.channel(c), b.channel(c) + frames, into.channel(c));
     } else {
-        into.clear(at, frames);
+        into.clear(0, frames);
     }
     sampleTime.store(t + frames, std::memory_order_release);
 }

@@ -92,9 +92,8 @@ private:
     // Takes the graph for a block that begins a new cycle: the output node, or null when
     // there is none of the engine's channel count; `ctx` learns whether it may use the pool.
     Node* freezeGraph(RenderContext& ctx);
-    // Renders `frames` frames of a frozen graph into `into` from frame `at`.
-    void renderBlock(const RenderContext& ctx, Node* outNode, int frames, AudioBuffer& into,
-                     int at = 0);
+    // Renders `frames` frames of a frozen graph into `into`.
+    void renderBlock(const RenderContext& ctx, Node* outNode, int frames, AudioBuffer& into);
     bool freeze(Node& n, uint64_t cycle, int branch);
     void makePool();
     void publishInputs(Node& dst);

@@ -97,9 +97,8 @@ bool RenderPool::requestRealtime()
     if (error == 0) return true;
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
-        fnd::log(
-            std::string("render workers run at normal priority: realtime scheduling refused (") +
-            std::strerror(error) + ")");
+        fnd::log(std::string("render workers run at normal priority: realtime scheduling refused (") +
+                 std::strerror(error) + ")");
     sched_param normal{};
     for (auto& t : threads)
         pthread_setschedparam(t.native_handle(), SCHED_OTHER, &normal);

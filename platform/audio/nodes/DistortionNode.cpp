@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 
 namespace audio {
@@ -177,6 +178,18 @@ int64_t DistortionNode::tailFrames() const
 
 void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
 {
+    run(io, io);
+}
+
+void DistortionNode::processInto(const RenderContext&, int64_t, const AudioBuffer& in,
+                                 AudioBuffer& out)
+{
+    out.setFrames(in.frames());
+    run(in, out);
+}
+
+void DistortionNode::run(const AudioBuffer& in, AudioBuffer& io)
+{
     const int preset = presetParam.load(std::memory_order_relaxed);
     const PresetDesign& p = kPresets[preset];
     if (preset != current) {
@@ -203,21 +216,27 @@ void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
     const int64_t delay = std::max<int64_t>(1, static_cast<int64_t>(p.delayMs / 1000.0 * fs));
     const int chans = std::min(io.channels(), format().channels);
     const int holdFrames = std::max(1, p.hold);
+    const bool decimates = q > 0 || holdFrames > 1;
     // Echoes shorter than a chunk are rendered a frame at a time.
     const int chunk = p.delayMs > 0 ? static_cast<int>(std::min<int64_t>(kChunk, delay)) : kChunk;
 
+    for (int c = chans; c < io.channels(); ++c)
+        if (&in != &io) std::memcpy(io.channel(c), in.channel(c), sizeof(float) * io.frames());
     float take[kChunk];
     float ring[kChunk];
+    float echo[kChunk];
     float v[2][kChunk];
     for (int from = 0; from < io.frames(); from += chunk) {
         const int n = std::min(chunk, io.frames() - from);
         // What all channels share: which frames the decimator takes, the ring carrier.
-        int hold = holdCount;
-        for (int i = 0; i < n; ++i) {
-            take[i] = hold == 0 ? 1.0f : 0.0f;
-            hold = (hold + 1) % holdFrames;
+        if (decimates) {
+            int hold = holdCount;
+            for (int i = 0; i < n; ++i) {
+                take[i] = hold == 0 ? 1.0f : 0.0f;
+                if (++hold == holdFrames) hold = 0;
+            }
+            holdCount = hold;
         }
-        holdCount = hold;
         if (p.ringMix > 0) {
             double phase = ringPhase;
             for (int i = 0; i < n; ++i) {
@@ -229,18 +248,21 @@ void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
         } else {
             ringPhase = std::fmod(ringPhase + ringStep * n, 2.0 * std::numbers::pi);
         }
+        // Where the chunk's echoes are read; the line may wrap inside the chunk.
         int64_t r = writePos - delay;
         if (r < 0) r += lineSize;
+        const int readRun = static_cast<int>(std::min<int64_t>(n, lineSize - r));
+        const int writeRun = static_cast<int>(std::min<int64_t>(n, lineSize - writePos));
         // Two channels at a time, so that their filters run side by side.
         for (int c0 = 0; c0 < chans; c0 += 2) {
             const int pair = std::min(2, chans - c0);
             for (int k = 0; k < pair; ++k) {
                 Channel& st = chan[c0 + k];
-                const float* x = io.channel(c0 + k) + from;
+                const float* x = in.channel(c0 + k) + from;
                 float* w = v[k];
                 for (int i = 0; i < n; ++i)
                     w[i] = x[i] * pre;
-                if (q > 0 || holdFrames > 1) {
+                if (decimates) {
                     float held = st.held;
                     for (int i = 0; i < n; ++i) {
                         if (take[i] != 0.0f) held = q > 0 ? std::round(w[i] * q) / q : w[i];
@@ -260,22 +282,26 @@ void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
                 filterBlock<1>(v, chan + c0, n, lowPass, lpK, highPass, hpR);
             for (int k = 0; k < pair; ++k) {
                 const int c = c0 + k;
-                float* x = io.channel(c) + from;
+                const float* x = in.channel(c) + from;
+                float* y = io.channel(c) + from;
                 float* w = v[k];
                 if (p.delayMs > 0) {
+                    // A chunk is never longer than the echo: it reads only what earlier
+                    // chunks wrote.
                     float* buf = line.data() + static_cast<size_t>(c) * lineSize;
-                    int64_t wp = writePos, rr = r;
+                    std::memcpy(echo, buf + r, sizeof(float) * readRun);
+                    std::memcpy(echo + readRun, buf, sizeof(float) * (n - readRun));
+                    const float fb = p.delayFeedback, mixIn = p.delayMix;
                     for (int i = 0; i < n; ++i) {
-                        const float echoed = buf[rr];
-                        const float s = w[i] + echoed * p.delayFeedback;
-                        buf[wp] = std::abs(s) < 1e-20f ? 0.0f : s;
-                        w[i] = w[i] * (1.0f - p.delayMix) + echoed * p.delayMix;
-                        if (++wp == lineSize) wp = 0;
-                        if (++rr == lineSize) rr = 0;
+                        const float s = w[i] + echo[i] * fb;
+                        w[i] = w[i] * (1.0f - mixIn) + echo[i] * mixIn;
+                        echo[i] = std::abs(s) < 1e-20f ? 0.0f : s;
                     }
+                    std::memcpy(buf + writePos, echo, sizeof(float) * writeRun);
+                    std::memcpy(buf, echo + writeRun, sizeof(float) * (n - writeRun));
                 }
                 for (int i = 0; i < n; ++i)
-                    x[i] = x[i] * dry + w[i] * out * wet;
+                    y[i] = x[i] * dry + w[i] * out * wet;
             }
         }
         writePos = (writePos + n) % lineSize;

@@ -47,17 +47,18 @@ using V4 = float __attribute__((vector_size(16)));
 // Values too small to matter become zero, so that a dying tail never turns denormal.
 inline V4 flushTiny(V4 v)
 {
-    const V4 a = v < 0 ? -v : v;
+    using I4 = int __attribute__((vector_size(16)));
+    const V4 a = reinterpret_cast<V4>(reinterpret_cast<I4>(v) & 0x7fffffff);
     return a < 1e-20f ? V4{} : v;
 }
 
 // Frames i ... i + 3 of four rows become lane `g` of four frames' vectors, and back.
-inline void transpose(const float* rows, int stride, int i, V4 (*cols)[4], int g)
+inline void transpose(const float* const* rows, int i, V4 (*cols)[4], int g)
 {
     using M = int __attribute__((vector_size(16)));
     V4 r[4];
     for (int k = 0; k < 4; ++k)
-        std::memcpy(r + k, rows + k * stride + i, 16);
+        std::memcpy(r + k, rows[k] + i, 16);
     const V4 t0 = __builtin_shuffle(r[0], r[1], M{0, 4, 1, 5});
     const V4 t1 = __builtin_shuffle(r[0], r[1], M{2, 6, 3, 7});
     const V4 t2 = __builtin_shuffle(r[2], r[3], M{0, 4, 1, 5});
@@ -68,7 +69,8 @@ inline void transpose(const float* rows, int stride, int i, V4 (*cols)[4], int g
     cols[3][g] = __builtin_shuffle(t1, t3, M{2, 3, 6, 7});
 }
 
-inline void untranspose(const V4 (*cols)[4], int g, float* rows, int stride, int i)
+// Writes the first `count` (at most 4) of the frames back.
+inline void untranspose(const V4 (*cols)[4], int g, float* const* rows, int i, int count)
 {
     using M = int __attribute__((vector_size(16)));
     const V4 t0 = __builtin_shuffle(cols[0][g], cols[1][g], M{0, 4, 1, 5});
@@ -78,13 +80,20 @@ inline void untranspose(const V4 (*cols)[4], int g, float* rows, int stride, int
     const V4 r[4] = {
         __builtin_shuffle(t0, t2, M{0, 1, 4, 5}), __builtin_shuffle(t0, t2, M{2, 3, 6, 7}),
         __builtin_shuffle(t1, t3, M{0, 1, 4, 5}), __builtin_shuffle(t1, t3, M{2, 3, 6, 7})};
-    for (int k = 0; k < 4; ++k)
-        std::memcpy(rows + k * stride + i, r + k, 16);
+    if (count == 4)
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(rows[k] + i, r + k, 16);
+    else
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < count; ++j)
+                rows[k][i + j] = r[k][j];
 }
 
+// Lines have room for three frames past their end, read (never used) where a chunk's last
+// four frames are turned.
 void resize(std::vector<float>& buf, int frames)
 {
-    buf.assign(static_cast<size_t>(frames) + 1, 0.0f);
+    buf.assign(static_cast<size_t>(frames) + 4, 0.0f);
 }
 
 } // namespace
@@ -258,27 +267,38 @@ void ReverbNode::preDelayInto(const float* left, const float* right, float* inpu
 void ReverbNode::combsInto(const float* input, float (*outs)[kChunk], int n)
 {
     // The sixteen combs of both sides side by side, four to a vector: each comb's stretch of
-    // its line is copied out, turned so that one frame's combs lie together, run through the
-    // recursions, and turned and copied back.
+    // its line is turned so that one frame's combs lie together, run through the recursions,
+    // and turned back. A stretch that wraps round its line's end is copied out and back.
     constexpr int kAll = 2 * kCombs;
     alignas(16) float rows[kAll][kChunk];
     alignas(16) V4 cols[kChunk][kAll / 4];
     Line* lines[kAll];
+    float* at[kAll];
     for (int s = 0; s < 2; ++s)
         for (int k = 0; k < kCombs; ++k)
             lines[s * kCombs + k] = &sides[s].combs[k];
     for (int k = 0; k < kAll; ++k) {
         Line& l = *lines[k];
-        const int first = std::min(n, l.size - l.pos);
+        const int first = l.size - l.pos;
+        if (first >= n) {
+            at[k] = l.buf.data() + l.pos;
+            continue;
+        }
         std::memcpy(rows[k], l.buf.data() + l.pos, sizeof(float) * first);
         std::memcpy(rows[k] + first, l.buf.data(), sizeof(float) * (n - first));
+        at[k] = rows[k];
     }
     const int padded = (n + 3) & ~3;
-    for (int k = 0; k < kAll; ++k)
-        std::fill(rows[k] + n, rows[k] + padded, 0.0f);
     for (int g = 0; g < kAll / 4; ++g)
         for (int i = 0; i < padded; i += 4)
-            transpose(rows[4 * g], kChunk, i, cols + i, g);
+            transpose(at + 4 * g, i, cols + i, g);
+    // Each side hears what its combs read, in the order the sums always took.
+    for (int s = 0; s < 2; ++s) {
+        const float* const* y = at + s * kCombs;
+        for (int i = 0; i < n; ++i)
+            outs[s][i] = ((y[0][i] + y[4][i]) + (y[1][i] + y[5][i])) +
+                         ((y[2][i] + y[6][i]) + (y[3][i] + y[7][i]));
+    }
 
     V4 store[kAll / 4];
     for (int g = 0; g < kAll / 4; ++g)
@@ -296,22 +316,16 @@ void ReverbNode::combsInto(const float* input, float (*outs)[kChunk], int n)
         for (int k = 0; k < 4; ++k)
             lines[4 * g + k]->store = store[g][k];
 
-    // Each side hears what its combs read, in the order the sums always took.
-    for (int s = 0; s < 2; ++s) {
-        const float(*y)[kChunk] = rows + s * kCombs;
-        for (int i = 0; i < n; ++i)
-            outs[s][i] = ((y[0][i] + y[4][i]) + (y[1][i] + y[5][i])) +
-                         ((y[2][i] + y[6][i]) + (y[3][i] + y[7][i]));
-    }
-
     for (int g = 0; g < kAll / 4; ++g)
-        for (int i = 0; i < padded; i += 4)
-            untranspose(cols + i, g, rows[4 * g], kChunk, i);
+        for (int i = 0; i < n; i += 4)
+            untranspose(cols + i, g, at + 4 * g, i, std::min(4, n - i));
     for (int k = 0; k < kAll; ++k) {
         Line& l = *lines[k];
-        const int first = std::min(n, l.size - l.pos);
-        std::memcpy(l.buf.data() + l.pos, rows[k], sizeof(float) * first);
-        std::memcpy(l.buf.data(), rows[k] + first, sizeof(float) * (n - first));
+        const int first = l.size - l.pos;
+        if (first < n) {
+            std::memcpy(l.buf.data() + l.pos, rows[k], sizeof(float) * first);
+            std::memcpy(l.buf.data(), rows[k] + first, sizeof(float) * (n - first));
+        }
         l.pos += n;
         if (l.pos >= l.size) l.pos -= l.size;
     }

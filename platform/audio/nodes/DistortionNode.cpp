@@ -110,23 +110,47 @@ void shapeBlock(float* v, int n, float drive, Shape s)
     }
 }
 
-// The low-pass and then the high-pass over `N` channels in one loop, so that their four
-// recursions overlap instead of running one after another.
+// The low-pass and then the high-pass over `N` channels in one loop, so that their recursions
+// overlap instead of running one after another; each steps two frames at a time (by the
+// square of its one-frame factor), so a frame waits on fewer operations.
 template <int N, bool LowPass, bool HighPass, class State>
 void filterBlock(float (*v)[kChunk], State* st, int n, float lpK, float hpR)
 {
+    const float a = 1.0f - lpK, a2 = a * a, ak = a * lpK;
+    const float r2 = hpR * hpR;
     float lp[N], in[N], out[N];
     for (int c = 0; c < N; ++c) {
         lp[c] = st[c].lowPass;
         in[c] = st[c].highPassIn;
         out[c] = st[c].highPassOut;
     }
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+        for (int c = 0; c < N; ++c) {
+            float x1 = v[c][i], x2 = v[c][i + 1];
+            if constexpr (LowPass) {
+                const float y1 = a * lp[c] + lpK * x1;
+                lp[c] = a2 * lp[c] + (ak * x1 + lpK * x2);
+                x1 = y1;
+                x2 = lp[c];
+            }
+            if constexpr (HighPass) {
+                const float d1 = x1 - in[c], d2 = x2 - x1;
+                const float h1 = hpR * out[c] + hpR * d1;
+                out[c] = r2 * out[c] + (r2 * d1 + hpR * d2);
+                in[c] = x2;
+                x1 = h1;
+                x2 = out[c];
+            }
+            v[c][i] = x1;
+            v[c][i + 1] = x2;
+        }
+    for (; i < n; ++i)
         for (int c = 0; c < N; ++c) {
             float x = v[c][i];
-            if constexpr (LowPass) x = lp[c] += lpK * (x - lp[c]);
+            if constexpr (LowPass) x = lp[c] = a * lp[c] + lpK * x;
             if constexpr (HighPass) {
-                out[c] = hpR * (out[c] + x - in[c]);
+                out[c] = hpR * out[c] + hpR * (x - in[c]);
                 in[c] = x;
                 x = out[c];
             }

@@ -1,4 +1,5 @@
 #include "audio/nodes/DelayNode.h"
+#include "audio/nodes/VectorClones.h"
 
 #include <cmath>
 #include <cstring>
@@ -42,7 +43,7 @@ void DelayNode::processInto(const RenderContext&, int64_t, const AudioBuffer& in
     run(in, out);
 }
 
-void DelayNode::run(const AudioBuffer& in, AudioBuffer& io)
+AUDIO_VECTOR_CLONES void DelayNode::run(const AudioBuffer& in, AudioBuffer& io)
 {
     const int64_t d = std::clamp<int64_t>(
         std::llround(timeParam.load(std::memory_order_relaxed) * format().sampleRate), 1, size - 1);

@@ -1,4 +1,5 @@
 #include "audio/nodes/DistortionNode.h"
+#include "audio/nodes/VectorClones.h"
 
 #include <algorithm>
 #include <bit>
@@ -68,7 +69,7 @@ constexpr int kChunk = 256;
 
 // tanh to within a few float steps, without branches, so that a loop of it vectorises:
 // 1 - 2 / (e^(2|x|) + 1) with e^y = 2^n * 2^f, n whole and |f| <= 1/2, 2^f by its series.
-inline float fastTanh(float x)
+[[gnu::always_inline]] inline float fastTanh(float x)
 {
     const float a = std::min(std::fabs(x), 9.0f);
     const float y = a * 2.8853900817779268f;         // 2|x| * log2(e)
@@ -86,7 +87,8 @@ inline float fastTanh(float x)
     return std::copysign(1.0f - 2.0f / (e + 1.0f), x);
 }
 
-void shapeBlock(float* v, int n, float drive, Shape s)
+// Inlined, so that it is built for each processor the caller is built for.
+[[gnu::always_inline]] inline void shapeBlock(float* v, int n, float drive, Shape s)
 {
     if (drive <= 0) return;
     const float k = 1.0f + drive * 20.0f;
@@ -114,7 +116,8 @@ void shapeBlock(float* v, int n, float drive, Shape s)
 // overlap instead of running one after another; each steps two frames at a time (by the
 // square of its one-frame factor), so a frame waits on fewer operations.
 template <int N, bool LowPass, bool HighPass, class State>
-void filterBlock(float (*v)[kChunk], State* st, int n, float lpK, float hpR)
+[[gnu::always_inline]] inline void filterBlock(float (*v)[kChunk], State* st, int n, float lpK,
+                                               float hpR)
 {
     const float a = 1.0f - lpK, a2 = a * a, ak = a * lpK;
     const float r2 = hpR * hpR;
@@ -164,8 +167,8 @@ void filterBlock(float (*v)[kChunk], State* st, int n, float lpK, float hpR)
 }
 
 template <int N, class State>
-void filterBlock(float (*v)[kChunk], State* st, int n, bool lowPass, float lpK, bool highPass,
-                 float hpR)
+[[gnu::always_inline]] inline void filterBlock(float (*v)[kChunk], State* st, int n, bool lowPass,
+                                               float lpK, bool highPass, float hpR)
 {
     if (lowPass && highPass)
         filterBlock<N, true, true>(v, st, n, lpK, hpR);
@@ -212,7 +215,7 @@ void DistortionNode::processInto(const RenderContext&, int64_t, const AudioBuffe
     run(in, out);
 }
 
-void DistortionNode::run(const AudioBuffer& in, AudioBuffer& io)
+AUDIO_VECTOR_CLONES void DistortionNode::run(const AudioBuffer& in, AudioBuffer& io)
 {
     const int preset = presetParam.load(std::memory_order_relaxed);
     const PresetDesign& p = kPresets[preset];

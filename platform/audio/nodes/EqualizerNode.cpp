@@ -1,4 +1,5 @@
 #include "audio/nodes/EqualizerNode.h"
+#include "audio/nodes/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,7 +112,7 @@ template <int N, class Stage> void cascade(Stage* const* st, int pair, D2* x, in
 
 } // namespace
 
-void EqualizerNode::filter(const AudioBuffer& in, AudioBuffer& io)
+AUDIO_VECTOR_CLONES void EqualizerNode::filter(const AudioBuffer& in, AudioBuffer& io)
 {
     const int count = update();
     if (count == 0) {

@@ -1,4 +1,5 @@
 #include "audio/nodes/ReverbNode.h"
+#include "audio/nodes/VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,7 +168,7 @@ void ReverbNode::processInto(const RenderContext&, int64_t, const AudioBuffer& i
     run(in, out);
 }
 
-void ReverbNode::run(const AudioBuffer& in, AudioBuffer& io)
+AUDIO_VECTOR_CLONES void ReverbNode::run(const AudioBuffer& in, AudioBuffer& io)
 {
     const float mix = mixParam.load(std::memory_order_relaxed) / 100.0f;
     const int preset = presetParam.load(std::memory_order_relaxed);
@@ -264,7 +265,7 @@ void ReverbNode::preDelayInto(const float* left, const float* right, float* inpu
     }
 }
 
-void ReverbNode::combsInto(const float* input, float (*outs)[kChunk], int n)
+AUDIO_VECTOR_CLONES void ReverbNode::combsInto(const float* input, float (*outs)[kChunk], int n)
 {
     // The sixteen combs of both sides side by side, four to a vector: each comb's stretch of
     // its line is turned so that one frame's combs lie together, run through the recursions,
@@ -300,21 +301,29 @@ void ReverbNode::combsInto(const float* input, float (*outs)[kChunk], int n)
                          ((y[2][i] + y[6][i]) + (y[3][i] + y[7][i]));
     }
 
-    V4 store[kAll / 4];
-    for (int g = 0; g < kAll / 4; ++g)
-        store[g] = V4{lines[4 * g]->store, lines[4 * g + 1]->store, lines[4 * g + 2]->store,
-                      lines[4 * g + 3]->store};
+    // A side's eight combs to a vector here (two halves where the processor has no wider unit).
+    using V8 = float __attribute__((vector_size(32)));
+    using I8 = int __attribute__((vector_size(32)));
+    V8 store[2];
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < kCombs; ++k)
+            store[s][k] = lines[s * kCombs + k]->store;
     const float damp1 = damp, damp2 = 1.0f - damp, fb = feedback;
     for (int i = 0; i < n; ++i) {
         const float in = input[i];
-        for (int g = 0; g < kAll / 4; ++g) {
-            store[g] = cols[i][g] * damp2 + store[g] * damp1;
-            cols[i][g] = flushTiny(in + store[g] * fb);
+        for (int s = 0; s < 2; ++s) {
+            V8 y;
+            std::memcpy(&y, &cols[i][2 * s], sizeof y);
+            store[s] = y * damp2 + store[s] * damp1;
+            const V8 v = in + store[s] * fb;
+            const V8 a = reinterpret_cast<V8>(reinterpret_cast<I8>(v) & 0x7fffffff);
+            const V8 kept = a < 1e-20f ? V8{} : v; // as flushTiny
+            std::memcpy(&cols[i][2 * s], &kept, sizeof kept);
         }
     }
-    for (int g = 0; g < kAll / 4; ++g)
-        for (int k = 0; k < 4; ++k)
-            lines[4 * g + k]->store = store[g][k];
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < kCombs; ++k)
+            lines[s * kCombs + k]->store = store[s][k];
 
     for (int g = 0; g < kAll / 4; ++g)
         for (int i = 0; i < n; i += 4)

@@ -64,3 +64,21 @@ TEST(Equalizer, FollowsBandsSetWhilePlayingAndIsBitExactWhenFlat)
     const auto cut = rig.render(4096);
     EXPECT_LT(rms(cut), 0.5 * rms(std::vector<float>(in.begin() + 8192, in.end())));
 }
+
+TEST(Equalizer, GivesTheSameSamplesWhateverTheBlockSize)
+{
+    // Long slices run the bands two to a vector, slices of three frames one by one.
+    auto in = sine(440, 44100, 20000, 2, 0.4f);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] += 0.3f * float(std::sin(0.37 * double(i)));
+    for (const std::vector<float>& gains : {std::vector<float>{6, 0, -9, 3, 0, 12, -4},
+                                            std::vector<float>{3, -2, 6, 1, -8, 2, 4, 0, 5, -3}}) {
+        ChainRig once(in, {EqualizerNode::make(bands(gains))});
+        const auto whole = once.render(20000, 4096);
+        for (int block : {1234, 3}) {
+            ChainRig rig(in, {EqualizerNode::make(bands(gains))});
+            EXPECT_EQ(rig.render(20000, block), whole)
+                << gains.size() << " bands, blocks of " << block;
+        }
+    }
+}

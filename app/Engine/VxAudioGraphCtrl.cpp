@@ -286,7 +286,10 @@ void VxAudioGraphCtrl::mixSave(const std::string& path, const VxTrackList& track
                                std::function<void(double)> progress, bool reverse, bool updateSpeed)
 {
     FND_MAIN_THREAD_ONLY();
-    MixJob job{path, reverse, std::move(progress)};
+    MixJob job;
+    job.path = path;
+    job.reverse = reverse;
+    job.progress = std::move(progress);
     auto emit = [&](double value) { deliverMix(job, value); };
     if (beginMix(job, tracks, updateSpeed, emit)) renderMix(job, emit, nullptr);
 }
@@ -297,7 +300,10 @@ void VxAudioGraphCtrl::mixSaveOnWorker(const std::string& path, const VxTrackLis
                                        std::shared_ptr<const std::atomic<bool>> stop)
 {
     FND_MAIN_THREAD_ONLY();
-    auto job = std::make_shared<MixJob>(MixJob{path, reverse, std::move(progress)});
+    auto job = std::make_shared<MixJob>();
+    job->path = path;
+    job->reverse = reverse;
+    job->progress = std::move(progress);
     auto self = shared_from_this();
     auto later = [self, job](double value) {
         fnd::mainQueue().async([self, job, value] { self->deliverMix(*job, value); });
@@ -318,7 +324,14 @@ void VxAudioGraphCtrl::mixSaveOnWorker(const std::string& path, const VxTrackLis
             },
             stop.get());
         // The last reference goes back to the main thread, where the engine may be dropped.
-        fnd::mainQueue().async([self = std::move(self), job, end] {
+        fnd::mainQueue().async([self = std::move(self), job, end, stop] {
+            if (end == 1.0 && stop && stop->load()) {
+                // Stopped after the last chunk, before the caller heard of it.
+                std::error_code ec;
+                std::filesystem::remove(job->path, ec);
+                fnd::log("mixSave stopped");
+                return self->deliverMix(*job, -1);
+            }
             if (end) self->deliverMix(*job, *end);
         });
     });

@@ -431,6 +431,7 @@ void VxVideoTools::combineVideoAudio()
                    if (!ok) return self->report(-5, "combine video audio failed", nullptr);
                    fnd::log("ffmpeg executeCallback combine_video_audio");
                    self->stepDone(run, 0, combinedShare, 1);
+                   if (self->cancelled) return self->endCancelled();
                    if (self->coverFilePath) {
                        self->ffmpegType = ffmpeg_Type::add_cover;
                        self->addCover();

@@ -236,8 +236,7 @@ TEST_P(MixSave, AnM4aPathHoldsAlac)
 }
 
 INSTANTIATE_TEST_SUITE_P(OnTheMainThreadAndOnAWorker, MixSave,
-                         ::testing::Values(Where::MainThread, Where::Worker),
-                         [](const auto& info) {
+                         ::testing::Values(Where::MainThread, Where::Worker), [](const auto& info) {
                              return info.param == Where::MainThread ? "MainThread" : "Worker";
                          });
 

@@ -205,8 +205,8 @@ TEST(VxVideoTools, PicturesTheContainerCannotHoldAreEncodedOthersCopied)
         const char* format;
         bool copy;
     } cases[] = {
-        {"h264", "mp4", true}, {"h264", "mov", true}, {"hevc", "mov", true},
-        {"vp9", "mp4", true},  {"vp9", "mov", false}, {"vp8", "mp4", false},
+        {"h264", "mp4", true}, {"h264", "mov", true},    {"hevc", "mov", true},
+        {"vp9", "mp4", true},  {"vp9", "mov", false},    {"vp8", "mp4", false},
         {"vp8", "mov", false}, {"theora", "mp4", false},
     };
     for (const auto& c : cases)
@@ -309,8 +309,9 @@ TEST(VxVideoTools, TheShareDoneRisesInTurnsOfTheMainLoopUpToTheResult)
     fnd::RunLoop::main().runUntil([&] { return out.calls > 0; }, 60);
     ASSERT_EQ(out.code, 200) << out.text;
     EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
-    EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](double s) { return s > 0 && s < 0.7; }))
-        << "the mix reports its share";
+    EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](double s) {
+        return s > 0 && s < 0.7;
+    })) << "the mix reports its share";
 }
 
 // A Cancel handled by the main loop at any step of a composition (before it starts, while the

@@ -40,7 +40,8 @@ TEST(AudioConverter, ReportsItsShareAndStopsWhenToldLeavingNothing)
     std::filesystem::remove(out);
 
     int calls = 0;
-    EXPECT_FALSE(convertAudioFile(source, out, aac, {44100, 2}, [&](double) { return ++calls < 2; }));
+    EXPECT_FALSE(
+        convertAudioFile(source, out, aac, {44100, 2}, [&](double) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }

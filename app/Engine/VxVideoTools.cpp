@@ -325,8 +325,8 @@ void VxVideoTools::mixAudios(const VxFileModelList& audios, VxFileModelPtr extra
         rendered, tracks,
         [self, g, rendered, extra, run, from](double value) {
             if (value < 0) {
-                self->mixEngine.reset();
                 if (self->current(run)) {
+                    self->mixEngine.reset();
                     self->mixAudioRes = false;
                     if (!self->cancelled) self->report(-1, "mix save failed", nullptr);
                 }
@@ -336,7 +336,7 @@ void VxVideoTools::mixAudios(const VxFileModelList& audios, VxFileModelPtr extra
             fnd::log("mixSaveAndBand progressValue = " + std::to_string(value));
             self->stepDone(run, from, mixedShare, value);
             if (value < 1) return;
-            self->mixEngine.reset();
+            if (self->current(run)) self->mixEngine.reset();
             fnd::mainQueue().asyncAfter(0.1, [self, g, rendered, extra, run] {
                 if (self->going(run))
                     self->convertMix(rendered, extra, run, g);

@@ -1,13 +1,10 @@
 #include "audio/RenderPool.h"
 
-#include "foundation/Log.h"
+#include "audio/device/RealtimeThread.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
-#include <cstring>
-#include <string>
 
 #include <pthread.h>
 #include <sched.h>
@@ -76,18 +73,12 @@ int RenderPool::defaultWorkers()
 bool RenderPool::requestRealtime()
 {
     if (realtime >= 0) return realtime == 1;
-    // Below the priorities sound servers and device threads take.
-    sched_param param{};
-    param.sched_priority = std::max(sched_get_priority_min(SCHED_FIFO), 3);
-    int error = 0;
+    bool granted = true;
     for (auto& t : threads)
-        if ((error = pthread_setschedparam(t.native_handle(), SCHED_FIFO, &param)) != 0) break;
-    realtime = error == 0 ? 1 : 0;
-    if (error == 0) return true;
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
-        fnd::log(std::string("render workers run at normal priority: realtime scheduling refused (") +
-                 std::strerror(error) + ")");
+        if (!(granted = audio::requestRealtime(t.native_handle(), RealtimeThread::renderWorker)))
+            break;
+    realtime = granted ? 1 : 0;
+    if (granted) return true;
     sched_param normal{};
     for (auto& t : threads)
         pthread_setschedparam(t.native_handle(), SCHED_OTHER, &normal);

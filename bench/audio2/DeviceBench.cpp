@@ -27,6 +27,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -165,8 +166,7 @@ void pacedMinute(benchmark::State& state)
         state.SkipWithError("mixPlay failed");
         return;
     }
-    const bool realtime =
-        audio::requestRealtime(pthread_self(), audio::RealtimeThread::soundOutput);
+    const bool realtime = audio::requestRealtime(gettid(), audio::RealtimeThread::soundOutput);
     const int64_t callbacks = int64_t(kCallbackSeconds * kRate / kBuffer);
     const double period = kBuffer / kRate;
     std::vector<float> buf(kBuffer * 2);

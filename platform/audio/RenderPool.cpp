@@ -52,7 +52,10 @@ inline void relax()
 RenderPool::RenderPool(int workers)
 {
     for (int i = 0; i < std::clamp(workers, 0, 16); ++i)
-        threads.emplace_back([this] { work(); });
+        threads.emplace_back([this, i] {
+            tids[size_t(i)].store(gettid(), std::memory_order_release);
+            work();
+        });
 }
 
 RenderPool::~RenderPool()
@@ -74,9 +77,12 @@ bool RenderPool::requestRealtime()
 {
     if (realtime >= 0) return realtime == 1;
     bool granted = true;
-    for (auto& t : threads)
-        if (!(granted = audio::requestRealtime(t.native_handle(), RealtimeThread::renderWorker)))
-            break;
+    for (size_t i = 0; i < threads.size() && granted; ++i) {
+        pid_t tid;
+        while ((tid = tids[i].load(std::memory_order_acquire)) == 0) // the worker just began
+            std::this_thread::yield();
+        granted = audio::requestRealtime(tid, RealtimeThread::renderWorker);
+    }
     realtime = granted ? 1 : 0;
     if (granted) return true;
     sched_param normal{};

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace audio {
 
@@ -56,7 +59,8 @@ private:
     uint32_t batch = 0; // render thread
     std::atomic<uint64_t> shared{0};
     std::vector<std::thread> threads;
-    int realtime = -1; // main thread: unasked, refused (0) or granted (1)
+    std::array<std::atomic<pid_t>, 16> tids{}; // of the workers, each written as it begins
+    int realtime = -1;                         // main thread: unasked, refused (0) or granted (1)
 };
 
 } // namespace audio

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <pthread.h>
+#include <sched.h>
+#include <sys/types.h>
 
 namespace audio {
 
@@ -11,14 +12,16 @@ enum class RealtimeThread
     soundOutput,  // the device's own callback thread
 };
 
-// Asks for SCHED_FIFO for `thread`: the sound output above the render workers it waits for,
-// both below the priorities sound servers take. Where that is refused the thread stays as it
-// is, and the first refusal of each kind says so on the console. Whether it was granted.
-bool requestRealtime(pthread_t thread, RealtimeThread kind);
+// Asks for SCHED_FIFO for the thread `tid` of this process: the sound output above the render
+// workers it waits for, both below the priorities sound servers take. Where the kernel refuses
+// (no privilege, no RLIMIT_RTPRIO) it asks rtkit over the system bus, as desktops grant
+// realtime to their users. Where both refuse the thread stays as it is, and the first refusal
+// of each kind says so on the console. Whether it was granted.
+bool requestRealtime(pid_t tid, RealtimeThread kind);
 
-// Tests: how a thread's scheduling is changed; returns 0 or an errno, like
-// pthread_setschedparam (nullptr: that one). Also forgets which refusals were said.
-using SetScheduling = int (*)(pthread_t thread, int policy, const sched_param* param);
+// Tests: how the kernel is asked; returns 0 or an errno (nullptr: sched_setscheduler). Also
+// forgets which refusals were said.
+using SetScheduling = int (*)(pid_t tid, int policy, const sched_param* param);
 void setSchedulingForTesting(SetScheduling set);
 
 } // namespace audio

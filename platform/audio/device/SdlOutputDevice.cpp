@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace audio {
 
 namespace {
@@ -68,7 +70,7 @@ void SdlOutputDevice::callback(void* self, uint8_t* stream, int len)
     static thread_local bool asked = false;
     if (!asked && d->wantsRealtime) {
         asked = true;
-        d->realtime.store(requestRealtime(pthread_self(), RealtimeThread::soundOutput),
+        d->realtime.store(requestRealtime(gettid(), RealtimeThread::soundOutput),
                           std::memory_order_release);
     }
     const auto t0 = std::chrono::steady_clock::now();

@@ -6,12 +6,18 @@
 #include "audio/device/OutputBus.h"
 #include "audio/device/SdlOutputDevice.h"
 #include "audio/nodes/MixerNode.h"
+#include "support/PrivateBus.h"
+#include "support/TempHome.h"
 #include "support/audio/Fixtures.h"
 
+#include <dbus/dbus.h>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,30 +36,98 @@ struct Asked
 std::mutex askedLock;
 std::vector<Asked> asked;
 
-int refuse(pthread_t, int policy, const sched_param* p)
+int refuse(pid_t, int policy, const sched_param* p)
 {
     std::lock_guard lock(askedLock);
     asked.push_back({policy, p->sched_priority});
     return EPERM;
 }
 
-// Each test starts with nothing asked and nothing said.
+// Each test starts with nothing asked and nothing said, the kernel refusing and no rtkit.
 class Realtime : public testing::Test
 {
 protected:
     void SetUp() override
     {
         setSchedulingForTesting(refuse);
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (home.path / "no-bus").string()).c_str(),
+               1);
         std::lock_guard lock(askedLock);
         asked.clear();
     }
-    void TearDown() override { setSchedulingForTesting(nullptr); }
+    void TearDown() override
+    {
+        unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        setSchedulingForTesting(nullptr);
+    }
 
     static std::vector<Asked> askedSoFar()
     {
         std::lock_guard lock(askedLock);
         return asked;
     }
+    TempHome home;
+};
+
+// Stands in for rtkit on a private bus: grants every request and keeps what was asked.
+class FakeRtkit
+{
+public:
+    explicit FakeRtkit(const std::string& address)
+    {
+        DBusError err;
+        dbus_error_init(&err);
+        conn = dbus_connection_open_private(address.c_str(), &err);
+        if (conn && dbus_bus_register(conn, &err) &&
+            dbus_bus_request_name(conn, "org.freedesktop.RealtimeKit1", DBUS_NAME_FLAG_DO_NOT_QUEUE,
+                                  &err) == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
+            serving = std::thread([this] { serve(); });
+        dbus_error_free(&err);
+    }
+    ~FakeRtkit()
+    {
+        stop = true;
+        if (serving.joinable()) serving.join();
+        if (!conn) return;
+        dbus_connection_close(conn);
+        dbus_connection_unref(conn);
+    }
+    bool up() const { return serving.joinable(); }
+    std::vector<std::pair<uint64_t, uint32_t>> requests()
+    {
+        std::lock_guard l(lock);
+        return got;
+    }
+
+private:
+    void serve()
+    {
+        while (!stop) {
+            dbus_connection_read_write(conn, 50);
+            while (DBusMessage* m = dbus_connection_pop_message(conn)) {
+                if (dbus_message_is_method_call(m, "org.freedesktop.RealtimeKit1",
+                                                "MakeThreadRealtime")) {
+                    dbus_uint64_t tid = 0;
+                    dbus_uint32_t priority = 0;
+                    dbus_message_get_args(m, nullptr, DBUS_TYPE_UINT64, &tid, DBUS_TYPE_UINT32,
+                                          &priority, DBUS_TYPE_INVALID);
+                    {
+                        std::lock_guard l(lock);
+                        got.emplace_back(tid, priority);
+                    }
+                    DBusMessage* r = dbus_message_new_method_return(m);
+                    dbus_connection_send(conn, r, nullptr);
+                    dbus_message_unref(r);
+                }
+                dbus_message_unref(m);
+            }
+        }
+    }
+    DBusConnection* conn = nullptr;
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::vector<std::pair<uint64_t, uint32_t>> got;
+    std::thread serving;
 };
 
 size_t count(const std::string& text, const std::string& what)
@@ -97,7 +171,7 @@ TEST_F(Realtime, RefusedOutputThreadSaysSoOnceAndKeepsPulling)
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(count(said, "sound output thread runs at normal priority: realtime scheduling "
-                          "refused (Operation not permitted)"),
+                          "refused (Operation not permitted; rtkit: "),
               1u)
         << said;
     const auto got = askedSoFar();
@@ -137,6 +211,28 @@ TEST_F(Realtime, RefusedRenderWorkersSaySoOnceAndStillRender)
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got[0].policy, SCHED_FIFO);
     EXPECT_EQ(got[0].priority, 3);
+}
+
+// Where the kernel refuses, rtkit is asked for the same thread and priority; the process first
+// bounds how long its realtime threads may run unblocked, as rtkit demands.
+TEST_F(Realtime, RefusedByTheKernelIsAskedOfRtkit)
+{
+    PrivateBus bus(home.path);
+    if (!bus.up()) GTEST_SKIP() << "dbus-daemon did not start";
+    FakeRtkit rtkit(bus.address);
+    ASSERT_TRUE(rtkit.up());
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address.c_str(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(requestRealtime(gettid(), RealtimeThread::soundOutput));
+    EXPECT_TRUE(requestRealtime(gettid(), RealtimeThread::renderWorker));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("normal priority"), std::string::npos) << said;
+    const std::vector<std::pair<uint64_t, uint32_t>> want = {{uint64_t(gettid()), 5u},
+                                                             {uint64_t(gettid()), 3u}};
+    EXPECT_EQ(rtkit.requests(), want);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_RTTIME, &limit), 0);
+    EXPECT_LE(limit.rlim_max, rlim_t{200'000});
 }
 
 } // namespace

@@ -35,8 +35,9 @@ public:
     // min(cores - 1, 15).
     static int defaultWorkers();
 
-    // Main thread: asks for realtime scheduling (SCHED_FIFO) of the workers, as a live device
-    // needs them; where that is not allowed they stay as they are, said once on the console.
+    // Main thread: asks for realtime scheduling (SCHED_FIFO, from the kernel or rtkit) of the
+    // workers, as a live device needs them; where neither allows it they stay as they are,
+    // said once on the console.
     // Whether they got it; asked once, later calls answer the same.
     bool requestRealtime();
 

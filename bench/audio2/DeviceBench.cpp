@@ -121,7 +121,8 @@ int realtimeThreads()
     return n;
 }
 
-// `stress-ng --cpu <cores>` beside the bench, stopped when it goes out of scope.
+// `stress-ng --cpu <cores>` beside the bench, stopped when it goes out of scope (and after two
+// minutes whatever becomes of the bench).
 class CpuStress
 {
 public:
@@ -129,7 +130,7 @@ public:
     {
         const std::string cores = std::to_string(std::thread::hardware_concurrency());
         std::vector<std::string> args = {"stress-ng", "--cpu", cores,
-                                         "--timeout", "600s",  "--quiet"};
+                                         "--timeout", "120s",  "--quiet"};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

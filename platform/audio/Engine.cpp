@@ -153,6 +153,7 @@ void Engine::publishInputs(Node& dst)
     std::shared_ptr<Node::Inputs> old = std::move(dst.inputsOwned);
     dst.inputsOwned = fresh->nodes.empty() ? nullptr : fresh;
     dst.published.store(dst.inputsOwned.get(), std::memory_order_seq_cst);
+    graphVersion.fetch_add(1, std::memory_order_seq_cst); // before the old list is retired
     if (old) retire(std::move(old));
 }
 
@@ -199,6 +200,7 @@ void Engine::detach(const std::shared_ptr<Node>& node)
     for (auto& n : removed) {
         detachedNodes.push_back(n);
         n->published.store(nullptr, std::memory_order_seq_cst);
+        graphVersion.fetch_add(1, std::memory_order_seq_cst);
         if (n->inputsOwned) retire(std::move(n->inputsOwned));
         n->owner = nullptr;
         retire(n);
@@ -213,6 +215,7 @@ void Engine::setOutput(const std::shared_ptr<MixerNode>& mixer)
     std::shared_ptr<MixerNode> old = std::move(output);
     output = mixer;
     renderOutput.store(output.get(), std::memory_order_seq_cst);
+    graphVersion.fetch_add(1, std::memory_order_seq_cst);
     if (old) retire(std::move(old));
 }
 
@@ -344,7 +347,14 @@ void Engine::renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into
     Node* outNode = renderOutput.load(std::memory_order_seq_cst);
     if (outNode && outNode->format().channels == into.channels()) {
         RenderContext c = ctx;
-        if (freeze(*outNode, c.cycle, -1)) {
+        // Walking the graph touches every node: only when the main thread changed it.
+        const uint64_t version = graphVersion.load(std::memory_order_seq_cst);
+        if (version != frozenVersion || outNode != frozenOutput) {
+            frozenApart = freeze(*outNode, c.cycle, -1);
+            frozenVersion = version;
+            frozenOutput = outNode;
+        }
+        if (frozenApart) {
             c.pool = pool.get();
             c.poolNode = outNode;
         }

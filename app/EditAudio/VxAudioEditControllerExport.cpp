@@ -85,15 +85,17 @@ void VxAudioEditController::startExport(const std::string& name, bool share)
         // One plain file name: the typed text never leaves Documents.
         const auto plain = VxMixExport::plainExportName(name);
         if (!plain || !s.mixEditView || !s.audioGraphCtrl) return exportFailed();
-        const auto rendered =
-            VxMixExport::render(*s.audioGraphCtrl, s.mixEditView->dataArray, *plain, [](double v) {
-                if (v >= 0) fnd::log("doExportFile progressValue = " + std::to_string(v));
-            });
-        VxAnalyseTools::eventTrace("edit_do_export");
-        if (!rendered) return exportFailed();
         std::string format = s.saveFormat.value_or("m4a");
         std::transform(format.begin(), format.end(), format.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
+        const auto rendered = VxMixExport::render(
+            *s.audioGraphCtrl, s.mixEditView->dataArray, *plain,
+            [](double v) {
+                if (v >= 0) fnd::log("doExportFile progressValue = " + std::to_string(v));
+            },
+            format);
+        VxAnalyseTools::eventTrace("edit_do_export");
+        if (!rendered) return exportFailed();
         if (format == "m4a") return s.finishExport(*plain, *rendered, share);
         s.after(0.1,
                 [plain = *plain, rendered = *rendered, format, share](VxAudioEditController& e) {

@@ -45,10 +45,11 @@ std::optional<std::string> VxMixExport::plainExportName(const std::string& typed
 
 std::optional<std::string> VxMixExport::render(VxAudioGraphCtrl& engine, const VxTrackList& tracks,
                                                const std::string& name,
-                                               const std::function<void(double)>& progress)
+                                               const std::function<void(double)>& progress,
+                                               const std::string& format)
 {
     VxTools::createDirectory();
-    const std::string path = freePath(name, "m4a");
+    const std::string path = freePath(name, lower(format) == "mp3" ? "caf" : "m4a");
     bool done = false, failed = false;
     engine.mixSave(
         path, tracks,

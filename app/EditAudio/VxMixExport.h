@@ -18,16 +18,19 @@ public:
     // with nothing left ("", ".", "..") gives none.
     static std::optional<std::string> plainExportName(const std::string& typed);
 
-    // Renders the tracks into a free "<name>.m4a" in Documents. The progress hears the
-    // engine's fractions; none (and no file) on failure.
+    // Renders the tracks into a free "<name>.m4a" in Documents; for an MP3 export (`format`
+    // "mp3", any case) into a free "<name>.caf" of float samples instead, so that its one lossy
+    // step starts from the mix itself, unclipped. The progress hears the engine's fractions;
+    // none (and no file) on failure.
     static std::optional<std::string> render(VxAudioGraphCtrl& engine, const VxTrackList& tracks,
                                              const std::string& name,
-                                             const std::function<void(double)>& progress);
+                                             const std::function<void(double)>& progress,
+                                             const std::string& format = "m4a");
 
-    // The rendered file in the format (any case): "m4a" is the rendered file itself; "mp3" goes
-    // through AAC first, then the FFmpeg converter; others through the converters. The target
-    // is a free "<name>.<format>". The rendered and in-between files are removed; on failure
-    // nothing is left and none is returned.
+    // The rendered file in the format (any case): "m4a" is the rendered file itself; every
+    // other format, MP3 too, is encoded once from it by the converters. The target is a free
+    // "<name>.<format>". The rendered file is removed; on failure nothing is left and none is
+    // returned.
     static std::optional<std::string> convert(const std::string& rendered, const std::string& name,
                                               const std::string& format);
 
@@ -36,8 +39,7 @@ public:
         std::string path;
         bool converted = false; // false: `path` is the unconverted file, kept
     };
-    // As convert, but a failed conversion keeps the unconverted file (the render, or the AAC
-    // step of an MP3 export) instead of removing it; the other in-between files go either way.
+    // As convert, but a failed conversion keeps the render instead of removing it.
     static Converted convertOrKeep(const std::string& rendered, const std::string& name,
                                    const std::string& format);
 

@@ -4,6 +4,7 @@
 //                                     HOME/Documents (once) and the project archive of KIND
 //                                     (plain, full, pitch, tempo) into HOME
 //   tembrix-render HOME OUT.wav       renders HOME's project archive into a float WAV
+//   tembrix-render --version          prints its version (what its start-up is timed with)
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
@@ -116,9 +117,14 @@ int render(const std::string& out)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tembrix-render %s\n", TEMBRIX_VERSION);
+        return 0;
+    }
     const bool making = argc == 4 && std::strcmp(argv[1], "--make") == 0;
     if (!making && argc != 3) {
-        std::fprintf(stderr, "usage: tembrix-render --make HOME KIND | tembrix-render HOME OUT\n");
+        std::fprintf(stderr, "usage: tembrix-render --make HOME KIND | tembrix-render HOME OUT | "
+                             "tembrix-render --version\n");
         return 2;
     }
     setenv("TEMBRIX_HOME", argv[making ? 2 : 1], 1);

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     VxProjectModelPtr p = VxCacheManager::shared().loadTempProject();
     if (!p) return 1;
     VxAudioGraphCtrl ctrl{std::make_shared<audio::TestDevice>()};
-    auto rendered = VxMixExport::render(ctrl, p->trackDataArray, "bench", {});
+    auto rendered = VxMixExport::render(ctrl, p->trackDataArray, "bench", {}, argv[2]);
     if (!rendered) return 1;
     return VxMixExport::convert(*rendered, "bench", argv[2]) ? 0 : 1;
 }

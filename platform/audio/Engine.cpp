@@ -151,6 +151,7 @@ void Engine::publishInputs(Node& dst)
     std::shared_ptr<Node::Inputs> old = std::move(dst.inputsOwned);
     dst.inputsOwned = fresh->nodes.empty() ? nullptr : fresh;
     dst.published.store(dst.inputsOwned.get(), std::memory_order_seq_cst);
+    graphVersion.fetch_add(1, std::memory_order_seq_cst); // before the old list is retired
     if (old) retire(std::move(old));
 }
 
@@ -198,6 +199,7 @@ void Engine::detach(const std::shared_ptr<Node>& node)
     for (auto& n : removed) {
         detachedNodes.push_back(n);
         n->published.store(nullptr, std::memory_order_seq_cst);
+        graphVersion.fetch_add(1, std::memory_order_seq_cst);
         if (n->inputsOwned) retire(std::move(n->inputsOwned));
         n->owner = nullptr;
         retire(n);
@@ -212,6 +214,7 @@ void Engine::setOutput(const std::shared_ptr<MixerNode>& mixer)
     std::shared_ptr<MixerNode> old = std::move(output);
     output = mixer;
     renderOutput.store(output.get(), std::memory_order_seq_cst);
+    graphVersion.fetch_add(1, std::memory_order_seq_cst);
     if (old) retire(std::move(old));
 }
 
@@ -345,7 +348,14 @@ Node* Engine::freezeGraph(RenderContext& ctx)
     ctx.poolNode = nullptr;
     Node* outNode = renderOutput.load(std::memory_order_seq_cst);
     if (!outNode || outNode->format().channels != fmt.channels) return nullptr;
-    if (freeze(*outNode, ctx.cycle, -1)) {
+    // Walking the graph touches every node: only when the main thread changed it.
+    const uint64_t version = graphVersion.load(std::memory_order_seq_cst);
+    if (version != frozenVersion || outNode != frozenOutput) {
+        frozenApart = freeze(*outNode, ctx.cycle, -1);
+        frozenVersion = version;
+        frozenOutput = outNode;
+    }
+    if (frozenApart) {
         ctx.pool = pool.get();
         ctx.poolNode = outNode;
     }

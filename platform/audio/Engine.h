@@ -121,6 +121,12 @@ private:
     std::vector<Connection> connections;
     std::shared_ptr<MixerNode> output;
     std::atomic<Node*> renderOutput{nullptr};
+    // Raised by the main thread after each change of what a node's inputs are.
+    std::atomic<uint64_t> graphVersion{0};
+    // Render thread: the graph as last taken, which holds until the version changes.
+    uint64_t frozenVersion = ~uint64_t{0};
+    Node* frozenOutput = nullptr;
+    bool frozenApart = false;
     std::vector<Retired> retired;
     std::vector<std::weak_ptr<Node>> detachedNodes; // that may still retire to this engine
 

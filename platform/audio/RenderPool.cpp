@@ -1,13 +1,10 @@
 #include "audio/RenderPool.h"
 
-#include "foundation/Log.h"
+#include "audio/device/RealtimeThread.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
-#include <cstring>
-#include <string>
 
 #include <pthread.h>
 #include <sched.h>
@@ -60,7 +57,10 @@ inline void relax()
 RenderPool::RenderPool(int workers)
 {
     for (int i = 0; i < std::clamp(workers, 0, 16); ++i)
-        threads.emplace_back([this] { work(); });
+        threads.emplace_back([this, i] {
+            tids[size_t(i)].store(gettid(), std::memory_order_release);
+            work();
+        });
 }
 
 RenderPool::~RenderPool()
@@ -87,18 +87,15 @@ int RenderPool::defaultWorkers()
 bool RenderPool::requestRealtime()
 {
     if (realtime >= 0) return realtime == 1;
-    // Below the priorities sound servers and device threads take.
-    sched_param param{};
-    param.sched_priority = std::max(sched_get_priority_min(SCHED_FIFO), 3);
-    int error = 0;
-    for (auto& t : threads)
-        if ((error = pthread_setschedparam(t.native_handle(), SCHED_FIFO, &param)) != 0) break;
-    realtime = error == 0 ? 1 : 0;
-    if (error == 0) return true;
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
-        fnd::log(std::string("render workers run at normal priority: realtime scheduling refused (") +
-                 std::strerror(error) + ")");
+    bool granted = true;
+    for (size_t i = 0; i < threads.size() && granted; ++i) {
+        pid_t tid;
+        while ((tid = tids[i].load(std::memory_order_acquire)) == 0) // the worker just began
+            std::this_thread::yield();
+        granted = audio::requestRealtime(tid, RealtimeThread::renderWorker);
+    }
+    realtime = granted ? 1 : 0;
+    if (granted) return true;
     sched_param normal{};
     for (auto& t : threads)
         pthread_setschedparam(t.native_handle(), SCHED_OTHER, &normal);

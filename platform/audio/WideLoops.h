@@ -1,8 +1,8 @@
 #pragma once
 
 // Marks a hot sample loop to be built twice, for AVX2 and for any x86-64, the processor's
-// kind choosing at load time. Only for loops whose results do not depend on the vector width
-// (adds, multiplies by a power of two, conversions): AVX2 without FMA rounds every step alike.
+// kind choosing at load time. AVX2 here fuses no multiply with an add and the compiler
+// reorders no sum, so both builds give the same samples.
 // Sanitized builds keep one version: their run-time starts after the choice is made.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)

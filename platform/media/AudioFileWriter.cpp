@@ -142,8 +142,8 @@ struct AudioFileWriter::State
     AVStream* stream = nullptr;
     ff::Resampler swr;
     ff::Fifo fifo;
-    ff::Frame frame = ff::makeFrame();
-    ff::Packet packet = ff::makePacket();
+    ff::Frame frame;
+    ff::Packet packet;
     std::vector<uint8_t> converted; // one chunk in the encoder's sample format
     int frameSize = 4096;
     int64_t pts = 0;
@@ -155,7 +155,6 @@ struct AudioFileWriter::State
     // LAME route.
     lame_t lame = nullptr;
     FILE* file = nullptr;
-    std::vector<short> pcm;
     std::vector<unsigned char> mp3;
 
     ~State()
@@ -174,6 +173,9 @@ struct AudioFileWriter::State
 
     fnd::Status openFfmpeg()
     {
+        frame = ff::makeFrame();
+        packet = ff::makePacket();
+        if (!frame || !packet) return fail("out of memory");
         const EncoderChoice choice = encoderFor(format);
         const AVCodec* codec = avcodec_find_encoder(choice.codec);
         if (!codec) return fail(std::string("no encoder for ") + avcodec_get_name(choice.codec));
@@ -227,8 +229,12 @@ struct AudioFileWriter::State
     {
         lame = lame_init();
         if (!lame) return fail("cannot start the MP3 encoder");
+        // As FFmpeg's libmp3lame sets it: the input rate out, joint stereo, LAME's default
+        // quality.
         lame_set_in_samplerate(lame, rate);
+        lame_set_out_samplerate(lame, rate);
         lame_set_num_channels(lame, channels);
+        lame_set_mode(lame, channels == 2 ? JOINT_STEREO : MONO);
         if (format.bitRate > 0) {
             lame_set_VBR(lame, vbr_off);
             lame_set_brate(lame, format.bitRate);
@@ -300,22 +306,25 @@ struct AudioFileWriter::State
         return fnd::Status::success();
     }
 
-    fnd::Status writeLame(const float* data, int64_t frames)
+    // Float straight into LAME, nothing clipped: an MP3 holds what lies above full scale, as
+    // FFmpeg's encoder keeps it. `right` is ignored for mono.
+    fnd::Status writeLame(const float* left, const float* right, bool interleaved, int64_t frames)
     {
+        constexpr int piece = 8192;
+        mp3.resize(size_t(1.25 * piece) + 7200);
+        const size_t step = size_t(piece) * (interleaved ? size_t(channels) : 1);
         while (frames > 0) {
-            const int n = int(std::min<int64_t>(frames, 8192));
-            pcm.resize(size_t(n) * channels);
-            for (size_t i = 0; i < pcm.size(); ++i)
-                pcm[i] = short(std::lrint(std::clamp(data[i], -1.0f, 1.0f) * 32767.0f));
-            mp3.resize(size_t(1.25 * n) + 7200);
-            const int bytes = channels == 2 ? lame_encode_buffer_interleaved(
-                                                  lame, pcm.data(), n, mp3.data(), int(mp3.size()))
-                                            : lame_encode_buffer(lame, pcm.data(), pcm.data(), n,
-                                                                 mp3.data(), int(mp3.size()));
+            const int n = int(std::min<int64_t>(frames, piece));
+            const int bytes = interleaved && channels == 2
+                                  ? lame_encode_buffer_interleaved_ieee_float(
+                                        lame, left, n, mp3.data(), int(mp3.size()))
+                                  : lame_encode_buffer_ieee_float(lame, left, right, n, mp3.data(),
+                                                                  int(mp3.size()));
             if (bytes < 0) return fail("the MP3 encoder failed (" + std::to_string(bytes) + ")");
             if (std::fwrite(mp3.data(), 1, size_t(bytes), file) != size_t(bytes))
                 return fail("cannot write " + temporary);
-            data += pcm.size();
+            left += step;
+            right += step;
             frames -= n;
         }
         return fnd::Status::success();
@@ -414,7 +423,7 @@ fnd::Status AudioFileWriter::write(const float* interleaved, int64_t frames)
         return fnd::Status::failure("the writer of " + d->path + " is closed");
     if (frames <= 0) return fnd::Status::success();
     fnd::Status s = d->wav    ? d->wav->write(interleaved, frames)
-                    : d->lame ? d->writeLame(interleaved, frames)
+                    : d->lame ? d->writeLame(interleaved, interleaved, true, frames)
                               : d->writeFfmpeg(interleaved, frames);
     if (s)
         d->written += frames;
@@ -425,7 +434,7 @@ fnd::Status AudioFileWriter::write(const float* interleaved, int64_t frames)
 
 fnd::Status AudioFileWriter::writePlanar(const float* const* planes, int64_t frames)
 {
-    if (!d->wav) {
+    if (!d->wav && !d->lame) {
         // Interleaved a piece at a time for the encoders.
         constexpr int64_t piece = 4096;
         std::vector<float>& v = d->interleaved;
@@ -442,7 +451,8 @@ fnd::Status AudioFileWriter::writePlanar(const float* const* planes, int64_t fra
     if (d->finished || d->failed)
         return fnd::Status::failure("the writer of " + d->path + " is closed");
     if (frames <= 0) return fnd::Status::success();
-    fnd::Status s = d->wav->writePlanar(planes, frames);
+    fnd::Status s = d->wav ? d->wav->writePlanar(planes, frames)
+                           : d->writeLame(planes[0], planes[d->channels - 1], false, frames);
     if (s)
         d->written += frames;
     else

@@ -32,7 +32,7 @@ enum class AudioEncoding
     Alac,
     Aac,
     Flac,
-    Mp3, // LAME, variable bit rate
+    Mp3, // LAME: variable bit rate, or the constant one the format names
 };
 
 struct AudioFileFormat

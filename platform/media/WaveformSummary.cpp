@@ -4,6 +4,7 @@
 #include "foundation/Log.h"
 #include "foundation/Paths.h"
 #include "media/AudioFileReader.h"
+#include "media/Ffmpeg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,10 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
+
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 namespace media {
 
@@ -81,35 +86,247 @@ std::map<std::string, std::weak_ptr<const WaveformSummary>> registry;
 // the cores.
 std::mutex loadMutex;
 
-// Fills level-0 points [firstPoint, lastPoint) from the reader, which stands at the first of
-// their frames.
-fnd::Status scan(AudioFileReader& r, std::vector<float>& finest, int64_t firstPoint,
-                 int64_t lastPoint)
+// The largest of `peak` and the magnitudes of n samples `stride` apart; NaN is passed over.
+float peakOf(const float* s, int64_t n, int64_t stride, float peak)
 {
-    constexpr int64_t bin = WaveformSummary::finestFrames;
-    const int ch = r.channels();
-    const int64_t begin = firstPoint * bin;
-    const int64_t end = std::min(lastPoint * bin, r.frames());
-    constexpr int64_t block = 64 * bin;
-    std::vector<float> buffer(size_t(block) * size_t(ch));
-    for (int64_t at = begin; at < end;) {
-        const int64_t n = r.read(buffer.data(), std::min(block, end - at));
-        if (n == 0) break;
-        for (int64_t i = 0; i < n;) {
-            const int64_t point = (at + i) / bin;
-            const int64_t stop = std::min(n, (point + 1) * bin - at);
+    if (stride != 1) {
+        for (int64_t i = 0; i < n; ++i)
+            peak = std::max(peak, std::fabs(s[i * stride]));
+        return peak;
+    }
+    int64_t i = 0;
+#ifdef __SSE2__
+    // maxps(|x|, m) keeps m where x is NaN, as std::max(m, |x|) does.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 a = _mm_set1_ps(peak), b = a;
+    for (; i + 8 <= n; i += 8) {
+        a = _mm_max_ps(_mm_andnot_ps(sign, _mm_loadu_ps(s + i)), a);
+        b = _mm_max_ps(_mm_andnot_ps(sign, _mm_loadu_ps(s + i + 4)), b);
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, _mm_max_ps(a, b));
+    for (float v : lanes)
+        peak = std::max(peak, v);
+#endif
+    for (; i < n; ++i)
+        peak = std::max(peak, std::fabs(s[i]));
+    return peak;
+}
+
+// A packet a seek can land on.
+struct Landing
+{
+    int64_t pos = -1; // none
+    int64_t timestamp = 0;
+};
+
+// Fills the level-0 points of frames [begin, end) of a file, straight from its decoder's
+// frames: its own float samples where it gives float, others converted to planar float. Lands
+// and counts frames as AudioFileReader does, so the samples are the ones it reads.
+class StretchScan
+{
+public:
+    StretchScan(std::string path, std::vector<float>& finest)
+        : path(std::move(path)), finest(finest)
+    {
+    }
+    ~StretchScan() { av_channel_layout_uninit(&swrLayout); }
+
+    fnd::Status open()
+    {
+        std::string error;
+        fmt = ff::openInput(path, error);
+        if (!fmt) return fnd::Status::failure(error);
+        index = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (index < 0) return fnd::Status::failure("no audio stream in " + path);
+        stream = fmt->streams[index];
+        for (unsigned i = 0; i < fmt->nb_streams; ++i)
+            if (int(i) != index) fmt->streams[i]->discard = AVDISCARD_ALL;
+        dec = ff::openDecoder(stream, error);
+        if (!dec) return fnd::Status::failure(error + " (" + path + ")");
+        rate = stream->codecpar->sample_rate;
+        if (rate <= 0) return fnd::Status::failure("no sample format in " + path);
+        startTime = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+        return fnd::Status::success();
+    }
+
+    // For an MP3, whose demuxer seeks by reading every packet from the first one on: where
+    // the seek to each of `begins` (increasing) lands, found in one pass instead of one per
+    // stretch. None for other files. On an opened scan, which it leaves read through.
+    std::vector<Landing> landings(const std::vector<int64_t>& begins)
+    {
+        std::vector<Landing> out(begins.size());
+        if (std::strcmp(fmt->iformat->name, "mp3") != 0) return out;
+        size_t next = 0;
+        while (next < begins.size() && av_read_frame(fmt.get(), packet.get()) >= 0) {
+            if (packet->stream_index == index && packet->dts != AV_NOPTS_VALUE) {
+                while (next < begins.size() && packet->dts > seekTime(begins[next]))
+                    ++next;
+                if (next < begins.size() && packet->pos >= 0)
+                    out[next] = {packet->pos, packet->dts};
+            }
+            av_packet_unref(packet.get());
+        }
+        return out;
+    }
+
+    // On an opened scan: fills the points of frames [begin, end), its seek starting at
+    // `landing` when there is one.
+    fnd::Status run(int64_t begin, int64_t end, Landing landing)
+    {
+        if (landing.pos >= 0)
+            av_add_index_entry(stream, landing.pos, landing.timestamp, 0, 0, AVINDEX_KEYFRAME);
+        const int64_t ts = seekTime(begin);
+        bool syncToPts =
+            begin > 0 && avformat_seek_file(fmt.get(), index, INT64_MIN, ts, ts, 0) >= 0;
+        if (begin > 0 && !syncToPts && !restart()) return cannot("seek in");
+        int64_t pos = 0;
+        bool demuxEnded = false;
+        while (pos < end) {
+            int rc = avcodec_receive_frame(dec.get(), frame.get());
+            if (rc == AVERROR(EAGAIN)) {
+                if (demuxEnded) break;
+                rc = av_read_frame(fmt.get(), packet.get());
+                if (rc < 0) {
+                    demuxEnded = true;
+                    avcodec_send_packet(dec.get(), nullptr);
+                    continue;
+                }
+                // A damaged packet is skipped, as players do.
+                if (packet->stream_index == index) avcodec_send_packet(dec.get(), packet.get());
+                av_packet_unref(packet.get());
+                continue;
+            }
+            if (rc == AVERROR_EOF) break;
+            if (rc < 0)
+                return fnd::Status::failure("cannot decode " + path + ": " + ff::errorText(rc));
+            if (syncToPts) {
+                if (frame->pts == AV_NOPTS_VALUE) {
+                    // No time stamps: from the first sample on, counting.
+                    av_frame_unref(frame.get());
+                    if (!restart()) return cannot("seek in");
+                    syncToPts = demuxEnded = false;
+                    pos = 0;
+                    continue;
+                }
+                pos = av_rescale_q(frame->pts - startTime, stream->time_base, AVRational{1, rate});
+                syncToPts = false;
+            }
+            const int64_t n = frame->nb_samples;
+            const int64_t first = std::clamp<int64_t>(begin - pos, 0, n);
+            const int64_t last = std::clamp<int64_t>(end - pos, 0, n);
+            if (last > first)
+                if (fnd::Status s = take(pos, first, last); !s) return s;
+            pos += n;
+            av_frame_unref(frame.get());
+        }
+        return fnd::Status::success();
+    }
+
+private:
+    // Half a second early, so the decoder is primed at `begin`.
+    int64_t seekTime(int64_t begin) const
+    {
+        return startTime + av_rescale_q(begin - rate / 2, AVRational{1, rate}, stream->time_base);
+    }
+
+    fnd::Status cannot(const std::string& what)
+    {
+        return fnd::Status::failure("cannot " + what + " " + path);
+    }
+
+    bool restart()
+    {
+        if (avformat_seek_file(fmt.get(), -1, INT64_MIN, 0, INT64_MAX, 0) < 0 &&
+            av_seek_frame(fmt.get(), -1, 0, AVSEEK_FLAG_BYTE) < 0)
+            return false;
+        avcodec_flush_buffers(dec.get());
+        return true;
+    }
+
+    // Samples [first, last) of the frame, whose first sample is the file's frame `pos`.
+    fnd::Status take(int64_t pos, int64_t first, int64_t last)
+    {
+        const AVFrame* f = frame.get();
+        const int channels = f->ch_layout.nb_channels;
+        if (channels <= 0 || channels > maxChannels)
+            return fnd::Status::failure("bad channel count in " + path);
+        const float* planes[maxChannels];
+        int64_t stride = 1;
+        if (f->format == AV_SAMPLE_FMT_FLTP) {
+            for (int c = 0; c < channels; ++c)
+                planes[c] = reinterpret_cast<const float*>(f->extended_data[c]);
+        } else if (f->format == AV_SAMPLE_FMT_FLT) {
+            for (int c = 0; c < channels; ++c)
+                planes[c] = reinterpret_cast<const float*>(f->extended_data[0]) + c;
+            stride = channels;
+        } else {
+            if (fnd::Status s = convert(); !s) return s;
+            for (int c = 0; c < channels; ++c)
+                planes[c] = converted.data() + size_t(c) * size_t(f->nb_samples);
+        }
+        constexpr int64_t bin = WaveformSummary::finestFrames;
+        for (int64_t i = first; i < last;) {
+            const int64_t point = (pos + i) / bin;
+            const int64_t stop = std::min(last, (point + 1) * bin - pos);
             float peak = finest[size_t(point)];
-            const float* e = buffer.data() + stop * ch;
-            for (const float* s = buffer.data() + i * ch; s < e; ++s)
-                peak = std::max(peak, std::fabs(*s)); // NaN is passed over
+            for (int c = 0; c < channels; ++c)
+                peak = peakOf(planes[c] + i * stride, stop - i, stride, peak);
             finest[size_t(point)] = std::min(peak, 1.0f);
             i = stop;
         }
-        at += n;
+        return fnd::Status::success();
     }
-    if (!r.error().empty()) return fnd::Status::failure(r.error());
-    return fnd::Status::success();
-}
+
+    // The whole frame as planar float, into `converted`.
+    fnd::Status convert()
+    {
+        const AVFrame* f = frame.get();
+        int rc = 0;
+        if (!swr || f->format != swrFormat ||
+            av_channel_layout_compare(&f->ch_layout, &swrLayout) != 0) {
+            av_channel_layout_uninit(&swrLayout);
+            if (f->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
+                av_channel_layout_copy(&swrLayout, &f->ch_layout);
+            else
+                av_channel_layout_default(&swrLayout, f->ch_layout.nb_channels);
+            SwrContext* raw = nullptr;
+            rc = swr_alloc_set_opts2(&raw, &swrLayout, AV_SAMPLE_FMT_FLTP, rate, &swrLayout,
+                                     AVSampleFormat(f->format), rate, 0, nullptr);
+            swr.reset(raw);
+            if (rc >= 0) rc = swr_init(raw);
+            swrFormat = rc >= 0 ? f->format : -1;
+        }
+        if (rc >= 0) {
+            converted.resize(size_t(f->nb_samples) * size_t(f->ch_layout.nb_channels));
+            uint8_t* out[maxChannels];
+            for (int c = 0; c < f->ch_layout.nb_channels; ++c)
+                out[c] = reinterpret_cast<uint8_t*>(converted.data() + size_t(c) * f->nb_samples);
+            rc = swr_convert(swr.get(), out, f->nb_samples,
+                             const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        }
+        if (rc < 0)
+            return fnd::Status::failure("cannot convert the samples of " + path + ": " +
+                                        ff::errorText(rc));
+        return fnd::Status::success();
+    }
+
+    static constexpr int maxChannels = 64;
+    std::string path;
+    std::vector<float>& finest;
+    ff::Input fmt;
+    int index = -1;
+    AVStream* stream = nullptr;
+    ff::Codec dec;
+    ff::Frame frame = ff::makeFrame();
+    ff::Packet packet = ff::makePacket();
+    int rate = 0;
+    int64_t startTime = 0;
+    ff::Resampler swr;
+    int swrFormat = -1;
+    AVChannelLayout swrLayout{};
+    std::vector<float> converted;
+};
 
 } // namespace
 
@@ -201,34 +418,44 @@ fnd::Result<std::shared_ptr<WaveformSummary>> WaveformSummary::scanFile(const Id
     using R = fnd::Result<std::shared_ptr<WaveformSummary>>;
     auto opened = AudioFileReader::open(id.path);
     if (!opened) return R::failure(opened.message());
-    std::unique_ptr<AudioFileReader> reader = std::move(*opened);
     auto s = std::shared_ptr<WaveformSummary>(new WaveformSummary);
     s->identity = id;
-    s->channelCount = reader->channels();
-    s->rate = reader->sampleRate();
-    s->frameCount = reader->frames();
+    s->channelCount = (*opened)->channels();
+    s->rate = (*opened)->sampleRate();
+    s->frameCount = (*opened)->frames();
+    opened->reset();
     const int64_t points = finestPoints(s->frameCount);
     std::vector<float> finest(size_t(points), 0.0f);
 
-    // Stretches of at least a minute each, on up to eight threads; the first one on this
-    // thread with the reader already open.
+    // Stretches of at least a minute each, on up to eight threads, each with its own decoder.
     const int64_t minute = int64_t(s->rate) * 60;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int64_t parts =
         std::clamp<int64_t>(s->frameCount / std::max<int64_t>(1, minute), 1,
                             std::max<int64_t>(1, std::min<int64_t>({8, cores, points})));
+    auto firstFrame = [&](int64_t p) { return p * points / parts * finestFrames; };
+    std::vector<int64_t> begins;
+    for (int64_t p = 1; p < parts; ++p)
+        begins.push_back(firstFrame(p));
+    std::vector<Landing> landings(begins.size());
+    if (!begins.empty()) {
+        StretchScan first(id.path, finest);
+        if (fnd::Status opened = first.open(); !opened) return R::failure(opened.message());
+        landings = first.landings(begins);
+    }
     std::vector<fnd::Status> results(size_t(parts), fnd::Status::success());
+    auto scanPart = [&](int64_t p) {
+        const int64_t last = std::min(firstFrame(p + 1), s->frameCount);
+        StretchScan scan(id.path, finest);
+        fnd::Status& result = results[size_t(p)];
+        result = scan.open();
+        if (result)
+            result = scan.run(firstFrame(p), last, p > 0 ? landings[size_t(p - 1)] : Landing{});
+    };
     std::vector<std::thread> threads;
     for (int64_t p = 1; p < parts; ++p)
-        threads.emplace_back([&, p] {
-            const int64_t first = p * points / parts;
-            auto r = AudioFileReader::open(id.path, {}, s->frameCount);
-            fnd::Status& result = results[size_t(p)];
-            if (!r) result = r.status();
-            if (result) result = (*r)->seek(first * finestFrames);
-            if (result) result = scan(**r, finest, first, (p + 1) * points / parts);
-        });
-    results[0] = scan(*reader, finest, 0, points / parts);
+        threads.emplace_back(scanPart, p);
+    scanPart(0);
     for (std::thread& t : threads)
         t.join();
     for (const fnd::Status& r : results)

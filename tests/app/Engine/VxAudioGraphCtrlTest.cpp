@@ -4,6 +4,8 @@
 #include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/ReverbNode.h"
 #include "audio/nodes/TimePitchNode.h"
+#include "foundation/Dispatch.h"
+#include "foundation/RunLoop.h"
 #include "media/AudioFileReader.h"
 #include "support/TempHome.h"
 #include "support/audio/Fixtures.h"
@@ -12,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -30,21 +35,36 @@ struct Rendered
     int64_t frames = 0;
 };
 
-Rendered render(VxAudioGraphCtrl& ctrl, const std::string& out, const VxTrackList& tracks,
-                bool reverse = false)
+enum class Where
 {
-    Rendered r;
-    ctrl.mixSave(
-        out, tracks, [&](double p) { r.progress.push_back(p); }, reverse, false);
-    if (r.progress.empty() || r.progress.back() != 1.0) return r;
-    auto reader = media::AudioFileReader::open(out);
-    EXPECT_TRUE(reader) << reader.message();
-    if (!reader) return r;
-    r.channels = (*reader)->channels();
-    r.frames = (*reader)->frames();
-    r.samples.resize(size_t(r.frames) * r.channels);
-    (*reader)->read(r.samples.data(), r.frames);
-    return r;
+    MainThread, // mixSave
+    Worker,     // mixSaveOnWorker
+};
+
+// What one render reports. On a worker: every report comes on the main queue after the call
+// returned, and the last one once the engine is free again.
+std::vector<double> reports(VxAudioGraphCtrl& ctrl, Where where, const std::string& out,
+                            const VxTrackList& tracks, bool reverse = false,
+                            std::shared_ptr<std::atomic<bool>> stop = nullptr)
+{
+    std::vector<double> heard;
+    if (where == Where::MainThread) {
+        ctrl.mixSave(
+            out, tracks, [&](double p) { heard.push_back(p); }, reverse, false);
+        return heard;
+    }
+    bool returned = false;
+    ctrl.mixSaveOnWorker(
+        out, tracks,
+        [&](double p) {
+            EXPECT_TRUE(returned && fnd::isMainThread());
+            heard.push_back(p);
+        },
+        reverse, false, stop ? stop : std::make_shared<std::atomic<bool>>(false));
+    returned = true;
+    fnd::RunLoop::main().runUntil(
+        [&] { return !heard.empty() && (heard.back() < 0 || heard.back() == 1.0); }, 120);
+    return heard;
 }
 
 // A 16-bit PCM WAV file written byte by byte, beside the writers under test.
@@ -72,19 +92,37 @@ std::string writePcm16(const std::filesystem::path& path, const std::vector<int1
     return path.string();
 }
 
-class MixSave : public ::testing::Test
+class MixSave : public ::testing::TestWithParam<Where>
 {
 protected:
     TempHome home;
-    VxAudioGraphCtrl ctrl{std::make_shared<audio::TestDevice>()};
+    std::shared_ptr<VxAudioGraphCtrl> engine =
+        std::make_shared<VxAudioGraphCtrl>(std::make_shared<audio::TestDevice>());
+    VxAudioGraphCtrl& ctrl = *engine;
     // 2 s of a stereo staircase at 8 kHz: frame i holds (i + 1) / 2^20.
     std::string stairs = writeSound(home.path / "stairs.wav", staircase(16000, 2, kScale), 8000, 2);
     std::string out = (home.path / "mix.caf").string();
+
+    Rendered render(VxAudioGraphCtrl& on, const std::string& path, const VxTrackList& tracks,
+                    bool reverse = false)
+    {
+        Rendered r;
+        r.progress = reports(on, GetParam(), path, tracks, reverse);
+        if (r.progress.empty() || r.progress.back() != 1.0) return r;
+        auto reader = media::AudioFileReader::open(path);
+        EXPECT_TRUE(reader) << reader.message();
+        if (!reader) return r;
+        r.channels = (*reader)->channels();
+        r.frames = (*reader)->frames();
+        r.samples.resize(size_t(r.frames) * r.channels);
+        (*reader)->read(r.samples.data(), r.frames);
+        return r;
+    }
 };
 
 } // namespace
 
-TEST_F(MixSave, AClipPlacedAtThreeSecondsStartsAtExactlyThreeSecondsTimesTheRate)
+TEST_P(MixSave, AClipPlacedAtThreeSecondsStartsAtExactlyThreeSecondsTimesTheRate)
 {
     auto r = render(ctrl, out, {{clip(stairs, 3, 0.5, 2)}});
     ASSERT_EQ(r.progress.back(), 1.0);
@@ -95,7 +133,7 @@ TEST_F(MixSave, AClipPlacedAtThreeSecondsStartsAtExactlyThreeSecondsTimesTheRate
         ASSERT_FLOAT_EQ(left[24000 + i], (4000 + i + 1) / kScale) << i;
 }
 
-TEST_F(MixSave, VolumeMultipliesOnPlayerAndClipMixerAndMuteIsSilence)
+TEST_P(MixSave, VolumeMultipliesOnPlayerAndClipMixerAndMuteIsSilence)
 {
     struct Case
     {
@@ -115,7 +153,7 @@ TEST_F(MixSave, VolumeMultipliesOnPlayerAndClipMixerAndMuteIsSilence)
     }
 }
 
-TEST_F(MixSave, TracksSumAndTheLengthIsTheLatestClipEnd)
+TEST_P(MixSave, TracksSumAndTheLengthIsTheLatestClipEnd)
 {
     auto a = clip(stairs, 0, 0, 1);
     auto b = clip(stairs, 0.5, 0, 0.8);
@@ -136,7 +174,7 @@ TEST_F(MixSave, TracksSumAndTheLengthIsTheLatestClipEnd)
     EXPECT_FLOAT_EQ(left[6500], 6501 / kScale);
 }
 
-TEST_F(MixSave, AFadeOutReachesSilenceAtTheRangeEndAndAFadeInStartsSilent)
+TEST_P(MixSave, AFadeOutReachesSilenceAtTheRangeEndAndAFadeInStartsSilent)
 {
     auto ones = writeSound(home.path / "ones.wav", std::vector<float>(8000 * 4 * 2, 0.5f), 8000, 2);
     auto a = clip(ones, 0, 1, 3); // range 1 s ... 3 s
@@ -152,7 +190,7 @@ TEST_F(MixSave, AFadeOutReachesSilenceAtTheRangeEndAndAFadeInStartsSilent)
     EXPECT_LT(std::abs(left[15999]), 1e-3f) << "silent at the end of the range";
 }
 
-TEST_F(MixSave, EightPlainTracksSumToTheBitInTrackOrder)
+TEST_P(MixSave, EightPlainTracksSumToTheBitInTrackOrder)
 {
     // Full-scale noise makes every float sum depend on its order; lengths and starts fall
     // inside render blocks.
@@ -193,7 +231,7 @@ TEST_F(MixSave, EightPlainTracksSumToTheBitInTrackOrder)
         }
 }
 
-TEST_F(MixSave, ReverseGivesTheSameLengthReversed)
+TEST_P(MixSave, ReverseGivesTheSameLengthReversed)
 {
     auto forward = render(ctrl, out, {{clip(stairs, 0.5, 0, 1)}}, false);
     auto reversed = render(ctrl, out, {{clip(stairs, 0.5, 0, 1)}}, true);
@@ -204,7 +242,7 @@ TEST_F(MixSave, ReverseGivesTheSameLengthReversed)
     EXPECT_FLOAT_EQ(left[11999], 1 / kScale);
 }
 
-TEST_F(MixSave, RateTwoHalvesTheLengthAndPitchUpAnOctaveDoublesTheFrequency)
+TEST_P(MixSave, RateTwoHalvesTheLengthAndPitchUpAnOctaveDoublesTheFrequency)
 {
     auto samples = sine(440, 44100, 44100 * 2, 2);
     std::fill(samples.begin() + 44100 * 2, samples.end(),
@@ -228,7 +266,7 @@ TEST_F(MixSave, RateTwoHalvesTheLengthAndPitchUpAnOctaveDoublesTheFrequency)
     EXPECT_NEAR(frequency(channel(r.samples, 2, 0), 44100, 10000, 80000), 880, 9);
 }
 
-TEST_F(MixSave, EveryFailureReportsMinusOneOnceAndNeverSuccess)
+TEST_P(MixSave, EveryFailureReportsMinusOneOnceAndNeverSuccess)
 {
     auto garbage = home.path / "garbage.wav";
     std::ofstream(garbage) << "not a sound file";
@@ -248,22 +286,15 @@ TEST_F(MixSave, EveryFailureReportsMinusOneOnceAndNeverSuccess)
         {"output type unknown", {{clip(stairs, 0, 0, 1)}}, (home.path / "mix.xyz").string()},
         {"length 0", {{clip(stairs, 0, 1, 1)}}, out},
     };
-    for (const Case& c : cases) {
-        std::vector<double> reports;
-        ctrl.mixSave(
-            c.path, c.tracks, [&](double p) { reports.push_back(p); }, false, false);
-        EXPECT_EQ(reports, std::vector<double>{-1}) << c.what;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(reports(ctrl, GetParam(), c.path, c.tracks), std::vector<double>{-1}) << c.what;
     auto noPath = clip(stairs, 0, 0, 1);
     noPath->filePath.reset();
-    std::vector<double> reports;
-    ctrl.mixSave(
-        out, {{noPath}}, [&](double p) { reports.push_back(p); }, false, false);
-    EXPECT_EQ(reports, std::vector<double>{-1});
+    EXPECT_EQ(reports(ctrl, GetParam(), out, {{noPath}}), std::vector<double>{-1});
     EXPECT_FALSE(std::filesystem::exists(out)) << "no file left behind";
 }
 
-TEST_F(MixSave, AnM4aPathHoldsAlac)
+TEST_P(MixSave, AnM4aPathHoldsAlac)
 {
     const std::string m4a = (home.path / "mix.m4a").string();
     auto r = render(ctrl, m4a, {{clip(stairs, 0, 0, 1)}});
@@ -271,6 +302,42 @@ TEST_F(MixSave, AnM4aPathHoldsAlac)
     auto reader = media::AudioFileReader::open(m4a);
     ASSERT_TRUE(reader);
     EXPECT_EQ((*reader)->codecName(), "alac");
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheMainThreadAndOnAWorker, MixSave,
+                         ::testing::Values(Where::MainThread, Where::Worker), [](const auto& info) {
+                             return info.param == Where::MainThread ? "MainThread" : "Worker";
+                         });
+
+// Stopped before the start or at the first report, a render on a worker ends with -1 once and
+// leaves no file, nor any beside it; the engine renders again afterwards.
+TEST(VxAudioGraphCtrl, AStoppedRenderOnAWorkerLeavesNoFile)
+{
+    TempHome home;
+    auto ctrl = std::make_shared<VxAudioGraphCtrl>(std::make_shared<audio::TestDevice>());
+    auto sound = writeSound(home.path / "long.wav", staircase(8000 * 60, 2, kScale), 8000, 2);
+    const auto renders = home.path / "renders";
+    std::filesystem::create_directories(renders);
+    const std::string out = (renders / "mix.caf").string();
+    for (bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "before the start" : "at the first report");
+        auto stop = std::make_shared<std::atomic<bool>>(atOnce);
+        std::vector<double> heard;
+        ctrl->mixSaveOnWorker(
+            out, {{clip(sound, 0, 0, 60)}},
+            [&](double p) {
+                heard.push_back(p);
+                stop->store(true);
+            },
+            false, false, stop);
+        fnd::RunLoop::main().runUntil(
+            [&] { return !heard.empty() && (heard.back() < 0 || heard.back() == 1.0); }, 120);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), -1);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), -1.0), 1);
+        EXPECT_TRUE(std::filesystem::is_empty(renders));
+    }
+    EXPECT_EQ(reports(*ctrl, Where::Worker, out, {{clip(sound, 0, 0, 1)}}).back(), 1.0);
 }
 
 TEST(VxAudioGraphCtrl, TracksDescriptionNamesEveryClipWithItsTimes)

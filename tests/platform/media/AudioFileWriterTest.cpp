@@ -142,6 +142,55 @@ TEST(AudioFileWriter, AifcM4bAndMp3CarryTheMarksOfTheirForm)
     EXPECT_NE(frame.find("LAME"), std::string::npos);
 }
 
+// The exports' MP3: what is decoded starts and ends with what was written (the info frame
+// tells the decoder the encoder's delay and padding), keeps peaks above full scale as the float
+// mix has them, and is the same from interleaved and from planar frames.
+TEST(AudioFileWriter, AConstantRateMp3IsTheWrittenSoundAlignedAndUnclipped)
+{
+    TempHome home;
+    const AudioFileFormat cbr{AudioFileType::Mp3, AudioEncoding::Mp3, 192};
+    const int64_t frames = 44100;
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE("channels " + std::to_string(channels));
+        std::vector<float> pcm = sine(frames, channels);
+        for (float& v : pcm)
+            v *= 3; // peaks at 1.5
+        const std::string interleaved = (home.path / "i.mp3").string();
+        ASSERT_TRUE(writeFile(interleaved, pcm, channels, cbr));
+
+        std::vector<std::vector<float>> planes(channels, std::vector<float>(pcm.size() / channels));
+        for (int64_t i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                planes[size_t(c)][size_t(i)] = pcm[size_t(i * channels + c)];
+        const std::string planar = (home.path / "p.mp3").string();
+        auto w = AudioFileWriter::create(planar, 44100, channels, cbr);
+        ASSERT_TRUE(w) << w.message();
+        for (int64_t at = 0; at < frames; at += 1234) {
+            const float* from[2] = {planes[0].data() + at,
+                                    planes[size_t(channels - 1)].data() + at};
+            ASSERT_TRUE((*w)->writePlanar(from, std::min<int64_t>(1234, frames - at)));
+        }
+        ASSERT_TRUE((*w)->finish());
+        auto bytes = [](const std::string& path) {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_EQ(bytes(planar), bytes(interleaved));
+
+        const std::vector<float> back = readAll(interleaved);
+        ASSERT_EQ(back.size(), pcm.size());
+        double signal = 0, noise = 0;
+        float peak = 0;
+        for (size_t i = 0; i < pcm.size(); ++i) {
+            signal += double(pcm[i]) * pcm[i];
+            noise += (double(back[i]) - pcm[i]) * (double(back[i]) - pcm[i]);
+            peak = std::max(peak, std::fabs(back[i]));
+        }
+        EXPECT_GT(10 * std::log10(signal / noise), 30.0);
+        EXPECT_GT(peak, 1.4f);
+    }
+}
+
 TEST(AudioFileWriter, NothingAppearsAtThePathBeforeFinish)
 {
     TempHome home;
@@ -203,9 +252,9 @@ TEST(AudioFileWriter, SixteenBitWavRoundsAndClipsAsFfmpegDoes)
     const std::string theirs = (home.path / "theirs.wav").string();
     ASSERT_TRUE(writeFile(source, pcm, 2));
     ASSERT_TRUE(writeFile(ours, pcm, 2, AudioFileFormat{AudioFileType::Wav, AudioEncoding::Int16}));
-    ASSERT_TRUE(runFfmpeg({"-nostdin", "-v", "error", "-y", "-i", source, "-c:a", "pcm_s16le",
-                           theirs})
-                    .succeeded());
+    ASSERT_TRUE(
+        runFfmpeg({"-nostdin", "-v", "error", "-y", "-i", source, "-c:a", "pcm_s16le", theirs})
+            .succeeded());
     EXPECT_EQ(readAll(source), pcm);
     const auto mine = readAll(ours);
     ASSERT_EQ(mine.size(), pcm.size());

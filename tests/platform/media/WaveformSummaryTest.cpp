@@ -29,10 +29,11 @@ float sampleAt(int64_t i, int channel)
     return (i % 2 ? -v : v) * (spike ? 1.0f : 0.05f);
 }
 
-void writePattern(const std::string& path, int rate, int channels, int64_t frames, float scale)
+void writePattern(const std::string& path, int rate, int channels, int64_t frames, float scale,
+                  AudioEncoding encoding = AudioEncoding::Float32)
 {
     auto w = AudioFileWriter::create(path, rate, channels,
-                                     AudioFileFormat{AudioFileType::Wav, AudioEncoding::Float32});
+                                     AudioFileFormat{AudioFileType::Wav, encoding});
     ASSERT_TRUE(w) << w.message();
     std::vector<float> block;
     for (int64_t at = 0; at < frames; at += 65536) {
@@ -103,15 +104,17 @@ TEST(WaveformSummary, PeaksMatchADirectDecodeAtEveryLevel)
         int rate;
         int channels;
         int64_t frames; // of a made pattern; 0 for the MP3
+        AudioEncoding encoding = AudioEncoding::Float32;
     };
     // The 150-second files are decoded in parallel stretches.
     for (const Case c :
          {Case{"stereo.wav", 44100, 2, 44100 * 3 + 17}, Case{"long.wav", 8000, 1, 8000 * 150 + 5},
-          Case{"tiny.wav", 8000, 1, 10}, Case{"long.mp3", 22050, 1, 0}}) {
+          Case{"tiny.wav", 8000, 1, 10}, Case{"long.mp3", 22050, 1, 0},
+          Case{"short.wav", 8000, 2, 8000 * 150 + 7, AudioEncoding::Int16}}) {
         SCOPED_TRACE(c.name);
         const std::string path = (home.path / c.name).string();
         if (c.frames > 0) {
-            writePattern(path, c.rate, c.channels, c.frames, 0.9f);
+            writePattern(path, c.rate, c.channels, c.frames, 0.9f, c.encoding);
         } else {
             ASSERT_TRUE(
                 fixtures::ffmpeg({"-f", "lavfi", "-i", "anoisesrc=d=150:r=22050:a=0.6:seed=3",

@@ -14,6 +14,7 @@
 #include "audio/nodes/ReverbNode.h"
 #include "audio/nodes/TimePitchNode.h"
 #include "foundation/Bundle.h"
+#include "foundation/Dispatch.h"
 #include "foundation/Log.h"
 #include "foundation/MainThread.h"
 
@@ -27,9 +28,11 @@ namespace {
 constexpr auto numberText = &vxNumberText;
 constexpr auto boolText = &vxBoolText;
 
-// Diagnostic lines of the offline render, tied together by their log id.
+// Diagnostic lines of the offline render, tied together by their log id; sent from the main
+// thread, whichever thread renders.
 void postRemoteLog(const std::string& text)
 {
+    if (!fnd::isMainThread()) return fnd::mainQueue().async([text] { postRemoteLog(text); });
     VxDebugToServerLog::postLog("VxAudioGraphCtrl.mixSave", text);
 }
 
@@ -268,55 +271,101 @@ void VxAudioGraphCtrl::setTrackPitchRate(int64_t track, double rate)
     }
 }
 
+struct VxAudioGraphCtrl::MixJob
+{
+    std::string path;
+    bool reverse = false;
+    std::function<void(double)> progress;
+    std::string logId;
+    std::string startLog;
+    double length = 0;
+    bool failed = false; // after a failure nothing more reaches the caller
+};
+
 void VxAudioGraphCtrl::mixSave(const std::string& path, const VxTrackList& tracks,
                                std::function<void(double)> progress, bool reverse, bool updateSpeed)
 {
     FND_MAIN_THREAD_ONLY();
-    // Every report goes through here: after a failure nothing more reaches the caller.
-    bool failed = false;
-    auto report = [&](double value) {
-        if (failed) return;
-        if (value < 0) failed = true;
-        if (progress) progress(value);
-    };
+    MixJob job;
+    job.path = path;
+    job.reverse = reverse;
+    job.progress = std::move(progress);
+    auto emit = [&](double value) { deliverMix(job, value); };
+    if (beginMix(job, tracks, updateSpeed, emit)) renderMix(job, emit, nullptr);
+}
 
+void VxAudioGraphCtrl::mixSaveOnWorker(const std::string& path, const VxTrackList& tracks,
+                                       std::function<void(double)> progress, bool reverse,
+                                       bool updateSpeed,
+                                       std::shared_ptr<const std::atomic<bool>> stop)
+{
+    FND_MAIN_THREAD_ONLY();
+    auto job = std::make_shared<MixJob>();
+    job->path = path;
+    job->reverse = reverse;
+    job->progress = std::move(progress);
+    auto self = shared_from_this();
+    auto later = [self, job](double value) {
+        fnd::mainQueue().async([self, job, value] { self->deliverMix(*job, value); });
+    };
+    if (!beginMix(*job, tracks, updateSpeed, later)) return;
+    fnd::globalQueue().async([self = std::move(self), job, stop]() mutable {
+        std::optional<double> end; // held back until the engine is free again
+        int shown = -1;
+        self->renderMix(
+            *job,
+            [&](double value) {
+                if (end) return;
+                if (value < 0 || value == 1.0) return void(end = value);
+                const int percent = static_cast<int>(value * 100);
+                if (percent == shown) return;
+                shown = percent;
+                fnd::mainQueue().async([self, job, value] { self->deliverMix(*job, value); });
+            },
+            stop.get());
+        // The last reference goes back to the main thread, where the engine may be dropped.
+        fnd::mainQueue().async([self = std::move(self), job, end, stop] {
+            if (end == 1.0 && stop && stop->load()) {
+                // Stopped after the last chunk, before the caller heard of it.
+                std::error_code ec;
+                std::filesystem::remove(job->path, ec);
+                fnd::log("mixSave stopped");
+                return self->deliverMix(*job, -1);
+            }
+            if (end) self->deliverMix(*job, *end);
+        });
+    });
+}
+
+void VxAudioGraphCtrl::deliverMix(MixJob& job, double value)
+{
+    if (job.failed) return;
+    if (value < 0) job.failed = true;
+    if (value == 1.0) {
+        stop();
+        postRemoteLog("complete: logId=" + job.logId + ". in progress");
+    }
+    if (job.progress) job.progress(value);
+}
+
+bool VxAudioGraphCtrl::beginMix(MixJob& job, const VxTrackList& tracks, bool updateSpeed,
+                                const std::function<void(double)>& emit)
+{
     if (tracks.empty() || tracks.front().empty()) {
         fnd::log("mixSave exit 1");
-        report(-1);
-        return;
+        emit(-1);
+        return false;
     }
     realTimeUpdateSpeed = updateSpeed;
     trackDataArray = tracks;
     resetEngine();
-    const std::string logId = std::to_string(static_cast<long long>(std::time(nullptr)));
+    job.logId = std::to_string(static_cast<long long>(std::time(nullptr)));
 
     if (!buildGraph(VxChainRules::Render::Offline)) {
         fnd::log("mixSave exit 2");
-        report(-1);
-        return;
+        emit(-1);
+        return false;
     }
-    auto fail = [&](const std::string& error) {
-        fnd::log("mixPlay session active failed, error :" + error);
-        fnd::log("mixSave exit 5");
-        report(-1);
-        postRemoteLog("exception: logId=" + logId + ". in progress");
-    };
-
-    const auto& firstClip = tracks.front().front();
-    auto source =
-        audio::openFileSource(firstClip && firstClip->filePath ? *firstClip->filePath : "");
-    if (!source) return fail(source.message());
-    const audio::AudioFormat format = source.value()->format();
-    source.value().reset();
-    if (!format.valid()) {
-        fnd::log("mixSave exit 3");
-        report(-1);
-        return;
-    }
-    auto file = audio::RenderFile::create(path, format);
-    if (!file) return fail(file.message());
-
-    double length = 0;
     const VxChainRules rules =
         VxChainRules::project(VxChainRules::Render::Offline, realTimeUpdateSpeed);
     forEachClip([&](VxFileModel& clip) {
@@ -324,12 +373,40 @@ void VxAudioGraphCtrl::mixSave(const std::string& path, const VxTrackList& track
         // The speed the clip's time-pitch stage plays it at: its speed, or its tempo.
         const double rate = vxClipPlayRate(clip, rules);
         const double span = clip.endTime.value_or(0) - clip.startTime.value_or(0);
-        length = std::max(length, clip.posOnTrack.value_or(0) + span / rate);
+        job.length = std::max(job.length, clip.posOnTrack.value_or(0) + span / rate);
     });
-    postRemoteLog("start: logId=" + logId + ";" + appDescription() +
-                  ";allTracksMaxSecond=" + numberText(length) + ";data:" + tracksDescription());
+    job.startLog = "start: logId=" + job.logId + ";" + appDescription() +
+                   ";allTracksMaxSecond=" + numberText(job.length) + ";data:" + tracksDescription();
+    return true;
+}
+
+void VxAudioGraphCtrl::renderMix(MixJob& job, const std::function<void(double)>& emit,
+                                 const std::atomic<bool>* stop)
+{
+    auto fail = [&](const std::string& error) {
+        fnd::log("mixPlay session active failed, error :" + error);
+        fnd::log("mixSave exit 5");
+        emit(-1);
+        postRemoteLog("exception: logId=" + job.logId + ". in progress");
+    };
+
+    const auto& firstClip = trackDataArray->front().front();
+    auto source =
+        audio::openFileSource(firstClip && firstClip->filePath ? *firstClip->filePath : "");
+    if (!source) return fail(source.message());
+    const audio::AudioFormat format = source.value()->format();
+    source.value().reset();
+    if (!format.valid()) {
+        fnd::log("mixSave exit 3");
+        emit(-1);
+        return;
+    }
+    auto file = audio::RenderFile::create(job.path, format);
+    if (!file) return fail(file.message());
+    postRemoteLog(job.startLog);
 
     bool prepareFailed = false;
+    bool stopped = false;
     audio::OfflineRenderSteps steps;
     steps.prepare = [&]() -> fnd::Status {
         fnd::log("prerender...");
@@ -343,27 +420,38 @@ void VxAudioGraphCtrl::mixSave(const std::string& path, const VxTrackList& track
                 if (!last) {
                     fnd::log("mixSave: the clip player has no last render time");
                     fnd::log("mixSave exit 4");
-                    report(-1);
-                    postRemoteLog("error: logId=" + logId + ". in prerender");
+                    emit(-1);
+                    postRemoteLog("error: logId=" + job.logId + ". in prerender");
                     prepareFailed = true;
                     return fnd::Status::failure("no render time");
                 }
                 const audio::AudioTime when{
                     last->sampleTime + static_cast<int64_t>(clip.posOnTrack.value_or(0) * sr), sr};
                 vxPlayClip(n, clip, clip.startTime.value_or(0), clip.endTime.value_or(0), when,
-                           reverse);
+                           job.reverse);
             }
         }
         return fnd::Status::success();
     };
     steps.progress = [&](double value) {
-        fnd::log("progress progress=" + numberText(value));
-        if (value == 1.0) {
-            stop();
-            postRemoteLog("complete: logId=" + logId + ". in progress");
+        if (stopped) return;
+        if (stop && stop->load()) {
+            // The next chunk finds the engine stopped and the render ends there.
+            stopped = true;
+            engine->stop();
+            return;
         }
-        report(value);
+        fnd::log("progress progress=" + numberText(value));
+        emit(value);
     };
-    fnd::Status rendered = audio::renderToFile(*engine, **file, length, 4096, steps);
+    fnd::Status rendered = audio::renderToFile(*engine, **file, job.length, 4096, steps);
+    if (stopped) {
+        file.value().reset();
+        std::error_code ec;
+        if (rendered) std::filesystem::remove(job.path, ec); // stopped after the last chunk
+        fnd::log("mixSave stopped");
+        emit(-1);
+        return;
+    }
     if (!rendered && !prepareFailed) fail(rendered.message());
 }

@@ -4,6 +4,7 @@
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,8 +22,10 @@ using VxTrackList = std::vector<VxFileModelList>;
 // The project engine: one chain of nodes per clip (player, fader, time-pitch, delay, ten
 // equaliser bands, panner, distortion, reverb, clip mixer) into a main mixer; plays the tracks
 // from a timeline position, changes volume, pan and tempo live, and renders the mix offline.
-// Every screen owns its own. Main thread only; the engine renders on its device's thread.
-class VxAudioGraphCtrl : public VxAudioGraphBase
+// Every screen owns its own. Main thread only; the engine renders on its device's thread, or
+// offline on the caller's thread or a worker.
+class VxAudioGraphCtrl : public VxAudioGraphBase,
+                         public std::enable_shared_from_this<VxAudioGraphCtrl>
 {
 public:
     // Plays to `device`, or to the default output when none is given.
@@ -48,6 +51,14 @@ public:
     // fractions up to exactly 1 when the file is complete, or -1 once on failure.
     void mixSave(const std::string& path, const VxTrackList& tracks,
                  std::function<void(double)> progress, bool reverse, bool realTimeUpdateSpeed);
+    // mixSave with the render on a worker: the graph is built here, then the worker has the
+    // engine to itself until `progress` hears 1 or -1 (call nothing else on it until then).
+    // `progress` hears the same reports, always later on the main queue. Once `stop` is set,
+    // from any thread, the render ends early without a file at `path` and `progress` hears -1.
+    // Made with std::make_shared: the render keeps the engine alive.
+    void mixSaveOnWorker(const std::string& path, const VxTrackList& tracks,
+                         std::function<void(double)> progress, bool reverse,
+                         bool realTimeUpdateSpeed, std::shared_ptr<const std::atomic<bool>> stop);
 
     // The nodes this engine built for a clip; kept per engine, so that two engines over the
     // same clips never clear each other's nodes. The clip's own graph fields mirror them.
@@ -62,6 +73,15 @@ public:
     VxVolumeStages volumeStages = VxVolumeStages::PlayerAndClipMixer;
 
 private:
+    struct MixJob;
+    // The main thread's part of a mix: the graph and the length; false once -1 was emitted.
+    bool beginMix(MixJob& job, const VxTrackList& tracks, bool updateSpeed,
+                  const std::function<void(double)>& emit);
+    // The render itself, on the one thread that has the engine; reports go to `emit`.
+    void renderMix(MixJob& job, const std::function<void(double)>& emit,
+                   const std::atomic<bool>* stop);
+    // A report reaching the caller, on the main thread.
+    void deliverMix(MixJob& job, double value);
     bool buildGraph(VxChainRules::Render render);
     // The clips of a track, or null when there is no such track.
     VxFileModelList* trackClips(int64_t track);

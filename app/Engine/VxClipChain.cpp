@@ -7,6 +7,7 @@
 #include "audio/nodes/DelayNode.h"
 #include "audio/nodes/DistortionNode.h"
 #include "audio/nodes/EqBandNode.h"
+#include "audio/nodes/EqualizerNode.h"
 #include "audio/nodes/FaderNode.h"
 #include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/MixerNode.h"
@@ -180,13 +181,13 @@ fnd::Result<ClipNodes> vxBuildClipChain(audio::Engine& engine, const VxFileModel
         fnd::log("createDelayNode...");
     }
     if (present(rules.equalizer, clip.equalizerFlag == 1)) {
+        // The bands run in one node, which reads each band's settings as they change.
         const std::vector<float> gains = equalizerGains(clip);
-        for (size_t i = 0; i < gains.size() && i < 10; ++i) {
-            auto band =
-                audio::EqBandNode::make(kVxEqBands[i].frequency, kVxEqBands[i].bandwidth, gains[i]);
-            append(band);
-            n.equalizer.push_back(band);
-        }
+        for (size_t i = 0; i < gains.size() && i < 10; ++i)
+            n.equalizer.push_back(audio::EqBandNode::make(kVxEqBands[i].frequency,
+                                                          kVxEqBands[i].bandwidth, gains[i]));
+        n.equalizerNode = audio::EqualizerNode::make(n.equalizer);
+        append(n.equalizerNode);
     }
     n.panner = audio::PannerNode::make(static_cast<float>(clip.pan));
     append(n.panner);

@@ -13,6 +13,7 @@ class DelayNode;
 class DistortionNode;
 class Engine;
 class EqBandNode;
+class EqualizerNode;
 class FaderNode;
 class FilePlayerNode;
 class MixerNode;
@@ -29,7 +30,8 @@ struct ClipNodes
     std::shared_ptr<audio::FaderNode> fader;
     std::shared_ptr<audio::TimePitchNode> timePitch;
     std::shared_ptr<audio::DelayNode> delay;
-    std::vector<std::shared_ptr<audio::EqBandNode>> equalizer;
+    std::vector<std::shared_ptr<audio::EqBandNode>> equalizer; // the bands, set one by one
+    std::shared_ptr<audio::EqualizerNode> equalizerNode;       // the node that runs them
     std::shared_ptr<audio::PannerNode> panner;
     std::shared_ptr<audio::DistortionNode> distortion;
     std::shared_ptr<audio::ReverbNode> reverb;

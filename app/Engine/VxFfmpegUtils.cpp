@@ -25,10 +25,10 @@ struct Lines
     const char* returnCodeNil;
 };
 
-bool run(const FfmpegCommand& cmd, const Lines& lines)
+bool run(const FfmpegCommand& cmd, const Lines& lines, media::ProgramStop* stop = nullptr)
 {
     fnd::log(std::string(lines.cmd) + cmd.text);
-    const media::ProgramRun r = media::runFfmpeg(cmd.arguments);
+    const media::ProgramRun r = media::runFfmpeg(cmd.arguments, stop);
     if (!r.started) {
         fnd::log(std::string(lines.sessionNil) + cmd.text);
         return false;
@@ -70,10 +70,12 @@ bool VxFfmpegUtils::runCmd(const std::string& cmd)
     return runCmd(FfmpegCommand::fromText(cmd));
 }
 
-bool VxFfmpegUtils::runCmd(const FfmpegCommand& cmd)
+bool VxFfmpegUtils::runCmd(const FfmpegCommand& cmd, media::ProgramStop* stop)
 {
-    return run(cmd, {"runCmd cmd:", "runCmd session nil in runCmd:",
-                     "runCmd getReturnCode nil in runCmd:"});
+    return run(
+        cmd,
+        {"runCmd cmd:", "runCmd session nil in runCmd:", "runCmd getReturnCode nil in runCmd:"},
+        stop);
 }
 
 FfmpegCommand VxFfmpegUtils::reduceNoiseCommand(const std::string& input, const std::string& output,
@@ -116,8 +118,9 @@ bool VxFfmpegUtils::audioFormatConvert(const std::string& input, const std::stri
         fnd::log("audioFormatConvert format not support:" + format);
         return false;
     }
-    return run(withMonoAtFullLevel(*cmd, input), {"audioFormatConvert cmd:", "session nil in audioFormatConvert:",
-                      "getReturnCode nil in audioFormatConvert:"});
+    return run(withMonoAtFullLevel(*cmd, input),
+               {"audioFormatConvert cmd:", "session nil in audioFormatConvert:",
+                "getReturnCode nil in audioFormatConvert:"});
 }
 
 FfmpegCommand VxFfmpegUtils::convertMusicToWaveFileCommand(const std::string& input,
@@ -131,7 +134,8 @@ void VxFfmpegUtils::convertMusicToWaveFile(
     const std::string& input, const std::string& output,
     const std::function<void(bool, const std::string&)>& completion)
 {
-    const FfmpegCommand cmd = withMonoAtFullLevel(convertMusicToWaveFileCommand(input, output), input);
+    const FfmpegCommand cmd =
+        withMonoAtFullLevel(convertMusicToWaveFileCommand(input, output), input);
     const media::ProgramRun r = media::runFfmpeg(cmd.arguments);
     if (r.succeeded()) {
         if (completion) completion(true, "ok");

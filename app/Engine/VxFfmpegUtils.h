@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+namespace media {
+class ProgramStop;
+}
+
 // What the media probe reports of a file's container, as texts.
 struct VxMediaInformation
 {
@@ -22,8 +26,9 @@ class VxFfmpegUtils
 public:
     // A complete command text (arguments split at blanks, quotes grouping).
     static bool runCmd(const std::string& cmd);
-    // A command built from a template with its pieces (paths stay one argument each).
-    static bool runCmd(const media::FfmpegCommand& cmd);
+    // A command built from a template with its pieces (paths stay one argument each); a `stop`
+    // may end it early, which fails it.
+    static bool runCmd(const media::FfmpegCommand& cmd, media::ProgramStop* stop = nullptr);
 
     // High-pass and low-pass filters and 1.5 times the volume. The URLs may be file:// texts
     // or plain paths.

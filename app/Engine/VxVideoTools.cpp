@@ -6,6 +6,9 @@
 #include "Engine/VxFfmpegUtils.h"
 #include "Storage/VxFilePathManager.h"
 #include "foundation/Log.h"
+#include "media/AudioComposition.h"
+#include "media/AudioConverter.h"
+#include "media/CommandRunner.h"
 #include "media/FfmpegCommand.h"
 #include "media/FileUrl.h"
 #include "media/MediaProbe.h"
@@ -24,6 +27,13 @@ using media::CommandPiece;
 using media::FfmpegCommand;
 
 namespace {
+
+// The share of a composition each step ends at: the film's sound taken out, the mix rendered,
+// converted to AAC, the film combined with it (the cover, when there is one, ends at 1).
+constexpr double extractedShare = 0.2;
+constexpr double mixedShare = 0.7;
+constexpr double convertedShare = 0.9;
+constexpr double combinedShare = 0.95;
 
 // The result's extension: letters and digits only.
 std::string plainExtension(const std::optional<std::string>& format)
@@ -78,10 +88,11 @@ bool VxVideoTools::canCopyPicture(const std::string& codec, const std::string& f
 
 void VxVideoTools::runOffMain(FfmpegCommand cmd, std::function<void(bool)> done)
 {
-    fnd::globalQueue().async([cmd = std::move(cmd), done = std::move(done)]() mutable {
-        const bool ok = VxFfmpegUtils::runCmd(cmd);
-        fnd::mainQueue().async([done = std::move(done), ok] { done(ok); });
-    });
+    fnd::globalQueue().async(
+        [cmd = std::move(cmd), done = std::move(done), stop = stopProgram]() mutable {
+            const bool ok = VxFfmpegUtils::runCmd(cmd, stop.get());
+            fnd::mainQueue().async([done = std::move(done), ok] { done(ok); });
+        });
 }
 
 FfmpegCommand VxVideoTools::combineVideoAudioCommand(const std::string& silentFilm,
@@ -114,6 +125,7 @@ std::string VxVideoTools::documentPath(const std::string& prefix, const std::str
         path =
             (documents / (prefix + VxTools::makeTimestampName() + "-" + std::to_string(n) + suffix))
                 .string();
+    madeFiles.push_back(path);
     return path;
 }
 
@@ -121,7 +133,52 @@ void VxVideoTools::report(int code, const std::string& text, VxFileModelPtr item
 {
     if (reported) return;
     reported = true;
+    mixEngine.reset();
     if (progress) progress(code, text, std::move(item));
+}
+
+void VxVideoTools::stepDone(uint64_t run, double from, double to, double step)
+{
+    if (!going(run)) return;
+    const double fraction = from + (to - from) * std::clamp(step, 0.0, 1.0);
+    if (fraction <= shownFraction) return;
+    shownFraction = fraction;
+    if (fractionDone) fractionDone(fraction);
+}
+
+std::function<bool(double)> VxVideoTools::workerProgress(uint64_t run, double from, double to)
+{
+    std::weak_ptr<VxVideoTools> weak = weak_from_this();
+    auto shown = std::make_shared<int>(-1);
+    return [weak, run, from, to, shown, stop = stopRender](double step) {
+        if (stop->load()) return false;
+        const int percent = static_cast<int>(step * 100);
+        if (percent != *shown) {
+            *shown = percent;
+            fnd::mainQueue().async([weak, run, from, to, step] {
+                if (auto self = weak.lock()) self->stepDone(run, from, to, step);
+            });
+        }
+        return true;
+    };
+}
+
+void VxVideoTools::cancel()
+{
+    if (reported || cancelled) return;
+    fnd::log("compose video: cancelled");
+    cancelled = true;
+    stopRender->store(true);
+    stopProgram->stop();
+}
+
+void VxVideoTools::endCancelled()
+{
+    std::error_code ec;
+    for (const std::string& path : madeFiles)
+        fs::remove(path, ec);
+    madeFiles.clear();
+    report(-6, "cancelled", nullptr);
 }
 
 void VxVideoTools::composeVideo(VxFileModelPtr film, const VxFileModelList& audios,
@@ -129,6 +186,8 @@ void VxVideoTools::composeVideo(VxFileModelPtr film, const VxFileModelList& audi
                                 std::optional<std::string> title, std::optional<std::string> format,
                                 Progress progressCallback)
 {
+    // A composition still under way stops; its outcome is dropped.
+    cancel();
     mixAudioFilePath.reset();
     removeAudioFilePath.reset();
     combineVideoAudioFilePath.reset();
@@ -138,6 +197,12 @@ void VxVideoTools::composeVideo(VxFileModelPtr film, const VxFileModelList& audi
     removeAudioRes = true;
     mixAudioRes = true;
     extractFailed = false;
+    extracting = false;
+    cancelled = false;
+    shownFraction = 0;
+    madeFiles.clear();
+    stopRender = std::make_shared<std::atomic<bool>>(false);
+    stopProgram = std::make_shared<media::ProgramStop>();
     ++composition;
     reported = false;
 
@@ -153,66 +218,102 @@ void VxVideoTools::composeVideo(VxFileModelPtr film, const VxFileModelList& audi
     const double filmVolume = initVideoFileModel && initVideoFileModel->volumeEffectItem
                                   ? initVideoFileModel->volumeEffectItem->volume
                                   : 0;
-    if (filmVolume > 0 && filmHasSound(initVideoFileModel))
-        extractVideoAudio(initVideoFileModel);
-    else if (!initAudioDataArray.empty())
-        mixAudios(initAudioDataArray, nullptr);
-    else
-        mixAudioRes = true;
+    const uint64_t run = composition;
+    auto self = shared_from_this();
+    if (filmVolume > 0) {
+        // Whether the film has a sound to take out is read on a worker.
+        auto g = group;
+        g->enter();
+        fnd::globalQueue().async([self, g, run, film = initVideoFileModel] {
+            const bool hasSound = filmHasSound(film);
+            fnd::mainQueue().async([self, g, run, hasSound] {
+                if (self->going(run)) self->chooseSound(hasSound);
+                g->leave();
+            });
+        });
+    } else {
+        chooseSound(false);
+    }
 
     removeAudio(initVideoFileModel);
 
-    const uint64_t run = composition;
     std::weak_ptr<VxVideoTools> weak = weak_from_this();
     group->notify(fnd::mainQueue(), [weak, run] {
         auto self = weak.lock();
         if (!self || !self->current(run)) return;
-        if (self->removeAudioRes && self->mixAudioRes)
+        if (self->cancelled)
+            self->endCancelled();
+        else if (self->removeAudioRes && self->mixAudioRes)
             self->combineVideoAudio();
         else if (self->extractFailed)
             self->report(-4, "extract audio failed", nullptr);
     });
 }
 
+void VxVideoTools::chooseSound(bool filmHasSound)
+{
+    if (filmHasSound)
+        extractVideoAudio(initVideoFileModel);
+    else if (!initAudioDataArray.empty())
+        mixAudios(initAudioDataArray, nullptr);
+    else
+        mixAudioRes = true;
+}
+
 void VxVideoTools::extractVideoAudio(VxFileModelPtr film)
 {
     auto g = group;
     g->enter();
+    extracting = true;
     const std::string path = documentPath("va", ".wav");
     const uint64_t run = composition;
     auto self = shared_from_this();
-    const std::string video = film && film->videoFilePath ? *film->videoFilePath : std::string();
-    VxEditAudioTool::fetchVideoBackgroundAudioWithVideoUrl(
-        video, path,
-        [self, g, film, run](const std::string& newPath) {
-            if (self->current(run)) {
-                self->audioFilePathFromVideo = newPath;
-                auto item = itemFor(film, newPath);
-                item->initTimeParams();
-                self->mixAudios(self->initAudioDataArray, item);
-            }
-            g->leave();
-        },
-        [self, g, run] {
-            // The film's sound could not be taken out: the composition ends once the removal
-            // is done too, so that an unreadable film reports its failed removal first.
-            if (self->current(run)) {
-                self->mixAudioRes = false;
-                self->extractFailed = true;
+    const std::string video =
+        media::pathOfFileUrl(film && film->videoFilePath ? *film->videoFilePath : std::string());
+    fnd::log("videoUrlPath == " + video);
+    auto stepProgress = workerProgress(run, 0, extractedShare);
+    fnd::globalQueue().async([self, g, film, run, video, path, stepProgress] {
+        const auto info = media::probe(video);
+        fnd::Status extracted = fnd::Status::failure("no sound track");
+        if (!info || !info->firstAudio()) {
+            fnd::log(std::string(info ? "3" : "2") + "提取失败原因：2");
+        } else {
+            media::AudioComposition c;
+            c.tracks.push_back({{{video, 0, -1, 0}}, std::nullopt});
+            extracted = media::renderComposition(
+                c, path, {media::AudioFileType::Wav, media::AudioEncoding::Int16}, stepProgress);
+            if (!extracted) fnd::log("1提取失败原因：" + extracted.message());
+        }
+        auto item = extracted ? itemFor(film, path) : nullptr;
+        fnd::mainQueue().async([self, g, run, path, item, ok = bool(extracted)] {
+            if (self->going(run)) {
+                if (ok) {
+                    self->audioFilePathFromVideo = path;
+                    item->initTimeParams();
+                    self->mixAudios(self->initAudioDataArray, item);
+                } else {
+                    // The film's sound could not be taken out: the composition ends once the
+                    // removal is done too, so that an unreadable film reports its failed
+                    // removal first.
+                    self->mixAudioRes = false;
+                    self->extractFailed = true;
+                }
             }
             g->leave();
         });
+    });
 }
 
 void VxVideoTools::mixAudios(const VxFileModelList& audios, VxFileModelPtr extra)
 {
     auto g = group;
     g->enter();
-    VxAudioGraphCtrl engine;
+    mixEngine = std::make_shared<VxAudioGraphCtrl>();
     // The levels set on the page are the levels heard.
-    engine.volumeStages = VxVolumeStages::PlayerOnly;
+    mixEngine->volumeStages = VxVolumeStages::PlayerOnly;
     const std::string rendered = documentPath("ma_", ".m4a");
     const uint64_t run = composition;
+    const double from = extracting ? extractedShare : 0;
 
     VxTrackList tracks;
     if (extra) tracks.push_back({extra});
@@ -220,40 +321,30 @@ void VxVideoTools::mixAudios(const VxFileModelList& audios, VxFileModelPtr extra
         tracks.push_back({item});
 
     auto self = shared_from_this();
-    auto ended = std::make_shared<bool>(false);
-    engine.mixSave(
+    mixEngine->mixSaveOnWorker(
         rendered, tracks,
-        [self, g, rendered, extra, run, ended](double value) {
-            if (*ended) return;
+        [self, g, rendered, extra, run, from](double value) {
             if (value < 0) {
-                *ended = true;
                 if (self->current(run)) {
+                    self->mixEngine.reset();
                     self->mixAudioRes = false;
-                    self->report(-1, "mix save failed", nullptr);
+                    if (!self->cancelled) self->report(-1, "mix save failed", nullptr);
                 }
                 g->leave();
                 return;
             }
             fnd::log("mixSaveAndBand progressValue = " + std::to_string(value));
+            self->stepDone(run, from, mixedShare, value);
             if (value < 1) return;
-            *ended = true;
+            if (self->current(run)) self->mixEngine.reset();
             fnd::mainQueue().asyncAfter(0.1, [self, g, rendered, extra, run] {
-                if (self->current(run))
+                if (self->going(run))
                     self->convertMix(rendered, extra, run, g);
                 else
                     g->leave();
             });
         },
-        false, false);
-    if (!*ended) {
-        *ended = true;
-        // The render gave no outcome: count it as failed rather than waiting for ever.
-        if (current(run)) {
-            mixAudioRes = false;
-            report(-1, "mix save failed", nullptr);
-        }
-        g->leave();
-    }
+        false, false, stopRender);
 }
 
 void VxVideoTools::convertMix(const std::string& renderedPath, VxFileModelPtr extra, uint64_t run,
@@ -261,11 +352,14 @@ void VxVideoTools::convertMix(const std::string& renderedPath, VxFileModelPtr ex
 {
     const std::string aac = documentPath("a_", ".aac");
     auto self = shared_from_this();
-    fnd::globalQueue().async([self, renderedPath, extra, run, g, aac] {
-        const bool converted = VxFfmpegUtils::audioFormatConvert(renderedPath, aac, "aac") ||
-                               VxEditAudioTool::convertAudioFromFile(renderedPath, aac, "aac");
-        fnd::mainQueue().async([self, renderedPath, extra, run, g, aac, converted] {
-            if (self->current(run)) {
+    auto stepProgress = workerProgress(run, mixedShare, convertedShare);
+    fnd::globalQueue().async([self, renderedPath, extra, run, g, aac, stepProgress] {
+        const fnd::Status s = media::convertAudioFile(
+            renderedPath, aac, {media::AudioFileType::Adts, media::AudioEncoding::Aac}, {44100, 2},
+            stepProgress);
+        if (!s) fnd::log("convertAudioFromFile failed: " + s.message());
+        fnd::mainQueue().async([self, renderedPath, extra, run, g, aac, converted = bool(s)] {
+            if (self->going(run)) {
                 if (!converted) {
                     fnd::log("mixAudio convert failed");
                     self->mixAudioRes = false;
@@ -301,14 +395,15 @@ void VxVideoTools::removeAudio(VxFileModelPtr film)
     auto self = shared_from_this();
     const std::string output = *removeAudioFilePath;
     const std::string format = inputFormat.value_or("");
-    fnd::globalQueue().async([self, g, run, video, output, format] {
+    fnd::globalQueue().async([self, g, run, video, output, format, stop = stopProgram] {
         const auto info = media::probe(video);
         const media::StreamInfo* picture = info ? info.value().firstVideo() : nullptr;
         // An unknown picture is copied: the command then says whether it can be read.
         const bool encode = picture && !canCopyPicture(picture->codecName, format);
-        const bool ok = VxFfmpegUtils::runCmd(removeAudioCommand(video, output, encode));
+        const bool ok =
+            VxFfmpegUtils::runCmd(removeAudioCommand(video, output, encode), stop.get());
         fnd::mainQueue().async([self, g, run, ok] {
-            if (self->current(run)) {
+            if (self->going(run)) {
                 if (ok) {
                     fnd::log("ffmpeg executeCallback remove_audio");
                 } else {
@@ -332,8 +427,11 @@ void VxVideoTools::combineVideoAudio()
                                         *combineVideoAudioFilePath),
                [self, run](bool ok) {
                    if (!self->current(run)) return;
+                   if (self->cancelled) return self->endCancelled();
                    if (!ok) return self->report(-5, "combine video audio failed", nullptr);
                    fnd::log("ffmpeg executeCallback combine_video_audio");
+                   self->stepDone(run, 0, combinedShare, 1);
+                   if (self->cancelled) return self->endCancelled();
                    if (self->coverFilePath) {
                        self->ffmpegType = ffmpeg_Type::add_cover;
                        self->addCover();
@@ -353,6 +451,7 @@ void VxVideoTools::addCover()
     runOffMain(addCoverCommand(*combineVideoAudioFilePath, *coverFilePath, *addCoverVideoFilePath),
                [self, run](bool ok) {
                    if (!self->current(run)) return;
+                   if (self->cancelled) return self->endCancelled();
                    if (!ok) return self->report(-3, "add cover failed", nullptr);
                    fnd::log("ffmpeg executeCallback add_cover");
                    self->finishAddCover();
@@ -372,21 +471,26 @@ void VxVideoTools::finishAddCover()
 void VxVideoTools::finish(const std::string& resultPath, bool withFrame, uint64_t run)
 {
     auto self = shared_from_this();
-    fnd::mainQueue().asyncAfter(0.2, [self, resultPath, withFrame, run] {
-        if (!self->current(run)) return;
-        auto item = itemFor(self->initVideoFileModel, resultPath);
+    // The item, its first frame and the removal of the steps' files on a worker.
+    fnd::globalQueue().async([self, resultPath, withFrame, run, film = initVideoFileModel,
+                              title = inputTitle, sound = mixAudioFilePath,
+                              silent = removeAudioFilePath, combined = combineVideoAudioFilePath] {
+        auto item = itemFor(film, resultPath);
         item->videoFilePath = resultPath;
-        item->filePath = self->mixAudioFilePath;
-        item->title = self->inputTitle;
+        item->filePath = sound;
+        item->title = title;
         if (withFrame && !item->image) {
             item->image = VxEditAudioTool::getScreenShotImageFromVideoPath(resultPath);
             if (!item->image) fnd::log("setVideoModelImage image is null");
         }
         std::error_code ec;
-        const bool removed =
-            self->removeAudioFilePath && fs::remove(*self->removeAudioFilePath, ec);
-        if (!withFrame && removed && self->combineVideoAudioFilePath)
-            fs::remove(*self->combineVideoAudioFilePath, ec);
-        self->report(200, "success", item);
+        const bool removed = silent && fs::remove(*silent, ec);
+        if (!withFrame && removed && combined) fs::remove(*combined, ec);
+        fnd::mainQueue().asyncAfter(0.2, [self, run, item] {
+            if (!self->current(run)) return;
+            if (self->cancelled) return self->endCancelled();
+            self->stepDone(run, 0, 1, 1);
+            self->report(200, "success", item);
+        });
     });
 }

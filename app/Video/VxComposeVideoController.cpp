@@ -481,26 +481,42 @@ void VxComposeVideoController::startCompose(const std::string& name, const std::
 {
     inputTitle = name;
     inputFormat = format;
-    VxCommonHud::showLoading("");
+    composing = true;
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    VxCommonHud::showLoading("0%", [weak] {
+        if (auto page = std::static_pointer_cast<VxComposeVideoController>(weak.lock()))
+            page->cancelCompose();
+    });
     if (exportedFileModel && exportedFileModel->filePath) {
         VxTools::deleteFile(exportedFileModel->filePath);
         exportedFileModel.reset();
     }
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
     fnd::mainQueue().asyncAfter(0.2, [weak] {
         if (auto page = std::static_pointer_cast<VxComposeVideoController>(weak.lock()))
             page->doExportFile();
     });
 }
 
+void VxComposeVideoController::cancelCompose()
+{
+    if (!composing) return;
+    composing = false;
+    if (videoTools) videoTools->cancel();
+}
+
 void VxComposeVideoController::doExportFile()
 {
-    if (!videoTools) return;
+    if (!videoTools || !composing) return;
     VxFileModelList clips = makeAudioClips();
     // A chosen sound without a length would leave the film without it.
     if (!addedAudioFileModel.empty() && clips.empty())
         return composeFinished(-1, "the added sound has no length", nullptr);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    videoTools->fractionDone = [weak](double fraction) {
+        auto page = std::static_pointer_cast<VxComposeVideoController>(weak.lock());
+        if (page && page->composing)
+            VxCommonHud::updateLoadingText(std::to_string(static_cast<int>(fraction * 100)) + "%");
+    };
     videoTools->composeVideo(
         fileModel, clips, std::nullopt, inputTitle, inputFormat,
         [weak](int code, const std::string& message, VxFileModelPtr model) {
@@ -514,6 +530,17 @@ void VxComposeVideoController::doExportFile()
 void VxComposeVideoController::composeFinished(int code, const std::string& message,
                                                const VxFileModelPtr& model)
 {
+    // A cancelled composition leaves the page as it was; its overlay is gone already. One that
+    // ended just before the Cancel reached it leaves nothing either.
+    if (!composing) {
+        fnd::log("compose video: " + message);
+        if (code == 200 && model) {
+            VxTools::deleteFile(model->videoFilePath);
+            VxTools::deleteFile(model->filePath);
+        }
+        return;
+    }
+    composing = false;
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     if (code == 200 && model) {
         exportedFileModel = model;
@@ -551,6 +578,7 @@ void VxComposeVideoController::confirmLeave()
 
 void VxComposeVideoController::cleanup()
 {
+    cancelCompose();
     if (exportedFileModel) VxTools::deleteFile(exportedFileModel->filePath);
     exportedFileModel.reset();
     deleteSelectorCopies(addedAudioFileModel);

@@ -76,6 +76,8 @@ public:
     virtual void toggleAudioCycle();
     virtual VxFileModelList makeAudioClips();
     virtual void startCompose(const std::string& name, const std::string& format);
+    // The overlay's Cancel while composing: the composition stops and leaves nothing behind.
+    virtual void cancelCompose();
 
     // The title bar's export button.
     void exportAction();
@@ -139,6 +141,7 @@ private:
     void addedAudioProgress(double position);
     void doExportFile();
     void composeFinished(int code, const std::string& message, const VxFileModelPtr& model);
+    bool composing = false;
     void watchOpening();
     void setAudioSectionHeight(double height);
     double filmEnd() const;

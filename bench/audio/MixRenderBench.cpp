@@ -21,6 +21,8 @@ namespace {
 constexpr int kTracks = 8;
 constexpr double kSeconds = 180;
 constexpr int kRuns = 5;
+// How far from the memory-speed floor the plain mix may be, by wall time and by CPU time.
+constexpr double kFloorTarget = 1.5;
 
 // All samples of a float file, interleaved.
 std::vector<float> samplesOf(const std::string& path)
@@ -112,6 +114,10 @@ int main()
         printTimedRow(*p, kSeconds);
     for (const TimedProgram* p : {&sox, &ffmpeg, &floor})
         printTimedRatio(engine, *p);
+    const bool nearFloor = engine.median() <= kFloorTarget * floor.median() &&
+                           engine.cpuMedian() <= kFloorTarget * floor.cpuMedian();
+    std::printf("  within %.1fx of the floor by wall and cpu time: %s\n", kFloorTarget,
+                nearFloor ? "yes" : "NO");
 
     const std::vector<float> reference = samplesOf(engine.output);
     bool same = true;

@@ -3,6 +3,7 @@
 #include "Engine/VxAudioGraphCtrlWithTimer.h"
 #include "audio/TestDevice.h"
 #include "audio/device/OutputBus.h"
+#include "audio/device/RealtimeThread.h"
 #include "audio/device/Underruns.h"
 #include "media/CommandRunner.h"
 #include "support/audio/Fixtures.h"
@@ -12,11 +13,23 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
+#include <dirent.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -96,13 +109,54 @@ double dbfs(double v)
     return v > 0 ? 20 * std::log10(v) : -INFINITY;
 }
 
+// Threads of this process that run with SCHED_FIFO now.
+int realtimeThreads()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') n += sched_getscheduler(std::atoi(e->d_name)) == SCHED_FIFO;
+        closedir(d);
+    }
+    return n;
+}
+
+// `stress-ng --cpu <cores>` beside the bench, stopped when it goes out of scope (and after two
+// minutes whatever becomes of the bench).
+class CpuStress
+{
+public:
+    CpuStress()
+    {
+        const std::string cores = std::to_string(std::thread::hardware_concurrency());
+        std::vector<std::string> args = {"stress-ng", "--cpu", cores,
+                                         "--timeout", "120s",  "--quiet"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid, "stress-ng", nullptr, nullptr, argv.data(), environ) != 0) pid = 0;
+    }
+    ~CpuStress()
+    {
+        if (pid <= 0) return;
+        kill(pid, SIGINT); // stress-ng stops its workers on an interrupt
+        waitpid(pid, nullptr, 0);
+    }
+    bool running() const { return pid > 0; }
+
+private:
+    pid_t pid = 0;
+};
+
 // A minute of audio through the shared output's callback, called at the device's pace (one
-// 512-frame period, 11.6 ms, after the other), 32 time-stretched (tempo 1.25) full chains
-// playing: fades, time-pitch, delay, ten EQ bands, panner, distortion and reverb on every clip.
-// The engine reads ahead on its own feeder thread meanwhile, as it does when playing. Each
+// 512-frame period, 11.6 ms, after the other, against absolute deadlines), 32 time-stretched
+// (tempo 1.25) full chains playing: fades, time-pitch, delay, ten EQ bands, panner, distortion
+// and reverb on every clip. The calling thread is scheduled as the device's callback thread is;
+// the engine reads ahead on its own feeder thread meanwhile, as it does when playing. Each
 // callback's cost is set against the period; a block is late when it is done after its period
 // has ended. The cores are the process's CPU time over the wall time.
-void BM_CallbackOneMinute32StretchedChainsPaced(benchmark::State& state)
+void pacedMinute(benchmark::State& state)
 {
     audio::OutputBus bus;
     auto device = std::make_shared<audio::TestDevice>();
@@ -113,6 +167,7 @@ void BM_CallbackOneMinute32StretchedChainsPaced(benchmark::State& state)
         state.SkipWithError("mixPlay failed");
         return;
     }
+    const bool realtime = audio::requestRealtime(gettid(), audio::RealtimeThread::soundOutput);
     const int64_t callbacks = int64_t(kCallbackSeconds * kRate / kBuffer);
     const double period = kBuffer / kRate;
     std::vector<float> buf(kBuffer * 2);
@@ -121,6 +176,7 @@ void BM_CallbackOneMinute32StretchedChainsPaced(benchmark::State& state)
     const uint64_t underruns = audio::streamUnderruns();
     double host = 0, peak = 0, energy = 0;
     int64_t late = 0;
+    int fifoThreads = 0;
     const auto step = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(period));
     const double cpu0 = processCpuSeconds();
@@ -138,6 +194,7 @@ void BM_CallbackOneMinute32StretchedChainsPaced(benchmark::State& state)
                 peak = std::max(peak, double(std::abs(v)));
                 energy += double(v) * v;
             }
+            if (i == callbacks / 2) fifoThreads = realtimeThreads();
         }
     }
     std::vector<double> sorted = costs;
@@ -153,6 +210,7 @@ void BM_CallbackOneMinute32StretchedChainsPaced(benchmark::State& state)
     state.counters["max_at_s"] =
         double(std::max_element(costs.begin(), costs.end()) - costs.begin()) * period;
     state.counters["late"] = double(late);
+    state.counters["late_pct"] = 100.0 * double(late) / double(costs.size());
     state.counters["cores"] =
         (processCpuSeconds() - cpu0) /
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -160,9 +218,34 @@ void BM_CallbackOneMinute32StretchedChainsPaced(benchmark::State& state)
     state.counters["peak_dBFS"] = dbfs(peak);
     state.counters["rms_dBFS"] = dbfs(std::sqrt(energy / double(costs.size() * buf.size())));
     state.counters["workers"] = ctrl.audioEngine().renderWorkers();
+    // Whether the calling thread got realtime scheduling, and how many threads run with it.
+    state.counters["rt_output"] = realtime;
+    state.counters["fifo_threads"] = fifoThreads;
     ctrl.stop();
+    const sched_param normal{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+}
+
+void BM_CallbackOneMinute32StretchedChainsPaced(benchmark::State& state)
+{
+    pacedMinute(state);
 }
 BENCHMARK(BM_CallbackOneMinute32StretchedChainsPaced)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The same beside `stress-ng --cpu <cores>`: every core busy with normal-priority work.
+void BM_CallbackOneMinute32StretchedChainsPacedBesideCpuStress(benchmark::State& state)
+{
+    CpuStress stress;
+    if (!stress.running()) {
+        state.SkipWithError("stress-ng could not be started");
+        return;
+    }
+    pacedMinute(state);
+}
+BENCHMARK(BM_CallbackOneMinute32StretchedChainsPacedBesideCpuStress)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

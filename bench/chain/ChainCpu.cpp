@@ -117,9 +117,11 @@ int main(int argc, char** argv)
     double load[3] = {};
     const bool loadKnown = getloadavg(load, 3) > 0;
     const double cpuSeconds = median(cpus);
+    const double wallSeconds = median(walls);
     std::printf("full chain 8 x 3 min, one core (cpu %d), median of %d: %.2f CPU-s, %.2f s wall, "
-                "%.1fx realtime per core (target >= 60x, <= 3 CPU-s)",
-                cpu, runs, cpuSeconds, median(walls), kProjectSeconds / cpuSeconds);
+                "%.1fx realtime per core by CPU, %.1fx by wall (target >= 60x, <= 3 CPU-s)",
+                cpu, runs, cpuSeconds, wallSeconds, kProjectSeconds / cpuSeconds,
+                kProjectSeconds / wallSeconds);
     if (loadKnown) std::printf(", load %.1f", load[0]);
     std::printf("\n");
     return 0;

@@ -19,9 +19,6 @@ std::atomic<uint64_t> lastCycle{0};
 
 std::atomic<int> defaultWorkers{RenderPool::defaultWorkers()};
 
-// Frames a manual render pulls through the graph at a time.
-constexpr int kOfflineSlice = 1024;
-
 uint64_t nextCycle()
 {
     return lastCycle.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -67,6 +64,7 @@ void Engine::attach(const std::shared_ptr<Node>& node)
     node->setFormat(node->convertsInputs() ? fmt : node->format());
     std::lock_guard lock(nodesLock);
     nodes.push_back(node);
+    if (auto p = std::dynamic_pointer_cast<FilePlayerNode>(node)) players.push_back(std::move(p));
 }
 
 bool Engine::isAttached(const Node* node) const
@@ -153,6 +151,7 @@ void Engine::publishInputs(Node& dst)
     std::shared_ptr<Node::Inputs> old = std::move(dst.inputsOwned);
     dst.inputsOwned = fresh->nodes.empty() ? nullptr : fresh;
     dst.published.store(dst.inputsOwned.get(), std::memory_order_seq_cst);
+    graphVersion.fetch_add(1, std::memory_order_seq_cst); // before the old list is retired
     if (old) retire(std::move(old));
 }
 
@@ -186,6 +185,7 @@ void Engine::detach(const std::shared_ptr<Node>& node)
     std::vector<std::shared_ptr<Node>> removed;
     {
         std::lock_guard lock(nodesLock);
+        std::erase_if(players, [&](const auto& p) { return isDoomed(p.get()); });
         for (auto it = nodes.begin(); it != nodes.end();) {
             if (isDoomed(it->get())) {
                 removed.push_back(std::move(*it));
@@ -199,6 +199,7 @@ void Engine::detach(const std::shared_ptr<Node>& node)
     for (auto& n : removed) {
         detachedNodes.push_back(n);
         n->published.store(nullptr, std::memory_order_seq_cst);
+        graphVersion.fetch_add(1, std::memory_order_seq_cst);
         if (n->inputsOwned) retire(std::move(n->inputsOwned));
         n->owner = nullptr;
         retire(n);
@@ -213,6 +214,7 @@ void Engine::setOutput(const std::shared_ptr<MixerNode>& mixer)
     std::shared_ptr<MixerNode> old = std::move(output);
     output = mixer;
     renderOutput.store(output.get(), std::memory_order_seq_cst);
+    graphVersion.fetch_add(1, std::memory_order_seq_cst);
     if (old) retire(std::move(old));
 }
 
@@ -325,11 +327,13 @@ fnd::Status Engine::renderOffline(int frames, AudioBuffer& out)
     RenderContext ctx;
     ctx.offline = true;
     rendersBegun.fetch_add(1);
-    // In slices whose buffers stay in the cache along a long chain of nodes.
-    out.setFrames(frames);
-    for (int done = 0; done < frames; done += kOfflineSlice) {
-        ctx.cycle = nextCycle();
-        renderBlock(ctx, std::min(kOfflineSlice, frames - done), out, done);
+    // In one block: the graph's work per block is paid once, and whole blocks share the
+    // workers' wake-up better than slices of them would.
+    if (frames > 0) {
+        Node* outNode = freezeGraph(ctx);
+        renderBlock(ctx, outNode, frames, out);
+    } else {
+        out.setFrames(0);
     }
     rendersEnded.fetch_add(1);
     serviceStreams();
@@ -337,22 +341,37 @@ fnd::Status Engine::renderOffline(int frames, AudioBuffer& out)
     return fnd::Status::success();
 }
 
-void Engine::renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into, int at)
+Node* Engine::freezeGraph(RenderContext& ctx)
+{
+    ctx.cycle = nextCycle();
+    ctx.pool = nullptr;
+    ctx.poolNode = nullptr;
+    Node* outNode = renderOutput.load(std::memory_order_seq_cst);
+    if (!outNode || outNode->format().channels != fmt.channels) return nullptr;
+    // Walking the graph touches every node: only when the main thread changed it.
+    const uint64_t version = graphVersion.load(std::memory_order_seq_cst);
+    if (version != frozenVersion || outNode != frozenOutput) {
+        frozenApart = freeze(*outNode, ctx.cycle, -1);
+        frozenVersion = version;
+        frozenOutput = outNode;
+    }
+    if (frozenApart) {
+        ctx.pool = pool.get();
+        ctx.poolNode = outNode;
+    }
+    return outNode;
+}
+
+void Engine::renderBlock(const RenderContext& ctx, Node* outNode, int frames, AudioBuffer& into)
 {
     const int64_t t = sampleTime.load(std::memory_order_relaxed);
-    into.setFrames(at + frames);
-    Node* outNode = renderOutput.load(std::memory_order_seq_cst);
+    into.setFrames(frames);
     if (outNode && outNode->format().channels == into.channels()) {
-        RenderContext c = ctx;
-        if (freeze(*outNode, c.cycle, -1)) {
-            c.pool = pool.get();
-            c.poolNode = outNode;
-        }
-        const AudioBuffer& b = outNode->pull(c, t, frames);
+        const AudioBuffer& b = outNode->pull(ctx, t, frames);
         for (int c = 0; c < into.channels(); ++c)
-            std::copy(b.channel(c), b.channel(c) + frames, into.channel(c) + at);
+            std::copy(b.channel(c), b.channel(c) + frames, into.channel(c));
     } else {
-        into.clear(at, frames);
+        into.clear(0, frames);
     }
     sampleTime.store(t + frames, std::memory_order_release);
 }
@@ -391,8 +410,8 @@ void Engine::render(float* interleaved, int frames, double host)
     RenderContext ctx;
     for (int done = 0; done < frames;) {
         int n = std::min(kMaxFrames, frames - done);
-        ctx.cycle = nextCycle();
-        renderBlock(ctx, n, block);
+        Node* outNode = freezeGraph(ctx);
+        renderBlock(ctx, outNode, n, block);
         block.interleave(interleaved + static_cast<size_t>(done) * chans, n);
         done += n;
     }
@@ -401,8 +420,13 @@ void Engine::render(float* interleaved, int frames, double host)
 
 void Engine::serviceStreams()
 {
-    for (auto& n : snapshotNodes())
-        if (auto* p = dynamic_cast<FilePlayerNode*>(n.get())) p->service(manual);
+    std::vector<std::shared_ptr<FilePlayerNode>> streaming;
+    {
+        std::lock_guard lock(nodesLock);
+        streaming = players;
+    }
+    for (auto& p : streaming)
+        p->service(manual);
 }
 
 std::vector<std::shared_ptr<Node>> Engine::snapshotNodes() const

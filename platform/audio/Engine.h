@@ -89,8 +89,11 @@ public:
     void retire(std::shared_ptr<void> garbage);
 
 private:
-    // Renders `frames` frames into `into` from frame `at`.
-    void renderBlock(const RenderContext& ctx, int frames, AudioBuffer& into, int at = 0);
+    // Takes the graph for a block that begins a new cycle: the output node, or null when
+    // there is none of the engine's channel count; `ctx` learns whether it may use the pool.
+    Node* freezeGraph(RenderContext& ctx);
+    // Renders `frames` frames of a frozen graph into `into`.
+    void renderBlock(const RenderContext& ctx, Node* outNode, int frames, AudioBuffer& into);
     bool freeze(Node& n, uint64_t cycle, int branch);
     void makePool();
     void publishInputs(Node& dst);
@@ -112,11 +115,18 @@ private:
     };
 
     AudioFormat fmt{};
-    std::vector<std::shared_ptr<Node>> nodes; // guarded by nodesLock for the feeder
+    std::vector<std::shared_ptr<Node>> nodes;             // guarded by nodesLock for the feeder
+    std::vector<std::shared_ptr<FilePlayerNode>> players; // those of `nodes` that stream, too
     mutable std::mutex nodesLock;
     std::vector<Connection> connections;
     std::shared_ptr<MixerNode> output;
     std::atomic<Node*> renderOutput{nullptr};
+    // Raised by the main thread after each change of what a node's inputs are.
+    std::atomic<uint64_t> graphVersion{0};
+    // Render thread: the graph as last taken, which holds until the version changes.
+    uint64_t frozenVersion = ~uint64_t{0};
+    Node* frozenOutput = nullptr;
+    bool frozenApart = false;
     std::vector<Retired> retired;
     std::vector<std::weak_ptr<Node>> detachedNodes; // that may still retire to this engine
 

@@ -25,9 +25,15 @@ int64_t Node::firstActiveFrame(int64_t time, int frames)
 {
     const Inputs* in = inputs();
     if (!in) return kNever;
+    if (activeCycle == frozenCycle && activeTime == time && activeFrames == frames)
+        return activeFirst;
     int64_t first = kNever;
     for (const auto& n : in->nodes)
         first = std::min(first, n->firstActiveFrame(time, frames));
+    activeCycle = frozenCycle;
+    activeTime = time;
+    activeFrames = frames;
+    activeFirst = first;
     return first;
 }
 

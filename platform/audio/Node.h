@@ -104,6 +104,12 @@ private:
     uint64_t cachedCycle = ~uint64_t{0};
     int64_t cachedTime = 0;
     int cachedFrames = -1;
+    // Render thread: what the inputs answered to firstActiveFrame in this block, so that a
+    // long chain asks each node once however deep the question goes.
+    uint64_t activeCycle = ~uint64_t{0};
+    int64_t activeTime = 0;
+    int activeFrames = -1;
+    int64_t activeFirst = 0;
 };
 
 // A node with one input that changes the signal in place.

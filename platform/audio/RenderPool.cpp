@@ -1,13 +1,10 @@
 #include "audio/RenderPool.h"
 
-#include "foundation/Log.h"
+#include "audio/device/RealtimeThread.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
-#include <cstring>
-#include <string>
 
 #include <pthread.h>
 #include <sched.h>
@@ -35,10 +32,15 @@ void sleepWhile(std::atomic<uint32_t>& word, uint32_t expected)
             nullptr, 0);
 }
 
+void wakeSome(std::atomic<uint32_t>& word, int sleepers)
+{
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, sleepers, nullptr,
+            nullptr, 0);
+}
+
 void wakeAll(std::atomic<uint32_t>& word)
 {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
-            nullptr, 0);
+    wakeSome(word, INT_MAX);
 }
 
 inline void relax()
@@ -55,7 +57,10 @@ inline void relax()
 RenderPool::RenderPool(int workers)
 {
     for (int i = 0; i < std::clamp(workers, 0, 16); ++i)
-        threads.emplace_back([this] { work(); });
+        threads.emplace_back([this, i] {
+            tids[size_t(i)].store(gettid(), std::memory_order_release);
+            work();
+        });
 }
 
 RenderPool::~RenderPool()
@@ -69,25 +74,28 @@ RenderPool::~RenderPool()
 
 int RenderPool::defaultWorkers()
 {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    // The cores this thread may run on: under a narrower affinity, workers would only take
+    // turns with the render thread.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                          ? CPU_COUNT(&allowed)
+                          : static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores - 1, 0, 15);
 }
 
 bool RenderPool::requestRealtime()
 {
     if (realtime >= 0) return realtime == 1;
-    // Below the priorities sound servers and device threads take.
-    sched_param param{};
-    param.sched_priority = std::max(sched_get_priority_min(SCHED_FIFO), 3);
-    int error = 0;
-    for (auto& t : threads)
-        if ((error = pthread_setschedparam(t.native_handle(), SCHED_FIFO, &param)) != 0) break;
-    realtime = error == 0 ? 1 : 0;
-    if (error == 0) return true;
-    static std::atomic<bool> said{false};
-    if (!said.exchange(true))
-        fnd::log(std::string("render workers run at normal priority: realtime scheduling refused (") +
-                 std::strerror(error) + ")");
+    bool granted = true;
+    for (size_t i = 0; i < threads.size() && granted; ++i) {
+        pid_t tid;
+        while ((tid = tids[i].load(std::memory_order_acquire)) == 0) // the worker just began
+            std::this_thread::yield();
+        granted = audio::requestRealtime(tid, RealtimeThread::renderWorker);
+    }
+    realtime = granted ? 1 : 0;
+    if (granted) return true;
     sched_param normal{};
     for (auto& t : threads)
         pthread_setschedparam(t.native_handle(), SCHED_OTHER, &normal);
@@ -131,7 +139,9 @@ void RenderPool::run(Job j, void* a, int count)
     const auto n = static_cast<uint32_t>(count);
     state.store(pack(batch, n, 0), std::memory_order_seq_cst);
     wake.fetch_add(1, std::memory_order_seq_cst);
-    if (workersAsleep.load(std::memory_order_seq_cst) > 0) wakeAll(wake);
+    // The caller takes a job too: no more helpers than the other jobs.
+    if (workersAsleep.load(std::memory_order_seq_cst) > 0)
+        wakeSome(wake, std::min(count - 1, workers()));
     for (int i; (i = claim(batch)) >= 0;) {
         j(a, i);
         finishJob(n);

@@ -1,17 +1,20 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <thread>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace audio {
 
 // A few worker threads that help one render thread run a batch of independent jobs. The
 // workers are made before rendering starts; handing out and collecting a batch takes no lock
-// and allocates nothing. Idle workers sleep in the kernel until the next batch; the caller
-// runs jobs itself too, then waits (a short pause loop, then asleep) until every job of its
-// batch is done. One batch at a time, from one thread at a time.
+// and allocates nothing. Idle workers sleep in the kernel; a batch wakes as many as it has
+// jobs beyond one, since the caller runs jobs itself too, then waits (a short pause loop, then
+// asleep) until every job of its batch is done. One batch at a time, from one thread at a time.
 class RenderPool
 {
 public:
@@ -29,11 +32,12 @@ public:
     // Any thread: batches handed to the workers so far.
     uint64_t batchesShared() const { return shared.load(std::memory_order_relaxed); }
 
-    // min(cores - 1, 15).
+    // min(cores - 1, 15), counting the cores the calling thread may run on.
     static int defaultWorkers();
 
-    // Main thread: asks for realtime scheduling (SCHED_FIFO) of the workers, as a live device
-    // needs them; where that is not allowed they stay as they are, said once on the console.
+    // Main thread: asks for realtime scheduling (SCHED_FIFO, from the kernel or rtkit) of the
+    // workers, as a live device needs them; where neither allows it they stay as they are,
+    // said once on the console.
     // Whether they got it; asked once, later calls answer the same.
     bool requestRealtime();
 
@@ -56,7 +60,8 @@ private:
     uint32_t batch = 0; // render thread
     std::atomic<uint64_t> shared{0};
     std::vector<std::thread> threads;
-    int realtime = -1; // main thread: unasked, refused (0) or granted (1)
+    std::array<std::atomic<pid_t>, 16> tids{}; // of the workers, each written as it begins
+    int realtime = -1;                         // main thread: unasked, refused (0) or granted (1)
 };
 
 } // namespace audio

@@ -1,5 +1,7 @@
 #include "audio/WavFileSource.h"
 
+#include "audio/WideLoops.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,6 +22,10 @@ uint16_t le16(const unsigned char* p)
 {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
+
+// Read at a time: few calls into the kernel, small enough that the chunks of many sources stay
+// in the cache between their reads.
+constexpr size_t kChunkBytes = size_t(1) << 17;
 
 constexpr uint16_t kPcm = 1;
 constexpr uint16_t kFloat = 3;
@@ -85,8 +91,8 @@ void convert(const unsigned char* in, int channels, int64_t frames, float* const
 }
 
 // 16-bit samples read as such, in loops the compiler vectorises.
-void convertS16(const int16_t* in, int channels, int64_t frames, float* const* out,
-                float* interleaved)
+AUDIO_WIDE_LOOP void convertS16(const int16_t* in, int channels, int64_t frames, float* const* out,
+                                float* interleaved)
 {
     constexpr float k = 1.0f / 32768;
     if (interleaved) {
@@ -109,17 +115,16 @@ void convertS16(const int16_t* in, int channels, int64_t frames, float* const* o
     }
 }
 
-void convertAny(WavFileSource::Sample s, const int16_t* samples, int channels, int64_t frames,
+// `in` starts a frame; 16-bit frames start on an even byte of the chunk.
+void convertAny(WavFileSource::Sample s, const unsigned char* in, int channels, int64_t frames,
                 float* const* out, float* interleaved)
 {
     using K = WavFileSource::Sample;
-    // Bytes of any type may be read through unsigned char.
-    const auto* in = reinterpret_cast<const unsigned char*>(samples);
     switch (s) {
     case K::U8:
         return convert<K::U8>(in, channels, frames, out, interleaved);
     case K::S16:
-        return convertS16(samples, channels, frames, out, interleaved);
+        return convertS16(reinterpret_cast<const int16_t*>(in), channels, frames, out, interleaved);
     case K::S24:
         return convert<K::S24>(in, channels, frames, out, interleaved);
     case K::S32:
@@ -197,7 +202,7 @@ std::shared_ptr<WavFileSource> WavFileSource::open(const std::string& path)
             w->frameBytes = align;
             w->total = len / align;
             w->dataOffset = static_cast<int64_t>(at + 8);
-            w->chunk.resize(size_t(1) << 17);
+            w->chunk.resize(kChunkBytes / sizeof w->chunk[0]);
             posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
             return w;
         }
@@ -228,25 +233,57 @@ int64_t WavFileSource::readPlanar(float* const* channels, int64_t n)
     return readInto(channels, nullptr, n);
 }
 
+bool WavFileSource::refill()
+{
+    const int64_t perChunk = static_cast<int64_t>(chunk.size() * sizeof chunk[0]) / frameBytes;
+    const int64_t want = std::min(total - pos, perChunk);
+    const ssize_t got = want > 0 ? pread(fd, chunk.data(), static_cast<size_t>(want * frameBytes),
+                                         static_cast<off_t>(dataOffset + pos * frameBytes))
+                                 : 0;
+    chunkFrom = pos;
+    chunkFrames = got > 0 ? got / frameBytes : 0;
+    if (chunkFrames > 0) return true;
+    total = pos; // cut short since it was opened
+    return false;
+}
+
+int64_t WavFileSource::readDirect(float* to, int64_t n)
+{
+    auto* p = reinterpret_cast<unsigned char*>(to);
+    const int64_t bytes = std::min(n, total - pos) * frameBytes;
+    int64_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = pread(fd, p + done, static_cast<size_t>(bytes - done),
+                                  static_cast<off_t>(dataOffset + pos * frameBytes + done));
+        if (got <= 0) break;
+        done += got;
+    }
+    const int64_t frames = done / frameBytes;
+    pos += frames;
+    if (frames * frameBytes < bytes) total = pos; // cut short since it was opened
+    return frames;
+}
+
 int64_t WavFileSource::readInto(float* const* channels, float* interleaved, int64_t n)
 {
     const int chans = fmt.channels;
     const int64_t perChunk = static_cast<int64_t>(chunk.size() * sizeof chunk[0]) / frameBytes;
+    const bool inChunk = pos >= chunkFrom && pos < chunkFrom + chunkFrames;
+    // Floats already in the asked-for layout skip the chunk when they fill one anyway.
+    if (sample == Sample::F32 && !inChunk && n >= perChunk && (interleaved || chans == 1))
+        return readDirect(interleaved ? interleaved : channels[0], n);
     int64_t done = 0;
     while (done < n && pos < total) {
-        const int64_t want = std::min({n - done, total - pos, perChunk});
-        const ssize_t got = pread(fd, chunk.data(), static_cast<size_t>(want * frameBytes),
-                                  static_cast<off_t>(dataOffset + pos * frameBytes));
-        const int64_t frames = got > 0 ? got / frameBytes : 0;
-        if (frames <= 0) {
-            total = pos; // cut short since it was opened
-            break;
-        }
+        if ((pos < chunkFrom || pos >= chunkFrom + chunkFrames) && !refill()) break;
+        const int64_t at = pos - chunkFrom;
+        const int64_t frames = std::min({n - done, total - pos, chunkFrames - at});
         float* moved[kMaxChannels];
         if (channels)
             for (int c = 0; c < chans; ++c)
                 moved[c] = channels[c] + done;
-        convertAny(sample, chunk.data(), chans, frames, channels ? moved : nullptr,
+        // Bytes of any type may be read through unsigned char.
+        const auto* from = reinterpret_cast<const unsigned char*>(chunk.data()) + at * frameBytes;
+        convertAny(sample, from, chans, frames, channels ? moved : nullptr,
                    interleaved ? interleaved + done * chans : nullptr);
         done += frames;
         pos += frames;

@@ -9,8 +9,9 @@
 namespace audio {
 
 // A WAV file of 8-, 16-, 24- or 32-bit integer or 32-bit float PCM, read in large sequential
-// pieces and converted in one pass: the same samples the FFmpeg decoders give, without their
-// copies. A file cut short while it is read simply ends early.
+// pieces that small reads then share, and converted in one pass: the same samples the FFmpeg
+// decoders give, without their copies. Float samples laid out as asked for are read straight
+// into the caller's array. A file cut short while it is read simply ends early.
 class WavFileSource : public SampleSource
 {
 public:
@@ -39,10 +40,16 @@ private:
     WavFileSource() = default;
     // Reads and converts up to `frames` frames into `channels` or `interleaved`.
     int64_t readInto(float* const* channels, float* interleaved, int64_t frames);
+    // Reads float frames from `pos` straight into `to`, in the file's layout.
+    int64_t readDirect(float* to, int64_t frames);
+    // Fills `chunk` from `pos`; false at the end of what the file still holds.
+    bool refill();
 
     int fd = -1;
-    int64_t dataOffset = 0; // of the first frame
+    int64_t dataOffset = 0;     // of the first frame
     std::vector<int16_t> chunk; // the file's bytes, typed for the common 16-bit case
+    int64_t chunkFrom = 0;      // the first frame `chunk` holds
+    int64_t chunkFrames = 0;    // and how many
     AudioFormat fmt;
     Sample sample = Sample::S16;
     int frameBytes = 0;

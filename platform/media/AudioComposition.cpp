@@ -47,7 +47,7 @@ struct PlacedTrack
 } // namespace
 
 fnd::Status renderComposition(const AudioComposition& composition, const std::string& path,
-                              AudioFileFormat format)
+                              AudioFileFormat format, const std::function<bool(double)>& progress)
 {
     std::vector<PlacedTrack> tracks;
     int64_t length = 0;
@@ -101,6 +101,8 @@ fnd::Status renderComposition(const AudioComposition& composition, const std::st
         for (size_t i = 0; i < size_t(n) * channels; ++i)
             mix[i] = std::clamp(mix[i], -1.0f, 1.0f);
         if (auto s = (*writer)->write(mix.data(), n); !s) return s;
+        if (progress && !progress(double(at + n) / double(length)))
+            return fnd::Status::failure("stopped: " + path);
     }
     return (*writer)->finish();
 }

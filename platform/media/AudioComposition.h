@@ -57,9 +57,11 @@ inline constexpr AudioFileFormat m4aExport{AudioFileType::M4a, AudioEncoding::Aa
 
 // Mixes the composition into a new file at `path` (replaced only when complete), 44,100 Hz
 // stereo. Runs on the calling thread. A file without an audio stream, or a composition with
-// nothing on it, fails.
+// nothing on it, fails. `progress` hears the fraction done after each block; when it answers
+// false the render stops and fails, leaving `path` as it was.
 fnd::Status renderComposition(const AudioComposition& composition, const std::string& path,
-                              AudioFileFormat format = m4aExport);
+                              AudioFileFormat format = m4aExport,
+                              const std::function<bool(double)>& progress = {});
 
 // renderComposition on a background queue; `completion` runs once on the main queue with
 // Completed, or Failed and the reason.

@@ -16,8 +16,34 @@ extern char** environ;
 
 namespace media {
 
+void ProgramStop::stop()
+{
+    std::lock_guard guard(lock);
+    requested = true;
+    if (running > 0) kill(running, SIGKILL);
+}
+
+bool ProgramStop::stopped() const
+{
+    std::lock_guard guard(lock);
+    return requested;
+}
+
+void ProgramStop::adopt(pid_t pid)
+{
+    std::lock_guard guard(lock);
+    running = pid;
+    if (requested) kill(pid, SIGKILL);
+}
+
+void ProgramStop::release()
+{
+    std::lock_guard guard(lock);
+    running = 0;
+}
+
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& logPath)
+                      const std::string& logPath, ProgramStop* stop)
 {
     ProgramRun run;
     std::vector<std::string> args;
@@ -46,6 +72,14 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     }
     run.started = true;
 
+    if (stop) {
+        stop->adopt(pid);
+        // Wait without reaping, so that a stop never reaches another process given the same id.
+        siginfo_t info{};
+        while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        stop->release();
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -88,12 +122,12 @@ std::vector<std::string> withInputWhitelists(const std::vector<std::string>& arg
     return args;
 }
 
-ProgramRun runFfmpeg(const std::vector<std::string>& arguments)
+ProgramRun runFfmpeg(const std::vector<std::string>& arguments, ProgramStop* stop)
 {
     std::vector<std::string> args = {"-nostdin", "-hide_banner"};
     const auto limited = withInputWhitelists(arguments);
     args.insert(args.end(), limited.begin(), limited.end());
-    return runProgram("ffmpeg", args, ffmpegLogPath());
+    return runProgram("ffmpeg", args, ffmpegLogPath(), stop);
 }
 
 } // namespace media

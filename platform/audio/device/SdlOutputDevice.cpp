@@ -1,5 +1,6 @@
 #include "audio/device/SdlOutputDevice.h"
 
+#include "audio/device/RealtimeThread.h"
 #include "audio/device/SdlAudio.h"
 
 #include <SDL.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace audio {
 
@@ -25,6 +28,7 @@ fnd::Result<std::shared_ptr<SdlOutputDevice>> SdlOutputDevice::open(Options o)
     d->frames = opened.value().bufferFrames;
     d->driver = opened.value().driver;
     d->fmt = o.format;
+    d->wantsRealtime = d->driver != "disk";
     return R(std::move(d));
 }
 
@@ -62,6 +66,13 @@ void SdlOutputDevice::setPaused(bool on)
 void SdlOutputDevice::callback(void* self, uint8_t* stream, int len)
 {
     auto* d = static_cast<SdlOutputDevice*>(self);
+    // SDL may run a device on a new thread after a reopen: ask once per thread.
+    static thread_local bool asked = false;
+    if (!asked && d->wantsRealtime) {
+        asked = true;
+        d->realtime.store(requestRealtime(gettid(), RealtimeThread::soundOutput),
+                          std::memory_order_release);
+    }
     const auto t0 = std::chrono::steady_clock::now();
     const int n = len / static_cast<int>(sizeof(float) * d->fmt.channels);
     auto* out = reinterpret_cast<float*>(stream);

@@ -40,6 +40,9 @@ public:
     int64_t callbacks() const { return calls.load(std::memory_order_relaxed); }
     // Callbacks that took longer than their buffer lasts: the device ran dry.
     int64_t underruns() const { return late.load(std::memory_order_relaxed); }
+    // Whether the callback thread runs with realtime scheduling (asked on its first callback;
+    // not for the disk driver, which has no deadline).
+    bool realtimeCallbacks() const { return realtime.load(std::memory_order_acquire); }
 
 private:
     SdlOutputDevice() = default;
@@ -54,6 +57,8 @@ private:
     std::atomic<int64_t> played{0};
     std::atomic<int64_t> calls{0};
     std::atomic<int64_t> late{0};
+    bool wantsRealtime = false;
+    std::atomic<bool> realtime{false};
 };
 
 } // namespace audio

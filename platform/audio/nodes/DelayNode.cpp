@@ -1,6 +1,8 @@
 #include "audio/nodes/DelayNode.h"
+#include "audio/WideLoops.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace audio {
@@ -32,56 +34,77 @@ int64_t DelayNode::tailFrames() const
 
 void DelayNode::process(const RenderContext&, int64_t, AudioBuffer& io)
 {
+    run(io, io);
+}
+
+void DelayNode::processInto(const RenderContext&, int64_t, const AudioBuffer& in, AudioBuffer& out)
+{
+    out.setFrames(in.frames());
+    run(in, out);
+}
+
+AUDIO_WIDE_LOOP void DelayNode::run(const AudioBuffer& in, AudioBuffer& io)
+{
     const int64_t d = std::clamp<int64_t>(
         std::llround(timeParam.load(std::memory_order_relaxed) * format().sampleRate), 1, size - 1);
     const float fb = feedbackParam.load(std::memory_order_relaxed) / 100.0f;
     const float wet = mixParam.load(std::memory_order_relaxed) / 100.0f;
     const float dry = 1.0f - wet;
-    const float lpK = static_cast<float>(lowPassCoeff);
+    const float k = static_cast<float>(lowPassCoeff);
+    const float a = 1.0f - k;
     const int n = io.frames();
     const int chans = std::min(io.channels(), format().channels);
-    // In runs where neither position wraps, two channels at a time, so that their low-pass
-    // recursions run side by side.
+    for (int c = chans; c < io.channels() && &in != &io; ++c)
+        std::memcpy(io.channel(c), in.channel(c), sizeof(float) * n);
+    // In runs where neither position wraps. A run no longer than the delay reads only what
+    // earlier runs wrote: the low-pass first, two frames a step, then the rest in one pass.
+    // Shorter echoes go frame by frame.
+    constexpr int kSlice = 256;
+    const int longest = static_cast<int>(std::min<int64_t>(d, kSlice));
+    const bool inSlices = longest >= 16;
     int64_t w = writePos;
     int64_t r = w - d;
     if (r < 0) r += size;
     for (int done = 0; done < n;) {
-        const int run = static_cast<int>(std::min<int64_t>({n - done, size - w, size - r}));
-        for (int c0 = 0; c0 < chans; c0 += 2) {
-            const int pair = std::min(2, chans - c0);
-            float* x[2];
-            float* wp[2];
-            const float* rp[2];
-            float lp[2];
-            for (int k = 0; k < pair; ++k) {
-                float* buf = line.data() + static_cast<size_t>(c0 + k) * size;
-                x[k] = io.channel(c0 + k) + done;
-                wp[k] = buf + w;
-                rp[k] = buf + r;
-                lp[k] = lowPass[c0 + k];
-            }
-            auto frame = [&](int k, int i) {
-                const float delayed = rp[k][i];
-                lp[k] += lpK * (delayed - lp[k]);
-                float v = x[k][i] + fb * lp[k];
-                if (std::abs(v) < 1e-20f) v = 0;
-                wp[k][i] = v;
-                x[k][i] = x[k][i] * dry + delayed * wet;
-            };
-            if (pair == 2)
-                for (int i = 0; i < run; ++i) {
-                    frame(0, i);
-                    frame(1, i);
+        int len = static_cast<int>(std::min<int64_t>({n - done, size - w, size - r}));
+        if (inSlices) len = std::min(len, longest);
+        for (int c = 0; c < chans; ++c) {
+            float* buf = line.data() + static_cast<size_t>(c) * size;
+            const float* x = in.channel(c) + done;
+            float* y = io.channel(c) + done;
+            float* wp = buf + w;
+            const float* rp = buf + r;
+            float lp = lowPass[c];
+            if (inSlices) {
+                float filtered[kSlice];
+                int i = 0;
+                const float a2 = a * a, ak = a * k;
+                for (; i + 1 < len; i += 2) {
+                    filtered[i] = a * lp + k * rp[i];
+                    lp = a2 * lp + (ak * rp[i] + k * rp[i + 1]);
+                    filtered[i + 1] = lp;
                 }
-            else
-                for (int i = 0; i < run; ++i)
-                    frame(0, i);
-            for (int k = 0; k < pair; ++k)
-                lowPass[c0 + k] = lp[k];
+                if (i < len) lp = filtered[i] = a * lp + k * rp[i];
+                for (i = 0; i < len; ++i) {
+                    const float v = x[i] + fb * filtered[i];
+                    const float delayed = rp[i];
+                    wp[i] = std::abs(v) < 1e-20f ? 0.0f : v;
+                    y[i] = x[i] * dry + delayed * wet;
+                }
+            } else {
+                for (int i = 0; i < len; ++i) {
+                    const float delayed = rp[i];
+                    lp += k * (delayed - lp);
+                    const float v = x[i] + fb * lp;
+                    wp[i] = std::abs(v) < 1e-20f ? 0.0f : v;
+                    y[i] = x[i] * dry + delayed * wet;
+                }
+            }
+            lowPass[c] = lp;
         }
-        done += run;
-        w += run;
-        r += run;
+        done += len;
+        w += len;
+        r += len;
         if (w == size) w = 0;
         if (r == size) r = 0;
     }

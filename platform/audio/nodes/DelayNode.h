@@ -32,9 +32,14 @@ protected:
     DelayNode() = default;
     void prepare(const AudioFormat& f) override;
     void process(const RenderContext& ctx, int64_t time, AudioBuffer& io) override;
+    void processInto(const RenderContext& ctx, int64_t time, const AudioBuffer& in,
+                     AudioBuffer& out) override;
     int64_t tailFrames() const override;
 
 private:
+    // Processes `in` into `io`, which may be the same buffer.
+    void run(const AudioBuffer& in, AudioBuffer& io);
+
     std::atomic<float> timeParam{1.0f};
     std::atomic<float> feedbackParam{50.0f};
     std::atomic<float> mixParam{100.0f};

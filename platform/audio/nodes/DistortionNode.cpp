@@ -1,9 +1,11 @@
 #include "audio/nodes/DistortionNode.h"
+#include "audio/WideLoops.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 
 namespace audio {
@@ -67,7 +69,7 @@ constexpr int kChunk = 256;
 
 // tanh to within a few float steps, without branches, so that a loop of it vectorises:
 // 1 - 2 / (e^(2|x|) + 1) with e^y = 2^n * 2^f, n whole and |f| <= 1/2, 2^f by its series.
-inline float fastTanh(float x)
+[[gnu::always_inline]] inline float fastTanh(float x)
 {
     const float a = std::min(std::fabs(x), 9.0f);
     const float y = a * 2.8853900817779268f;         // 2|x| * log2(e)
@@ -85,7 +87,8 @@ inline float fastTanh(float x)
     return std::copysign(1.0f - 2.0f / (e + 1.0f), x);
 }
 
-void shapeBlock(float* v, int n, float drive, Shape s)
+// Inlined, so that it is built for each processor the caller is built for.
+[[gnu::always_inline]] inline void shapeBlock(float* v, int n, float drive, Shape s)
 {
     if (drive <= 0) return;
     const float k = 1.0f + drive * 20.0f;
@@ -109,23 +112,48 @@ void shapeBlock(float* v, int n, float drive, Shape s)
     }
 }
 
-// The low-pass and then the high-pass over `N` channels in one loop, so that their four
-// recursions overlap instead of running one after another.
+// The low-pass and then the high-pass over `N` channels in one loop, so that their recursions
+// overlap instead of running one after another; each steps two frames at a time (by the
+// square of its one-frame factor), so a frame waits on fewer operations.
 template <int N, bool LowPass, bool HighPass, class State>
-void filterBlock(float (*v)[kChunk], State* st, int n, float lpK, float hpR)
+[[gnu::always_inline]] inline void filterBlock(float (*v)[kChunk], State* st, int n, float lpK,
+                                               float hpR)
 {
+    const float a = 1.0f - lpK, a2 = a * a, ak = a * lpK;
+    const float r2 = hpR * hpR;
     float lp[N], in[N], out[N];
     for (int c = 0; c < N; ++c) {
         lp[c] = st[c].lowPass;
         in[c] = st[c].highPassIn;
         out[c] = st[c].highPassOut;
     }
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+        for (int c = 0; c < N; ++c) {
+            float x1 = v[c][i], x2 = v[c][i + 1];
+            if constexpr (LowPass) {
+                const float y1 = a * lp[c] + lpK * x1;
+                lp[c] = a2 * lp[c] + (ak * x1 + lpK * x2);
+                x1 = y1;
+                x2 = lp[c];
+            }
+            if constexpr (HighPass) {
+                const float d1 = x1 - in[c], d2 = x2 - x1;
+                const float h1 = hpR * out[c] + hpR * d1;
+                out[c] = r2 * out[c] + (r2 * d1 + hpR * d2);
+                in[c] = x2;
+                x1 = h1;
+                x2 = out[c];
+            }
+            v[c][i] = x1;
+            v[c][i + 1] = x2;
+        }
+    for (; i < n; ++i)
         for (int c = 0; c < N; ++c) {
             float x = v[c][i];
-            if constexpr (LowPass) x = lp[c] += lpK * (x - lp[c]);
+            if constexpr (LowPass) x = lp[c] = a * lp[c] + lpK * x;
             if constexpr (HighPass) {
-                out[c] = hpR * (out[c] + x - in[c]);
+                out[c] = hpR * out[c] + hpR * (x - in[c]);
                 in[c] = x;
                 x = out[c];
             }
@@ -139,8 +167,8 @@ void filterBlock(float (*v)[kChunk], State* st, int n, float lpK, float hpR)
 }
 
 template <int N, class State>
-void filterBlock(float (*v)[kChunk], State* st, int n, bool lowPass, float lpK, bool highPass,
-                 float hpR)
+[[gnu::always_inline]] inline void filterBlock(float (*v)[kChunk], State* st, int n, bool lowPass,
+                                               float lpK, bool highPass, float hpR)
 {
     if (lowPass && highPass)
         filterBlock<N, true, true>(v, st, n, lpK, hpR);
@@ -177,6 +205,18 @@ int64_t DistortionNode::tailFrames() const
 
 void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
 {
+    run(io, io);
+}
+
+void DistortionNode::processInto(const RenderContext&, int64_t, const AudioBuffer& in,
+                                 AudioBuffer& out)
+{
+    out.setFrames(in.frames());
+    run(in, out);
+}
+
+AUDIO_WIDE_LOOP void DistortionNode::run(const AudioBuffer& in, AudioBuffer& io)
+{
     const int preset = presetParam.load(std::memory_order_relaxed);
     const PresetDesign& p = kPresets[preset];
     if (preset != current) {
@@ -203,21 +243,27 @@ void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
     const int64_t delay = std::max<int64_t>(1, static_cast<int64_t>(p.delayMs / 1000.0 * fs));
     const int chans = std::min(io.channels(), format().channels);
     const int holdFrames = std::max(1, p.hold);
+    const bool decimates = q > 0 || holdFrames > 1;
     // Echoes shorter than a chunk are rendered a frame at a time.
     const int chunk = p.delayMs > 0 ? static_cast<int>(std::min<int64_t>(kChunk, delay)) : kChunk;
 
+    for (int c = chans; c < io.channels(); ++c)
+        if (&in != &io) std::memcpy(io.channel(c), in.channel(c), sizeof(float) * io.frames());
     float take[kChunk];
     float ring[kChunk];
+    float echo[kChunk];
     float v[2][kChunk];
     for (int from = 0; from < io.frames(); from += chunk) {
         const int n = std::min(chunk, io.frames() - from);
         // What all channels share: which frames the decimator takes, the ring carrier.
-        int hold = holdCount;
-        for (int i = 0; i < n; ++i) {
-            take[i] = hold == 0 ? 1.0f : 0.0f;
-            hold = (hold + 1) % holdFrames;
+        if (decimates) {
+            int hold = holdCount;
+            for (int i = 0; i < n; ++i) {
+                take[i] = hold == 0 ? 1.0f : 0.0f;
+                if (++hold == holdFrames) hold = 0;
+            }
+            holdCount = hold;
         }
-        holdCount = hold;
         if (p.ringMix > 0) {
             double phase = ringPhase;
             for (int i = 0; i < n; ++i) {
@@ -229,18 +275,21 @@ void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
         } else {
             ringPhase = std::fmod(ringPhase + ringStep * n, 2.0 * std::numbers::pi);
         }
+        // Where the chunk's echoes are read; the line may wrap inside the chunk.
         int64_t r = writePos - delay;
         if (r < 0) r += lineSize;
+        const int readRun = static_cast<int>(std::min<int64_t>(n, lineSize - r));
+        const int writeRun = static_cast<int>(std::min<int64_t>(n, lineSize - writePos));
         // Two channels at a time, so that their filters run side by side.
         for (int c0 = 0; c0 < chans; c0 += 2) {
             const int pair = std::min(2, chans - c0);
             for (int k = 0; k < pair; ++k) {
                 Channel& st = chan[c0 + k];
-                const float* x = io.channel(c0 + k) + from;
+                const float* x = in.channel(c0 + k) + from;
                 float* w = v[k];
                 for (int i = 0; i < n; ++i)
                     w[i] = x[i] * pre;
-                if (q > 0 || holdFrames > 1) {
+                if (decimates) {
                     float held = st.held;
                     for (int i = 0; i < n; ++i) {
                         if (take[i] != 0.0f) held = q > 0 ? std::round(w[i] * q) / q : w[i];
@@ -260,22 +309,26 @@ void DistortionNode::process(const RenderContext&, int64_t, AudioBuffer& io)
                 filterBlock<1>(v, chan + c0, n, lowPass, lpK, highPass, hpR);
             for (int k = 0; k < pair; ++k) {
                 const int c = c0 + k;
-                float* x = io.channel(c) + from;
+                const float* x = in.channel(c) + from;
+                float* y = io.channel(c) + from;
                 float* w = v[k];
                 if (p.delayMs > 0) {
+                    // A chunk is never longer than the echo: it reads only what earlier
+                    // chunks wrote.
                     float* buf = line.data() + static_cast<size_t>(c) * lineSize;
-                    int64_t wp = writePos, rr = r;
+                    std::memcpy(echo, buf + r, sizeof(float) * readRun);
+                    std::memcpy(echo + readRun, buf, sizeof(float) * (n - readRun));
+                    const float fb = p.delayFeedback, mixIn = p.delayMix;
                     for (int i = 0; i < n; ++i) {
-                        const float echoed = buf[rr];
-                        const float s = w[i] + echoed * p.delayFeedback;
-                        buf[wp] = std::abs(s) < 1e-20f ? 0.0f : s;
-                        w[i] = w[i] * (1.0f - p.delayMix) + echoed * p.delayMix;
-                        if (++wp == lineSize) wp = 0;
-                        if (++rr == lineSize) rr = 0;
+                        const float s = w[i] + echo[i] * fb;
+                        w[i] = w[i] * (1.0f - mixIn) + echo[i] * mixIn;
+                        echo[i] = std::abs(s) < 1e-20f ? 0.0f : s;
                     }
+                    std::memcpy(buf + writePos, echo, sizeof(float) * writeRun);
+                    std::memcpy(buf, echo + writeRun, sizeof(float) * (n - writeRun));
                 }
                 for (int i = 0; i < n; ++i)
-                    x[i] = x[i] * dry + w[i] * out * wet;
+                    y[i] = x[i] * dry + w[i] * out * wet;
             }
         }
         writePos = (writePos + n) % lineSize;

@@ -58,10 +58,15 @@ protected:
     DistortionNode() = default;
     void prepare(const AudioFormat& f) override;
     void process(const RenderContext& ctx, int64_t time, AudioBuffer& io) override;
+    void processInto(const RenderContext& ctx, int64_t time, const AudioBuffer& in,
+                     AudioBuffer& out) override;
     bool passesThrough() override { return mixParam.load(std::memory_order_relaxed) == 0.0f; }
     int64_t tailFrames() const override;
 
 private:
+    // Processes `in` into `io`, which may be the same buffer.
+    void run(const AudioBuffer& in, AudioBuffer& io);
+
     std::atomic<int> presetParam{0};
     std::atomic<float> mixParam{50.0f};
     std::atomic<float> preGainParam{-6.0f};

@@ -14,6 +14,29 @@ std::shared_ptr<EqBandNode> EqBandNode::make(float frequency, float bandwidth, f
     return e;
 }
 
+EqBandNode::Design EqBandNode::design(float f, float w, float g, double fs)
+{
+    Design d;
+    d.flat = g == 0.0f || f >= 0.5 * fs;
+    if (d.flat) return d;
+    // Peaking filter (RBJ cookbook); Q = centre / bandwidth.
+    const double A = std::pow(10.0, g / 40.0);
+    const double w0 = 2.0 * std::numbers::pi * f / fs;
+    const double alpha = std::sin(w0) / (2.0 * f / w);
+    const double a0 = 1.0 + alpha / A;
+    const double b0 = (1.0 + alpha * A) / a0;
+    const double b1 = -2.0 * std::cos(w0) / a0;
+    const double b2 = (1.0 - alpha * A) / a0;
+    const double a1 = b1;
+    const double a2 = (1.0 - alpha / A) / a0;
+    d.b0 = b0;
+    d.a1 = a1;
+    d.a2 = a2;
+    d.c1 = b1 - a1 * b0;
+    d.c2 = b2 - a2 * b0;
+    return d;
+}
+
 void EqBandNode::prepare(const AudioFormat&)
 {
     state = {};
@@ -48,22 +71,9 @@ void EqBandNode::filter(const AudioBuffer& in, AudioBuffer& io)
         cf = f;
         cw = w;
         cg = g;
-        const double fs = format().sampleRate;
-        passThrough = g == 0.0f || f >= 0.5 * fs;
-        if (!passThrough) {
-            // Peaking filter (RBJ cookbook); Q = centre / bandwidth.
-            const double A = std::pow(10.0, g / 40.0);
-            const double w0 = 2.0 * std::numbers::pi * f / fs;
-            const double alpha = std::sin(w0) / (2.0 * f / w);
-            const double a0 = 1.0 + alpha / A;
-            b0 = (1.0 + alpha * A) / a0;
-            b1 = -2.0 * std::cos(w0) / a0;
-            b2 = (1.0 - alpha * A) / a0;
-            a1 = b1;
-            a2 = (1.0 - alpha / A) / a0;
-        }
+        coeffs = design(f, w, g, format().sampleRate);
     }
-    if (passThrough) {
+    if (coeffs.flat) {
         state = {};
         if (&in != &io) io.copyFrom(in);
         return;
@@ -72,7 +82,8 @@ void EqBandNode::filter(const AudioBuffer& in, AudioBuffer& io)
     // vector, and steps two frames at a time: the state jumps over both at once (by the square
     // of the one-frame step), so each frame waits on fewer operations.
     using D2 = double __attribute__((vector_size(16)));
-    const double c1 = b1 - a1 * b0, c2 = b2 - a2 * b0;
+    const double b0 = coeffs.b0, a1 = coeffs.a1, a2 = coeffs.a2;
+    const double c1 = coeffs.c1, c2 = coeffs.c2;
     const double p11 = a1 * a1 - a2, p12 = -a1, p21 = a1 * a2, p22 = -a2;
     const double q1 = c2 - a1 * c1, q2 = -a2 * c1;
     const int frames = io.frames();

@@ -24,6 +24,15 @@ public:
     float bandwidth() const { return width.load(); }
     float gain() const { return gainDb.load(); }
 
+    // The band's filter at a sample rate, in the form the filters step with: y = b0 x + z1,
+    // z1' = c1 x + z2 - a1 z1, z2' = c2 x - a2 z1. A flat band leaves the signal unchanged.
+    struct Design
+    {
+        bool flat = true;
+        double b0 = 1, c1 = 0, c2 = 0, a1 = 0, a2 = 0;
+    };
+    static Design design(float hz, float widthHz, float gainDb, double sampleRate);
+
 protected:
     EqBandNode() = default;
     void prepare(const AudioFormat& f) override;
@@ -41,8 +50,7 @@ private:
     std::atomic<float> gainDb{0.0f};
     // Render thread.
     float cf = -1, cw = -1, cg = -1;
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    bool passThrough = true;
+    Design coeffs;
     std::array<std::array<double, 2>, kMaxChannels> state{};
 };
 

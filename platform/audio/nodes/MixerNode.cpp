@@ -1,6 +1,7 @@
 #include "audio/nodes/MixerNode.h"
 
 #include "audio/RenderPool.h"
+#include "audio/WideLoops.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -139,13 +140,28 @@ void addMapped(AudioBuffer& dst, const AudioBuffer& src, int frames)
     }
 }
 
-template <int N> void addGroup(float* __restrict d, const float* const* s, int frames)
+template <int N> inline void addGroup(float* __restrict d, const float* const* s, int frames)
 {
     for (int i = 0; i < frames; ++i) {
         float v = d[i];
         for (int k = 0; k < N; ++k)
             v += s[k][i];
         d[i] = v;
+    }
+}
+
+// Adds `n` (1 to 4) blocks into `d`, frame by frame in their order.
+AUDIO_WIDE_LOOP void addGroupOf(int n, float* __restrict d, const float* const* s, int frames)
+{
+    switch (n) {
+    case 4:
+        return addGroup<4>(d, s, frames);
+    case 3:
+        return addGroup<3>(d, s, frames);
+    case 2:
+        return addGroup<2>(d, s, frames);
+    case 1:
+        return addGroup<1>(d, s, frames);
     }
 }
 
@@ -165,20 +181,7 @@ void addAll(AudioBuffer& dst, const std::vector<const AudioBuffer*>& blocks, int
         const float* group[4];
         int n = 0;
         const auto flush = [&] {
-            switch (n) {
-            case 4:
-                addGroup<4>(d, group, frames);
-                break;
-            case 3:
-                addGroup<3>(d, group, frames);
-                break;
-            case 2:
-                addGroup<2>(d, group, frames);
-                break;
-            case 1:
-                addGroup<1>(d, group, frames);
-                break;
-            }
+            addGroupOf(n, d, group, frames);
             n = 0;
         };
         for (const AudioBuffer* b : blocks) {
@@ -254,7 +257,10 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
     bool share = false;
     if (mayShare) {
         const bool probe = inputWork < kProbeBelowNanoseconds && sharedBlocks >= kProbeBlocks;
-        share = inputWork >= kShareNanoseconds && !probe;
+        // Alone, two blocks in a row must ask for it: one block that lost its core to another
+        // program measures long without being worth a wake-up.
+        const int64_t work = sharedBlocks > 0 ? inputWork : std::min(inputWork, earlierWork);
+        share = work >= kShareNanoseconds && !probe;
         if (!share) {
             // Inputs that start sounding cost what the last block cannot tell: shared to be safe.
             size_t active = 0;
@@ -280,6 +286,7 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
                 b.work.fetch_add(nowNanoseconds() - t0, std::memory_order_relaxed);
             },
             &batch, static_cast<int>(in->nodes.size()));
+        earlierWork = inputWork;
         inputWork = batch.work.load(std::memory_order_relaxed);
     } else {
         const int64_t t0 = mayShare ? nowNanoseconds() : 0;
@@ -293,6 +300,7 @@ const AudioBuffer& MixerNode::render(const RenderContext& ctx, int64_t time, int
                     addMapped(out, *b, frames);
         }
         if (mayShare) {
+            earlierWork = inputWork;
             inputWork = nowNanoseconds() - t0;
             sharedBlocks = 0;
         }

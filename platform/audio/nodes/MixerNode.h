@@ -66,6 +66,7 @@ private:
     // Render thread: how long the last block's inputs took to render, in nanoseconds; inputs
     // cheaper than a wake-up of the workers render on the calling thread.
     int64_t inputWork = 0;
+    int64_t earlierWork = 0; // the same for the block before
     // Render thread: blocks shared since the inputs last rendered on this thread alone.
     int sharedBlocks = 0;
     // Render thread: inputs that sounded in the last block (of the output mixer).

@@ -1,7 +1,9 @@
 #include "audio/nodes/ReverbNode.h"
+#include "audio/WideLoops.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace audio {
 
@@ -13,7 +15,6 @@ constexpr int kAllPassTuning[4] = {556, 441, 341, 225};
 constexpr int kSpread = 23;
 constexpr float kMaxScale = 1.6f;
 constexpr double kMaxPreDelay = 0.1;
-constexpr int kChunk = 256;
 
 struct RoomDesign
 {
@@ -47,13 +48,53 @@ using V4 = float __attribute__((vector_size(16)));
 // Values too small to matter become zero, so that a dying tail never turns denormal.
 inline V4 flushTiny(V4 v)
 {
-    const V4 a = v < 0 ? -v : v;
+    using I4 = int __attribute__((vector_size(16)));
+    const V4 a = reinterpret_cast<V4>(reinterpret_cast<I4>(v) & 0x7fffffff);
     return a < 1e-20f ? V4{} : v;
 }
 
+// Frames i ... i + 3 of four rows become lane `g` of four frames' vectors, and back.
+inline void transpose(const float* const* rows, int i, V4 (*cols)[4], int g)
+{
+    using M = int __attribute__((vector_size(16)));
+    V4 r[4];
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(r + k, rows[k] + i, 16);
+    const V4 t0 = __builtin_shuffle(r[0], r[1], M{0, 4, 1, 5});
+    const V4 t1 = __builtin_shuffle(r[0], r[1], M{2, 6, 3, 7});
+    const V4 t2 = __builtin_shuffle(r[2], r[3], M{0, 4, 1, 5});
+    const V4 t3 = __builtin_shuffle(r[2], r[3], M{2, 6, 3, 7});
+    cols[0][g] = __builtin_shuffle(t0, t2, M{0, 1, 4, 5});
+    cols[1][g] = __builtin_shuffle(t0, t2, M{2, 3, 6, 7});
+    cols[2][g] = __builtin_shuffle(t1, t3, M{0, 1, 4, 5});
+    cols[3][g] = __builtin_shuffle(t1, t3, M{2, 3, 6, 7});
+}
+
+// Writes the first `count` (at most 4) of the frames back.
+inline void untranspose(const V4 (*cols)[4], int g, float* const* rows, int i, int count)
+{
+    using M = int __attribute__((vector_size(16)));
+    const V4 t0 = __builtin_shuffle(cols[0][g], cols[1][g], M{0, 4, 1, 5});
+    const V4 t1 = __builtin_shuffle(cols[0][g], cols[1][g], M{2, 6, 3, 7});
+    const V4 t2 = __builtin_shuffle(cols[2][g], cols[3][g], M{0, 4, 1, 5});
+    const V4 t3 = __builtin_shuffle(cols[2][g], cols[3][g], M{2, 6, 3, 7});
+    const V4 r[4] = {
+        __builtin_shuffle(t0, t2, M{0, 1, 4, 5}), __builtin_shuffle(t0, t2, M{2, 3, 6, 7}),
+        __builtin_shuffle(t1, t3, M{0, 1, 4, 5}), __builtin_shuffle(t1, t3, M{2, 3, 6, 7})};
+    if (count == 4)
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(rows[k] + i, r + k, 16);
+    else
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < count; ++j)
+                rows[k][i + j] = r[k][j];
+}
+
+// Lines have room for three frames past their end, read (never used) where a chunk's last
+// four frames are turned.
 void resize(std::vector<float>& buf, int frames)
 {
-    buf.assign(static_cast<size_t>(frames) + 1, 0.0f);
+    buf.assign(static_cast<size_t>(frames) + 4, 0.0f);
 }
 
 } // namespace
@@ -118,10 +159,22 @@ void ReverbNode::configure(int preset)
 
 void ReverbNode::process(const RenderContext&, int64_t, AudioBuffer& io)
 {
+    run(io, io);
+}
+
+void ReverbNode::processInto(const RenderContext&, int64_t, const AudioBuffer& in, AudioBuffer& out)
+{
+    out.setFrames(in.frames());
+    run(in, out);
+}
+
+AUDIO_WIDE_LOOP void ReverbNode::run(const AudioBuffer& in, AudioBuffer& io)
+{
     const float mix = mixParam.load(std::memory_order_relaxed) / 100.0f;
     const int preset = presetParam.load(std::memory_order_relaxed);
     if (mix == 0.0f) {
         wasSilent = true; // fully dry: the input passes untouched
+        if (&in != &io) io.copyFrom(in);
         return;
     }
     if (preset != current || wasSilent) {
@@ -130,10 +183,13 @@ void ReverbNode::process(const RenderContext&, int64_t, AudioBuffer& io)
         wasSilent = false;
     }
     const int chans = std::min(io.channels(), format().channels);
+    for (int c = std::min(chans, 2); c < io.channels() && &in != &io; ++c)
+        std::memcpy(io.channel(c), in.channel(c), sizeof(float) * io.frames());
     const float wet1 = wetGain * (width / 2.0f + 0.5f);
     const float wet2 = wetGain * ((1.0f - width) / 2.0f);
     const float dry = 1.0f - mix;
-    const float damp1 = damp, damp2 = 1.0f - damp;
+    const float* inLeft = in.channel(0);
+    const float* inRight = chans > 1 ? in.channel(1) : inLeft;
     float* left = io.channel(0);
     float* right = chans > 1 ? io.channel(1) : nullptr;
     // A chunk is never longer than the shortest line: each line reads, within a chunk, only
@@ -145,67 +201,18 @@ void ReverbNode::process(const RenderContext&, int64_t, AudioBuffer& io)
         for (const Line& a : side.allPasses)
             shortest = std::min(shortest, a.size);
     }
-    float input[kChunk];
-    float outs[2][kChunk];
+    alignas(16) float input[kChunk];
+    alignas(16) float outs[2][kChunk];
     for (int from = 0; from < io.frames(); from += shortest) {
         const int n = std::min(shortest, io.frames() - from);
-        // Pre-delay on the summed input (it may be a single frame long: frame by frame).
-        float* pd = preDelay.data();
-        for (int i = 0; i < n; ++i) {
-            const float inL = left[from + i];
-            const float inR = right ? right[from + i] : inL;
-            int rp = preDelayPos - preDelayLen;
-            if (rp < 0) rp += preDelaySize;
-            input[i] = pd[rp];
-            pd[preDelayPos] = (inL + inR) * 0.015f;
-            if (++preDelayPos == preDelaySize) preDelayPos = 0;
-        }
+        preDelayInto(inLeft + from, inRight + from, input, n);
+        combsInto(input, outs, n);
         for (int s = 0; s < 2; ++s) {
-            float* acc = outs[s];
-            std::fill(acc, acc + n, 0.0f);
-            // The eight combs side by side, four to a vector, so that their recursions overlap
-            // and share the arithmetic.
-            static_assert(kCombs == 8);
-            Line* combs = sides[s].combs;
-            V4 lo = {combs[0].store, combs[1].store, combs[2].store, combs[3].store};
-            V4 hi = {combs[4].store, combs[5].store, combs[6].store, combs[7].store};
-            for (int done = 0; done < n;) {
-                int run = n - done;
-                float* b[kCombs];
-                for (int k = 0; k < kCombs; ++k) {
-                    run = std::min(run, combs[k].size - combs[k].pos);
-                    b[k] = combs[k].buf.data() + combs[k].pos;
-                }
-                for (int i = 0; i < run; ++i) {
-                    const V4 yLo = {b[0][i], b[1][i], b[2][i], b[3][i]};
-                    const V4 yHi = {b[4][i], b[5][i], b[6][i], b[7][i]};
-                    lo = yLo * damp2 + lo * damp1;
-                    hi = yHi * damp2 + hi * damp1;
-                    const float in = input[done + i];
-                    const V4 vLo = flushTiny(in + lo * feedback);
-                    const V4 vHi = flushTiny(in + hi * feedback);
-                    for (int k = 0; k < 4; ++k) {
-                        b[k][i] = vLo[k];
-                        b[k + 4][i] = vHi[k];
-                    }
-                    const V4 y = yLo + yHi;
-                    acc[done + i] += (y[0] + y[1]) + (y[2] + y[3]);
-                }
-                done += run;
-                for (int k = 0; k < kCombs; ++k) {
-                    combs[k].pos += run;
-                    if (combs[k].pos >= combs[k].size) combs[k].pos = 0;
-                }
-            }
-            for (int k = 0; k < 4; ++k) {
-                combs[k].store = lo[k];
-                combs[k + 4].store = hi[k];
-            }
             for (Line& a : sides[s].allPasses) {
                 for (int done = 0; done < n;) {
                     const int run = std::min(n - done, a.size - a.pos);
                     float* buf = a.buf.data() + a.pos;
-                    float* x = acc + done;
+                    float* x = outs[s] + done;
                     for (int i = 0; i < run; ++i) {
                         const float b = buf[i];
                         buf[i] = x[i] + b * 0.5f;
@@ -217,16 +224,119 @@ void ReverbNode::process(const RenderContext&, int64_t, AudioBuffer& io)
                 }
             }
         }
-        for (int i = 0; i < n; ++i) {
-            const float wl = outs[0][i] * wet1 + outs[1][i] * wet2;
-            const float wr = outs[1][i] * wet1 + outs[0][i] * wet2;
-            if (right) {
-                left[from + i] = left[from + i] * dry + wl * mix;
-                right[from + i] = right[from + i] * dry + wr * mix;
-            } else {
-                left[from + i] = left[from + i] * dry + (wl + wr) * 0.5f * mix;
+        const float* l = inLeft + from;
+        const float* r = inRight + from;
+        float* ol = left + from;
+        if (right) {
+            float* orr = right + from;
+            for (int i = 0; i < n; ++i) {
+                const float wl = outs[0][i] * wet1 + outs[1][i] * wet2;
+                const float wr = outs[1][i] * wet1 + outs[0][i] * wet2;
+                ol[i] = l[i] * dry + wl * mix;
+                orr[i] = r[i] * dry + wr * mix;
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const float wl = outs[0][i] * wet1 + outs[1][i] * wet2;
+                const float wr = outs[1][i] * wet1 + outs[0][i] * wet2;
+                ol[i] = l[i] * dry + (wl + wr) * 0.5f * mix;
             }
         }
+    }
+}
+
+void ReverbNode::preDelayInto(const float* left, const float* right, float* input, int n)
+{
+    // In runs no longer than the delay, where neither end wraps: a run reads only what was
+    // written before it.
+    float* pd = preDelay.data();
+    for (int done = 0; done < n;) {
+        int rp = preDelayPos - preDelayLen;
+        if (rp < 0) rp += preDelaySize;
+        const int run =
+            std::min({n - done, preDelayLen, preDelaySize - preDelayPos, preDelaySize - rp});
+        std::memcpy(input + done, pd + rp, sizeof(float) * run);
+        float* w = pd + preDelayPos;
+        for (int i = 0; i < run; ++i)
+            w[i] = (left[done + i] + right[done + i]) * 0.015f;
+        done += run;
+        preDelayPos += run;
+        if (preDelayPos == preDelaySize) preDelayPos = 0;
+    }
+}
+
+AUDIO_WIDE_LOOP void ReverbNode::combsInto(const float* input, float (*outs)[kChunk], int n)
+{
+    // The sixteen combs of both sides side by side, four to a vector: each comb's stretch of
+    // its line is turned so that one frame's combs lie together, run through the recursions,
+    // and turned back. A stretch that wraps round its line's end is copied out and back.
+    constexpr int kAll = 2 * kCombs;
+    alignas(16) float rows[kAll][kChunk];
+    alignas(16) V4 cols[kChunk][kAll / 4];
+    Line* lines[kAll];
+    float* at[kAll];
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < kCombs; ++k)
+            lines[s * kCombs + k] = &sides[s].combs[k];
+    for (int k = 0; k < kAll; ++k) {
+        Line& l = *lines[k];
+        const int first = l.size - l.pos;
+        if (first >= n) {
+            at[k] = l.buf.data() + l.pos;
+            continue;
+        }
+        std::memcpy(rows[k], l.buf.data() + l.pos, sizeof(float) * first);
+        std::memcpy(rows[k] + first, l.buf.data(), sizeof(float) * (n - first));
+        at[k] = rows[k];
+    }
+    const int padded = (n + 3) & ~3;
+    for (int g = 0; g < kAll / 4; ++g)
+        for (int i = 0; i < padded; i += 4)
+            transpose(at + 4 * g, i, cols + i, g);
+    // Each side hears what its combs read, in the order the sums always took.
+    for (int s = 0; s < 2; ++s) {
+        const float* const* y = at + s * kCombs;
+        for (int i = 0; i < n; ++i)
+            outs[s][i] = ((y[0][i] + y[4][i]) + (y[1][i] + y[5][i])) +
+                         ((y[2][i] + y[6][i]) + (y[3][i] + y[7][i]));
+    }
+
+    // A side's eight combs to a vector here (two halves where the processor has no wider unit).
+    using V8 = float __attribute__((vector_size(32)));
+    using I8 = int __attribute__((vector_size(32)));
+    V8 store[2];
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < kCombs; ++k)
+            store[s][k] = lines[s * kCombs + k]->store;
+    const float damp1 = damp, damp2 = 1.0f - damp, fb = feedback;
+    for (int i = 0; i < n; ++i) {
+        const float in = input[i];
+        for (int s = 0; s < 2; ++s) {
+            V8 y;
+            std::memcpy(&y, &cols[i][2 * s], sizeof y);
+            store[s] = y * damp2 + store[s] * damp1;
+            const V8 v = in + store[s] * fb;
+            const V8 a = reinterpret_cast<V8>(reinterpret_cast<I8>(v) & 0x7fffffff);
+            const V8 kept = a < 1e-20f ? V8{} : v; // as flushTiny
+            std::memcpy(&cols[i][2 * s], &kept, sizeof kept);
+        }
+    }
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < kCombs; ++k)
+            lines[s * kCombs + k]->store = store[s][k];
+
+    for (int g = 0; g < kAll / 4; ++g)
+        for (int i = 0; i < n; i += 4)
+            untranspose(cols + i, g, at + 4 * g, i, std::min(4, n - i));
+    for (int k = 0; k < kAll; ++k) {
+        Line& l = *lines[k];
+        const int first = l.size - l.pos;
+        if (first < n) {
+            std::memcpy(l.buf.data() + l.pos, rows[k], sizeof(float) * first);
+            std::memcpy(l.buf.data(), rows[k] + first, sizeof(float) * (n - first));
+        }
+        l.pos += n;
+        if (l.pos >= l.size) l.pos -= l.size;
     }
 }
 

@@ -49,6 +49,8 @@ protected:
     ReverbNode() = default;
     void prepare(const AudioFormat& f) override;
     void process(const RenderContext& ctx, int64_t time, AudioBuffer& io) override;
+    void processInto(const RenderContext& ctx, int64_t time, const AudioBuffer& in,
+                     AudioBuffer& out) override;
     bool passesThrough() override
     {
         if (mixParam.load(std::memory_order_relaxed) != 0.0f && !isBypassed()) return false;
@@ -59,6 +61,7 @@ protected:
 
 private:
     static constexpr int kCombs = 8;
+    static constexpr int kChunk = 256;
     static constexpr int kAllPasses = 4;
     struct Line
     {
@@ -73,6 +76,12 @@ private:
         Line allPasses[kAllPasses];
     };
     void configure(int preset);
+    // Processes `in` into `io`, which may be the same buffer.
+    void run(const AudioBuffer& in, AudioBuffer& io);
+    // One chunk of at most kChunk frames: the summed input through the pre-delay, and that
+    // through each side's combs, summed.
+    void preDelayInto(const float* left, const float* right, float* input, int n);
+    void combsInto(const float* input, float (*outs)[kChunk], int n);
 
     std::atomic<int> presetParam{MediumHall};
     std::atomic<float> mixParam{50.0f};

@@ -4,6 +4,8 @@
 #include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/ReverbNode.h"
 #include "audio/nodes/TimePitchNode.h"
+#include "foundation/Dispatch.h"
+#include "foundation/RunLoop.h"
 #include "media/AudioFileReader.h"
 #include "support/TempHome.h"
 #include "support/audio/Fixtures.h"
@@ -12,7 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <random>
 
 using namespace audiotest;
 using namespace enginetest;
@@ -27,36 +35,94 @@ struct Rendered
     int64_t frames = 0;
 };
 
-Rendered render(VxAudioGraphCtrl& ctrl, const std::string& out, const VxTrackList& tracks,
-                bool reverse = false)
+enum class Where
 {
-    Rendered r;
-    ctrl.mixSave(
-        out, tracks, [&](double p) { r.progress.push_back(p); }, reverse, false);
-    if (r.progress.empty() || r.progress.back() != 1.0) return r;
-    auto reader = media::AudioFileReader::open(out);
-    EXPECT_TRUE(reader) << reader.message();
-    if (!reader) return r;
-    r.channels = (*reader)->channels();
-    r.frames = (*reader)->frames();
-    r.samples.resize(size_t(r.frames) * r.channels);
-    (*reader)->read(r.samples.data(), r.frames);
-    return r;
+    MainThread, // mixSave
+    Worker,     // mixSaveOnWorker
+};
+
+// What one render reports. On a worker: every report comes on the main queue after the call
+// returned, and the last one once the engine is free again.
+std::vector<double> reports(VxAudioGraphCtrl& ctrl, Where where, const std::string& out,
+                            const VxTrackList& tracks, bool reverse = false,
+                            std::shared_ptr<std::atomic<bool>> stop = nullptr)
+{
+    std::vector<double> heard;
+    if (where == Where::MainThread) {
+        ctrl.mixSave(
+            out, tracks, [&](double p) { heard.push_back(p); }, reverse, false);
+        return heard;
+    }
+    bool returned = false;
+    ctrl.mixSaveOnWorker(
+        out, tracks,
+        [&](double p) {
+            EXPECT_TRUE(returned && fnd::isMainThread());
+            heard.push_back(p);
+        },
+        reverse, false, stop ? stop : std::make_shared<std::atomic<bool>>(false));
+    returned = true;
+    fnd::RunLoop::main().runUntil(
+        [&] { return !heard.empty() && (heard.back() < 0 || heard.back() == 1.0); }, 120);
+    return heard;
 }
 
-class MixSave : public ::testing::Test
+// A 16-bit PCM WAV file written byte by byte, beside the writers under test.
+std::string writePcm16(const std::filesystem::path& path, const std::vector<int16_t>& samples,
+                       int rate, int channels)
+{
+    auto put32 = [](std::ofstream& f, uint32_t v) { f.write(reinterpret_cast<char*>(&v), 4); };
+    auto put16 = [](std::ofstream& f, uint16_t v) { f.write(reinterpret_cast<char*>(&v), 2); };
+    const auto bytes = static_cast<uint32_t>(samples.size() * 2);
+    std::ofstream f(path, std::ios::binary);
+    f.write("RIFF", 4);
+    put32(f, 36 + bytes);
+    f.write("WAVEfmt ", 8);
+    put32(f, 16);
+    put16(f, 1);
+    put16(f, static_cast<uint16_t>(channels));
+    put32(f, static_cast<uint32_t>(rate));
+    put32(f, static_cast<uint32_t>(rate * channels * 2));
+    put16(f, static_cast<uint16_t>(channels * 2));
+    put16(f, 16);
+    f.write("data", 4);
+    put32(f, bytes);
+    f.write(reinterpret_cast<const char*>(samples.data()), bytes);
+    EXPECT_TRUE(f.good()) << path;
+    return path.string();
+}
+
+class MixSave : public ::testing::TestWithParam<Where>
 {
 protected:
     TempHome home;
-    VxAudioGraphCtrl ctrl{std::make_shared<audio::TestDevice>()};
+    std::shared_ptr<VxAudioGraphCtrl> engine =
+        std::make_shared<VxAudioGraphCtrl>(std::make_shared<audio::TestDevice>());
+    VxAudioGraphCtrl& ctrl = *engine;
     // 2 s of a stereo staircase at 8 kHz: frame i holds (i + 1) / 2^20.
     std::string stairs = writeSound(home.path / "stairs.wav", staircase(16000, 2, kScale), 8000, 2);
     std::string out = (home.path / "mix.caf").string();
+
+    Rendered render(VxAudioGraphCtrl& on, const std::string& path, const VxTrackList& tracks,
+                    bool reverse = false)
+    {
+        Rendered r;
+        r.progress = reports(on, GetParam(), path, tracks, reverse);
+        if (r.progress.empty() || r.progress.back() != 1.0) return r;
+        auto reader = media::AudioFileReader::open(path);
+        EXPECT_TRUE(reader) << reader.message();
+        if (!reader) return r;
+        r.channels = (*reader)->channels();
+        r.frames = (*reader)->frames();
+        r.samples.resize(size_t(r.frames) * r.channels);
+        (*reader)->read(r.samples.data(), r.frames);
+        return r;
+    }
 };
 
 } // namespace
 
-TEST_F(MixSave, AClipPlacedAtThreeSecondsStartsAtExactlyThreeSecondsTimesTheRate)
+TEST_P(MixSave, AClipPlacedAtThreeSecondsStartsAtExactlyThreeSecondsTimesTheRate)
 {
     auto r = render(ctrl, out, {{clip(stairs, 3, 0.5, 2)}});
     ASSERT_EQ(r.progress.back(), 1.0);
@@ -67,7 +133,7 @@ TEST_F(MixSave, AClipPlacedAtThreeSecondsStartsAtExactlyThreeSecondsTimesTheRate
         ASSERT_FLOAT_EQ(left[24000 + i], (4000 + i + 1) / kScale) << i;
 }
 
-TEST_F(MixSave, VolumeMultipliesOnPlayerAndClipMixerAndMuteIsSilence)
+TEST_P(MixSave, VolumeMultipliesOnPlayerAndClipMixerAndMuteIsSilence)
 {
     struct Case
     {
@@ -87,7 +153,7 @@ TEST_F(MixSave, VolumeMultipliesOnPlayerAndClipMixerAndMuteIsSilence)
     }
 }
 
-TEST_F(MixSave, TracksSumAndTheLengthIsTheLatestClipEnd)
+TEST_P(MixSave, TracksSumAndTheLengthIsTheLatestClipEnd)
 {
     auto a = clip(stairs, 0, 0, 1);
     auto b = clip(stairs, 0.5, 0, 0.8);
@@ -108,7 +174,7 @@ TEST_F(MixSave, TracksSumAndTheLengthIsTheLatestClipEnd)
     EXPECT_FLOAT_EQ(left[6500], 6501 / kScale);
 }
 
-TEST_F(MixSave, AFadeOutReachesSilenceAtTheRangeEndAndAFadeInStartsSilent)
+TEST_P(MixSave, AFadeOutReachesSilenceAtTheRangeEndAndAFadeInStartsSilent)
 {
     auto ones = writeSound(home.path / "ones.wav", std::vector<float>(8000 * 4 * 2, 0.5f), 8000, 2);
     auto a = clip(ones, 0, 1, 3); // range 1 s ... 3 s
@@ -124,7 +190,48 @@ TEST_F(MixSave, AFadeOutReachesSilenceAtTheRangeEndAndAFadeInStartsSilent)
     EXPECT_LT(std::abs(left[15999]), 1e-3f) << "silent at the end of the range";
 }
 
-TEST_F(MixSave, ReverseGivesTheSameLengthReversed)
+TEST_P(MixSave, EightPlainTracksSumToTheBitInTrackOrder)
+{
+    // Full-scale noise makes every float sum depend on its order; lengths and starts fall
+    // inside render blocks.
+    constexpr int kRate = 44100;
+    constexpr int kTracks = 8;
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    std::vector<std::vector<int16_t>> pcm(kTracks);
+    std::vector<int64_t> starts(kTracks);
+    VxTrackList tracks;
+    int64_t length = 0;
+    for (int t = 0; t < kTracks; ++t) {
+        const int64_t frames = 3 * kRate + 1237 * t + 5;
+        pcm[t].resize(size_t(frames) * 2);
+        for (int16_t& v : pcm[t])
+            v = static_cast<int16_t>(sample(rng));
+        const auto path =
+            writePcm16(home.path / ("t" + std::to_string(t) + ".wav"), pcm[t], kRate, 2);
+        starts[t] = (t % 3) * kRate / 4; // whole frames at quarter seconds
+        auto c = clip(path, double(t % 3) / 4, 0, double(frames) / kRate);
+        c->totalTime = double(frames) / kRate;
+        tracks.push_back({c});
+        length = std::max(length, starts[t] + frames);
+    }
+    const std::string wav = (home.path / "mix.wav").string();
+    auto r = render(ctrl, wav, tracks);
+    ASSERT_EQ(r.channels, 2);
+    ASSERT_EQ(r.frames, length);
+    for (int64_t i = 0; i < length; ++i)
+        for (int c = 0; c < 2; ++c) {
+            float want = 0;
+            for (int t = 0; t < kTracks; ++t) {
+                const int64_t at = i - starts[t];
+                if (at >= 0 && at < int64_t(pcm[t].size() / 2))
+                    want += static_cast<float>(pcm[t][size_t(at * 2 + c)]) * (1.0f / 32768);
+            }
+            ASSERT_EQ(r.samples[size_t(i * 2 + c)], want) << "frame " << i << " channel " << c;
+        }
+}
+
+TEST_P(MixSave, ReverseGivesTheSameLengthReversed)
 {
     auto forward = render(ctrl, out, {{clip(stairs, 0.5, 0, 1)}}, false);
     auto reversed = render(ctrl, out, {{clip(stairs, 0.5, 0, 1)}}, true);
@@ -135,7 +242,7 @@ TEST_F(MixSave, ReverseGivesTheSameLengthReversed)
     EXPECT_FLOAT_EQ(left[11999], 1 / kScale);
 }
 
-TEST_F(MixSave, RateTwoHalvesTheLengthAndPitchUpAnOctaveDoublesTheFrequency)
+TEST_P(MixSave, RateTwoHalvesTheLengthAndPitchUpAnOctaveDoublesTheFrequency)
 {
     auto samples = sine(440, 44100, 44100 * 2, 2);
     std::fill(samples.begin() + 44100 * 2, samples.end(),
@@ -159,7 +266,7 @@ TEST_F(MixSave, RateTwoHalvesTheLengthAndPitchUpAnOctaveDoublesTheFrequency)
     EXPECT_NEAR(frequency(channel(r.samples, 2, 0), 44100, 10000, 80000), 880, 9);
 }
 
-TEST_F(MixSave, EveryFailureReportsMinusOneOnceAndNeverSuccess)
+TEST_P(MixSave, EveryFailureReportsMinusOneOnceAndNeverSuccess)
 {
     auto garbage = home.path / "garbage.wav";
     std::ofstream(garbage) << "not a sound file";
@@ -179,22 +286,15 @@ TEST_F(MixSave, EveryFailureReportsMinusOneOnceAndNeverSuccess)
         {"output type unknown", {{clip(stairs, 0, 0, 1)}}, (home.path / "mix.xyz").string()},
         {"length 0", {{clip(stairs, 0, 1, 1)}}, out},
     };
-    for (const Case& c : cases) {
-        std::vector<double> reports;
-        ctrl.mixSave(
-            c.path, c.tracks, [&](double p) { reports.push_back(p); }, false, false);
-        EXPECT_EQ(reports, std::vector<double>{-1}) << c.what;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(reports(ctrl, GetParam(), c.path, c.tracks), std::vector<double>{-1}) << c.what;
     auto noPath = clip(stairs, 0, 0, 1);
     noPath->filePath.reset();
-    std::vector<double> reports;
-    ctrl.mixSave(
-        out, {{noPath}}, [&](double p) { reports.push_back(p); }, false, false);
-    EXPECT_EQ(reports, std::vector<double>{-1});
+    EXPECT_EQ(reports(ctrl, GetParam(), out, {{noPath}}), std::vector<double>{-1});
     EXPECT_FALSE(std::filesystem::exists(out)) << "no file left behind";
 }
 
-TEST_F(MixSave, AnM4aPathHoldsAlac)
+TEST_P(MixSave, AnM4aPathHoldsAlac)
 {
     const std::string m4a = (home.path / "mix.m4a").string();
     auto r = render(ctrl, m4a, {{clip(stairs, 0, 0, 1)}});
@@ -202,6 +302,42 @@ TEST_F(MixSave, AnM4aPathHoldsAlac)
     auto reader = media::AudioFileReader::open(m4a);
     ASSERT_TRUE(reader);
     EXPECT_EQ((*reader)->codecName(), "alac");
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheMainThreadAndOnAWorker, MixSave,
+                         ::testing::Values(Where::MainThread, Where::Worker), [](const auto& info) {
+                             return info.param == Where::MainThread ? "MainThread" : "Worker";
+                         });
+
+// Stopped before the start or at the first report, a render on a worker ends with -1 once and
+// leaves no file, nor any beside it; the engine renders again afterwards.
+TEST(VxAudioGraphCtrl, AStoppedRenderOnAWorkerLeavesNoFile)
+{
+    TempHome home;
+    auto ctrl = std::make_shared<VxAudioGraphCtrl>(std::make_shared<audio::TestDevice>());
+    auto sound = writeSound(home.path / "long.wav", staircase(8000 * 60, 2, kScale), 8000, 2);
+    const auto renders = home.path / "renders";
+    std::filesystem::create_directories(renders);
+    const std::string out = (renders / "mix.caf").string();
+    for (bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "before the start" : "at the first report");
+        auto stop = std::make_shared<std::atomic<bool>>(atOnce);
+        std::vector<double> heard;
+        ctrl->mixSaveOnWorker(
+            out, {{clip(sound, 0, 0, 60)}},
+            [&](double p) {
+                heard.push_back(p);
+                stop->store(true);
+            },
+            false, false, stop);
+        fnd::RunLoop::main().runUntil(
+            [&] { return !heard.empty() && (heard.back() < 0 || heard.back() == 1.0); }, 120);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.back(), -1);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), -1.0), 1);
+        EXPECT_TRUE(std::filesystem::is_empty(renders));
+    }
+    EXPECT_EQ(reports(*ctrl, Where::Worker, out, {{clip(sound, 0, 0, 1)}}).back(), 1.0);
 }
 
 TEST(VxAudioGraphCtrl, TracksDescriptionNamesEveryClipWithItsTimes)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -204,8 +205,8 @@ TEST(VxVideoTools, PicturesTheContainerCannotHoldAreEncodedOthersCopied)
         const char* format;
         bool copy;
     } cases[] = {
-        {"h264", "mp4", true}, {"h264", "mov", true}, {"hevc", "mov", true},
-        {"vp9", "mp4", true},  {"vp9", "mov", false}, {"vp8", "mp4", false},
+        {"h264", "mp4", true}, {"h264", "mov", true},    {"hevc", "mov", true},
+        {"vp9", "mp4", true},  {"vp9", "mov", false},    {"vp8", "mp4", false},
         {"vp8", "mov", false}, {"theora", "mp4", false},
     };
     for (const auto& c : cases)
@@ -274,5 +275,95 @@ TEST(VxVideoTools, RealFilmsGetTheirSoundAndAWebmFilmBecomesH264)
         EXPECT_EQ(info->firstVideo()->codecName, "h264");
         EXPECT_EQ(countedFrames(*o.item->videoFilePath), 50);
         ASSERT_TRUE(info->firstAudio());
+    }
+}
+
+// The composition runs beside the main loop: the call returns before any share is reported,
+// the share rises in turns of the loop through the mix and ends at 1 with the result.
+TEST(VxVideoTools, TheShareDoneRisesInTurnsOfTheMainLoopUpToTheResult)
+{
+    TempHome home;
+    const std::string film = (home.path / "film.mp4").string();
+    const std::string sound = (home.path / "b.mp3").string();
+    ASSERT_TRUE(fixtures::video(film, 2));
+    ASSERT_TRUE(fixtures::tone(sound, 3, 44100, 2, {"-c:a", "libmp3lame"}));
+    auto tools = std::make_shared<VxVideoTools>();
+    bool returned = false;
+    std::vector<double> shares;
+    tools->fractionDone = [&](double share) {
+        EXPECT_TRUE(returned) << "reported inside the call";
+        shares.push_back(share);
+    };
+    auto item = VxFileModel::make();
+    item->videoFilePath = film;
+    item->volumeEffectItem->volume = 1;
+    Outcome out;
+    tools->composeVideo(item, {clip(sound)}, std::nullopt, "t", "mp4",
+                        [&](int code, const std::string& text, VxFileModelPtr) {
+                            ++out.calls;
+                            out.code = code;
+                            out.text = text;
+                            EXPECT_EQ(shares.empty() ? 0 : shares.back(), 1);
+                        });
+    returned = true;
+    fnd::RunLoop::main().runUntil([&] { return out.calls > 0; }, 60);
+    ASSERT_EQ(out.code, 200) << out.text;
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](double s) {
+        return s > 0 && s < 0.7;
+    })) << "the mix reports its share";
+}
+
+// A Cancel handled by the main loop at any step of a composition (before it starts, while the
+// film's sound is taken out or mixed, while the mix is converted, while the cover goes in, or
+// while a film is encoded) ends it once with -6 and no file of it left in Documents.
+TEST(VxVideoTools, CancelAtAnyStepEndsItWithNoFilesLeft)
+{
+    TempHome home;
+    const std::string film = (home.path / "film.mp4").string();
+    const std::string webm = (home.path / "film.webm").string();
+    const std::string sound = (home.path / "b.mp3").string();
+    const std::string cover = (home.path / "cover.png").string();
+    ASSERT_TRUE(fixtures::video(film, 2));
+    ASSERT_TRUE(fixtures::webmFilm(webm));
+    ASSERT_TRUE(fixtures::tone(sound, 3, 44100, 2, {"-c:a", "libmp3lame"}));
+    ASSERT_TRUE(fixtures::ffmpeg(
+        {"-f", "lavfi", "-i", "testsrc=size=64x64:duration=0.04", "-frames:v", "1", cover}));
+    const struct
+    {
+        const char* when;
+        std::string film;
+        double volume;
+        double share; // cancelled once the share done exceeds this; negative: at once
+    } cases[] = {
+        {"before the first step", film, 1, -1},   {"taking the film's sound out", film, 1, 0},
+        {"mixing the added sound", film, 0, 0},   {"converting the mix", film, 1, 0.7},
+        {"putting the cover in", film, 1, 0.945}, {"encoding the picture", webm, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        auto tools = std::make_shared<VxVideoTools>();
+        tools->fractionDone = [&](double share) {
+            if (share > c.share) tools->cancel();
+        };
+        auto item = VxFileModel::make();
+        item->videoFilePath = c.film;
+        item->volumeEffectItem->volume = c.volume;
+        Outcome out;
+        tools->composeVideo(item, {clip(sound)}, "file://" + cover, "t", "mov",
+                            [&](int code, const std::string& text, VxFileModelPtr result) {
+                                ++out.calls;
+                                out.code = code;
+                                out.text = text;
+                                out.item = std::move(result);
+                            });
+        if (c.share < 0) tools->cancel();
+        fnd::RunLoop::main().runUntil([&] { return out.calls > 0; }, 60);
+        fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
+        EXPECT_EQ(out.calls, 1);
+        EXPECT_EQ(out.code, -6);
+        EXPECT_EQ(out.text, "cancelled");
+        EXPECT_FALSE(out.item);
+        EXPECT_EQ(documents(), std::vector<std::string>{});
     }
 }

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -454,4 +455,59 @@ TEST(VxComposeVideoControllerTest, AChosenSoundThatIsNotInTheResultFailsTheExpor
     EXPECT_FALSE(p.page->exportedFileModel);
     ASSERT_TRUE(VxCommonHud::hintHud());
     EXPECT_EQ(VxCommonHud::hintHud()->detailsLabel().text(), "保存失败");
+}
+
+// While composing, the overlay shows the share done and a Cancel. Cancel ends the composition:
+// no video offered, no hint, Documents as it was, the preview stopped as the export left it.
+TEST(VxComposeVideoControllerTest, CancelWhileComposingLeavesThePageAsItWas)
+{
+    Page p;
+    const std::string film = p.documents("film.mp4");
+    const std::string sound = p.documents("added.m4a");
+    ASSERT_TRUE(fixtures::numberedFilm(film));
+    ASSERT_TRUE(fixtures::tone(sound, 2));
+    p.open(film);
+    auto& page = *p.page;
+    page.audioPicked(soundModel(sound, 2));
+    auto listing = [] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(VxFilePathManager::documentsDir()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = listing();
+    page.exportAction();
+    p.ui.tap(page.composeVideoExportView->makeFileBtn());
+
+    // Until the overlay shows a share below 100 %: the result cannot have come yet.
+    auto shown = [] {
+        auto hud = VxCommonHud::loadingHud();
+        const std::string text = hud ? hud->label().text() : "";
+        return text.size() > 1 && text.back() == '%' && text != "0%" && text != "100%";
+    };
+    // Turns of the main loop and of the clock until `done`, for at most a minute of real time.
+    auto waitFor = [&](const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < limit) {
+            fnd::RunLoop::main().runUntil(done, 0.001);
+            p.ui.runClock(0.001);
+        }
+    };
+    waitFor([&] { return shown() || p.ui.shareSheet(); });
+    ASSERT_TRUE(shown()) << "no share done on the overlay";
+    ui::Button* cancel = VxCommonHud::loadingHud()->actionButton();
+    ASSERT_TRUE(cancel) << "no Cancel on the overlay";
+    p.ui.tap(*cancel);
+    EXPECT_FALSE(VxCommonHud::loadingHud() && VxCommonHud::loadingHud()->superview());
+
+    // The composition's files go just before it reports its end.
+    waitFor([&] { return listing() == before; });
+    p.ui.settle();
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(p.ui.shareSheet(), nullptr);
+    EXPECT_FALSE(VxCommonHud::hintHud() && VxCommonHud::hintHud()->superview());
+    EXPECT_FALSE(page.exportedFileModel);
+    EXPECT_FALSE(page.playBtn().isSelected());
+    EXPECT_EQ(p.ui.top(), &page);
 }

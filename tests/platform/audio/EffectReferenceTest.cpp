@@ -5,6 +5,7 @@
 #include "audio/nodes/DelayNode.h"
 #include "audio/nodes/DistortionNode.h"
 #include "audio/nodes/EqBandNode.h"
+#include "audio/nodes/EqualizerNode.h"
 #include "audio/nodes/FaderNode.h"
 #include "audio/nodes/PannerNode.h"
 #include "audio/nodes/ReverbNode.h"
@@ -56,17 +57,25 @@ struct Render
     std::function<Chain()> make;
 };
 
+// The equaliser's bands in one node, as the app builds them, or each band a node of its own.
+enum class Bands
+{
+    OneNode,
+    NodeEach,
+};
+
 // Ten bands as a graphic equaliser lays them out, cut and boosted.
-Chain equaliser()
+Chain equaliser(Bands layout)
 {
     constexpr float bands[10][3] = {{32, 16, 3.2f},     {64, 16, 1.7f},    {125, 32, 6},
                                     {250, 64, -2.4f},   {500, 128, -4.9f}, {1000, 128, -4.9f},
                                     {2000, 200, -2.4f}, {4000, 500, 12},   {8000, 1000, 0.8f},
                                     {16000, 4000, 2.4f}};
-    Chain c;
+    std::vector<std::shared_ptr<EqBandNode>> each;
     for (const auto& b : bands)
-        c.push_back(EqBandNode::make(b[0], b[1], b[2]));
-    return c;
+        each.push_back(EqBandNode::make(b[0], b[1], b[2]));
+    if (layout == Bands::OneNode) return {EqualizerNode::make(each)};
+    return Chain(each.begin(), each.end());
 }
 
 std::shared_ptr<DelayNode> delay(float seconds, float feedback, float mix)
@@ -92,7 +101,7 @@ void startFades(const Chain& chain)
             f->scheduleAutomation({{1, 0, 0.2}, {0, 0.45, 0.2}}, AudioTime{0, kRate});
 }
 
-std::vector<Render> renders()
+std::vector<Render> renders(Bands layout)
 {
     std::vector<Render> all;
     for (int p = 0; p < DistortionNode::PresetCount; ++p)
@@ -107,7 +116,7 @@ std::vector<Render> renders()
                            r->loadFactoryPreset(p);
                            return Chain{r};
                        }});
-    all.push_back({"equaliser", 32768, equaliser});
+    all.push_back({"equaliser", 32768, [layout] { return equaliser(layout); }});
     all.push_back({"delay", 32768, [] { return Chain{delay(0.3f, 50, 100)}; }});
     all.push_back({"short delay", 16384, [] { return Chain{delay(0.004f, -85, 40)}; }});
     all.push_back({"pan right", 8192, [] { return Chain{PannerNode::make(0.3f)}; }});
@@ -115,9 +124,9 @@ std::vector<Render> renders()
     all.push_back({"fader", 16384, [] { return Chain{FaderNode::make(0.5f)}; }});
     all.push_back({"fades", 32768, [] { return Chain{fades()}; }});
     // A clip's whole chain, as the app builds it.
-    all.push_back({"full chain", 32768, [] {
+    all.push_back({"full chain", 32768, [layout] {
                        Chain c{fades(), delay(0.3f, 50, 100)};
-                       for (auto& band : equaliser())
+                       for (auto& band : equaliser(layout))
                            c.push_back(band);
                        c.push_back(PannerNode::make(0.3f));
                        auto d = DistortionNode::make(50, -6);
@@ -132,10 +141,10 @@ std::vector<Render> renders()
 }
 
 // Every render, each frame of `kEvery`.
-std::vector<float> renderAllKept(int block)
+std::vector<float> renderAllKept(int block, Bands layout)
 {
     std::vector<float> kept;
-    for (const Render& r : renders()) {
+    for (const Render& r : renders(layout)) {
         const Chain chain = r.make();
         ChainRig rig(signal(r.frames), chain);
         startFades(chain);
@@ -153,7 +162,7 @@ std::vector<float> renderAllKept(int block)
 TEST(EffectReference, EveryPresetSoundsAsItsStoredRender)
 {
     if (std::getenv("TEMBRIX_WRITE_EFFECT_REFERENCE")) {
-        const auto kept = renderAllKept(4096);
+        const auto kept = renderAllKept(4096, Bands::OneNode);
         std::ofstream(referencePath, std::ios::binary)
             .write(reinterpret_cast<const char*>(kept.data()), std::streamsize(kept.size() * 4));
         GTEST_SKIP() << "wrote " << referencePath;
@@ -167,16 +176,20 @@ TEST(EffectReference, EveryPresetSoundsAsItsStoredRender)
     in.read(reinterpret_cast<char*>(reference.data()), std::streamsize(reference.size() * 4));
 
     // Odd block sizes too: the result must not depend on how the engine cuts the stream.
-    for (int block : {4096, 1234, 64}) {
-        const auto kept = renderAllKept(block);
-        ASSERT_EQ(kept.size(), reference.size()) << block;
-        size_t at = 0;
-        for (const Render& r : renders()) {
-            double worst = 0;
-            for (int64_t i = 0; i < r.frames; i += kEvery, at += 2)
-                worst = std::max({worst, double(std::abs(kept[at] - reference[at])),
-                                  double(std::abs(kept[at + 1] - reference[at + 1]))});
-            EXPECT_LT(worst, std::pow(10.0, -90.0 / 20)) << r.name << ", blocks of " << block;
+    for (Bands layout : {Bands::OneNode, Bands::NodeEach}) {
+        const char* bands = layout == Bands::OneNode ? "bands in one node" : "a node per band";
+        for (int block : {4096, 1234, 64}) {
+            const auto kept = renderAllKept(block, layout);
+            ASSERT_EQ(kept.size(), reference.size()) << block;
+            size_t at = 0;
+            for (const Render& r : renders(layout)) {
+                double worst = 0;
+                for (int64_t i = 0; i < r.frames; i += kEvery, at += 2)
+                    worst = std::max({worst, double(std::abs(kept[at] - reference[at])),
+                                      double(std::abs(kept[at + 1] - reference[at + 1]))});
+                EXPECT_LT(worst, std::pow(10.0, -90.0 / 20))
+                    << r.name << ", blocks of " << block << ", " << bands;
+            }
         }
     }
 }

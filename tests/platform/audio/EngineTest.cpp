@@ -70,6 +70,34 @@ TEST(Engine, DetachRemovesTheNodeAndEverythingFeedingIt)
     EXPECT_FALSE(p->lastRenderTime()) << "a detached player has no render time";
 }
 
+// The render takes the graph afresh only after a change: every change must be seen.
+TEST(Engine, ChainsConnectedBetweenBlocksSoundFromTheNextBlock)
+{
+    auto e = manualEngine();
+    EXPECT_EQ(rms(renderAll(*e, 1000)), 0);
+    auto p = player(staircase(10000));
+    auto eq = EqBandNode::make(1000, 100, 3);
+    e->attach(p);
+    e->attach(eq);
+    ASSERT_TRUE(e->connect(p, eq));
+    ASSERT_TRUE(e->connect(eq, e->mainMixer()));
+    ASSERT_TRUE(p->scheduleSegment(0, 10000, std::nullopt));
+    p->play();
+    EXPECT_GT(rms(renderAll(*e, 1000)), 0) << "a new input of the output";
+
+    auto second = player(staircase(10000));
+    auto sub = MixerNode::make();
+    e->attach(second);
+    e->attach(sub);
+    ASSERT_TRUE(e->connect(second, sub));
+    ASSERT_TRUE(e->connect(sub, e->mainMixer()));
+    e->detach(eq);
+    EXPECT_EQ(rms(renderAll(*e, 1000)), 0) << "the first chain gone, the second not playing";
+    ASSERT_TRUE(second->scheduleSegment(0, 10000, std::nullopt));
+    second->play();
+    EXPECT_GT(rms(renderAll(*e, 1000)), 0);
+}
+
 TEST(Engine, BypassedEffectPassesItsInputBitForBit)
 {
     auto e = manualEngine();

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+
+#include <sched.h>
 
 using namespace audio;
 using namespace audiotest;
@@ -205,5 +208,31 @@ TEST(RenderPool, RunsEveryJobOnceInEachBatch)
             ASSERT_EQ(runs[i].exchange(0), 1) << "batch " << batch << " job " << i;
         for (int i = count; i < 40; ++i)
             ASSERT_EQ(runs[i].load(), 0) << "batch " << batch << " job " << i;
+    }
+}
+
+TEST(RenderPool, TakesNoWorkersBeyondTheCoresTheThreadMayUse)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    // On a thread of its own, so that the test's other threads keep their cores.
+    for (int cores : {1, 2}) {
+        if (cores > CPU_COUNT(&all)) continue;
+        int workers = -1;
+        std::thread([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (int cpu = first, n = 0; n < cores; ++cpu)
+                if (CPU_ISSET(cpu, &all)) {
+                    CPU_SET(cpu, &some);
+                    ++n;
+                }
+            if (sched_setaffinity(0, sizeof some, &some) == 0)
+                workers = RenderPool::defaultWorkers();
+        }).join();
+        EXPECT_EQ(workers, cores - 1) << cores << " cores";
     }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <vector>
 
 using namespace media;
@@ -108,4 +110,33 @@ TEST(AudioComposition, ExportsAacInM4aOnceOnTheMainQueue)
     EXPECT_EQ(status, ExportStatus::Failed);
     EXPECT_FALSE(std::filesystem::exists(bad));
     EXPECT_FALSE(renderComposition(AudioComposition{}, bad));
+}
+
+// The render reports its share after each block up to 1, and stops where its progress answers
+// false, leaving nothing at the destination nor beside it.
+TEST(AudioComposition, ReportsItsShareAndStopsWhenToldLeavingNothing)
+{
+    TempHome home;
+    const std::string a = constantFile(home, "a.wav", 0.25f, 1);
+    AudioComposition c;
+    c.tracks.push_back({{{a, 0, -1, 0}}, std::nullopt});
+    const auto folder = home.path / "out";
+    std::filesystem::create_directories(folder);
+    const std::string out = (folder / "mix.wav").string();
+
+    std::vector<double> shares;
+    ASSERT_TRUE(renderComposition(c, out, floatWav, [&](double share) {
+        shares.push_back(share);
+        return true;
+    }));
+    ASSERT_GT(shares.size(), 1u);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_EQ(shares.back(), 1.0);
+    EXPECT_EQ(left(out).size(), 44100u);
+    std::filesystem::remove(out);
+
+    int calls = 0;
+    EXPECT_FALSE(renderComposition(c, out, floatWav, [&](double) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }

@@ -86,12 +86,15 @@ TEST(WiFiTransferControllerTest, ServesWhileShownAndListsWhatArrives)
     if (const char* dir = std::getenv("TEMBRIX_SHOTS"))
         EXPECT_TRUE(p.ui.savePng(std::filesystem::path(dir) / "wifi-transfer.png"));
 
-    // Closing the page stops the server.
+    // Closing the page stops the server: its session lists nothing any more. The port itself
+    // may answer again at once, as another program's server can take it.
+    const std::string list = url + "list?path=%2F";
+    ASSERT_EQ(fake::curlRequest(list, nullptr, nullptr, page).status, 200);
     p.ui.runClock(3);
     p.ui.tap(p.page->titleView->backBtn());
     p.ui.settle();
     EXPECT_FALSE(p.page->serving());
-    EXPECT_EQ(fake::curlGet(url).status, 0);
+    EXPECT_NE(fake::curlRequest(list, nullptr, nullptr, page).status, 200);
 }
 
 TEST(WiFiTransferControllerTest, WithoutANetworkItSaysSoAndServesNothing)

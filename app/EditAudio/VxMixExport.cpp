@@ -49,7 +49,8 @@ std::optional<std::string> VxMixExport::render(VxAudioGraphCtrl& engine, const V
                                                const std::string& format)
 {
     VxTools::createDirectory();
-    const std::string path = freePath(name, lower(format) == "mp3" ? "caf" : "m4a");
+    const std::string kind = lower(format);
+    const std::string path = freePath(name, kind == "mp3" || kind == "aac" ? "caf" : "m4a");
     bool done = false, failed = false;
     engine.mixSave(
         path, tracks,

@@ -18,9 +18,9 @@ public:
     // with nothing left ("", ".", "..") gives none.
     static std::optional<std::string> plainExportName(const std::string& typed);
 
-    // Renders the tracks into a free "<name>.m4a" in Documents; for an MP3 export (`format`
-    // "mp3", any case) into a free "<name>.caf" of float samples instead, so that its one lossy
-    // step starts from the mix itself, unclipped. The progress hears the engine's fractions;
+    // Renders the tracks into a free "<name>.m4a" in Documents; for an MP3 or AAC export
+    // (`format` "mp3" or "aac", any case) into a free "<name>.caf" of float samples instead, so
+    // that its one lossy step starts from the mix itself, unclipped. The progress hears the engine's fractions;
     // none (and no file) on failure.
     static std::optional<std::string> render(VxAudioGraphCtrl& engine, const VxTrackList& tracks,
                                              const std::string& name,

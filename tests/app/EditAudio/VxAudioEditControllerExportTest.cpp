@@ -11,6 +11,7 @@
 #include "support/media/MediaFixtures.h"
 #include "ui/Button.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -242,22 +243,29 @@ TEST(EditorExport, TheDialogOpensOnlyOverTracks)
     EXPECT_TRUE(second.exportEditView->isHidden());
 }
 
-TEST(EditorExport, AnMp3KeepsAMixLouderThanFullScale)
+TEST(EditorExport, AnMp3OrAacKeepsAMixLouderThanFullScale)
 {
-    Export s;
-    const auto loud = EditorSession::documents() / "loud.wav";
-    // A sine peaking at 1.5, in float.
-    ASSERT_TRUE(fixtures::ffmpeg({"-f", "lavfi", "-i",
-                                  "aevalsrc=1.5*sin(880*PI*t)|1.5*sin(880*PI*t):s=44100:d=2",
-                                  "-c:a", "pcm_f32le", loud.string()}));
-    s.open(VxFileModel::makeFromFile(loud.string(), "loud", VxDataSource::dsImport));
-    s.exportAs("Mix", "MP3");
-    auto r = media::AudioFileReader::open((EditorSession::documents() / "Mix.mp3").string());
-    ASSERT_TRUE(r) << r.message();
-    std::vector<float> block(4096 * 2);
-    float peak = 0;
-    while (int64_t n = (*r)->read(block.data(), 4096))
-        for (int64_t i = 0; i < n * 2; ++i)
-            peak = std::max(peak, std::fabs(block[size_t(i)]));
-    EXPECT_GT(peak, 1.4f);
+    for (const char* format : {"MP3", "AAC"}) {
+        SCOPED_TRACE(format);
+        Export s;
+        const auto loud = EditorSession::documents() / "loud.wav";
+        // A sine peaking at 1.5, in float.
+        ASSERT_TRUE(fixtures::ffmpeg({"-f", "lavfi", "-i",
+                                      "aevalsrc=1.5*sin(880*PI*t)|1.5*sin(880*PI*t):s=44100:d=2",
+                                      "-c:a", "pcm_f32le", loud.string()}));
+        s.open(VxFileModel::makeFromFile(loud.string(), "loud", VxDataSource::dsImport));
+        s.exportAs("Mix", format);
+        std::string extension = format;
+        for (char& c : extension)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        auto r = media::AudioFileReader::open(
+            (EditorSession::documents() / ("Mix." + extension)).string());
+        ASSERT_TRUE(r) << r.message();
+        std::vector<float> block(4096 * 2);
+        float peak = 0;
+        while (int64_t n = (*r)->read(block.data(), 4096))
+            for (int64_t i = 0; i < n * 2; ++i)
+                peak = std::max(peak, std::fabs(block[size_t(i)]));
+        EXPECT_GT(peak, 1.4f);
+    }
 }

@@ -17,8 +17,9 @@ namespace media {
 namespace {
 
 constexpr size_t kBufferBytes = size_t(1) << 20;
-// Written data is flushed to disk in stretches of this size.
-constexpr uint64_t kFlushBytes = uint64_t(16) << 20;
+// Written data is flushed to disk in stretches of this size, in the background: what is left
+// for the closing sync stays small.
+constexpr uint64_t kFlushBytes = uint64_t(4) << 20;
 // The RIFF sizes are 32-bit.
 constexpr uint64_t kLargestFile = 0xffffffffull;
 

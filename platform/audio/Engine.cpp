@@ -235,6 +235,9 @@ fnd::Status Engine::start()
 {
     if (running.load()) return fnd::Status::success();
     makePool();
+    // The timeline starts again at 0: what the nodes answered for a time of the last run is
+    // taken afresh.
+    graphVersion.fetch_add(1, std::memory_order_seq_cst);
     if (manual) {
         sampleTime.store(0);
         running.store(true);

@@ -98,6 +98,25 @@ TEST(Engine, ChainsConnectedBetweenBlocksSoundFromTheNextBlock)
     EXPECT_GT(rms(renderAll(*e, 1000)), 0);
 }
 
+// A restart begins the timeline again with the same graph: what was silent at a time in the
+// last run may sound at that time now.
+TEST(Engine, ARestartedEngineHearsWhatWasScheduledMeanwhile)
+{
+    auto e = manualEngine();
+    auto p = player(staircase(10000));
+    auto eq = EqBandNode::make(1000, 100, 3);
+    e->attach(p);
+    e->attach(eq);
+    ASSERT_TRUE(e->connect(p, eq));
+    ASSERT_TRUE(e->connect(eq, e->mainMixer()));
+    EXPECT_EQ(rms(renderAll(*e, 1000)), 0) << "nothing scheduled yet";
+    e->stop();
+    ASSERT_TRUE(p->scheduleSegment(0, 10000, std::nullopt));
+    p->play();
+    ASSERT_TRUE(e->start());
+    EXPECT_GT(rms(renderAll(*e, 1000)), 0);
+}
+
 TEST(Engine, BypassedEffectPassesItsInputBitForBit)
 {
     auto e = manualEngine();

@@ -40,7 +40,8 @@ struct Form
         auto hud = VxCommonHud::hintHud();
         return hud && hud->superview() ? hud->detailsLabel().text() : "";
     }
-    // Sends the text and runs until the hint of the outcome has gone.
+    // Sends the text and runs until the hint of the outcome has come and gone (every outcome
+    // shows one; before the reply there is none).
     void send(const std::string& text)
     {
         form->contentTextView().setText(text);
@@ -50,7 +51,7 @@ struct Form
             ui.runClock(0.05);
             std::string h = hint();
             if (!h.empty() && h != hints.back()) hints.push_back(h);
-            return !server.requests().empty() && h.empty();
+            return hints.size() > 1 && h.empty();
         });
         ui.runClock(4);
     }

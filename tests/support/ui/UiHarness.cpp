@@ -173,7 +173,10 @@ void UiHarness::runClock(double seconds)
     auto& loop = fnd::RunLoop::main();
     loop.runUntil([&] { return fnd::now() >= end; }, seconds);
     fnd::VirtualClock::advanceTo(end);
-    loop.pump();
+    // What the due blocks queue runs too, as it does when the loop had the time to turn; a
+    // bounded number of turns, for blocks that queue themselves again.
+    for (int turn = 0; turn < 100 && loop.pump() > 0; ++turn) {
+    }
     Animator::tick();
 }
 

@@ -121,7 +121,6 @@ template <int N, class Stage>
 }
 
 using D4 = double __attribute__((vector_size(32)));
-using M4 = long long __attribute__((vector_size(32)));
 
 // Always inlined, so no call passes a wide vector where the processor has no wide unit: the
 // warning that such a call would change the ABI does not apply.
@@ -177,7 +176,7 @@ template <int P, class Stage>
         D4 in[P];
         in[0] = join(x[i], low(Y[0]));
         for (int j = 1; j < P; ++j)
-            in[j] = __builtin_shuffle(Y[j - 1], Y[j], M4{2, 3, 4, 5});
+            in[j] = __builtin_shufflevector(Y[j - 1], Y[j], 2, 3, 4, 5);
         for (int j = 0; j < P; ++j) {
             const D4 v = in[j];
             Y[j] = b0[j] * v + Z1[j];

@@ -45,42 +45,32 @@ constexpr RoomDesign kRooms[ReverbNode::PresetCount] = {
 
 using V4 = float __attribute__((vector_size(16)));
 
-// Values too small to matter become zero, so that a dying tail never turns denormal.
-inline V4 flushTiny(V4 v)
-{
-    using I4 = int __attribute__((vector_size(16)));
-    const V4 a = reinterpret_cast<V4>(reinterpret_cast<I4>(v) & 0x7fffffff);
-    return a < 1e-20f ? V4{} : v;
-}
-
 // Frames i ... i + 3 of four rows become lane `g` of four frames' vectors, and back.
 inline void transpose(const float* const* rows, int i, V4 (*cols)[4], int g)
 {
-    using M = int __attribute__((vector_size(16)));
     V4 r[4];
     for (int k = 0; k < 4; ++k)
         std::memcpy(r + k, rows[k] + i, 16);
-    const V4 t0 = __builtin_shuffle(r[0], r[1], M{0, 4, 1, 5});
-    const V4 t1 = __builtin_shuffle(r[0], r[1], M{2, 6, 3, 7});
-    const V4 t2 = __builtin_shuffle(r[2], r[3], M{0, 4, 1, 5});
-    const V4 t3 = __builtin_shuffle(r[2], r[3], M{2, 6, 3, 7});
-    cols[0][g] = __builtin_shuffle(t0, t2, M{0, 1, 4, 5});
-    cols[1][g] = __builtin_shuffle(t0, t2, M{2, 3, 6, 7});
-    cols[2][g] = __builtin_shuffle(t1, t3, M{0, 1, 4, 5});
-    cols[3][g] = __builtin_shuffle(t1, t3, M{2, 3, 6, 7});
+    const V4 t0 = __builtin_shufflevector(r[0], r[1], 0, 4, 1, 5);
+    const V4 t1 = __builtin_shufflevector(r[0], r[1], 2, 6, 3, 7);
+    const V4 t2 = __builtin_shufflevector(r[2], r[3], 0, 4, 1, 5);
+    const V4 t3 = __builtin_shufflevector(r[2], r[3], 2, 6, 3, 7);
+    cols[0][g] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    cols[1][g] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    cols[2][g] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    cols[3][g] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
 // Writes the first `count` (at most 4) of the frames back.
 inline void untranspose(const V4 (*cols)[4], int g, float* const* rows, int i, int count)
 {
-    using M = int __attribute__((vector_size(16)));
-    const V4 t0 = __builtin_shuffle(cols[0][g], cols[1][g], M{0, 4, 1, 5});
-    const V4 t1 = __builtin_shuffle(cols[0][g], cols[1][g], M{2, 6, 3, 7});
-    const V4 t2 = __builtin_shuffle(cols[2][g], cols[3][g], M{0, 4, 1, 5});
-    const V4 t3 = __builtin_shuffle(cols[2][g], cols[3][g], M{2, 6, 3, 7});
+    const V4 t0 = __builtin_shufflevector(cols[0][g], cols[1][g], 0, 4, 1, 5);
+    const V4 t1 = __builtin_shufflevector(cols[0][g], cols[1][g], 2, 6, 3, 7);
+    const V4 t2 = __builtin_shufflevector(cols[2][g], cols[3][g], 0, 4, 1, 5);
+    const V4 t3 = __builtin_shufflevector(cols[2][g], cols[3][g], 2, 6, 3, 7);
     const V4 r[4] = {
-        __builtin_shuffle(t0, t2, M{0, 1, 4, 5}), __builtin_shuffle(t0, t2, M{2, 3, 6, 7}),
-        __builtin_shuffle(t1, t3, M{0, 1, 4, 5}), __builtin_shuffle(t1, t3, M{2, 3, 6, 7})};
+        __builtin_shufflevector(t0, t2, 0, 1, 4, 5), __builtin_shufflevector(t0, t2, 2, 3, 6, 7),
+        __builtin_shufflevector(t1, t3, 0, 1, 4, 5), __builtin_shufflevector(t1, t3, 2, 3, 6, 7)};
     if (count == 4)
         for (int k = 0; k < 4; ++k)
             std::memcpy(rows[k] + i, r + k, 16);
@@ -316,8 +306,9 @@ AUDIO_WIDE_LOOP void ReverbNode::combsInto(const float* input, float (*outs)[kCh
             std::memcpy(&y, &cols[i][2 * s], sizeof y);
             store[s] = y * damp2 + store[s] * damp1;
             const V8 v = in + store[s] * fb;
+            // Values too small to matter become zero: a dying tail never turns denormal.
             const V8 a = reinterpret_cast<V8>(reinterpret_cast<I8>(v) & 0x7fffffff);
-            const V8 kept = a < 1e-20f ? V8{} : v; // as flushTiny
+            const V8 kept = a < 1e-20f ? V8{} : v;
             std::memcpy(&cols[i][2 * s], &kept, sizeof kept);
         }
     }

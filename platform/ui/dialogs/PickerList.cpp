@@ -60,6 +60,7 @@ void PickerListController::viewDidLoad()
     v.addSubview(bar);
     heading = make<Label>();
     heading->setFont(Font::system(17, FontWeight::Semibold));
+    heading->setTextColor(Color::black()); // the sheet is light in either style
     heading->setTextAlignment(TextAlignment::Center);
     heading->setLineBreakMode(LineBreakMode::TruncateMiddle);
     bar->addSubview(heading);

@@ -313,6 +313,27 @@ TEST(DocumentPicker, ListsFoldersAndFilesOfTheKindAndAnswersOnce)
     EXPECT_EQ(h.presentationStack().size(), 1u);
 }
 
+// The sheet is light: its heading stays dark in a dark window.
+TEST(DocumentPicker, HeadingIsReadableInADarkWindow)
+{
+    UserHome user;
+    user.file("Documents/a.wav");
+    ControllerHarness h;
+    h.window().setOverrideInterfaceStyle(InterfaceStyle::Dark);
+    auto root = rootIn(h);
+    auto picker = std::make_shared<DocumentPickerController>(
+        DocumentPickerController::openFiles({DocumentKind::Audio}));
+    root->present(picker, true);
+    h.settle();
+    int headings = 0;
+    for (Label* l : h.findAll<Label>(&picker->view()))
+        if (l->text() == "Documents") {
+            ++headings;
+            EXPECT_EQ(l->textColor(), Color::black());
+        }
+    EXPECT_EQ(headings, 1);
+}
+
 TEST(PhotoPicker, ListsPicturesAndFilmsOfTheUsersFolders)
 {
     UserHome user;

@@ -56,6 +56,7 @@ void ShareSheetController::viewDidLoad()
                    : std::filesystem::path(shared.front().filePath).filename().string();
     heading->setText(what);
     heading->setFont(Font::system(15, FontWeight::Semibold));
+    heading->setTextColor(Color::black()); // the sheet is light in either style
     heading->setTextAlignment(TextAlignment::Center);
     heading->setLineBreakMode(LineBreakMode::TruncateMiddle);
     v.addSubview(heading);

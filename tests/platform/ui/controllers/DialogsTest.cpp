@@ -313,25 +313,38 @@ TEST(DocumentPicker, ListsFoldersAndFilesOfTheKindAndAnswersOnce)
     EXPECT_EQ(h.presentationStack().size(), 1u);
 }
 
-// The sheet is light: its heading stays dark in a dark window.
-TEST(DocumentPicker, HeadingIsReadableInADarkWindow)
+// The file sheets are light: their headings stay dark in a dark window.
+TEST(Sheets, HeadingsStayDarkInADarkWindow)
 {
     UserHome user;
-    user.file("Documents/a.wav");
+    const fs::path take = user.file("Documents/a.wav");
     ControllerHarness h;
     h.window().setOverrideInterfaceStyle(InterfaceStyle::Dark);
     auto root = rootIn(h);
-    auto picker = std::make_shared<DocumentPickerController>(
-        DocumentPickerController::openFiles({DocumentKind::Audio}));
-    root->present(picker, true);
-    h.settle();
-    int headings = 0;
-    for (Label* l : h.findAll<Label>(&picker->view()))
-        if (l->text() == "Documents") {
-            ++headings;
-            EXPECT_EQ(l->textColor(), Color::black());
-        }
-    EXPECT_EQ(headings, 1);
+    struct Case
+    {
+        std::shared_ptr<ViewController> sheet;
+        std::string heading;
+    };
+    for (const Case& c :
+         {Case{std::make_shared<DocumentPickerController>(
+                   DocumentPickerController::openFiles({DocumentKind::Audio})),
+               "Documents"},
+          Case{std::make_shared<ShareSheetController>(std::vector<ShareItem>{ShareItem::file(take)}),
+               "a.wav"}}) {
+        SCOPED_TRACE(c.heading);
+        root->present(c.sheet, true);
+        h.settle();
+        int headings = 0;
+        for (Label* l : h.findAll<Label>(&c.sheet->view()))
+            if (l->text() == c.heading) {
+                ++headings;
+                EXPECT_EQ(l->textColor(), Color::black());
+            }
+        EXPECT_EQ(headings, 1);
+        c.sheet->dismiss(false);
+        h.settle();
+    }
 }
 
 TEST(PhotoPicker, ListsPicturesAndFilmsOfTheUsersFolders)

@@ -71,13 +71,15 @@ Point GestureRecognizer::locationIn(const View* v) const
     Point centroid = tracked.empty() ? Point{}
                                      : Point{sum.x / tracked.size(), sum.y / tracked.size()};
     if (tracked.empty()) centroid = lastCentroid;
+    centroid = centroid - reportedShift;
     return v ? v->convertPointFrom(centroid, nullptr) : centroid;
 }
 
 Point GestureRecognizer::locationOfTouch(size_t index, const View* v) const
 {
     if (index >= tracked.size()) return locationIn(v);
-    return tracked[index]->locationIn(v);
+    const Point p = tracked[index]->windowLocation - reportedShift;
+    return v ? v->convertPointFrom(p, nullptr) : p;
 }
 
 bool GestureRecognizer::canPrevent(const GestureRecognizer&) const
@@ -168,7 +170,10 @@ void GestureRecognizer::setState(GestureState s)
     current = s;
     auto self = shared_from_this();
     if (recognizing && s != GestureState::Failed && arena) arena->recognized(*this);
-    if (s != GestureState::Failed) runActions();
+    if (s == GestureState::Began)
+        announceBegan();
+    else if (s != GestureState::Failed)
+        runActions();
     if (isSettled(s) && arena) arena->settled(*this);
 }
 

@@ -76,10 +76,14 @@ protected:
     virtual void reset() {}
     // Moves the state; the arena may refuse a recognition (the state then becomes Failed).
     void setState(GestureState s);
+    // Runs the actions for the move to Began; a recogniser may override it to say more.
+    virtual void announceBegan() { runActions(); }
+    void runActions();
+    // Window vector taken off every location reported (none outside of announceBegan).
+    Point reportedShift;
 
 private:
     friend class GestureArena;
-    void runActions();
     void removeTouches(const Touches& t);
     void rememberCentroid();
     Point lastCentroid;

@@ -97,6 +97,19 @@ void PanGestureRecognizer::touchesMoved(const Touches& t)
         setState(GestureState::Began);
 }
 
+void PanGestureRecognizer::announceBegan()
+{
+    // Handlers keep the point of Began and follow the changes: reported from the touch-down
+    // point, the slop and a fast move that is recognised and lifted at once still count.
+    const Point moved = lastTranslation;
+    reportedShift = moved;
+    lastTranslation = {};
+    runActions();
+    reportedShift = {};
+    lastTranslation = centroid() - origin; // also after an action set the translation
+    if (state() == GestureState::Began && moved != Point{}) setState(GestureState::Changed);
+}
+
 void PanGestureRecognizer::touchesEnded(const Touches& t)
 {
     follow(t.front()->timestamp); // a finger held still before lifting has no speed

@@ -6,9 +6,11 @@
 
 namespace ui {
 
-// A drag: begins once the touches' centroid moved more than kTouchSlop from where the first
-// finger went down, then reports Changed on every move and Ended when the fingers lift.
-// Translation counts from the touch-down point; velocity is measured over the last 0.1 s.
+// A drag: recognised once the touches' centroid moved more than kTouchSlop from where the first
+// finger went down. As desktop drags do, it then reports Began at the touch-down point (no
+// translation yet) and the motion so far as a Changed in the same event, then Changed on every
+// move and Ended when the fingers lift. Translation counts from the touch-down point; velocity
+// is measured over the last 0.1 s.
 class PanGestureRecognizer : public GestureRecognizer
 {
 public:
@@ -29,6 +31,7 @@ protected:
     void touchesEnded(const Touches& t) override;
     void touchesCancelled(const Touches& t) override;
     void reset() override;
+    void announceBegan() override;
 
 private:
     Point centroid() const;

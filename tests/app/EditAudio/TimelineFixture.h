@@ -99,16 +99,10 @@ struct LaneFixture : ::testing::Test
         h.window().layoutIfNeeded();
         return part;
     }
-    // A drag whose pan moves exactly dx: it begins one point past the slop, then moves dx.
+    // A horizontal drag by dx from `from`, in three moves.
     void slide(ui::Point from, double dx)
     {
-        const double dir = dx < 0 ? -1 : 1;
-        ui::Point began{from.x + dir * (ui::kTouchSlop + 1), from.y};
-        h.touchDown(from);
-        h.touchMove(began);
-        h.touchMove({began.x + dx / 2, from.y});
-        h.touchMove({began.x + dx, from.y});
-        h.touchUp({began.x + dx, from.y});
+        h.drag(from, {from.x + dx, from.y}, 3);
         h.runClock(0.05);
     }
     // Window point of a lane point.

@@ -81,8 +81,9 @@ TEST_F(Lane, GesturesReportInTheOrderTheCanvasExpects)
     EXPECT_DOUBLE_EQ(partA->frame().x(), 95);
     EXPECT_DOUBLE_EQ(*a->posOnTrack, 4);
     EXPECT_DOUBLE_EQ(*a->startTime, 1);
-    // A's right handle (A ends at B, x 175); it follows the finger, which ends at 125.
-    slide(at(176), -40);
+    // A's right handle (A ends at B, x 175; the handle spans 160...190); it follows the
+    // finger, which ends at 125.
+    slide(at(165), -40);
     EXPECT_EQ(canvas->heard(), "stop resize(A)");
     EXPECT_DOUBLE_EQ(partA->frame().maxX(), 125);
     EXPECT_DOUBLE_EQ(*a->endTime, 2.5);

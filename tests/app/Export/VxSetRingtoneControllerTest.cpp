@@ -242,6 +242,35 @@ TEST(RingtoneMaker, HandlesKeepTheStretchBetweenOneAndThirtySecondsInsideTheWave
     EXPECT_NEAR(s.end(), 12, 0.01);
 }
 
+// Each handle and the stretch itself follow the pointer from its first movement, in a slow
+// drag and in one fast move; every drag is undone by the next, clear of the limits.
+TEST(RingtoneMaker, HandlesAndTheStretchMoveExactlyAsFarAsThePointer)
+{
+    Page p(100);
+    ASSERT_TRUE(p.waitPlaced());
+    p.ui.tap(p.fixedButton(20)); // 35...55 s
+    const double d = 40;
+    for (int steps : {int(d), 1}) {
+        SCOPED_TRACE(steps == 1 ? "one fast move" : "point by point");
+        struct Move
+        {
+            ui::View* grip;
+            double dx, startBy, endBy;
+        };
+        for (auto m :
+             {Move{p.page->leftCutBtn.get(), d, d, 0}, Move{p.page->leftCutBtn.get(), -d, -d, 0},
+              Move{p.page->rightCutBtn.get(), -d, 0, -d}, Move{p.page->rightCutBtn.get(), d, 0, d},
+              Move{p.page->selectedMaskView.get(), d, d, d},
+              Move{p.page->selectedMaskView.get(), -d, -d, -d}}) {
+            const double start = p.start(), end = p.end();
+            const ui::Point from = p.ui.centerOf(*m.grip);
+            p.ui.drag(from, from + ui::Point(m.dx, 0), steps);
+            EXPECT_NEAR(p.start() - start, m.startBy / p.k(), 1e-9) << m.dx;
+            EXPECT_NEAR(p.end() - end, m.endBy / p.k(), 1e-9) << m.dx;
+        }
+    }
+}
+
 TEST(RingtoneMaker, MovedStretchStopsAtEitherEndWithItsLength)
 {
     Page p(100);

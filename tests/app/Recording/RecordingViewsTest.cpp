@@ -130,9 +130,9 @@ TEST_F(Slider, TapAndDragEachReportOnceWithOneDecimal)
     h.drag(at(20), at(120), 10);
     h.runClock(0);
     ASSERT_EQ(reported.size(), 3u); // at the end only
-    // The knob follows the finger from where the pan began (20 points along, past the slop).
-    EXPECT_DOUBLE_EQ(reported[2], 40);
-    EXPECT_DOUBLE_EQ(s->currentValue, 40);
+    // The knob follows the finger from where it went down: 100 points of the 200.
+    EXPECT_DOUBLE_EQ(reported[2], 50);
+    EXPECT_DOUBLE_EQ(s->currentValue, 50);
 }
 
 TEST_F(Slider, MaximumOfZeroLeavesTheKnobAndTapsGiveZero)

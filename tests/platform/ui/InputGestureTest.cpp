@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace ui;
 
@@ -147,7 +148,8 @@ TEST(PanGesture, TranslationCountsFromTouchDownAndVelocityFollowsTheFinger)
     v->addGestureRecognizer(pan);
     h.fling({100, 100}, {100, 300}, 0.4, 8); // 25 points every 0.05 s
     ASSERT_GE(translations.size(), 3u);
-    EXPECT_EQ(translations.front(), (Point{0, 25})); // began at the first move past the slop
+    EXPECT_EQ(translations[0], (Point{0, 0}));  // began at the touch-down point
+    EXPECT_EQ(translations[1], (Point{0, 25})); // the first move past the slop, a change
     EXPECT_EQ(translations.back(), (Point{0, 200}));
     EXPECT_NEAR(endVelocity.y, 500, 1);
     EXPECT_NEAR(endVelocity.x, 0, 1e-9);
@@ -160,6 +162,56 @@ TEST(PanGesture, TranslationCountsFromTouchDownAndVelocityFollowsTheFinger)
     h.runClock(0.3);
     h.touchUp({10, 60});
     EXPECT_EQ(endVelocity, (Point{0, 0}));
+}
+
+// As desktop drags do, a pan begins where the button went down; the motion that recognised it
+// comes as a change in the same event, so a handler that keeps the point of Began and follows
+// the changes loses nothing of it, also when one fast move is all there is.
+TEST(PanGesture, BeginsAtThePressPointAndTheRecognisingMotionComesAsAChange)
+{
+    struct Case
+    {
+        const char* name;
+        bool waitsForATap;
+        std::vector<double> moves; // x of each move from x 100, then lifted at the last
+        const char* heard;
+    };
+    for (const auto& c : {
+             Case{"slow",
+                  false,
+                  {105, 112, 140},
+                  "began@100+0 changed@112+12 changed@140+40 ended@140+40"},
+             Case{"one fast move", false, {141}, "began@100+0 changed@141+41 ended@141+41"},
+             Case{"held back until a tap failed",
+                  true,
+                  {141},
+                  "began@100+0 changed@141+41 ended@141+41"},
+         }) {
+        SCOPED_TRACE(c.name);
+        test::UiHarness h;
+        auto v = std::make_shared<View>(Rect(0, 0, 375, 812));
+        h.show(v);
+        std::string heard;
+        auto pan = std::make_shared<PanGestureRecognizer>([&](GestureRecognizer& g) {
+            auto& p = static_cast<PanGestureRecognizer&>(g);
+            heard += std::string(heard.empty() ? "" : " ") + stateName(p.state()) + "@" +
+                     std::to_string(int(p.locationIn(v.get()).x)) + "+" +
+                     std::to_string(int(p.translationIn(v.get()).x));
+            // Counting from Began, as some handlers do, gives the same.
+            if (p.state() == GestureState::Began) p.setTranslation({}, v.get());
+        });
+        v->addGestureRecognizer(pan);
+        if (c.waitsForATap) {
+            auto tap = std::make_shared<TapGestureRecognizer>();
+            v->addGestureRecognizer(tap); // after the pan: the pan sees the move first and waits
+            pan->requireToFail(tap);
+        }
+        h.touchDown({100, 300});
+        for (double x : c.moves)
+            h.touchMove({x, 300});
+        h.touchUp({c.moves.back(), 300});
+        EXPECT_EQ(heard, c.heard);
+    }
 }
 
 TEST(PanGesture, SetTranslationRebasesAndASecondFingerDoesNotJump)

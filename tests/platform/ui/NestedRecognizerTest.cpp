@@ -84,7 +84,7 @@ TEST_F(Nest, TheDeepestRecogniserOfAKindWins)
 }
 
 // A pan reports where the finger is in any view, also in the view it moves; it begins at the
-// first move beyond kTouchSlop from the touch-down point.
+// touch-down point once the finger moved beyond kTouchSlop, and that move is its first change.
 TEST_F(Nest, PanLocationFollowsTheFingerWhileItsViewMoves)
 {
     std::vector<double> inLane, inClip;
@@ -97,11 +97,11 @@ TEST_F(Nest, PanLocationFollowsTheFingerWhileItsViewMoves)
     }));
     h.touchDown({200, 100});
     h.touchMove({209, 100}); // within the slop: nothing yet
-    h.touchMove({211, 100}); // began
+    h.touchMove({211, 100}); // began at 200, changed at 211
     h.touchMove({251, 100});
     h.touchUp({251, 100});
-    EXPECT_EQ(inLane, (std::vector<double>{211, 251, 251}));
-    EXPECT_EQ(inClip, (std::vector<double>{111, 146, 141}));
+    EXPECT_EQ(inLane, (std::vector<double>{200, 211, 251, 251}));
+    EXPECT_EQ(inClip, (std::vector<double>{100, 106, 141, 136}));
 }
 
 TEST_F(Nest, ConstraintCentredSubviewStaysCentredWhenTheParentIsResizedInCode)

@@ -21,9 +21,10 @@ namespace ui::test {
 // through hit-testing, gesture arbitration and the views' touch handling.
 //
 // Drags: drag(from, to, steps) puts a finger down at `from`, moves it in `steps` equal moves
-// to `to`, and lifts it there. The first move that takes the finger more than kTouchSlop
-// (10 points) from `from` is where taps fail and pans begin; a pan's translation counts from
-// the touch-down point, so at the end it is exactly to - from.
+// to `to`, and lifts it there; steps = 1 is one fast move, steps = the distance in points a
+// slow drag. The first move that takes the finger more than kTouchSlop (10 points) from `from`
+// is where taps fail and pans begin (at `from`, with that move as their first change); a pan's
+// translation counts from the touch-down point, so at the end it is exactly to - from.
 class UiHarness
 {
 public:

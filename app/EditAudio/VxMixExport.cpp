@@ -30,7 +30,7 @@ std::string lower(std::string s)
     return s;
 }
 
-// MP3 at the ffmpeg line's constant 192 kb/s, but from our own encoder: one lossy step.
+// MP3 at a constant 192 kb/s, as the ffmpeg conversion writes it, from our own encoder.
 bool encode(const std::string& rendered, const std::string& target, const std::string& format)
 {
     if (format != "mp3") return VxAudioTools::convertAudio(rendered, target, format, false);

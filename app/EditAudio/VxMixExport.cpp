@@ -9,6 +9,7 @@
 
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
+#include "media/AudioConverter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +28,16 @@ std::string lower(std::string s)
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return s;
+}
+
+// MP3 at a constant 192 kb/s, as the ffmpeg conversion writes it, from our own encoder.
+bool encode(const std::string& rendered, const std::string& target, const std::string& format)
+{
+    if (format != "mp3") return VxAudioTools::convertAudio(rendered, target, format, false);
+    const media::AudioFileFormat mp3{media::AudioFileType::Mp3, media::AudioEncoding::Mp3, 192};
+    const fnd::Status s = media::convertAudioFile(rendered, target, mp3, {44100, 2});
+    if (!s) fnd::log("mp3 export: " + s.message());
+    return bool(s);
 }
 
 std::string freePath(const std::string& name, const std::string& ext)
@@ -82,8 +93,7 @@ VxMixExport::Converted VxMixExport::convertOrKeep(const std::string& rendered,
     if (f == "m4a") return {rendered, true};
     // Every format, MP3 too, is encoded once, straight from the lossless render.
     const std::string target = freePath(name, f);
-    const bool converted = VxAudioTools::convertAudio(rendered, target, f, false) &&
-                           !fnd::FileManager::isMissing(target);
+    const bool converted = encode(rendered, target, f) && !fnd::FileManager::isMissing(target);
     if (converted) {
         removeQuietly(rendered);
         return {target, true};

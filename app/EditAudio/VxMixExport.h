@@ -28,7 +28,7 @@ public:
                                              const std::string& format = "m4a");
 
     // The rendered file in the format (any case): "m4a" is the rendered file itself; every
-    // other format, MP3 too, is encoded once from it by the converters. The target is a free
+    // other format, MP3 too (at a constant 192 kb/s), is encoded once from it. The target is a free
     // "<name>.<format>". The rendered file is removed; on failure nothing is left and none is
     // returned.
     static std::optional<std::string> convert(const std::string& rendered, const std::string& name,

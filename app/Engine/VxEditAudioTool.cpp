@@ -60,7 +60,7 @@ bool VxEditAudioTool::convertAudioFromFile(const std::string& source,
         {"aac", {AudioFileType::Adts, AudioEncoding::Aac}},
         {"aifc", {AudioFileType::Aifc, AudioEncoding::Int16}},
         {"caf", {AudioFileType::Caf, AudioEncoding::Int16}},
-        {"mp3", {AudioFileType::Mp3, AudioEncoding::Mp3, 192}}, // as the ffmpeg conversions
+        {"mp3", {AudioFileType::Mp3, AudioEncoding::Mp3}}, // LAME's default variable rate
         {"mp4", {AudioFileType::Mp4, AudioEncoding::Aac}},
         {"m4a", {AudioFileType::M4a, AudioEncoding::Aac}},
         {"m4b", {AudioFileType::M4b, AudioEncoding::Aac}},

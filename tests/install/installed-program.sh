@@ -48,7 +48,9 @@ sox -n -r 44100 -c 2 "$work/elsewhere/handed song.wav" synth 2 sine 440 2>/dev/n
 (
     cd "$work/elsewhere"
     unset TEMBRIX_SOURCE_DIR
-    export TEMBRIX_HOME=$work/home SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
+    # Its window on the private X server, whatever driver the suite chose for its own tests.
+    export TEMBRIX_HOME=$work/home SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
+    export ASAN_OPTIONS=detect_leaks=0
     exec "$prefix/bin/tembrix" --share "handed song.wav"
 ) >"$work/app.log" 2>&1 &
 app_pid=$!

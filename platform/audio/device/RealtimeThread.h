@@ -3,6 +3,9 @@
 #include <sched.h>
 #include <sys/types.h>
 
+#include <memory>
+#include <thread>
+
 namespace audio {
 
 // The threads that must keep up with a live device.
@@ -15,9 +18,33 @@ enum class RealtimeThread
 // Asks for SCHED_FIFO for the thread `tid` of this process: the sound output above the render
 // workers it waits for, both below the priorities sound servers take. Where the kernel refuses
 // (no privilege, no RLIMIT_RTPRIO) it asks rtkit over the system bus, as desktops grant
-// realtime to their users. Where both refuse the thread stays as it is, and the first refusal
-// of each kind says so on the console. Whether it was granted.
+// realtime to their users, on one bus connection for the process and never above rtkit's
+// MaxRealtimePriority. Where both refuse the thread stays as it is, and the first refusal of
+// each kind says so on the console. Whether it was granted. Waits for rtkit up to a second.
 bool requestRealtime(pid_t tid, RealtimeThread kind);
+
+// The same request for a thread that must not wait for the answer (an audio callback): the
+// thread hands its id over, and a thread of the request's own, which does nothing else, asks.
+class RealtimeRequest
+{
+public:
+    explicit RealtimeRequest(RealtimeThread kind);
+    ~RealtimeRequest();
+    RealtimeRequest(const RealtimeRequest&) = delete;
+    RealtimeRequest& operator=(const RealtimeRequest&) = delete;
+
+    // Any thread; neither blocks nor allocates. A thread handed over before it was asked for
+    // is replaced.
+    void handOver(pid_t tid);
+    // Whether the thread handed over last has had its answer, and was granted.
+    bool answered() const;
+    bool granted() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state;
+    std::thread asker;
+};
 
 // Tests: how the kernel is asked; returns 0 or an errno (nullptr: sched_setscheduler). Also
 // forgets which refusals were said.

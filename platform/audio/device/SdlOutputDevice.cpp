@@ -1,6 +1,5 @@
 #include "audio/device/SdlOutputDevice.h"
 
-#include "audio/device/RealtimeThread.h"
 #include "audio/device/SdlAudio.h"
 
 #include <SDL.h>
@@ -70,8 +69,7 @@ void SdlOutputDevice::callback(void* self, uint8_t* stream, int len)
     static thread_local bool asked = false;
     if (!asked && d->wantsRealtime) {
         asked = true;
-        d->realtime.store(requestRealtime(gettid(), RealtimeThread::soundOutput),
-                          std::memory_order_release);
+        d->realtime.handOver(gettid());
     }
     const auto t0 = std::chrono::steady_clock::now();
     const int n = len / static_cast<int>(sizeof(float) * d->fmt.channels);

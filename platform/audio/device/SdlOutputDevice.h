@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/OutputDevice.h"
+#include "audio/device/RealtimeThread.h"
 
 #include <atomic>
 #include <cstdint>
@@ -40,9 +41,11 @@ public:
     int64_t callbacks() const { return calls.load(std::memory_order_relaxed); }
     // Callbacks that took longer than their buffer lasts: the device ran dry.
     int64_t underruns() const { return late.load(std::memory_order_relaxed); }
-    // Whether the callback thread runs with realtime scheduling (asked on its first callback;
-    // not for the disk driver, which has no deadline).
-    bool realtimeCallbacks() const { return realtime.load(std::memory_order_acquire); }
+    // Whether the callback thread runs with realtime scheduling: its first callback hands it
+    // over to be asked for, and plays on meanwhile (not for the disk driver, which has no
+    // deadline). Whether that request has had its answer yet.
+    bool realtimeCallbacks() const { return realtime.granted(); }
+    bool realtimeAnswered() const { return realtime.answered(); }
 
 private:
     SdlOutputDevice() = default;
@@ -58,7 +61,7 @@ private:
     std::atomic<int64_t> calls{0};
     std::atomic<int64_t> late{0};
     bool wantsRealtime = false;
-    std::atomic<bool> realtime{false};
+    RealtimeRequest realtime{RealtimeThread::soundOutput};
 };
 
 } // namespace audio

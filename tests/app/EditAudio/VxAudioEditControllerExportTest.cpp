@@ -129,11 +129,15 @@ std::vector<float> decoded(const std::filesystem::path& path)
     return v;
 }
 
-TEST(EditorExport, AnMp3IsOneLossyStepFromTheMixAndStartsWithIt)
+TEST(EditorExport, AnMp3IsOneLossyStepFromTheMixAtAConstant192kbsAndStartsWithIt)
 {
     Export s;
     s.open(s.song);
     s.exportAs("Mix", "MP3");
+    const auto frames = fixtures::mp3Frames((EditorSession::documents() / "Mix.mp3").string());
+    EXPECT_NE(frames.first.find("Info"), std::string::npos) << "LAME's tag of a constant rate";
+    ASSERT_GT(frames.kilobits.size(), 50u);
+    EXPECT_EQ(frames.kilobits, std::vector<int>(frames.kilobits.size(), 192));
     const auto mp3 = decoded(EditorSession::documents() / "Mix.mp3");
     const auto source = decoded(EditorSession::documents() / "song.wav");
     ASSERT_GT(source.size(), 44100u);

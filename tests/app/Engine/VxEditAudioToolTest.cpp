@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -86,9 +87,12 @@ TEST(VxEditAudioTool, ConvertsToEachOfTheTenFormats)
             EXPECT_EQ(framesOf(out), 66150);
         }
     }
-    std::string head(417, '\0');
-    std::ifstream((home.path / "out.mp3").string(), std::ios::binary).read(head.data(), 417);
-    EXPECT_NE(head.find("LAME"), std::string::npos);
+    // LAME's own variable rate, its tag saying so.
+    const auto mp3 = fixtures::mp3Frames((home.path / "out.mp3").string());
+    EXPECT_NE(mp3.first.find("LAME"), std::string::npos);
+    EXPECT_NE(mp3.first.find("Xing"), std::string::npos);
+    ASSERT_GT(mp3.kilobits.size(), 50u);
+    EXPECT_GT(std::set<int>(mp3.kilobits.begin(), mp3.kilobits.end()).size(), 1u);
 }
 
 TEST(VxEditAudioTool, UnknownFormatsAndBadSourcesFailWithoutWriting)

@@ -155,8 +155,10 @@ TEST(SeparatorMixer, EachFormatSavesOneSeparatorItemAndLeavesNoIntermediate)
         const std::string path = (MixerSession::documents() / target).string();
         probeHas(path, c.stream);
         if (std::string(c.ext) == "mp3") {
-            const double kbps = double(std::filesystem::file_size(path)) * 8 / 3 / 1000;
-            EXPECT_NEAR(kbps, 192, 20);
+            const auto frames = fixtures::mp3Frames(path);
+            EXPECT_NE(frames.first.find("Info"), std::string::npos) << "a constant rate";
+            ASSERT_GT(frames.kilobits.size(), 50u);
+            EXPECT_EQ(frames.kilobits, std::vector<int>(frames.kilobits.size(), 192));
         }
         auto items = s.library();
         ASSERT_EQ(items.size(), 1u);

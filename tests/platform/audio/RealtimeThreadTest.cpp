@@ -69,11 +69,20 @@ protected:
     TempHome home;
 };
 
-// Stands in for rtkit on a private bus: grants every request and keeps what was asked.
+// Stands in for rtkit on a private bus: tells its highest priority, grants every request
+// (at once, or once released when it holds them) and keeps what was asked, and by whom.
 class FakeRtkit
 {
 public:
-    explicit FakeRtkit(const std::string& address)
+    struct Request
+    {
+        uint64_t tid;
+        uint32_t priority;
+        std::string sender; // the bus name of the connection that asked
+    };
+
+    FakeRtkit(const std::string& address, int maxPriority = 20, bool hold = false)
+        : maxPriority(maxPriority), holding(hold)
     {
         DBusError err;
         dbus_error_init(&err);
@@ -88,16 +97,26 @@ public:
     {
         stop = true;
         if (serving.joinable()) serving.join();
+        for (DBusMessage* m : held)
+            dbus_message_unref(m);
         if (!conn) return;
         dbus_connection_close(conn);
         dbus_connection_unref(conn);
     }
     bool up() const { return serving.joinable(); }
-    std::vector<std::pair<uint64_t, uint32_t>> requests()
+    std::vector<Request> requests()
     {
         std::lock_guard l(lock);
         return got;
     }
+    // Requests received and not answered yet.
+    size_t holds()
+    {
+        std::lock_guard l(lock);
+        return held.size();
+    }
+    // Answers the requests held and every later one at once.
+    void release() { holding = false; }
 
 private:
     void serve()
@@ -111,22 +130,54 @@ private:
                     dbus_uint32_t priority = 0;
                     dbus_message_get_args(m, nullptr, DBUS_TYPE_UINT64, &tid, DBUS_TYPE_UINT32,
                                           &priority, DBUS_TYPE_INVALID);
-                    {
-                        std::lock_guard l(lock);
-                        got.emplace_back(tid, priority);
-                    }
-                    DBusMessage* r = dbus_message_new_method_return(m);
-                    dbus_connection_send(conn, r, nullptr);
-                    dbus_message_unref(r);
+                    std::lock_guard l(lock);
+                    got.push_back({tid, priority, dbus_message_get_sender(m)});
+                    held.push_back(dbus_message_ref(m));
+                } else if (dbus_message_is_method_call(m, "org.freedesktop.DBus.Properties",
+                                                       "Get")) {
+                    answerMaxPriority(m);
                 }
                 dbus_message_unref(m);
             }
+            if (holding) continue;
+            std::lock_guard l(lock);
+            for (DBusMessage* m : held) {
+                DBusMessage* r = dbus_message_new_method_return(m);
+                dbus_connection_send(conn, r, nullptr);
+                dbus_message_unref(r);
+                dbus_message_unref(m);
+            }
+            held.clear();
         }
     }
+    void answerMaxPriority(DBusMessage* m)
+    {
+        const char* interface = nullptr;
+        const char* name = nullptr;
+        dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name,
+                              DBUS_TYPE_INVALID);
+        DBusMessage* r = nullptr;
+        if (name && std::string(name) == "MaxRealtimePriority") {
+            r = dbus_message_new_method_return(m);
+            DBusMessageIter args, variant;
+            dbus_message_iter_init_append(r, &args);
+            dbus_message_iter_open_container(&args, DBUS_TYPE_VARIANT, "i", &variant);
+            const dbus_int32_t value = maxPriority;
+            dbus_message_iter_append_basic(&variant, DBUS_TYPE_INT32, &value);
+            dbus_message_iter_close_container(&args, &variant);
+        } else {
+            r = dbus_message_new_error(m, DBUS_ERROR_UNKNOWN_PROPERTY, "no such property");
+        }
+        dbus_connection_send(conn, r, nullptr);
+        dbus_message_unref(r);
+    }
     DBusConnection* conn = nullptr;
+    const int maxPriority;
+    std::atomic<bool> holding;
     std::atomic<bool> stop{false};
     std::mutex lock;
-    std::vector<std::pair<uint64_t, uint32_t>> got;
+    std::vector<Request> got;
+    std::vector<DBusMessage*> held;
     std::thread serving;
 };
 
@@ -166,6 +217,7 @@ TEST_F(Realtime, RefusedOutputThreadSaysSoOnceAndKeepsPulling)
         engine.setOutputDevice(bus.makeOutput());
         ASSERT_TRUE(engine.start());
         EXPECT_TRUE(waitFor([&] { return device.callbacks() >= 3; })) << "round " << round;
+        EXPECT_TRUE(waitFor([&] { return device.realtimeAnswered(); })) << "round " << round;
         EXPECT_FALSE(device.realtimeCallbacks());
         engine.stop();
     }
@@ -213,26 +265,77 @@ TEST_F(Realtime, RefusedRenderWorkersSaySoOnceAndStillRender)
     EXPECT_EQ(got[0].priority, 3);
 }
 
-// Where the kernel refuses, rtkit is asked for the same thread and priority; the process first
-// bounds how long its realtime threads may run unblocked, as rtkit demands.
+// Where the kernel refuses, rtkit is asked for the same thread and priority, kept within the
+// highest priority rtkit grants, and always over one connection of the process; the process
+// first bounds how long its realtime threads may run unblocked, as rtkit demands.
 TEST_F(Realtime, RefusedByTheKernelIsAskedOfRtkit)
 {
-    PrivateBus bus(home.path);
-    if (!bus.up()) GTEST_SKIP() << "dbus-daemon did not start";
-    FakeRtkit rtkit(bus.address);
-    ASSERT_TRUE(rtkit.up());
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address.c_str(), 1);
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(requestRealtime(gettid(), RealtimeThread::soundOutput));
-    EXPECT_TRUE(requestRealtime(gettid(), RealtimeThread::renderWorker));
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.find("normal priority"), std::string::npos) << said;
-    const std::vector<std::pair<uint64_t, uint32_t>> want = {{uint64_t(gettid()), 5u},
-                                                             {uint64_t(gettid()), 3u}};
-    EXPECT_EQ(rtkit.requests(), want);
+    struct Case
+    {
+        int maxPriority;
+        uint32_t output, worker;
+    };
+    for (const Case c : {Case{20, 5, 3}, Case{4, 4, 3}}) {
+        SCOPED_TRACE("rtkit's highest priority " + std::to_string(c.maxPriority));
+        const auto dir = home.path / std::to_string(c.maxPriority);
+        std::filesystem::create_directories(dir);
+        PrivateBus bus(dir);
+        if (!bus.up()) GTEST_SKIP() << "dbus-daemon did not start";
+        FakeRtkit rtkit(bus.address, c.maxPriority);
+        ASSERT_TRUE(rtkit.up());
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address.c_str(), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(requestRealtime(gettid(), RealtimeThread::soundOutput));
+        EXPECT_TRUE(requestRealtime(gettid(), RealtimeThread::renderWorker));
+        std::thread other(
+            [] { EXPECT_TRUE(requestRealtime(gettid(), RealtimeThread::soundOutput)); });
+        other.join();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("normal priority"), std::string::npos) << said;
+        const auto got = rtkit.requests();
+        ASSERT_EQ(got.size(), 3u);
+        EXPECT_EQ(got[0].tid, uint64_t(gettid()));
+        EXPECT_EQ(got[0].priority, c.output);
+        EXPECT_EQ(got[1].tid, uint64_t(gettid()));
+        EXPECT_EQ(got[1].priority, c.worker);
+        EXPECT_NE(got[2].tid, uint64_t(gettid()));
+        EXPECT_EQ(got[2].priority, c.output);
+        EXPECT_EQ(got[1].sender, got[0].sender) << "one connection";
+        EXPECT_EQ(got[2].sender, got[0].sender) << "one connection";
+    }
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_RTTIME, &limit), 0);
     EXPECT_LE(limit.rlim_max, rlim_t{200'000});
+}
+
+// The output thread only hands itself over on its first callback: sound is pulled while rtkit
+// still holds the request, and the grant follows once rtkit answers.
+TEST_F(Realtime, TheOutputThreadPlaysOnWhileRtkitIsAsked)
+{
+    PrivateBus bus(home.path);
+    if (!bus.up()) GTEST_SKIP() << "dbus-daemon did not start";
+    FakeRtkit rtkit(bus.address, 20, true);
+    ASSERT_TRUE(rtkit.up());
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address.c_str(), 1);
+    auto sdl = SdlOutputDevice::open();
+    ASSERT_TRUE(sdl) << sdl.message();
+    auto& device = *sdl.value();
+    OutputBus out;
+    out.useDevice(sdl.value());
+    Engine engine;
+    engine.setRenderWorkers(0);
+    engine.setOutputDevice(out.makeOutput());
+    ASSERT_TRUE(engine.start());
+    ASSERT_TRUE(waitFor([&] { return rtkit.holds() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return device.callbacks() >= 3; }));
+    EXPECT_EQ(rtkit.holds(), 1u) << "still unanswered";
+    EXPECT_FALSE(device.realtimeAnswered());
+    rtkit.release();
+    EXPECT_TRUE(waitFor([&] { return device.realtimeCallbacks(); }));
+    engine.stop();
+    const auto got = rtkit.requests();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].priority, 5u);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // Media files made at test time with the ffmpeg program (lavfi sources).
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -111,6 +113,38 @@ inline std::string ffprobe(const std::string& path)
         while (waitpid(pid, &status, 0) < 0) {
         }
     return text;
+}
+
+// An MPEG-1 Layer III stream read frame by frame from its headers: the first frame's bytes
+// (where LAME puts its "Xing" or "Info" tag) and the bit rate in kb/s of every frame after it.
+// Stops at the first bytes that are no such frame.
+struct Mp3Frames
+{
+    std::string first;
+    std::vector<int> kilobits;
+};
+inline Mp3Frames mp3Frames(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string b{std::istreambuf_iterator<char>(in), {}};
+    static const int kbps[16] = {0,   32,  40,  48,  56,  64,  80,  96,
+                                 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int rates[4] = {44100, 48000, 32000, 0};
+    Mp3Frames frames;
+    for (size_t at = 0; at + 4 <= b.size();) {
+        const auto byte = [&](size_t i) { return static_cast<unsigned char>(b[at + i]); };
+        // Sync, MPEG-1, Layer III.
+        if (byte(0) != 0xff || (byte(1) & 0xfe) != 0xfa) break;
+        const int rate = kbps[byte(2) >> 4], hz = rates[(byte(2) >> 2) & 3];
+        if (!rate || !hz) break;
+        const size_t size = size_t(144 * rate * 1000 / hz + ((byte(2) >> 1) & 1));
+        if (at == 0)
+            frames.first = b.substr(0, size);
+        else
+            frames.kilobits.push_back(rate);
+        at += size;
+    }
+    return frames;
 }
 
 } // namespace fixtures

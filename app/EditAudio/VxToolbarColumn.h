@@ -12,7 +12,6 @@ public:
 
     // Nothing above `y` (the column's coordinates) shows or takes touches; 0 or less shows all.
     void setHiddenAbove(double y);
-    double hiddenAbove() const { return hiddenTop; }
 
     bool pointInside(ui::Point p) const override;
 

@@ -5,6 +5,7 @@
 #include "EditAudio/VxEditToolbar.h"
 #include "EditAudio/VxEditTopToolbar.h"
 #include "EditAudio/VxFeatureView.h"
+#include "EditAudio/VxToolbarColumn.h"
 
 #include "Common/SystemUtils.h"
 #include "Common/UtilityTools.h"
@@ -449,6 +450,9 @@ void VxAudioEditView::scrollViewDidScroll(ui::ScrollView& scrollView)
         Rect l = playLineView()->frame();
         l.origin.y = oy + 5;
         playLineView()->setFrame(l);
+        // The toolbars pass under the ruler: what lies under it is hidden.
+        for (auto* column : {leftToolbarBgView().get(), rightToolbarBgView().get()})
+            static_cast<VxToolbarColumn*>(column)->setHiddenAbove(oy);
     }
     updatePlayLineTime();
 }
@@ -1760,8 +1764,8 @@ const std::shared_ptr<ui::Label>& VxAudioEditView::scrollTimeLabel()
 const std::shared_ptr<ui::View>& VxAudioEditView::leftToolbarBgView()
 {
     if (!leftColumn) {
-        leftColumn =
-            ui::make<ui::View>(Rect(0, kRulerHeight, double(geometry().leftToolBarWidth), 0));
+        leftColumn = ui::make<VxToolbarColumn>(
+            Rect(0, kRulerHeight, double(geometry().leftToolBarWidth), 0));
         leftColumn->setBackgroundColor(ui::Color::clear());
     }
     return leftColumn;
@@ -1771,7 +1775,8 @@ const std::shared_ptr<ui::View>& VxAudioEditView::rightToolbarBgView()
 {
     if (!rightColumn) {
         const double rw = double(geometry().rightToolBarWidth);
-        rightColumn = ui::make<ui::View>(Rect(std::trunc(screenWidth()) - rw, kRulerHeight, rw, 0));
+        rightColumn =
+            ui::make<VxToolbarColumn>(Rect(std::trunc(screenWidth()) - rw, kRulerHeight, rw, 0));
         rightColumn->setBackgroundColor(ui::Color::clear());
     }
     return rightColumn;

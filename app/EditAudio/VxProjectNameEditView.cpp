@@ -7,6 +7,7 @@
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/Label.h"
+#include "ui/text/OnScreenKeyboard.h"
 
 using ui::Rect;
 
@@ -132,6 +133,8 @@ void VxProjectNameEditView::makeFileAction()
 
 void VxProjectNameEditView::textFieldDidBeginEditing(ui::TextField&)
 {
+    // Room for a keyboard that covers the panel; a desktop's covers nothing.
+    if (!ui::onScreenKeyboardShown()) return;
     Rect f = bgFuncView().frame();
     f.origin.y = 0.2 * bounds().height();
     bgFuncView().setFrame(f);

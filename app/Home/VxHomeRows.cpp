@@ -75,7 +75,7 @@ void VxHomeViewController::setupData()
     }
 }
 
-void VxHomeViewController::setupLibraryViews(const ui::Rect& titleFrame)
+double VxHomeViewController::setupLibraryViews(const ui::Rect& titleFrame)
 {
     for (auto& tile : libraryViewArray)
         tile->removeFromSuperview();
@@ -93,6 +93,7 @@ void VxHomeViewController::setupLibraryViews(const ui::Rect& titleFrame)
         scrollView->addSubview(tile);
         libraryViewArray.push_back(tile);
     }
+    return Y + F;
 }
 
 void VxHomeViewController::resetProjectData()

@@ -35,6 +35,7 @@
 #include "ui/app/DeviceProfile.h"
 #include "ui/controllers/NavigationController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -215,14 +216,18 @@ void VxHomeViewController::setupViews()
         titleRow(ui::Rect(0, toolViews.back()->frame().maxY() + 20, W, 50), "最近项目");
     const double bottom = setupProjectViews(lastProjectTitleView->frame());
     mediaListTitleView = titleRow(ui::Rect(0, bottom, W, 50), "媒体库");
-    setupLibraryViews(mediaListTitleView->frame());
+    const double libraryBottom = setupLibraryViews(mediaListTitleView->frame());
 
-    // The player card is the last section, below the library row.
-    const double cardTop = mediaListTitleView->frame().maxY() + 303;
+    // The player card is the last section, right below the library row; the page ends a margin
+    // below it, and not before its own end, 303 below the library title.
+    constexpr double cardGap = 15, bottomMargin = 15;
+    const double cardTop = libraryBottom + cardGap;
     homePlayView = ui::make<VxHomePlayView>(ui::Rect(0, cardTop, W, VxHomePlayView::cardHeight));
     homePlayView->parentController = std::static_pointer_cast<VxBaseViewController>(self());
     scrollView->addSubview(homePlayView);
-    scrollView->setContentSize({scrollView->bounds().width(), cardTop + VxHomePlayView::cardHeight});
+    const double end = std::max(mediaListTitleView->frame().maxY() + 303,
+                                homePlayView->frame().maxY() + bottomMargin);
+    scrollView->setContentSize({scrollView->bounds().width(), end});
     scrollView->setDelegate(std::static_pointer_cast<ui::ScrollViewDelegate>(self()));
     scrollView->setContentOffset({0, 0});
     fnd::log("scrollView.frame.minY=" + std::to_string(scrollView->frame().minY()) +

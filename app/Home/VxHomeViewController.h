@@ -65,7 +65,8 @@ public:
     // Lays out the project tiles below the title frame; returns the row's bottom edge.
     double setupProjectViews(const ui::Rect& titleFrame);
     void setupData();
-    void setupLibraryViews(const ui::Rect& titleFrame);
+    // Lays out the library tiles below the title frame; returns the row's bottom edge.
+    double setupLibraryViews(const ui::Rect& titleFrame);
     // Observers: rebuild a row on the main queue after the current turn.
     void resetProjectData();
     void reloadLibraryData();

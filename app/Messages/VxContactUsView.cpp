@@ -15,6 +15,7 @@
 #include "ui/ImageView.h"
 #include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/text/InputAccessoryBar.h"
+#include "ui/text/OnScreenKeyboard.h"
 #include "ui/text/TextEditor.h"
 
 using ui::Rect;
@@ -222,6 +223,8 @@ void VxContactUsView::returnButtonTapped()
 
 void VxContactUsView::textViewDidBeginEditing(ui::TextView&)
 {
+    // Room for a keyboard that covers the panel; a desktop's covers nothing.
+    if (!ui::onScreenKeyboardShown()) return;
     Rect f = mainBgView->frame();
     f.origin.y -= 200;
     mainBgView->setFrame(f);

@@ -25,7 +25,8 @@ struct KeyEvent
 enum class WheelPhase { Changed, Ended };
 
 // The mouse wheel (or a touchpad's two-finger scroll) in points; location in the receiving
-// view's coordinates when delivered. Positive dy scrolls content up (towards the end).
+// view's coordinates when delivered. Positive dx and dy scroll content left and up (towards
+// the end). `modifiers` are the KeyModifier keys held.
 struct WheelEvent
 {
     Point windowLocation;
@@ -33,6 +34,8 @@ struct WheelEvent
     double dy = 0;
     WheelPhase phase = WheelPhase::Changed;
     double timestamp = 0;
+    unsigned modifiers = 0;
+    bool hasModifier(KeyModifier m) const { return modifiers & m; }
 };
 
 } // namespace ui

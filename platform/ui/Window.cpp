@@ -164,10 +164,10 @@ void Window::deliver(TouchPhase phase, const Touches& touches)
 
 // Wheel, keys, text
 
-void Window::wheel(Point p, double dx, double dy, WheelPhase phase)
+void Window::wheel(Point p, double dx, double dy, WheelPhase phase, unsigned modifiers)
 {
     layoutIfNeeded();
-    WheelEvent e{p, dx, dy, phase, currentTime()};
+    WheelEvent e{p, dx, dy, phase, currentTime(), modifiers};
     View* v = hitTest(p);
     if (!v) return;
     auto keep = v->sharedFromThis();

@@ -43,7 +43,8 @@ public:
     void touchCancel(int id);
     void cancelAllTouches();
     bool hasActiveTouches() const { return !activeTouches.empty(); }
-    void wheel(Point p, double dx, double dy, WheelPhase phase = WheelPhase::Changed);
+    void wheel(Point p, double dx, double dy, WheelPhase phase = WheelPhase::Changed,
+               unsigned modifiers = 0);
     void key(const KeyEvent& e);
     void text(const std::string& utf8);
     void composition(const std::string& utf8, int cursor);

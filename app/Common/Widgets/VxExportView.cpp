@@ -11,6 +11,7 @@
 #include "ui/Label.h"
 #include "ui/WeakTarget.h"
 #include "ui/gestures/TapGestureRecognizer.h"
+#include "ui/text/OnScreenKeyboard.h"
 
 #include <cmath>
 
@@ -366,6 +367,8 @@ void VxExportView::buttonAction(ui::Button& sender)
 
 void VxExportView::textFieldDidBeginEditing(ui::TextField&)
 {
+    // Room for a keyboard that covers the panel; a desktop's covers nothing.
+    if (!ui::onScreenKeyboardShown()) return;
     Rect f = bgFuncView().frame();
     f.origin.y -= isIPad() ? 350 : 300;
     bgFuncView().setFrame(f);

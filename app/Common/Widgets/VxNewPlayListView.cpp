@@ -9,6 +9,7 @@
 #include "ui/Label.h"
 #include "ui/controllers/ViewController.h"
 #include "ui/gestures/TapGestureRecognizer.h"
+#include "ui/text/OnScreenKeyboard.h"
 
 #include <cmath>
 
@@ -110,6 +111,8 @@ void VxNewPlayListView::closeAction()
 
 void VxNewPlayListView::textFieldDidBeginEditing(ui::TextField&)
 {
+    // Room for a keyboard that covers the panel; a desktop's covers nothing.
+    if (!ui::onScreenKeyboardShown()) return;
     auto f = bgFunctionView().frame();
     f.origin.y -= 250;
     auto info = SystemUtils::shared().deviceInfo;

@@ -8,6 +8,7 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/controllers/ViewController.h"
+#include "ui/text/OnScreenKeyboard.h"
 
 using ui::Rect;
 
@@ -151,6 +152,8 @@ double VxPlayListEditView::raisedPanelY() const
 
 void VxPlayListEditView::textFieldDidBeginEditing(ui::TextField&)
 {
+    // Room for a keyboard that covers the panel; a desktop's covers nothing.
+    if (!ui::onScreenKeyboardShown()) return;
     auto f = bgFuncView().frame();
     f.origin.y = raisedPanelY();
     bgFuncView().setFrame(f);

@@ -7,6 +7,7 @@
 #include "ui/gestures/PanGestureRecognizer.h"
 
 #include <cmath>
+#include <utility>
 
 namespace ui {
 
@@ -317,8 +318,11 @@ bool ScrollView::scrollWheel(const WheelEvent& e)
         if (auto d = delegate()) d->scrollViewDidEndDragging(*this, false);
         return true;
     }
-    double dx = canScrollHorizontally() ? e.dx : 0;
-    double dy = canScrollVertically() ? e.dy : 0;
+    double wx = e.dx, wy = e.dy;
+    // Shift turns a vertical wheel sideways, as desktop programs do.
+    if (e.hasModifier(ModShift) && wx == 0) std::swap(wx, wy);
+    double dx = canScrollHorizontally() ? wx : 0;
+    double dy = canScrollVertically() ? wy : 0;
     if (dx == 0 && dy == 0) return false;
     if (dragging && !wheeling) return true; // a finger has it
     if (!wheeling) {

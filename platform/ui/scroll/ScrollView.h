@@ -29,7 +29,8 @@ public:
 // Shows a part of a larger content: the content offset is the origin of the bounds. Dragged
 // by its pan recogniser (the main run loop is in its tracking mode while a drag lasts), moved
 // on by its momentum after a flick, springs back when dragged past an edge (bounce), scrolled
-// by the mouse wheel (a wheel burst counts as a drag without momentum), and moved in code
+// by the mouse wheel (a wheel burst counts as a drag without momentum; with Shift held a
+// vertical wheel scrolls sideways), and moved in code
 // directly or animated. A drag that starts along an axis the view cannot scroll is left to
 // the recognisers of outer views. Clips its content. Main thread only.
 class ScrollView : public View

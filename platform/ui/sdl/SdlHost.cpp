@@ -297,8 +297,10 @@ void SdlHost::handle(const SDL_Event& e)
             lastPinch = currentTime();
             break;
         }
-        // Wheel up shows what is above: the content moves down, its offset decreases.
-        window.wheel(wheelPoint, -dx * kWheelStep, -dy * kWheelStep);
+        // Wheel up shows what is above: the content moves down, its offset decreases. SDL's
+        // positive x is a turn to the right, which shows what is to the right.
+        window.wheel(wheelPoint, dx * kWheelStep, -dy * kWheelStep, WheelPhase::Changed,
+                     modifiers(SDL_GetModState()));
         lastWheel = currentTime();
         break;
     }

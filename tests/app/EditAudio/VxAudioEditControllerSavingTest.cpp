@@ -6,10 +6,14 @@
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/NotificationCenter.h"
+#include "support/TempHome.h"
+#include "support/ui/UiHarness.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/dialogs/AlertController.h"
 #include "ui/text/TextField.h"
 
+#include <optional>
 #include <regex>
 
 namespace {
@@ -207,6 +211,52 @@ TEST(EditorNaming, TheNameDialogRefusesTakenNamesAndSavesAnew)
     editor.renameProject("New name");
     EXPECT_EQ(editor.title(), "New name");
     EXPECT_EQ(savedNames(), (std::vector<std::string>{"  ", "Old"})); // nothing written yet
+}
+
+namespace {
+
+struct NameHeard : NameAndFormatDelegate
+{
+    std::vector<std::string> names;
+    void makeFile(const std::string&, const std::string&) override {}
+    void shareFile(const std::string&, const std::string&) override {}
+    void saveName(const std::string& name) override { names.push_back(name); }
+    void closeView() override {}
+};
+
+} // namespace
+
+// The panel makes room for an on-screen keyboard only where there is one: on a desktop, the
+// click on "保存项目" after typing lands on the button and saves.
+TEST(ProjectNameDialog, ThePanelRisesOnlyForAnOnScreenKeyboard)
+{
+    TempHome home;
+    for (bool keyboard : {false, true}) {
+        SCOPED_TRACE(keyboard ? "on-screen keyboard" : "desktop");
+        std::optional<ui::test::PretendOnScreenKeyboard> pretend;
+        if (keyboard) pretend.emplace();
+        ui::test::UiHarness h;
+        auto heard = std::make_shared<NameHeard>();
+        auto dialog = ui::make<VxProjectNameEditView>(ui::Rect(0, 0, 375, 812));
+        dialog->delegate = heard;
+        h.show(dialog);
+        const ui::Rect rest = dialog->bgFuncView().frame();
+        EXPECT_DOUBLE_EQ(rest.y(), 0.6 * 812);
+        const ui::Point save = h.centerOf(dialog->makeFileBtn());
+        h.tap(dialog->tfFileName());
+        ASSERT_TRUE(dialog->tfFileName().isEditing());
+        h.type("Mix");
+        EXPECT_DOUBLE_EQ(dialog->bgFuncView().frame().y(), keyboard ? 0.2 * 812 : rest.y());
+        if (keyboard) {
+            h.key(ui::Key::Return); // lowers the panel without saving
+            EXPECT_EQ(dialog->bgFuncView().frame(), rest);
+            EXPECT_TRUE(heard->names.empty());
+        }
+        h.tap(save);
+        EXPECT_EQ(heard->names, std::vector<std::string>{"Mix"});
+        EXPECT_EQ(dialog->bgFuncView().frame(), rest);
+        h.runClock(3);
+    }
 }
 
 TEST(EditorProjectMenu, SideBarAndTrackHeightRowsSwitchAndPersist)

@@ -2,12 +2,19 @@
 
 #include "Common/SystemUtils.h"
 
+#include "EditAudio/VxTrackToolbar.h"
+
+#include "foundation/UserDefaults.h"
 #include "support/TempHome.h"
 #include "support/ui/UiHarness.h"
+#include "ui/Render.h"
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
+#include <cstdint>
 
 using ui::Rect;
 
@@ -114,6 +121,59 @@ TEST_F(Canvas, HiddenSideBarStartsTheTimelineAtFive)
     expectRect(v->horizonScrollView->frame(), 5, 0, W - 10, H);
     EXPECT_TRUE(v->leftToolbarBgView()->isHidden());
     EXPECT_TRUE(v->rightToolbarBgView()->isHidden());
+}
+
+// With the lanes scrolled up under the ruler, the toolbars beside it show and take taps only
+// below the ruler's band; the band shows what it shows without them.
+TEST_F(Canvas, ToolbarsPassUnderTheRulerBand)
+{
+    fnd::UserDefaults::standard().setBool("VxBlacked", true); // light icons on a dark page
+    auto v = make();
+    fnd::UserDefaults::standard().removeObject("VxBlacked");
+    v->loadProject(projectOfLanes(8));
+    auto& lanes = *v->trackScrollView();
+    ASSERT_GT(lanes.contentSize().height, H);
+    auto& left = *v->leftToolbarBgView();
+    auto& right = *v->rightToolbarBgView();
+    // Whether the rendering differs from one without the toolbars inside r.
+    auto toolbarsDrawnIn = [&](const Rect& r) {
+        cairo_surface_t* with = ui::renderView(*v, 1);
+        left.setHidden(true);
+        right.setHidden(true);
+        cairo_surface_t* without = ui::renderView(*v, 1);
+        left.setHidden(false);
+        right.setHidden(false);
+        bool differs = false;
+        for (int y = int(r.minY()); y < int(r.maxY()); ++y) {
+            const auto* a =
+                cairo_image_surface_get_data(with) + y * cairo_image_surface_get_stride(with);
+            const auto* b =
+                cairo_image_surface_get_data(without) + y * cairo_image_surface_get_stride(without);
+            for (int x = int(r.minX()); x < int(r.maxX()); ++x)
+                differs = differs || reinterpret_cast<const uint32_t*>(a)[x] !=
+                                         reinterpret_cast<const uint32_t*>(b)[x];
+        }
+        cairo_surface_destroy(with);
+        cairo_surface_destroy(without);
+        return differs;
+    };
+    auto inToolbar = [&](ui::Point p) {
+        for (ui::View* hit = ui.window().hitTest(p); hit; hit = hit->superview())
+            if (dynamic_cast<VxTrackToolbar*>(hit)) return true;
+        return false;
+    };
+    for (double oy : {0.0, 60.0, 130.0, 200.0}) {
+        SCOPED_TRACE(oy);
+        lanes.setContentOffset({0, oy});
+        ASSERT_DOUBLE_EQ(v->rulerView()->frame().minY(), oy);
+        for (const Rect& side : {Rect(0, 0, 34, 40), Rect(W - 30, 0, 30, 40)}) {
+            SCOPED_TRACE(side.x());
+            EXPECT_FALSE(toolbarsDrawnIn(side));
+            EXPECT_TRUE(toolbarsDrawnIn(Rect(side.x(), 40, side.width(), 200)));
+            EXPECT_FALSE(inToolbar({side.midX(), 20}));
+            EXPECT_TRUE(inToolbar({side.midX(), 60}));
+        }
+    }
 }
 
 TEST_F(Canvas, DraggedHeadStaysInsideTheVisibleTimelineAndShowsItsTime)

@@ -154,6 +154,47 @@ TEST_F(Timeline, TheFirstNotchOfACtrlWheelBurstTakesAStep)
     EXPECT_DOUBLE_EQ(step(), 2);
 }
 
+// Over the lanes, a sideways wheel and Shift+wheel move the timeline along, a plain wheel moves
+// the lanes up, as in desktop programs.
+TEST_F(Timeline, SidewaysAndShiftWheelsScrollTheTimelineAlong)
+{
+    auto host = ui::SdlHost::open(ui.window(), "test");
+    ASSERT_TRUE(host) << host.message();
+    auto& timeline = *v->horizonScrollView;
+    auto& lanes = *v->trackScrollView();
+    lanes.setContentSize({0, 2000});
+    const ui::Point over = ui.centerOf(*v->audioTrackArray[1]);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = int(over.x), motion.motion.y = int(over.y);
+    SDL_PushEvent(&motion);
+    struct Case
+    {
+        SDL_Keymod mod;
+        float dx, dy;
+        double along, up;
+    };
+    const double step = ui::SdlHost::kWheelStep;
+    for (const Case& c : {Case{KMOD_NONE, 1, 0, step, 0}, Case{KMOD_LSHIFT, 0, -1, step, 0},
+                          Case{KMOD_NONE, 0, -1, 0, step}}) {
+        timeline.setContentOffset({400, 0});
+        lanes.setContentOffset({0, 0});
+        SDL_SetModState(c.mod);
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.preciseX = c.dx;
+        wheel.wheel.preciseY = c.dy;
+        wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&wheel);
+        (*host)->pumpEvents(0);
+        SDL_SetModState(KMOD_NONE);
+        fnd::VirtualClock::advance(1); // the burst ends
+        (*host)->pumpEvents(0);
+        EXPECT_EQ(timeline.contentOffset().x, 400 + c.along) << c.mod << " " << c.dx;
+        EXPECT_EQ(lanes.contentOffset().y, c.up) << c.mod << " " << c.dx;
+    }
+}
+
 TEST_F(Timeline, PlayLineScrollsAPageOnlyWhenItLeavesTheView)
 {
     auto& scroller = *v->horizonScrollView;

@@ -159,21 +159,45 @@ TEST(HomeLayout, PhoneAndTabletPlaceTilesRowsAndContent)
         bool pad;
         double scrollTop;
         std::vector<ui::Rect> tiles;
-        double projectTitleY, rowTile, projectTileY, mediaTitleY, libraryTileY, contentHeight;
+        double projectTitleY, rowTile, projectTileY, mediaTitleY, libraryTileY, cardY,
+            contentHeight;
     };
     const double T = (810.0 - 90) / 5;
     const Case cases[] = {
-        {false, 44,
-         {{15, 110, 165, 100}, {195, 110, 165, 100}, {15, 225, 165, 100}, {195, 225, 165, 100},
-          {15, 340, 165, 100}, {195, 340, 165, 100}},
-         460, 105, 515, 620, 675, 973 + 210},
-        {true, 20,
-         {{15, 110, T, 100}, {15 + 1 * (T + 15), 110, T, 100}, {15 + 2 * (T + 15), 110, T, 100},
-          {15 + 3 * (T + 15), 110, T, 100}, {15 + 4 * (T + 15), 110, T, 100}, {15, 230, T, 100}},
-         350, 144, 405, 549, 604, 902 + 210},
+        {false,
+         44,
+         {{15, 110, 165, 100},
+          {195, 110, 165, 100},
+          {15, 225, 165, 100},
+          {195, 225, 165, 100},
+          {15, 340, 165, 100},
+          {195, 340, 165, 100}},
+         460,
+         105,
+         515,
+         620,
+         675,
+         780 + 15,
+         795 + 210 + 15},
+        {true,
+         20,
+         {{15, 110, T, 100},
+          {15 + 1 * (T + 15), 110, T, 100},
+          {15 + 2 * (T + 15), 110, T, 100},
+          {15 + 3 * (T + 15), 110, T, 100},
+          {15 + 4 * (T + 15), 110, T, 100},
+          {15, 230, T, 100}},
+         350,
+         144,
+         405,
+         549,
+         604,
+         748 + 15,
+         763 + 210 + 15},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pad ? "tablet" : "phone");
+        const double W = c.pad ? 810 : 375;
         Home h(c.pad);
         h.saveProjects(1);
         h.saveLibrary(1);
@@ -191,11 +215,10 @@ TEST(HomeLayout, PhoneAndTabletPlaceTilesRowsAndContent)
         ASSERT_EQ(s.libraryViewArray.size(), 2u);
         EXPECT_EQ(s.libraryViewArray[0]->frame(),
                   ui::Rect(15, c.libraryTileY, c.rowTile, c.rowTile));
-        // The content ends with the player card (210 high) below the library row.
+        // The player card (210 high) follows the library row; the content ends 15 below it.
+        EXPECT_EQ(s.homePlayView->frame(), ui::Rect(0, c.cardY, W, 210));
         EXPECT_EQ(s.scrollView->contentSize().height, c.contentHeight);
-        EXPECT_EQ(s.homePlayView->frame().maxY(), c.contentHeight);
         // Header: help at (W - 106, 15), the message button 2 points left of it.
-        const double W = c.pad ? 810 : 375;
         EXPECT_EQ(s.helpBtn->frame(), ui::Rect(W - 106, 15, 21, 20));
         EXPECT_EQ(s.messageBtn->frame().maxX(), s.helpBtn->frame().minX() - 2);
         EXPECT_EQ(s.messageBtn->frame().midY(), s.helpBtn->frame().midY());
@@ -239,6 +262,30 @@ TEST(HomeLayout, ThePlayerCardCanBeScrolledIntoSightAndPlayed)
         h.ui.tap(play);
         EXPECT_TRUE(play.isSelected());
         h.screen->homePlayView->stopPlaying();
+    }
+}
+
+// In the main screen, scrolled to its end, the page shows the player card right below the
+// library row and whole above the tab bar.
+TEST(HomeLayout, TheCardFollowsTheLibraryRowAndEndsAboveTheTabBar)
+{
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        Home h(pad);
+        h.saveLibrary(2);
+        auto tabs = std::make_shared<MyTabBarController>();
+        h.ui.setRoot(tabs);
+        h.ui.settle();
+        auto* home = dynamic_cast<VxHomeViewController*>(tabs->selectedViewController());
+        ASSERT_TRUE(home);
+        auto& scroll = *home->scrollView;
+        scroll.setContentOffset(scroll.maximumContentOffset());
+        auto shown = [](const ui::View& v) { return v.convertRectTo(v.bounds(), nullptr); };
+        const ui::Rect card = shown(*home->homePlayView);
+        const ui::Rect bar = shown(tabs->tabBar());
+        EXPECT_EQ(card.minY() - shown(*home->libraryViewArray.at(0)).maxY(), 15);
+        EXPECT_GE(bar.minY() - card.maxY(), 15);
+        EXPECT_GE(card.minY(), shown(scroll).minY());
     }
 }
 

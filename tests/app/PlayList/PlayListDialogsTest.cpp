@@ -1,3 +1,4 @@
+#include "Common/SystemUtils.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxMenuController.h"
 #include "Common/Widgets/VxNewPlayListView.h"
@@ -128,8 +129,70 @@ TEST_F(Dialogs, TheEditDialogRefusesAnEmptyTitleAndShowsTheRecordAgain)
     EXPECT_EQ(edit->tfTitle->text(), "Road");
 }
 
-TEST_F(Dialogs, TheEditPanelRisesAboveTheKeyboard)
+// A desktop shows no keyboard to make room for: after typing, the confirm button is still
+// where it was and one click on it confirms.
+TEST_F(Dialogs, WithoutAnOnScreenKeyboardThePanelsStayAndOneClickConfirms)
 {
+    struct Case
+    {
+        bool edit;
+        const char* confirm;
+        const char* heard;
+    };
+    for (const Case& c :
+         {Case{false, "Create", "new [Mix]"}, Case{true, "完成", "edit 42 [Mix] [long]"}}) {
+        SCOPED_TRACE(c.confirm);
+        listener->heard.clear();
+        ui::View* panel = nullptr;
+        ui::TextField* field = nullptr;
+        if (c.edit) {
+            auto host = present(MenuControlType::PlayListMenuView);
+            ui.tap(*host->playListMenuView->bgFuncView().viewWithTag(VxPlayListMenuView::kEditTag));
+            ui.settle();
+            ASSERT_TRUE(host->playListEditView);
+            panel = &host->playListEditView->bgFuncView();
+            field = host->playListEditView->tfTitle.get();
+        } else {
+            auto host = present(MenuControlType::PlayListNewPlayListView);
+            ASSERT_TRUE(host->newPlayListView);
+            panel = &host->newPlayListView->bgFunctionView();
+            field = host->newPlayListView->tfName.get();
+        }
+        ui::Button* confirm = nullptr;
+        for (auto* b : ui.findAll<ui::Button>(panel))
+            if (ui.labelText(b->titleLabel()) == c.confirm) confirm = b;
+        ASSERT_TRUE(confirm);
+        const ui::Rect rest = panel->frame();
+        const ui::Point click = ui.centerOf(*confirm);
+        field->setText("");
+        ui.tap(*field);
+        ASSERT_TRUE(field->isEditing());
+        ui.type("Mix");
+        EXPECT_EQ(panel->frame(), rest);
+        ui.tap(click);
+        ui.settle();
+        EXPECT_EQ(listener->heard, std::vector<std::string>{c.heard});
+        EXPECT_FALSE(hostShown());
+        if (hostShown()) root->dismiss(false);
+        ui.settle();
+    }
+}
+
+TEST_F(Dialogs, ThePanelsRiseAboveAnOnScreenKeyboard)
+{
+    ui::test::PretendOnScreenKeyboard keyboard;
+    auto& info = *SystemUtils::shared().deviceInfo;
+    const bool wasPad = info.isIPad;
+    for (bool pad : {false, true}) {
+        info.isIPad = pad;
+        auto made = ui::make<VxNewPlayListView>(ui::Rect(0, 0, 390, 844));
+        made->textFieldDidBeginEditing(*made->tfName);
+        EXPECT_EQ(made->bgFunctionView().frame().minY(), 844 - 250 - (pad ? 250 + 125 : 250));
+        made->textFieldShouldReturn(*made->tfName);
+        EXPECT_EQ(made->bgFunctionView().frame().minY(), 844 - 250);
+    }
+    info.isIPad = wasPad;
+
     auto edit = ui::make<VxPlayListEditView>(list, ui::Rect(0, 0, 390, 844));
     EXPECT_EQ(edit->raisedPanelY(), 844 - 220 - 250 - 80); // no host screen
     edit->parentController = root;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using fake::Reply;
 using ui::test::ControllerHarness;
 
@@ -89,6 +91,38 @@ TEST(FeedbackForm, TextTypedAfterATapOnTheBoxIsSent)
     }));
     EXPECT_EQ(f.body()["content"], base64("The export hangs"));
     f.ui.runClock(4);
+}
+
+// The form makes room for an on-screen keyboard only where there is one: on a desktop it
+// stays, and the click on "send" after typing sends.
+TEST(FeedbackForm, ThePanelRisesOnlyForAnOnScreenKeyboard)
+{
+    for (bool keyboard : {false, true}) {
+        SCOPED_TRACE(keyboard ? "on-screen keyboard" : "desktop");
+        std::optional<ui::test::PretendOnScreenKeyboard> pretend;
+        if (keyboard) pretend.emplace();
+        Form f;
+        auto& box = f.form->contentTextView();
+        const ui::Rect rest = f.form->mainBgView->frame();
+        const ui::Point send = f.ui.centerOf(f.form->sendButton());
+        f.ui.tap(box);
+        ASSERT_TRUE(box.isEditing());
+        f.ui.type("The export hangs");
+        EXPECT_EQ(f.form->mainBgView->frame().y(), rest.y() - (keyboard ? 200 : 0));
+        if (keyboard) {
+            const ui::Rect shown = box.convertRectTo(box.bounds(), nullptr);
+            f.ui.tap(ui::Point{shown.midX(), shown.maxY() + 40}); // beside the box
+            EXPECT_FALSE(box.isEditing());
+            EXPECT_EQ(f.form->mainBgView->frame(), rest);
+        }
+        f.ui.tap(send);
+        ASSERT_TRUE(pumpUntil([&] {
+            f.ui.runClock(0.05);
+            return !f.server.requests().empty();
+        }));
+        EXPECT_EQ(f.body()["content"], base64("The export hangs"));
+        f.ui.runClock(4);
+    }
 }
 
 TEST(FeedbackForm, FewerThanFiveCharactersSendNothing)

@@ -67,8 +67,8 @@ TEST(SdlInput, WheelScrollsPinchZoomsAndTextReachesTheField)
 
     // A horizontal wheel burst over the timeline, then its end after a pause.
     push(pointerAt(200, 200));
-    push(wheel(-1, 0)); // towards the end: SDL's negative x
-    push(wheel(-1, 0));
+    push(wheel(1, 0)); // towards the end: SDL's positive x, a turn to the right
+    push(wheel(1, 0));
     (*host)->pumpEvents(0);
     EXPECT_EQ(scroll->contentOffset(), (Point{2 * SdlHost::kWheelStep, 0}));
     fnd::VirtualClock::advance(SdlHost::kWheelBurstEnd + 0.01);
@@ -105,4 +105,54 @@ TEST(SdlInput, WheelScrollsPinchZoomsAndTextReachesTheField)
     field->resignFirstResponder();
     (*host)->pumpEvents(0);
     EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+// Over a view that scrolls both ways: each wheel, with the keys held, moves the content as a
+// desktop program's, and Ctrl+wheel zooms instead.
+TEST(SdlInput, WheelsAndTheirModifierKeysScrollAsOnADesktop)
+{
+    struct Case
+    {
+        const char* name;
+        SDL_Keymod mod;
+        float dx, dy;
+        Point moved;
+        double scale;
+    };
+    const double step = SdlHost::kWheelStep;
+    const Case cases[] = {
+        {"wheel down", KMOD_NONE, 0, -1, {0, step}, 1},
+        {"wheel up", KMOD_NONE, 0, 1, {0, -step}, 1},
+        {"wheel right", KMOD_NONE, 1, 0, {step, 0}, 1},
+        {"wheel left", KMOD_NONE, -1, 0, {-step, 0}, 1},
+        {"shift, wheel down", KMOD_LSHIFT, 0, -1, {step, 0}, 1},
+        {"shift, wheel up", KMOD_RSHIFT, 0, 1, {-step, 0}, 1},
+        {"ctrl, wheel up", KMOD_LCTRL, 0, 1, {0, 0}, 1.1},
+        {"ctrl, shift, wheel down", SDL_Keymod(KMOD_LCTRL | KMOD_LSHIFT), 0, -1, {0, 0}, 1 / 1.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::UiHarness h;
+        auto scroll = std::make_shared<ScrollView>(Rect(0, 0, 375, 400));
+        scroll->setContentSize({3000, 3000});
+        const Point start{1000, 1000};
+        scroll->setContentOffset(start);
+        double scale = 1;
+        scroll->addGestureRecognizer(
+            std::make_shared<PinchGestureRecognizer>([&](GestureRecognizer& g) {
+                scale = static_cast<PinchGestureRecognizer&>(g).scale();
+            }));
+        h.show(scroll);
+        auto host = SdlHost::open(h.window(), "test");
+        ASSERT_TRUE(host) << host.message();
+        push(pointerAt(200, 200));
+        SDL_SetModState(c.mod);
+        push(wheel(c.dx, c.dy));
+        (*host)->pumpEvents(0);
+        SDL_SetModState(KMOD_NONE);
+        fnd::VirtualClock::advance(1);
+        (*host)->pumpEvents(0);
+        EXPECT_EQ(scroll->contentOffset(), (Point{start.x + c.moved.x, start.y + c.moved.y}));
+        EXPECT_NEAR(scale, c.scale, 1e-9);
+    }
 }

@@ -6,6 +6,7 @@
 #include "ui/Label.h"
 #include "ui/View.h"
 #include "ui/Window.h"
+#include "ui/text/OnScreenKeyboard.h"
 
 #include <filesystem>
 #include <memory>
@@ -93,6 +94,15 @@ public:
 private:
     static void collect(View* v, const std::function<void(View*)>& fn);
     std::shared_ptr<Window> win;
+};
+
+// While it lives, editing text shows an on-screen keyboard, as on a touch screen.
+struct PretendOnScreenKeyboard
+{
+    PretendOnScreenKeyboard() { setOnScreenKeyboardForTesting(true); }
+    ~PretendOnScreenKeyboard() { setOnScreenKeyboardForTesting(false); }
+    PretendOnScreenKeyboard(const PretendOnScreenKeyboard&) = delete;
+    PretendOnScreenKeyboard& operator=(const PretendOnScreenKeyboard&) = delete;
 };
 
 // Compares a rendering with a reference PNG: the share of pixels whose colour differs by more

@@ -145,8 +145,35 @@ TEST_F(ExportDialog, NoDelegateMeansNoEffect)
     EXPECT_TRUE(recorder->calls.empty());
 }
 
-TEST_F(ExportDialog, PanelRisesWhileTypingAndABackdropTapLowersIt)
+// A desktop shows no keyboard to make room for: the panel stays under the pointer, so the
+// click on "Save to library" after typing saves at once.
+TEST_F(ExportDialog, WithoutAnOnScreenKeyboardThePanelStaysAndOneClickSaves)
 {
+    open();
+    recorder->hideOnClose = dialog;
+    const Rect rest = dialog->bgFuncView().frame();
+    const ui::Point save = h.centerOf(dialog->makeFileBtn());
+    dialog->tfFileName().setText("");
+    h.tap(dialog->tfFileName());
+    ASSERT_TRUE(dialog->tfFileName().isEditing());
+    h.type("Mix");
+    EXPECT_EQ(dialog->bgFuncView().frame(), rest);
+    h.tap(save);
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"close", "make Mix AAC hidden"}));
+}
+
+TEST_F(ExportDialog, PanelRisesOverAnOnScreenKeyboardAndABackdropTapLowersIt)
+{
+    ui::test::PretendOnScreenKeyboard keyboard;
+    auto& info = *SystemUtils::shared().deviceInfo;
+    const bool wasPad = info.isIPad;
+    info.isIPad = true;
+    open(1024);
+    h.tap(dialog->tfFileName());
+    EXPECT_EQ(dialog->bgFuncView().frame().y(), 812 - 380 - 350);
+    dialog->removeFromSuperview();
+    info.isIPad = wasPad;
+
     open();
     const Rect rest = dialog->bgFuncView().frame();
     EXPECT_EQ(rest, Rect(0, 812 - 380, 375, 380));

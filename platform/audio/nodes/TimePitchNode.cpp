@@ -21,13 +21,17 @@ TimePitchNode::~TimePitchNode() = default;
 
 namespace {
 
-// Live: the faster engine, so that many stretched clips fit in one callback. Offline: the same
-// with smooth transients, without the dip the live options leave after a sharp change.
+// Live: the faster engine, so that many stretched clips fit in one callback. Offline: the finer
+// engine with its high-quality pitch shift, at about three times the cost. The faster one beats
+// on a held tone (a 1 kHz tone up 1239 cents dips by 20 dB for a fifth of a second, and half a
+// 16-bit step of noise moves the dips by tens of dB) and, without smooth transients, leaves a
+// dip after a sharp change of the sound; the finer one stays within a dB of its level.
 constexpr RubberBandStretcher::Options kLiveOptions = RubberBandStretcher::OptionProcessRealTime |
                                                       RubberBandStretcher::OptionEngineFaster |
                                                       RubberBandStretcher::OptionPitchHighSpeed;
 constexpr RubberBandStretcher::Options kOfflineOptions =
-    kLiveOptions | RubberBandStretcher::OptionTransientsSmooth;
+    RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner |
+    RubberBandStretcher::OptionPitchHighQuality;
 
 std::unique_ptr<RubberBandStretcher> makeStretcher(const AudioFormat& f,
                                                    RubberBandStretcher::Options options)

@@ -13,10 +13,11 @@ namespace audio {
 
 // Changes speed without changing pitch (rate 1/32 ... 32) and pitch without changing speed
 // (-2400 ... 2400 cents), through Rubber Band. At rate 1 and pitch 0 the signal passes bit for
-// bit. Manual (offline) rendering smooths transients, which keeps the level steady across a
-// sharp change of the sound (the live options leave a dip of several dB there). The node keeps its
-// own input timeline: upstream sources that start at time T are stretched from T on, so they begin
-// sounding at T on the output.
+// bit. Manual (offline) rendering uses Rubber Band's finer engine, which keeps the level of held
+// tones and across a sharp change of the sound (the faster live engine dips by several dB at
+// either, more at some shifts than others). The node keeps its own input timeline: upstream
+// sources that start at time T are stretched from T on, so they begin sounding at T on the
+// output.
 class TimePitchNode : public Node
 {
 public:

@@ -1,5 +1,6 @@
 #include "Engine/VxAudioGraphCtrl.h"
 #include "audio/Engine.h"
+#include "audio/RenderPool.h"
 #include "audio/TestDevice.h"
 #include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/ReverbNode.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -338,6 +340,54 @@ TEST(VxAudioGraphCtrl, AStoppedRenderOnAWorkerLeavesNoFile)
         EXPECT_TRUE(std::filesystem::is_empty(renders));
     }
     EXPECT_EQ(reports(*ctrl, Where::Worker, out, {{clip(sound, 0, 0, 1)}}).back(), 1.0);
+}
+
+// An export of a pitched track: a 1 kHz tone up 1239 cents keeps its level in every 20-ms
+// window, and the project renders the same samples every time, on the render thread alone or
+// with its inputs shared among workers.
+TEST(VxAudioGraphCtrl, APitchedTrackKeepsItsLevelAndRendersTheSameEveryTime)
+{
+    constexpr int kRate = 44100;
+    TempHome home;
+    const float amp = float(std::pow(10.0, -12.0 / 20) * std::sqrt(2.0));
+    const auto tone =
+        writeSound(home.path / "tone.wav", sine(1000, kRate, 2 * kRate, 2, amp), kRate, 2);
+    const auto low = writeSound(home.path / "low.wav", sine(440, kRate, kRate, 2, amp), kRate, 2);
+    auto pitched = [](VxFileModelPtr c) {
+        c->commonFlag = 1;
+        c->pitch = 1239;
+        return c;
+    };
+    // The tone, then a 440 Hz clip on the same track; another track beside that clip.
+    const VxTrackList tracks = {{pitched(clip(tone, 0, 0, 2)), pitched(clip(low, 2, 0, 1))},
+                                {pitched(clip(low, 2, 0, 1))}};
+    const std::string out = (home.path / "mix.wav").string();
+    auto render = [&](int workers, uint64_t& shared) {
+        audio::Engine::setDefaultRenderWorkers(workers);
+        auto ctrl = std::make_shared<VxAudioGraphCtrl>(std::make_shared<audio::TestDevice>());
+        std::vector<float> samples;
+        if (reports(*ctrl, Where::MainThread, out, tracks).back() != 1.0) return samples;
+        shared = ctrl->audioEngine().sharedBlocks();
+        auto reader = media::AudioFileReader::open(out);
+        if (!reader) return samples;
+        samples.resize(size_t((*reader)->frames()) * 2);
+        samples.resize(size_t((*reader)->read(samples.data(), (*reader)->frames())) * 2);
+        return samples;
+    };
+    uint64_t shared = 0;
+    const auto alone = render(0, shared);
+    ASSERT_EQ(alone.size(), size_t(3 * kRate * 2));
+    for (int ch = 0; ch < 2; ++ch) {
+        const WindowLevels l = windowLevels(channel(alone, 2, ch), 882, kRate / 4, 7 * kRate / 4);
+        EXPECT_NEAR(l.median, -12.0, 1.0) << "channel " << ch;
+        EXPECT_GT(l.lowest, l.median - 3) << "channel " << ch;
+        EXPECT_LT(l.highest, l.median + 3) << "channel " << ch;
+    }
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_TRUE(render(3, shared) == alone) << "run " << run;
+        EXPECT_GT(shared, 0u) << "the clips rendered on the workers";
+    }
+    audio::Engine::setDefaultRenderWorkers(audio::RenderPool::defaultWorkers());
 }
 
 TEST(VxAudioGraphCtrl, TracksDescriptionNamesEveryClipWithItsTimes)

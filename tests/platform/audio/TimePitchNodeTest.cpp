@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace audio;
 using namespace audiotest;
 
@@ -112,5 +114,44 @@ TEST(TimePitch, OfflineLevelHoldsAfterAFrequencyStep)
         EXPECT_LT(worst, 1.0) << "rate " << c.rate << ", " << c.cents
                               << " cents: " << (worstAt - stepAt) * 1000 / int64_t(kRate)
                               << " ms after the step";
+    }
+}
+
+// A held tone keeps its level through a shift: over the steady part every 20-ms window within
+// 3 dB of the median window, and the median within 1 dB of the input's -12 dB, in both
+// channels; also when the channels differ by half a 16-bit step of noise, as a dithered file's
+// do (the faster engine beat on such tones, its dips moving by tens of dB with that noise).
+TEST(TimePitch, OfflineHeldToneKeepsItsLevel)
+{
+    struct Case
+    {
+        double hz;
+        float cents;
+        bool noise;
+    };
+    constexpr double kRate = 44100;
+    constexpr int64_t kFrames = 3 * 44100;
+    constexpr size_t kWindow = 882;
+    const float amp = float(std::pow(10.0, -12.0 / 20) * std::sqrt(2.0));
+    for (Case c : {Case{1000, 1239, false}, Case{1000, 1239, true}, Case{1000, -700, false},
+                   Case{2500, 200, false}}) {
+        auto in = sine(c.hz, kRate, kFrames, 2, amp);
+        std::mt19937 rng(1);
+        std::uniform_real_distribution<float> halfStep(-0.5f / 32768, 0.5f / 32768);
+        if (c.noise)
+            for (float& v : in)
+                v += halfStep(rng);
+        ChainRig rig(in, {TimePitchNode::make(1, c.cents)});
+        const auto out = rig.render(kFrames, 4096);
+        for (int ch = 0; ch < 2; ++ch) {
+            const WindowLevels l = windowLevels(channel(out, 2, ch), kWindow, size_t(kRate / 4),
+                                                size_t(kFrames - kRate / 4));
+            SCOPED_TRACE(testing::Message()
+                         << c.hz << " Hz, " << c.cents << " cents" << (c.noise ? " with noise" : "")
+                         << ", channel " << ch);
+            EXPECT_NEAR(l.median, -12.0, 1.0);
+            EXPECT_GT(l.lowest, l.median - 3);
+            EXPECT_LT(l.highest, l.median + 3);
+        }
     }
 }

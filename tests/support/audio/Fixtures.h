@@ -6,6 +6,7 @@
 #include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/MixerNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -97,6 +98,23 @@ inline double rms(const std::vector<float>& v, size_t from = 0, size_t to = SIZE
     for (size_t i = from; i < to; ++i)
         s += double(v[i]) * v[i];
     return to > from ? std::sqrt(s / double(to - from)) : 0.0;
+}
+
+// How a level holds over [from, to) of a mono signal, in windows of `window` frames: the
+// median window's RMS and the quietest and loudest windows', in dB.
+struct WindowLevels
+{
+    double median = -INFINITY, lowest = -INFINITY, highest = -INFINITY;
+};
+
+inline WindowLevels windowLevels(const std::vector<float>& v, size_t window, size_t from, size_t to)
+{
+    std::vector<double> db;
+    for (size_t at = from; at + window <= std::min(to, v.size()); at += window)
+        db.push_back(20 * std::log10(rms(v, at, at + window)));
+    if (db.empty()) return {};
+    std::sort(db.begin(), db.end());
+    return {db[db.size() / 2], db.front(), db.back()};
 }
 
 // Frequency from upward zero crossings of a mono signal.

@@ -493,6 +493,7 @@ void VxAudioEditView::loadProject(const VxProjectModelPtr& project)
     if (q.curIndex >= 0 && q.curIndex < int64_t(q.cmdArray.size()) &&
         q.cmdArray[size_t(q.curIndex)])
         applySoloMuteLists(*q.cmdArray[size_t(q.curIndex)]);
+    showSoloMute();
 }
 
 std::shared_ptr<VxAudioTrack> VxAudioEditView::newLane(double y)
@@ -569,6 +570,7 @@ void VxAudioEditView::addFileToTrack(const VxFileModelPtr& clip, bool newTrack,
                                      const VxEditCmdPtr& replayed)
 {
     if (!clip) return;
+    const bool hadSolo = hasSoloLane();
     auto copy = clip->deepCopy();
     if (!replayed) {
         // A clip enters the project with an id of its own, so that the history never
@@ -586,6 +588,7 @@ void VxAudioEditView::addFileToTrack(const VxFileModelPtr& clip, bool newTrack,
     std::shared_ptr<VxAudioTrack> lane;
     std::shared_ptr<VxAudioPart> part;
     if (newTrack || k < 0) {
+        joinLane(*copy, std::nullopt);
         dataArray.push_back({copy});
         cmd->parentIndex = int64_t(dataArray.size()) - 1;
         cmd->newParent = true;
@@ -615,6 +618,7 @@ void VxAudioEditView::addFileToTrack(const VxFileModelPtr& clip, bool newTrack,
     } else {
         lane = audioTrackArray[size_t(k)];
         const VxFileModelList before = rowCopies(size_t(k));
+        joinLane(*copy, size_t(k));
         dataArray[size_t(k)].push_back(copy);
         part = lane->addPart(copy);
         if (lane->focusAudioPart) unfocus(*lane->focusAudioPart);
@@ -634,6 +638,7 @@ void VxAudioEditView::addFileToTrack(const VxFileModelPtr& clip, bool newTrack,
     }
     trackScrollView()->setNeedsDisplay();
     trackScrollView()->setNeedsLayout();
+    settleSolo(hadSolo);
     finishAdd(cmd, replayed);
     updateToolbarHighlight();
 }
@@ -673,6 +678,7 @@ void VxAudioEditView::insertPartAtPlayLine(const VxFileModelPtr& clip, bool newT
         copy->id = IdGenerater::shared().next();
         placeAt(*copy, playLineTime());
     }
+    joinLane(*copy, size_t(k));
     auto cmd = VxEditCmd::make(EditCmdType::add, copy);
     const VxFileModelList before = rowCopies(size_t(k));
     const double t = copy->posOnTrack.value_or(0), at = xAtTime(t);
@@ -714,6 +720,7 @@ void VxAudioEditView::insertPartAtPlayLine(const VxFileModelPtr& clip, bool newT
     noteShifted(*cmd, size_t(k), before);
     trackScrollView()->setNeedsDisplay();
     trackScrollView()->setNeedsLayout();
+    showSoloMute();
     finishAdd(cmd, replayed);
     showHideToolBar(true);
 }
@@ -984,6 +991,55 @@ void VxAudioEditView::applySoloMuteLists(const VxEditCmd& cmd)
             clip->mute = mute;
         }
     }
+}
+
+void VxAudioEditView::showSoloMute()
+{
+    for (size_t i = 0; i < leftToolbarViewArray.size() && i < dataArray.size(); ++i) {
+        if (dataArray[i].empty() || !dataArray[i].front()) continue;
+        const auto& first = *dataArray[i].front();
+        if (auto* b = leftToolbarViewArray[i]->buttonForType(TrackToolbarType::solo))
+            b->setSelected(first.solo == 1);
+        if (auto* b = leftToolbarViewArray[i]->buttonForType(TrackToolbarType::mute))
+            b->setSelected(first.mute == 1);
+    }
+}
+
+bool VxAudioEditView::hasSoloLane() const
+{
+    return std::any_of(dataArray.begin(), dataArray.end(), [](const VxFileModelList& row) {
+        return !row.empty() && row.front() && row.front()->solo == 1;
+    });
+}
+
+void VxAudioEditView::joinLane(VxFileModel& clip, std::optional<size_t> k) const
+{
+    if (!k) {
+        clip.solo = 0;
+        clip.mute = 0;
+    } else if (*k < dataArray.size() && !dataArray[*k].empty() && dataArray[*k].front()) {
+        clip.solo = dataArray[*k].front()->solo;
+        clip.mute = dataArray[*k].front()->mute;
+    }
+}
+
+void VxAudioEditView::settleSolo(bool hadSoloLane)
+{
+    if (hadSoloLane && !hasSoloLane()) {
+        for (auto& row : dataArray)
+            for (auto& c : row)
+                if (c) c->mute = 0;
+    } else {
+        const auto heard = std::count_if(dataArray.begin(), dataArray.end(), [](const auto& row) {
+            return !row.empty() && row.front() && row.front()->mute == 0;
+        });
+        if (heard > 1)
+            for (auto& row : dataArray)
+                if (!row.empty() && row.front() && row.front()->solo == 1)
+                    for (auto& c : row)
+                        c->solo = 0;
+    }
+    showSoloMute();
 }
 
 void VxAudioEditView::recordCmd(const VxEditCmdPtr& cmd)
@@ -1449,6 +1505,7 @@ void VxAudioEditView::deleteTrack(int64_t index)
 void VxAudioEditView::deleteFocusedParts()
 {
     auto cmd = VxEditCmd::make(EditCmdType::del, nullptr);
+    const bool hadSolo = hasSoloLane();
     bool laneRemoved = false;
     for (size_t k = audioTrackArray.size(); k-- > 0;) {
         auto lane = audioTrackArray[k];
@@ -1485,6 +1542,7 @@ void VxAudioEditView::deleteFocusedParts()
         clearTrackSelection();
     }
     if (laneRemoved) relayoutTracks();
+    settleSolo(hadSolo);
     if (cmd->fileModel) cmd->fileModel = cmd->fileModel->deepCopy();
     setCmdSoloAndMute(*cmd);
     if (parentProject) parentProject->cmdQueue->pushCmd(cmd);
@@ -1500,7 +1558,9 @@ void VxAudioEditView::deleteTrackWithCmd(int64_t index)
     cmd->delParent = true;
     for (auto& clip : dataArray[size_t(index)])
         cmd->appendFileModel(*clip);
+    const bool hadSolo = hasSoloLane();
     deleteTrack(index);
+    settleSolo(hadSolo);
     recordCmd(cmd);
 }
 
@@ -1537,6 +1597,11 @@ void VxAudioEditView::replayLater(const VxEditCmdPtr& cmd, bool forwards)
                                           v.redoCmd(*cmd);
                                       else
                                           v.undoCmd(*cmd);
+                                      // The lanes as the history has them now: the lists of
+                                      // the command in force hold them after it.
+                                      const auto inForce = forwards ? cmd : v.previousCmd(*cmd);
+                                      if (inForce) v.applySoloMuteLists(*inForce);
+                                      v.showSoloMute();
                                       v.saveAfterCmd(cmd);
                                       if (auto controller = v.parentController.lock())
                                           controller->refreshPlayback();

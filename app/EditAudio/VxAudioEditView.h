@@ -144,6 +144,8 @@ public:
     virtual void setCmdSoloAndMute(VxEditCmd& cmd);
     // Sets the lanes' solo and mute buttons and clips from the command's lists.
     virtual void applySoloMuteLists(const VxEditCmd& cmd);
+    // The solo and mute buttons of every lane from its first clip.
+    void showSoloMute();
     // The recording sequence: solo and mute lists, pushed on the history, the tool states
     // refreshed, the rows copied into the project and the project autosaved.
     virtual void recordCmd(const VxEditCmdPtr& cmd);
@@ -343,6 +345,14 @@ private:
     void recordClipEdit(EditCmdType type, const VxFileModelPtr& clip, const VxFileModelPtr& before,
                         std::optional<int64_t> laneIndex);
     void replayLater(const VxEditCmdPtr& cmd, bool forwards);
+    // A row's first clip is soloed.
+    bool hasSoloLane() const;
+    // A clip joining row k (none: a new lane) takes the lane's solo and mute; a new lane is
+    // heard and not soloed.
+    void joinLane(VxFileModel& clip, std::optional<size_t> k) const;
+    // After lanes came or went: with the soloed lane gone every lane is heard again; with a
+    // second lane heard beside the soloed one the solo is over. Then the buttons.
+    void settleSolo(bool hadSoloLane);
     // The track time under a point of the timeline.
     double timeAtX(double x);
     double xAtTime(double t);

@@ -6,9 +6,13 @@
 
 #include "Engine/VxAudioGraphCtrl.h"
 
+#include "audio/TestDevice.h"
 #include "audio/nodes/FilePlayerNode.h"
 #include "foundation/Paths.h"
+#include "media/AudioFileReader.h"
 #include "support/TempHome.h"
+#include "support/audio/Fixtures.h"
+#include "support/audio/SoundFiles.h"
 #include "support/model/ToneFixture.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
@@ -17,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -261,3 +267,188 @@ TEST_F(Tracks, LargeTrackHeightMovesTheToolbarButtonsAtOnce)
         }
     SystemUtils::shared().updateTrackHeight(Track_Height::Standard_Track_Height);
 }
+
+namespace {
+
+// Lanes A, B and C of one 2-second tone each (400, 1000 and 2200 Hz) at 0 s, on the editor
+// screen; D (3100 Hz) is a file to add.
+struct SoloEdits : Tracks
+{
+    std::map<std::string, double> hz; // file path -> tone
+
+    std::string toneFile(const std::string& name, double frequency)
+    {
+        const auto path = (fnd::Paths::documents() / (name + ".wav")).string();
+        std::filesystem::create_directories(fnd::Paths::documents());
+        EXPECT_TRUE(audiotest::writeSoundFile(
+            path, audiotest::sine(frequency, 44100, 2 * 44100, 1, 0.5), 44100, 1));
+        hz[path] = frequency;
+        return path;
+    }
+    void openABC()
+    {
+        auto project = VxProjectModel::make();
+        for (auto [name, f] : {std::pair{"A", 400.0}, {"B", 1000.0}, {"C", 2200.0}}) {
+            auto c = VxFileModel::makeFromFile(toneFile(name, f), name, VxDataSource::FileSelector);
+            c->id = IdGenerater::shared().next();
+            c->title = name;
+            c->posOnTrack = c->initPosOnTrack = 0;
+            project->trackDataArray.push_back({c});
+        }
+        toneFile("D", 3100);
+        ui.setRoot(root);
+        ui.settle();
+        root->present(std::make_shared<ui::NavigationController>(editor), true);
+        editor->openWithProject(project);
+        ui.runClock(0.5);
+        ui.settle();
+    }
+    size_t laneOf(const std::string& title)
+    {
+        for (size_t i = 0; i < canvas().dataArray.size(); ++i)
+            if (canvas().dataArray[i].front()->title == title) return i;
+        ADD_FAILURE() << "no lane " << title;
+        return 0;
+    }
+    void focus(const std::string& title)
+    {
+        ui.tap(*canvas().audioTrackArray.at(laneOf(title))->audioParts.front());
+        ui.runClock(0.05);
+    }
+    void deleteClipOf(const std::string& title)
+    {
+        focus(title);
+        editor->runEditCommand(VxEditType::delete_);
+        ui.runClock(0.05);
+    }
+    void deleteLane(const std::string& title)
+    {
+        press(laneOf(title), TrackToolbarType::delete_);
+        ui.settle();
+        ASSERT_TRUE(ui.tapAlertButton("确定"));
+        ui.settle();
+    }
+    void history(int64_t code)
+    {
+        editor->runToolbarAction(code);
+        ui.runClock(0.2);
+        ui.settle();
+    }
+    // "A:M B:S C:-": each lane by its first clip's file, soloed (S), muted (M) or neither.
+    std::string lanes()
+    {
+        std::string s;
+        for (auto& row : canvas().dataArray) {
+            const auto& c = *row.front();
+            s += (s.empty() ? "" : " ") + std::filesystem::path(*c.filePath).stem().string() + ":" +
+                 (c.solo == 1   ? "S"
+                  : c.mute == 1 ? "M"
+                                : "-");
+        }
+        return s;
+    }
+    // Every clip of a lane and the lane's two buttons show the lane's state, and the mix plays
+    // exactly the clips that are not muted.
+    void expectTrue(const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        for (size_t i = 0; i < canvas().dataArray.size(); ++i) {
+            const auto& row = canvas().dataArray[i];
+            for (auto& c : row) {
+                EXPECT_EQ(c->solo, row.front()->solo) << "lane " << i;
+                EXPECT_EQ(c->mute, row.front()->mute) << "lane " << i;
+            }
+            EXPECT_EQ(button(i, S).isSelected(), row.front()->solo == 1) << "lane " << i;
+            EXPECT_EQ(button(i, M).isSelected(), row.front()->mute == 1) << "lane " << i;
+        }
+        const std::string out = (home.path / "mix.caf").string();
+        VxAudioGraphCtrl render{std::make_shared<audio::TestDevice>()};
+        double last = 0;
+        render.mixSave(
+            out, canvas().dataArray, [&](double p) { last = p; }, false, false);
+        ASSERT_EQ(last, 1.0);
+        auto reader = media::AudioFileReader::open(out, {44100, 1});
+        ASSERT_TRUE(reader) << reader.message();
+        std::vector<float> mix(size_t((*reader)->frames()));
+        (*reader)->read(mix.data(), (*reader)->frames());
+        for (auto& row : canvas().dataArray)
+            for (auto& c : row) {
+                const double from = *c->posOnTrack + 0.05, to = *c->posOnTrack + 1.95;
+                const double a = audiotest::amplitude(mix, 44100, hz.at(*c->filePath),
+                                                      size_t(from * 44100), size_t(to * 44100));
+                if (c->mute == 1)
+                    EXPECT_LT(a, 0.02) << *c->title << " at " << *c->posOnTrack << " is muted";
+                else
+                    EXPECT_GT(a, 0.2) << *c->title << " at " << *c->posOnTrack << " is heard";
+            }
+    }
+};
+
+struct SoloEditCase
+{
+    const char* name;
+    std::function<void(SoloEdits&)> setup;
+    const char* before; // the lanes after the setup
+    std::function<void(SoloEdits&)> edit;
+    const char* after;
+};
+
+const SoloEditCase kSoloEdits[] = {
+    {"TheSoloedLaneLosesItsOnlyClip", [](SoloEdits& t) { t.press(1, S); }, "A:M B:S C:M",
+     [](SoloEdits& t) { t.deleteClipOf("B"); }, "A:- C:-"},
+    {"TheSoloedLaneIsDeleted", [](SoloEdits& t) { t.press(1, S); }, "A:M B:S C:M",
+     [](SoloEdits& t) { t.deleteLane("B"); }, "A:- C:-"},
+    {"AMutedLaneLosesItsOnlyClip", [](SoloEdits& t) { t.press(1, S); }, "A:M B:S C:M",
+     [](SoloEdits& t) { t.deleteClipOf("A"); }, "B:S C:M"},
+    {"AMutedLaneIsDeleted", [](SoloEdits& t) { t.press(0, M); }, "A:M B:- C:-",
+     [](SoloEdits& t) { t.deleteLane("A"); }, "B:- C:-"},
+    // Two lanes are heard now: the solo is over.
+    {"ALaneAddedWhileOneIsSoloed", [](SoloEdits& t) { t.press(1, S); }, "A:M B:S C:M",
+     [](SoloEdits& t) {
+         t.editor->appendSpeechFile((fnd::Paths::documents() / "D.wav").string());
+         t.ui.runClock(0.05);
+     },
+     "A:M B:- C:M D:-"},
+    {"APasteIntoAMutedLane", [](SoloEdits& t) { t.press(0, M); }, "A:M B:- C:-",
+     [](SoloEdits& t) {
+         t.focus("C");
+         t.editor->copyFocusedClip();
+         t.focus("A");
+         t.editor->pasteClipboard();
+         t.ui.runClock(0.05);
+         ASSERT_EQ(t.canvas().dataArray[0].size(), 2u);
+     },
+     "A:M B:- C:-"},
+};
+
+void PrintTo(const SoloEditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SoloAfterEdits : public SoloEdits, public ::testing::WithParamInterface<SoloEditCase>
+{
+};
+
+TEST_P(SoloAfterEdits, LanesButtonsAndTheMixAgreeAfterTheEditItsUndoAndItsRedo)
+{
+    const auto& c = GetParam();
+    openABC();
+    c.setup(*this);
+    ASSERT_EQ(lanes(), c.before);
+    expectTrue("before");
+    c.edit(*this);
+    EXPECT_EQ(lanes(), c.after);
+    expectTrue("edited");
+    history(VxEditTopToolbar::undoCode);
+    EXPECT_EQ(lanes(), c.before);
+    expectTrue("undone");
+    history(VxEditTopToolbar::redoCode);
+    EXPECT_EQ(lanes(), c.after);
+    expectTrue("redone");
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, SoloAfterEdits, ::testing::ValuesIn(kSoloEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

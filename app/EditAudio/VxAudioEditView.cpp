@@ -902,6 +902,9 @@ void VxAudioEditView::showHideToolBar(bool isShow)
         const auto* q = parentProject ? parentProject->cmdQueue.get() : nullptr;
         top->redoBtn().setSelected(q && int64_t(q->cmdArray.size()) - q->curIndex - 1 >= 1);
         top->undoBtn().setSelected(q && q->curIndex != -1);
+        // The project's length from every edit on, not only while it plays.
+        top->totalTimeLabel().setText(
+            UtilityTools::durationText(VxAudioEditController::tracksEndTime(dataArray)));
     }
 }
 

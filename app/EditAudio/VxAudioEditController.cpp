@@ -13,7 +13,6 @@
 #include "Engine/VxAudioPlayer.h"
 #include "Main/NowPlayingInfoCenter.h"
 #include "Settings/VxAnalyseTools.h"
-#include "Storage/VxCacheManager.h"
 
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
@@ -122,7 +121,7 @@ void VxAudioEditController::viewDidLoad()
     setupViews();
     if (!projectModel) {
         projectModel = VxProjectModel::make();
-        mixEditView->parentProject = projectModel;
+        editorSession->parentProject = projectModel;
     }
     fnd::NotificationCenter::defaultCenter().post(libraryStopPlayNotification);
     stopSharedPlayers();
@@ -150,9 +149,11 @@ void VxAudioEditController::setupViews()
     view().addSubview(editTopToolbar);
 
     const double top = editTopToolbar->frame().maxY();
+    editorSession = VxEditorSession::make();
     mixEditView = ui::make<VxAudioEditView>(Rect(0, top, w, editToolbar->frame().minY() - top),
-                                            std::weak_ptr<MixAudioDelegate>(self()));
+                                            std::weak_ptr<MixAudioDelegate>(self()), editorSession);
     mixEditView->parentController = self();
+    editorSession->addObserver(self());
     view().addSubview(mixEditView);
     view().addSubview(zoomInBtn());
     view().addSubview(zoomOutBtn());
@@ -183,14 +184,13 @@ void VxAudioEditController::openFileNow(const VxFileModelPtr& file)
 {
     if (!mixEditView) return;
     projectModel = VxProjectModel::make();
-    mixEditView->parentProject = projectModel;
+    editorSession->parentProject = projectModel;
     resetClipTimes(*file);
     file->initPosOnTrack = 0;
     mixEditView->addFileToTrack(file, true);
     mixEditView->showHideToolBar(true);
     showEditGuideOnce();
-    projectModel->trackDataArray = mixEditView->dataArray;
-    VxCacheManager::shared().saveTempProject(projectModel);
+    editorSession->save();
 }
 
 void VxAudioEditController::openWithProject(const VxProjectModelPtr& project)
@@ -208,14 +208,11 @@ void VxAudioEditController::openProjectNow()
         after(0.2, [](VxAudioEditController& s) { s.openProjectNow(); });
         return;
     }
-    if (mixEditView) mixEditView->parentProject = projectModel;
+    editorSession->parentProject = projectModel;
     setTitle(projectModel->name.value_or(""));
-    if (mixEditView) {
-        mixEditView->loadProject(projectModel);
-        mixEditView->showHideToolBar(true);
-        projectModel->trackDataArray = mixEditView->dataArray;
-    }
-    VxCacheManager::shared().saveTempProject(projectModel);
+    mixEditView->loadProject(projectModel);
+    mixEditView->showHideToolBar(true);
+    editorSession->save();
 }
 
 void VxAudioEditController::resetClipTimes(VxFileModel& clip)
@@ -251,6 +248,7 @@ void VxAudioEditController::resetEditor()
         mixEditView->resetCanvas();
     }
     mixEditView.reset();
+    editorSession.reset();
     editToolbar.reset();
     if (timer) timer->invalidate();
     timer.reset();
@@ -315,19 +313,6 @@ void VxAudioEditController::stopAllPlay()
         for (auto& popUp : {mixEditView->volumeEditView, mixEditView->panEditView})
             if (popUp) popUp->stopPreview();
     VxAudioPlayer::shared().silence();
-}
-
-double VxAudioEditController::tracksEndTime(const VxTrackList& tracks)
-{
-    double end = 0;
-    for (const auto& track : tracks)
-        for (const auto& clip : track) {
-            if (!clip || !clip->posOnTrack || !clip->endTime || !clip->startTime) continue;
-            const double rate = clip->rateEffectItem ? clip->rateEffectItem->rate : 1;
-            if (!(rate > 0)) continue;
-            end = std::max(end, *clip->posOnTrack + (*clip->endTime - *clip->startTime) / rate);
-        }
-    return end;
 }
 
 void VxAudioEditController::togglePlay()
@@ -511,13 +496,13 @@ void VxAudioEditController::transferEditFunc(const std::any& event)
 void VxAudioEditController::runToolbarAction(int64_t tag)
 {
     switch (tag) {
-    // Undo and redo: the canvas restarts playback itself once the replay has run.
+    // Undo and redo: playback restarts once the replay has run (commandReplayed).
     case 0:
-        if (mixEditView) mixEditView->undo();
+        if (editorSession) editorSession->undo();
         VxAnalyseTools::eventTrace("edit_click_undo");
         break;
     case 1:
-        if (mixEditView) mixEditView->redo();
+        if (editorSession) editorSession->redo();
         VxAnalyseTools::eventTrace("edit_click_redo");
         break;
     case 2:
@@ -698,7 +683,7 @@ void VxAudioEditController::copyFocusedClip()
         return;
     }
     clipBoard = clip->deepCopy();
-    VxAudioEditView::placeAt(*clipBoard, 0);
+    VxEditorSession::placeAt(*clipBoard, 0);
     mixEditView->showHideToolBar(true);
 }
 
@@ -730,7 +715,7 @@ void VxAudioEditController::pasteClipboard()
     if (!mixEditView) return;
     auto copy = clipBoard->deepCopy();
     copy->id = IdGenerater::shared().next();
-    VxAudioEditView::placeAt(*copy, mixEditView->playLineTime());
+    VxEditorSession::placeAt(*copy, mixEditView->playLineTime());
     mixEditView->insertPartAtPlayLine(copy, mixEditView->selectedTrackIndex() < 0);
 }
 
@@ -781,7 +766,6 @@ void VxAudioEditController::closeEffectsSetting()
 
 void VxAudioEditController::saveAfterEffects()
 {
-    if (!projectModel || !mixEditView) return;
-    projectModel->trackDataArray = mixEditView->dataArray;
-    VxCacheManager::shared().saveTempProject(projectModel);
+    if (!projectModel || !editorSession) return;
+    editorSession->save();
 }

@@ -9,6 +9,7 @@
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxBaseTableViewCell.h"
 #include "Common/Widgets/VxMenuDelegate.h"
+#include "Document/VxEditorSession.h"
 #include "Effects/VxEffectsSetting.h"
 #include "Engine/VxAudioGraphCtrl.h"
 #include "ImportFiles/VxFileSelector.h"
@@ -40,15 +41,16 @@ class VxProjectNameEditView;
 // The multitrack editor screen: the top bar, the canvas and the feature bar under a
 // navigation bar with the export, project-settings and project-effects buttons. Other screens
 // make it, present it in a navigation screen (or push it) and hand it one file or a saved
-// project through openWithFile or openWithProject, before or after it has loaded.
-// Main thread only.
+// project through openWithFile or openWithProject, before or after it has loaded. It makes the
+// editor session the canvas shows and plays what the session holds. Main thread only.
 class VxAudioEditController : public VxBaseViewController,
                               public MixAudioDelegate,
                               public VxCellDelegate,
                               public EffectsSettingDelegate,
                               public NameAndFormatDelegate,
                               public VxMenuDelegate,
-                              public VxFileSelectortDelegate
+                              public VxFileSelectortDelegate,
+                              public VxEditorSessionObserver
 {
 public:
     ~VxAudioEditController() override;
@@ -60,47 +62,50 @@ public:
     void backAction() override;
 
     // Top strip, feature bar, top bar and canvas.
-    virtual void setupViews();
+    void setupViews();
     // A new project with the file as the only clip of track 1 at second 0, once the canvas
     // exists; then the guide, once per installation.
-    virtual void openWithFile(const VxFileModelPtr& file);
+    void openWithFile(const VxFileModelPtr& file);
     // The saved project's lanes, 0.3 s later.
-    virtual void openWithProject(const VxProjectModelPtr& project);
+    void openWithProject(const VxProjectModelPtr& project);
     // Presents the edit guide the first time only.
-    virtual void showEditGuideOnce();
+    void showEditGuideOnce();
     // Releases what the screen built; runs when the screen has been dismissed.
-    virtual void resetEditor();
+    void resetEditor();
 
     // Start 0 and end at the duration of the clip's file.
     static void resetClipTimes(VxFileModel& clip);
     // Counts the openings; the rating prompt at the second.
-    virtual void countEditorOpening();
+    void countEditorOpening();
     // "ShowAdViewNotification" once three days have passed since the installation.
-    virtual void postAdNotificationIfDue();
+    void postAdNotificationIfDue();
     // The window the screen is in while the application is active, else none.
     ui::Window* foregroundActiveScene();
 
     // Playback.
     // Starts the project from the play line (from 0 when the line is at the end), or stops it.
-    virtual void togglePlay();
+    void togglePlay();
     // Stops the engine and the play timer and deselects the play button.
     void stopPlayback(bool keepNowPlaying) override;
     // Stops playback and every preview of the editor.
-    virtual void stopAllPlay();
+    void stopAllPlay();
     // Restarts a running playback from the play line.
-    virtual void refreshPlayback();
+    void refreshPlayback();
     // The play timer's tick: the progress on a later turn.
-    virtual void forTimer();
+    void forTimer();
     // Moves the line and the labels to the position; at the end, stops or repeats.
-    virtual void updatePlayProgress();
+    void updatePlayProgress();
     // Seconds since the last start, added to its position, to two decimals.
-    virtual double currentPlaySecond();
-    virtual void showPlayProgress(double position, double total);
-    virtual void finishPlayback(double total);
-    virtual void replayFromStart(double position, double total);
+    double currentPlaySecond();
+    void showPlayProgress(double position, double total);
+    void finishPlayback(double total);
+    void replayFromStart(double position, double total);
     // The end of the last clip: posOnTrack + (endTime - startTime) / rate over the clips with a
     // position, times and a positive rate; 0 without any.
-    static double tracksEndTime(const VxTrackList& tracks);
+    static double tracksEndTime(const VxTrackList& tracks)
+    {
+        return VxEditorSession::tracksEndTime(tracks);
+    }
     // Text shown when the project could not be played.
     static constexpr const char* playFailedHint = "播放失败";
 
@@ -114,24 +119,24 @@ public:
     void transferEditFunc(const std::any& event) override;
     // The feature bar's commands: split, delete, copy, cut, paste, insert, effects and the clip
     // value and file edits; others do nothing.
-    virtual void runEditCommand(VxEditType type);
+    void runEditCommand(VxEditType type);
     // Fade, speed, noise reduction, reversal, volume and pan of the focused clip.
-    virtual void runClipValueCommand(VxEditType type);
+    void runClipValueCommand(VxEditType type);
     // Undo, redo, zoom in and out, repeat and play; other codes do nothing here.
-    virtual void runToolbarAction(int64_t tag);
+    void runToolbarAction(int64_t tag);
     // The zoom buttons' action: hands their tag on.
-    virtual void buttonAction(ui::Button& button);
+    void buttonAction(ui::Button& button);
     // Over the canvas's right edge above the feature bar, made on first use.
     const std::shared_ptr<ui::Button>& zoomInBtn();
     const std::shared_ptr<ui::Button>& zoomOutBtn();
     // The clipboard: one copy of a clip, kept until the editor goes.
-    virtual void copyFocusedClip();
-    virtual void cutFocusedClip();
-    virtual void deleteFocusedClip();
-    virtual void pasteClipboard();
+    void copyFocusedClip();
+    void cutFocusedClip();
+    void deleteFocusedClip();
+    void pasteClipboard();
 
     // The reverb-scene sheet for a track, or every track (-1).
-    virtual void showEffectsSetting(int64_t trackIndex);
+    void showEffectsSetting(int64_t trackIndex);
     // EffectsSettingDelegate: the scene goes into the clips, playback refreshes and the
     // project is autosaved.
     void sceneChecked(int64_t scene) override;
@@ -139,11 +144,18 @@ public:
     // Copies the rows into the project and writes the autosave archive.
     void saveAfterEffects();
 
+    // VxEditorSessionObserver: what the session changes is heard at once while playing; a
+    // replayed command restarts the playback.
+    void soloMuteChanged() override;
+    void clipVolumeChanged(size_t k, const VxFileModel& clip) override;
+    void clipPanChanged(size_t k, const VxFileModel& clip) override;
+    void commandReplayed(const VxEditCmd& cmd) override;
+
     // Navigation-bar buttons: the export dialog, the project menu.
-    virtual void saveAction();
-    virtual void settingAction();
+    void saveAction();
+    void settingAction();
     // The effects dialog for every track.
-    virtual void projectFxAction();
+    void projectFxAction();
 
     const std::shared_ptr<ui::View>& topBlankView();
     const std::shared_ptr<ui::Button>& saveBtn();
@@ -154,6 +166,8 @@ public:
     static constexpr const char* showAdViewNotification = "ShowAdViewNotification";
     static constexpr double adDelaySeconds = 259200;
 
+    // The document edited, made with the canvas that shows it.
+    std::shared_ptr<VxEditorSession> editorSession;
     std::shared_ptr<VxAudioEditView> mixEditView;
     std::shared_ptr<VxEditToolbar> editToolbar;
     std::shared_ptr<VxEditTopToolbar> editTopToolbar;
@@ -172,14 +186,14 @@ public:
 
     // Saving, naming and leaving (VxAudioEditControllerSaving.cpp).
     // Handlers of the leave dialog and of the rename alert.
-    virtual void saveAndLeave(const std::string& name);
-    virtual void discardAndLeave();
-    virtual void askProjectName();
-    virtual void renameProject(const std::string& name);
+    void saveAndLeave(const std::string& name);
+    void discardAndLeave();
+    void askProjectName();
+    void renameProject(const std::string& name);
     // The leave dialog, titled `title`, with `text` in its field.
-    virtual void presentLeaveDialog(const std::string& title, const std::string& text);
+    void presentLeaveDialog(const std::string& title, const std::string& text);
     // Clears the now-playing information, stops observing, pops and dismisses the screen.
-    virtual void leaveEditor(bool postReload);
+    void leaveEditor(bool postReload);
     // Writes the project into the project list; on failure a hint, and the autosave stays.
     bool writeProject();
     std::shared_ptr<BottomMenuView> makeProjectSettingMenu();
@@ -194,31 +208,31 @@ public:
     std::shared_ptr<VxProjectNameEditView> projectNameEditView;
 
     // Export (VxAudioEditControllerExport.cpp).
-    virtual void showExportView();
+    void showExportView();
     // The loading overlay, then 0.1 s later the render and the conversion.
-    virtual void startExport(const std::string& name, bool share);
-    virtual void finishExport(const std::string& name, const std::string& path, bool share);
+    void startExport(const std::string& name, bool share);
+    void finishExport(const std::string& name, const std::string& path, bool share);
     // The share row of the project menu: the mix as MP3, shared.
-    virtual void shareMix();
+    void shareMix();
     // The save-to-files copy of a shared mix ended (picked or cancelled): the file goes.
     void documentPickerFinished(bool picked);
     std::shared_ptr<VxExportView> exportEditView;
     std::optional<std::string> saveToLocalDocumentFilePath;
 
     // Adding material (VxAudioEditControllerAdding.cpp).
-    virtual void addMenuClicked(Add_Menu_Code code);
+    void addMenuClicked(Add_Menu_Code code);
     // A source of the import menu (30 to 46).
-    virtual void importSourceClicked(int64_t code);
+    void importSourceClicked(int64_t code);
     // At the play line on a new lane, with the times reset and the autosave.
-    virtual void appendPickedFile(const VxFileModelPtr& file);
+    void appendPickedFile(const VxFileModelPtr& file);
     static void resetFileTimes(VxFileModel& file) { resetClipTimes(file); }
-    virtual void appendSpeechFile(const std::string& path);
-    virtual void appendSoundTrack(const MusicModelPtr& music);
+    void appendSpeechFile(const std::string& path);
+    void appendSoundTrack(const MusicModelPtr& music);
     // Observers of "AudioMixAppendFileNotification" and "VxEffectsSoundsAddedNotification".
-    virtual void audioMixAppendFileFinish(const VxFileModelPtr& file);
-    virtual void effectsSoundsAdded(const MusicModelPtr& music);
+    void audioMixAppendFileFinish(const VxFileModelPtr& file);
+    void effectsSoundsAdded(const MusicModelPtr& music);
     // A library sound: from Documents when fetched before, else downloaded first.
-    virtual void addLibrarySound(const MusicModelPtr& music);
+    void addLibrarySound(const MusicModelPtr& music);
     // "EffectsSounds_" + Optional(id) or nil + "." + the address path's extension.
     static std::string librarySoundName(const MusicModel& music);
     void fileSelected(const VxFileModelPtr& file) override;
@@ -233,6 +247,7 @@ public:
     static constexpr const char* reloadProjectNotification = "VxReloadProjectNotification";
 
 private:
+    bool isPlaying() const;
     // The base screen's remote-control and now-playing hooks, holding the screen weakly.
     void installPlayBarHooks();
     // Starts the engine from `second`; on failure stops and tells the user.

@@ -16,7 +16,6 @@
 #include "Recording/VxSimpleRecordView.h"
 #include "Settings/VxAnalyseTools.h"
 #include "Speech/TtsController.h"
-#include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
 #include "foundation/FileManager.h"
@@ -194,10 +193,7 @@ void VxAudioEditController::appendPickedFile(const VxFileModelPtr& file)
     file->initPosOnTrack = mixEditView->playLineTime();
     mixEditView->insertPartAtPlayLine(file, isAppendTrack);
     showEditGuideOnce();
-    if (projectModel) {
-        projectModel->trackDataArray = mixEditView->dataArray;
-        VxCacheManager::shared().saveTempProject(projectModel);
-    }
+    if (projectModel) editorSession->save();
 }
 
 void VxAudioEditController::audioMixAppendFileFinish(const VxFileModelPtr& file)

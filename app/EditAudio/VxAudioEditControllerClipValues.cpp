@@ -1,8 +1,14 @@
-// The feature bar's commands on the focused clip's values and file.
+// The feature bar's commands on the focused clip's values and file, and the values the
+// session changes heard at once while the project plays.
 #include "EditAudio/VxAudioEditController.h"
 
 #include "Common/Widgets/VxCommonHud.h"
+#include "Engine/VxClipChain.h"
 #include "Settings/VxAnalyseTools.h"
+
+#include "audio/nodes/FilePlayerNode.h"
+#include "audio/nodes/MixerNode.h"
+#include "audio/nodes/PannerNode.h"
 
 void VxAudioEditController::runClipValueCommand(VxEditType type)
 {
@@ -58,4 +64,55 @@ void VxAudioEditController::runClipValueCommand(VxEditType type)
     default:
         break;
     }
+}
+
+bool VxAudioEditController::isPlaying() const
+{
+    return timer && audioGraphCtrl;
+}
+
+void VxAudioEditController::soloMuteChanged()
+{
+    // Every clip's nodes at its own volume, muted clips at 0; the graph stays.
+    if (!isPlaying() || !audioGraphCtrl->trackDataArray) return;
+    for (auto& row : *audioGraphCtrl->trackDataArray)
+        for (auto& c : row) {
+            const ClipNodes* n = c ? audioGraphCtrl->nodesFor(*c) : nullptr;
+            if (!n) continue;
+            n->player->setVolume(vxClipVolume(*c));
+            n->subMixer->setVolume(vxClipVolume(*c));
+        }
+}
+
+void VxAudioEditController::clipVolumeChanged(size_t k, const VxFileModel& clip)
+{
+    if (!isPlaying() || !clip.index || !audioGraphCtrl->trackDataArray) return;
+    auto& rows = *audioGraphCtrl->trackDataArray;
+    if (k >= rows.size()) return;
+    const auto volume = float(clip.volumeEffectItem->volume);
+    for (auto& e : rows[k]) {
+        if (!e || e->index != clip.index || e->mute != 0) continue;
+        if (const ClipNodes* n = audioGraphCtrl->nodesFor(*e)) {
+            n->player->setVolume(volume);
+            n->subMixer->setVolume(volume);
+        }
+    }
+}
+
+void VxAudioEditController::clipPanChanged(size_t k, const VxFileModel& clip)
+{
+    if (!isPlaying() || !clip.index || !audioGraphCtrl->trackDataArray) return;
+    auto& rows = *audioGraphCtrl->trackDataArray;
+    if (k >= rows.size()) return;
+    for (auto& e : rows[k]) {
+        if (!e || e->index != clip.index || e->mute != 0) continue;
+        e->pan = clip.pan;
+        if (const ClipNodes* n = audioGraphCtrl->nodesFor(*e); n && n->panner)
+            n->panner->setPan(float(clip.pan));
+    }
+}
+
+void VxAudioEditController::commandReplayed(const VxEditCmd&)
+{
+    refreshPlayback();
 }

@@ -1,6 +1,5 @@
 #include "EditAudio/VxAudioEditView.h"
 
-#include "EditAudio/ClipRate.h"
 #include "EditAudio/VxAudioEditController.h"
 #include "EditAudio/VxEditToolbar.h"
 #include "EditAudio/VxEditTopToolbar.h"
@@ -14,7 +13,6 @@
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Effects/VxFxSettingView.h"
 #include "Settings/VxAnalyseTools.h"
-#include "Storage/VxCacheManager.h"
 
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -49,8 +47,11 @@ std::string boolText(bool b)
 
 } // namespace
 
-VxAudioEditView::VxAudioEditView(const Rect& frame, std::weak_ptr<MixAudioDelegate> delegate)
-    : View(frame), delegate(std::move(delegate))
+VxAudioEditView::VxAudioEditView(const Rect& frame, std::weak_ptr<MixAudioDelegate> delegate,
+                                 std::shared_ptr<VxEditorSession> shown)
+    : View(frame), session(shown ? std::move(shown) : VxEditorSession::make()),
+      dataArray(session->dataArray), parentProject(session->parentProject),
+      delegate(std::move(delegate))
 {
 }
 
@@ -64,6 +65,7 @@ void VxAudioEditView::setupViews()
     horizonScrollView->bounces = false;
     setThemeBackgroundColor(*this, "FFFFFF", "000000");
     setupCanvas();
+    session->addObserver(std::static_pointer_cast<VxAudioEditView>(sharedFromThis()));
 }
 
 double VxAudioEditView::trackHeight() const
@@ -478,25 +480,7 @@ void VxAudioEditView::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool 
 
 void VxAudioEditView::loadProject(const VxProjectModelPtr& project)
 {
-    if (!project) return;
-    dataArray = project->trackDataArray;
-    for (size_t i = 0; i < dataArray.size(); ++i) {
-        auto lane = makeTrack(i);
-        for (auto& clip : dataArray[i]) {
-            if (!clip) continue;
-            if (!clip->initPosOnTrack) clip->initPosOnTrack = clip->posOnTrack;
-            fnd::log("partData endTime = " + fnd::shortestText(clip->endTime.value_or(0)) +
-                     ", totalTime = " + fnd::shortestText(clip->totalTime) +
-                     ", duration = " + clip->duration.value_or("") +
-                     ", oneSecondWidth = " + fnd::shortestText(lane->oneSecondWidth.value_or(0)) +
-                     ", width = " + fnd::shortestText(lane->frame().width()));
-            lane->addPart(clip);
-        }
-    }
-    const auto& q = *project->cmdQueue;
-    if (q.curIndex >= 0 && q.curIndex < int64_t(q.cmdArray.size()) &&
-        q.cmdArray[size_t(q.curIndex)])
-        applySoloMuteLists(*q.cmdArray[size_t(q.curIndex)]);
+    session->loadProject(project);
 }
 
 std::shared_ptr<VxAudioTrack> VxAudioEditView::newLane(double y)
@@ -545,6 +529,13 @@ VxFileModelPtr VxAudioEditView::focusedClip() const
     return part ? part->fileItem : nullptr;
 }
 
+std::shared_ptr<VxAudioTrack> VxAudioEditView::selectedTrack() const
+{
+    for (auto& lane : audioTrackArray)
+        if (lane->isSelected()) return lane;
+    return nullptr;
+}
+
 void VxAudioEditView::unfocus(VxAudioPart& part)
 {
     part.isFocus = false;
@@ -552,221 +543,42 @@ void VxAudioEditView::unfocus(VxAudioPart& part)
     part.setNeedsLayout();
 }
 
-void VxAudioEditView::shiftPartsRightOf(VxAudioTrack& lane, double x, double width,
-                                        const std::vector<const VxAudioPart*>& except)
+void VxAudioEditView::focusPart(VxAudioTrack& lane, const std::shared_ptr<VxAudioPart>& part)
 {
-    // The model moves by the seconds the view moves, so both stay in step at any rate.
-    const double seconds = width / oneSecondWidth();
-    for (auto& part : lane.audioParts) {
-        if (std::find(except.begin(), except.end(), part.get()) != except.end()) continue;
-        if (part->frame().minX() <= x || !part->fileItem) continue;
-        auto& clip = *part->fileItem;
-        clip.posOnTrack = clip.posOnTrack.value_or(0) + seconds;
-        clip.initPosOnTrack = clip.initPosOnTrack.value_or(0) + seconds;
-        Rect f = part->frame();
-        f.origin.x += width;
-        part->setFrame(f);
-    }
+    if (!part) return;
+    part->isFocus = true;
+    part->updateFadeBlocks();
+    lane.showFocus(part);
 }
 
-void VxAudioEditView::addFileToTrack(const VxFileModelPtr& clip, bool newTrack,
-                                     const VxEditCmdPtr& replayed)
+void VxAudioEditView::addFileToTrack(const VxFileModelPtr& clip, bool newTrack)
 {
     if (!clip) return;
-    auto copy = clip->deepCopy();
-    if (!replayed) {
-        // A clip enters the project with an id of its own, so that the history never
-        // confuses it with another clip made from the same item.
-        copy->id = IdGenerater::shared().next();
-        placeAt(*copy, playLineTime());
-    }
-    auto cmd = VxEditCmd::make(EditCmdType::add, copy);
     for (auto& lane : audioTrackArray)
         fnd::log("isSelected minY=" + fnd::shortestText(lane->frame().minY()) +
                  ",selected=" + boolText(lane->isSelected()));
-    int64_t k = replayed ? replayed->parentIndex.value_or(-1) : selectedTrackIndex();
-    if (k >= int64_t(audioTrackArray.size())) k = -1;
-
-    std::shared_ptr<VxAudioTrack> lane;
-    std::shared_ptr<VxAudioPart> part;
-    if (newTrack || k < 0) {
-        dataArray.push_back({copy});
-        cmd->parentIndex = int64_t(dataArray.size()) - 1;
-        cmd->newParent = true;
-        double y = kRulerHeight + (trackHeight() + trackMargin()) * double(dataArray.size() - 1);
-        if (dataArray.size() > 1 && !audioTrackArray.empty())
-            y = audioTrackArray.back()->frame().maxY() + trackMargin();
-        lane = newLane(y);
-        part = lane->addPart(copy);
-        Rect f = trackScrollView()->frame();
-        trackScrollView()->setFrame({f.x(), 0, f.width(), bounds().height()});
-        trackScrollView()->setContentSize({0, trackContentHeight()});
-        for (auto& other : audioTrackArray) {
-            if (other == lane || !other->isSelected()) continue;
-            if (other->focusAudioPart) unfocus(*other->focusAudioPart);
-            other->clearFocus();
-            break;
-        }
-        if (part) {
-            part->isFocus = true;
-            part->updateFadeBlocks();
-            lane->showFocus(part);
-        }
-        trackSelectWithTrack(lane, true);
-        addTrackToolbars(*lane);
-        updatePlayLineHeight();
-        fitTimelineToPlayLine();
-    } else {
-        lane = audioTrackArray[size_t(k)];
-        const VxFileModelList before = rowCopies(size_t(k));
-        dataArray[size_t(k)].push_back(copy);
-        part = lane->addPart(copy);
-        if (lane->focusAudioPart) unfocus(*lane->focusAudioPart);
-        // From the clip's own place, so that a replay pushes the same clips.
-        if (part)
-            shiftPartsRightOf(*lane, xAtTime(copy->posOnTrack.value_or(0)), part->frame().width(),
-                              {part.get()});
-        cmd->parentIndex = k;
-        cmd->newParent = false;
-        relayoutTrackParts(*lane);
-        noteShifted(*cmd, size_t(k), before);
-        if (part) {
-            part->isFocus = true;
-            part->updateFadeBlocks();
-            lane->showFocus(part);
-        }
-    }
-    trackScrollView()->setNeedsDisplay();
-    trackScrollView()->setNeedsLayout();
-    finishAdd(cmd, replayed);
+    const int64_t k = selectedTrackIndex();
+    session->addClip(clip, newTrack || k < 0 ? std::nullopt : std::optional<size_t>(k),
+                     playLineTime());
+    afterAdd();
     updateToolbarHighlight();
 }
 
-void VxAudioEditView::insertPartAtPlayLine(const VxFileModelPtr& clip, bool newTrack,
-                                           const VxEditCmdPtr& replayed)
+void VxAudioEditView::insertPartAtPlayLine(const VxFileModelPtr& clip, bool newTrack)
 {
     if (!clip) return;
-    int64_t k = replayed ? replayed->parentIndex.value_or(-1) : selectedTrackIndex();
-    if (newTrack || k < 0 || k >= int64_t(audioTrackArray.size())) {
-        addFileToTrack(clip, newTrack, replayed);
-        showHideToolBar(true);
-        return;
-    }
-    auto& lane = *audioTrackArray[size_t(k)];
-    const double x = playLineView()->frame().midX();
-    std::shared_ptr<VxAudioPart> target;
-    for (auto& part : lane.audioParts)
-        if (part->frame().minX() < x && x < part->frame().maxX()) {
-            target = part;
-            break;
-        }
-    if (replayed) {
-        if (!replayed->fileModelArray || replayed->fileModelArray->empty()) {
-            addFileToTrack(clip, false, replayed);
-            return;
-        }
-        target = lane.partForClip(replayed->fileModelArray->front()->id);
-    } else if (!target) {
-        addFileToTrack(clip, false);
-        return;
-    }
-    if (lane.audioParts.empty() || !target) return;
+    const int64_t k = selectedTrackIndex();
+    session->insertClip(clip, newTrack || k < 0 ? std::nullopt : std::optional<size_t>(k),
+                        playLineTime());
+    afterAdd();
+}
 
-    auto copy = clip->deepCopy();
-    if (!replayed) {
-        copy->id = IdGenerater::shared().next();
-        placeAt(*copy, playLineTime());
-    }
-    auto cmd = VxEditCmd::make(EditCmdType::add, copy);
-    const VxFileModelList before = rowCopies(size_t(k));
-    const double t = copy->posOnTrack.value_or(0), at = xAtTime(t);
-    const bool split = replayed ? replayed->fileModelArray->size() > 1
-                                : target->frame().minX() < at && at < target->frame().maxX();
-    if (split && target->fileItem) {
-        auto left = target->fileItem;
-        cmd->initFileModel = left->deepCopy();
-        const auto index =
-            size_t(std::find(lane.audioParts.begin(), lane.audioParts.end(), target) -
-                   lane.audioParts.begin());
-        auto right = splitPart(size_t(k), index, lane, true, t);
-        if (right && right->fileItem && replayed && replayed->fileModelArray->size() > 1)
-            right->fileItem->id = (*replayed->fileModelArray)[1]->id;
-        dataArray[size_t(k)].push_back(copy);
-        auto part = lane.addPart(copy);
-        if (part && right && right->fileItem) {
-            auto& r = *right->fileItem;
-            r.posOnTrack = r.initPosOnTrack =
-                t +
-                (copy->endTime.value_or(0) - copy->startTime.value_or(0)) / effectiveRate(*copy);
-            refitPart(lane, right->fileItem);
-            part->isFocus = true;
-            part->updateFadeBlocks();
-            lane.showFocus(part);
-            shiftPartsRightOf(lane, at, part->frame().width(),
-                              {target.get(), right.get(), part.get()});
-            cmd->fileModelArray.emplace();
-            cmd->appendFileModel(*left);
-            cmd->appendFileModel(r);
-        }
-    } else {
-        dataArray[size_t(k)].push_back(copy);
-        lane.addPart(copy);
-    }
-    cmd->parentIndex = k;
-    cmd->newParent = false;
-    relayoutTrackParts(lane);
-    noteShifted(*cmd, size_t(k), before);
+void VxAudioEditView::afterAdd()
+{
     trackScrollView()->setNeedsDisplay();
     trackScrollView()->setNeedsLayout();
-    finishAdd(cmd, replayed);
-    showHideToolBar(true);
-}
-
-VxFileModelList VxAudioEditView::rowCopies(size_t k) const
-{
-    VxFileModelList copies;
-    if (k < dataArray.size())
-        for (auto& clip : dataArray[k])
-            if (clip) copies.push_back(clip->deepCopy());
-    return copies;
-}
-
-void VxAudioEditView::finishAdd(const VxEditCmdPtr& cmd, const VxEditCmdPtr& replayed)
-{
-    VxEditCmdPtr saved = replayed;
-    if (!replayed) {
-        cmd->fileModel = cmd->fileModel->deepCopy();
-        setCmdSoloAndMute(*cmd);
-        if (parentProject) parentProject->cmdQueue->pushCmd(cmd);
-        saved = cmd;
-    }
-    saveAfterCmd(saved);
     showHideToolBar(true);
     if (auto controller = parentController.lock()) controller->refreshPlayback();
-}
-
-void VxAudioEditView::relayoutTrackParts(VxAudioTrack& lane)
-{
-    auto parts = lane.audioParts;
-    std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) {
-        return a->frame().minX() < b->frame().minX();
-    });
-    const double osw = oneSecondWidth();
-    const VxAudioPart* previous = nullptr;
-    for (auto& part : parts) {
-        fnd::log("relayoutTrackParts part.x=" + fnd::shortestText(part->frame().minX()));
-        if (previous && part->frame().minX() < previous->frame().maxX()) {
-            const double d = previous->frame().maxX() - part->frame().minX();
-            Rect f = part->frame();
-            f.origin.x += d;
-            part->setFrame(f);
-            if (auto& clip = part->fileItem) {
-                clip->posOnTrack = clip->posOnTrack.value_or(0) + d / osw;
-                clip->initPosOnTrack = clip->initPosOnTrack.value_or(0) + d / osw;
-            }
-        }
-        previous = part.get();
-    }
 }
 
 // --- Lane reports ------------------------------------------------------------------------
@@ -899,6 +711,9 @@ void VxAudioEditView::showHideToolBar(bool isShow)
         const auto* q = parentProject ? parentProject->cmdQueue.get() : nullptr;
         top->redoBtn().setSelected(q && int64_t(q->cmdArray.size()) - q->curIndex - 1 >= 1);
         top->undoBtn().setSelected(q && q->curIndex != -1);
+        // The project's length from every edit on, not only while it plays.
+        top->totalTimeLabel().setText(
+            UtilityTools::durationText(VxAudioEditController::tracksEndTime(dataArray)));
     }
 }
 
@@ -960,88 +775,21 @@ void VxAudioEditView::saveProjectAction()
     if (auto d = delegate.lock()) d->saveProject();
 }
 
-// --- Commands ----------------------------------------------------------------------------
+// --- Solo and mute buttons --------------------------------------------------------------
 
-void VxAudioEditView::setCmdSoloAndMute(VxEditCmd& cmd)
+void VxAudioEditView::showSoloMute()
 {
-    for (const auto& row : dataArray) {
-        if (row.empty() || !row.front()) continue;
-        cmd.soloList.push_back(row.front()->solo);
-        cmd.muteList.push_back(row.front()->mute);
-        fnd::log("setCmdSoloAndMute solo=" + std::to_string(row.front()->solo) +
-                 ",mute=" + std::to_string(row.front()->mute));
-    }
-}
-
-void VxAudioEditView::applySoloMuteLists(const VxEditCmd& cmd)
-{
-    const size_t n = std::min(
-        {cmd.soloList.size(), cmd.muteList.size(), leftToolbarViewArray.size(), dataArray.size()});
-    for (size_t i = 0; i < n; ++i) {
-        const int64_t solo = cmd.soloList[i], mute = cmd.muteList[i];
+    for (size_t i = 0; i < leftToolbarViewArray.size() && i < dataArray.size(); ++i) {
+        if (dataArray[i].empty() || !dataArray[i].front()) continue;
+        const auto& first = *dataArray[i].front();
         if (auto* b = leftToolbarViewArray[i]->buttonForType(TrackToolbarType::solo))
-            b->setSelected(solo == 1);
+            b->setSelected(first.solo == 1);
         if (auto* b = leftToolbarViewArray[i]->buttonForType(TrackToolbarType::mute))
-            b->setSelected(mute == 1);
-        for (auto& clip : dataArray[i]) {
-            clip->solo = solo;
-            clip->mute = mute;
-        }
+            b->setSelected(first.mute == 1);
     }
 }
 
-void VxAudioEditView::recordCmd(const VxEditCmdPtr& cmd)
-{
-    setCmdSoloAndMute(*cmd);
-    if (parentProject) parentProject->cmdQueue->pushCmd(cmd);
-    showHideToolBar(true);
-    saveAfterCmd(cmd);
-}
-
-void VxAudioEditView::saveAfterCmd(const VxEditCmdPtr& cmd)
-{
-    const auto firstRow = dataArray.empty() ? VxFileModelList{} : dataArray.front();
-    fnd::log("cmd=" + (cmd && cmd->cmdType ? std::to_string(int(*cmd->cmdType)) : "nil") +
-             ",count=" + std::to_string(firstRow.size()));
-    for (const auto& clip : firstRow)
-        fnd::log("audioParts index=" + std::to_string(clip->id));
-    fnd::log(std::string(27, '-'));
-    if (!parentProject) return;
-    parentProject->trackDataArray = dataArray;
-    VxCacheManager::shared().saveTempProject(parentProject);
-}
-
-// --- Clip edits, splitting, removal and the history --------------------------------------
-
-namespace {
-
-// The edited state of a clip: trim, position, fades, speed and volume. The file's length is
-// the file's own (a stored project does not keep it), so it is never copied.
-void copyClipState(VxFileModel& to, const VxFileModel& from)
-{
-    to.startTime = from.startTime;
-    to.endTime = from.endTime;
-    to.initStartTime = from.initStartTime;
-    to.initEndTime = from.initEndTime;
-    to.posOnTrack = from.posOnTrack;
-    to.initPosOnTrack = from.initPosOnTrack;
-    *to.fadeInEffectItem = *from.fadeInEffectItem;
-    *to.fadeOutEffectItem = *from.fadeOutEffectItem;
-    *to.rateEffectItem = *from.rateEffectItem;
-    *to.volumeEffectItem = *from.volumeEffectItem;
-}
-
-std::string cmdName(const VxEditCmd& cmd)
-{
-    return cmd.cmdType ? std::to_string(int(*cmd.cmdType)) : "nil";
-}
-
-bool hasModels(const std::optional<VxFileModelList>& list)
-{
-    return list && !list->empty();
-}
-
-} // namespace
+// --- Clip edits, splitting and removal ---------------------------------------------------
 
 double VxAudioEditView::timeAtX(double x)
 {
@@ -1060,18 +808,17 @@ std::shared_ptr<VxAudioTrack> VxAudioEditView::laneAt(std::optional<int64_t> k) 
     return audioTrackArray[size_t(*k)];
 }
 
-void VxAudioEditView::placeAt(VxFileModel& clip, double t)
+std::shared_ptr<VxAudioPart> VxAudioEditView::partOf(const VxAudioTrack& lane,
+                                                     const VxFileModelPtr& clip)
 {
-    // The views keep startTime = initStartTime + (posOnTrack - initPosOnTrack) x rate.
-    const double trimmed = clip.startTime.value_or(0) - clip.initStartTime.value_or(0);
-    clip.posOnTrack = t;
-    clip.initPosOnTrack = t - trimmed / effectiveRate(clip);
+    for (auto& part : lane.audioParts)
+        if (part->fileItem == clip) return part;
+    return nullptr;
 }
 
 void VxAudioEditView::refitPart(VxAudioTrack& lane, const VxFileModelPtr& clip)
 {
-    if (!clip) return;
-    auto part = lane.partForClip(clip->id);
+    auto part = partOf(lane, clip);
     if (!part) return;
     part->oneSecondWidth = oneSecondWidth();
     part->relayoutViews();
@@ -1080,66 +827,13 @@ void VxAudioEditView::refitPart(VxAudioTrack& lane, const VxFileModelPtr& clip)
     if (part->isFocus) lane.showFocus(part);
 }
 
-void VxAudioEditView::removePart(size_t k, const std::shared_ptr<VxAudioPart>& part)
-{
-    auto& lane = *audioTrackArray[k];
-    if (part->isFocused() || lane.focusAudioPart == part) lane.clearFocus();
-    auto& row = dataArray[k];
-    row.erase(std::remove(row.begin(), row.end(), part->fileItem), row.end());
-    part->removeFromSuperview();
-    part->clearViews();
-    lane.audioParts.erase(std::remove(lane.audioParts.begin(), lane.audioParts.end(), part),
-                          lane.audioParts.end());
-}
-
-void VxAudioEditView::noteShifted(VxEditCmd& cmd, size_t k, const VxFileModelList& before) const
-{
-    for (const auto& was : before)
-        for (const auto& now : dataArray[k])
-            if (now->id == was->id && (now->posOnTrack != was->posOnTrack ||
-                                       now->initPosOnTrack != was->initPosOnTrack)) {
-                if (!cmd.shiftedFileModelArray) cmd.shiftedFileModelArray.emplace();
-                cmd.shiftedFileModelArray->push_back(was);
-            }
-}
-
-void VxAudioEditView::restoreShifted(const VxEditCmd& cmd)
-{
-    auto lane = laneAt(cmd.parentIndex);
-    if (!lane || !cmd.shiftedFileModelArray) return;
-    for (const auto& was : *cmd.shiftedFileModelArray) {
-        auto part = lane->partForClip(was->id);
-        if (!part || !part->fileItem) continue;
-        copyClipState(*part->fileItem, *was);
-        refitPart(*lane, part->fileItem);
-    }
-}
-
-VxEditCmdPtr VxAudioEditView::previousCmd(const VxEditCmd& cmd) const
-{
-    if (!parentProject) return nullptr;
-    const auto& a = parentProject->cmdQueue->cmdArray;
-    for (size_t i = 1; i < a.size(); ++i)
-        if (a[i].get() == &cmd) return a[i - 1];
-    return nullptr;
-}
-
-void VxAudioEditView::recordClipEdit(EditCmdType type, const VxFileModelPtr& clip,
-                                     const VxFileModelPtr& before, std::optional<int64_t> laneIndex)
-{
-    auto cmd = VxEditCmd::make(type, clip->deepCopy());
-    if (before) cmd->initFileModel = before->deepCopy();
-    cmd->parentIndex = laneIndex;
-    recordCmd(cmd);
-}
-
 void VxAudioEditView::resizeWithFileMode(const VxFileModelPtr& clip, const VxFileModelPtr& before)
 {
     if (!clip) {
         fnd::log("resize cmd, fileMode is nil");
         return;
     }
-    recordClipEdit(EditCmdType::resize, clip, before, selectedTrackIndex());
+    session->recordClipEdit(EditCmdType::resize, clip, before, selectedTrackIndex());
     fnd::log("resize cmd");
 }
 
@@ -1156,7 +850,7 @@ void VxAudioEditView::moveWithTrack(const std::shared_ptr<ui::View>& track,
             k = int64_t(i);
             break;
         }
-    recordClipEdit(EditCmdType::move, clip, before, k);
+    session->recordClipEdit(EditCmdType::move, clip, before, k);
     fnd::log("move cmd");
 }
 
@@ -1167,7 +861,7 @@ void VxAudioEditView::fadeWithFileMode(const VxFileModelPtr& clip, const VxFileM
     for (size_t i = 0; i < audioTrackArray.size() && !k; ++i)
         for (auto& part : audioTrackArray[i]->audioParts)
             if (part->fileItem == clip) k = int64_t(i);
-    recordClipEdit(EditCmdType::fade, clip, before, k);
+    session->recordClipEdit(EditCmdType::fade, clip, before, k);
 }
 
 // Lanes
@@ -1215,47 +909,7 @@ void VxAudioEditView::applyTrackHeight()
                                   [](VxAudioEditView& v) { v.relayoutTracks(); });
 }
 
-void VxAudioEditView::restoreTrack(const VxEditCmd& cmd)
-{
-    if (!cmd.parentIndex) return;
-    const int64_t k = *cmd.parentIndex;
-    if (k < 0 || k > int64_t(audioTrackArray.size()) || k > int64_t(dataArray.size())) return;
-    VxFileModelList row;
-    if (hasModels(cmd.fileModelArray)) {
-        for (auto& clip : *cmd.fileModelArray)
-            if (clip) row.push_back(clip->deepCopy());
-    } else if (cmd.fileModel) {
-        row.push_back(cmd.fileModel->deepCopy());
-    }
-    for (auto& clip : row)
-        if (!clip->initPosOnTrack) clip->initPosOnTrack = clip->posOnTrack;
-    dataArray.insert(dataArray.begin() + k, row);
-
-    auto lane = newLane(kRulerHeight + double(k) * (trackHeight() + trackMargin()));
-    std::rotate(audioTrackArray.begin() + k, audioTrackArray.end() - 1, audioTrackArray.end());
-    Rect f = trackScrollView()->frame();
-    trackScrollView()->setFrame({f.x(), 0, f.width(), bounds().height()});
-    trackScrollView()->setContentSize({0, trackContentHeight()});
-    addTrackToolbars(*lane);
-    for (auto* bars : {&leftToolbarViewArray, &rightToolbarViewArray})
-        std::rotate(bars->begin() + k, bars->end() - 1, bars->end());
-    updatePlayLineHeight();
-    relayoutTracks();
-    fitTimelineToPlayLine();
-    for (auto& clip : row)
-        lane->addPart(clip);
-    trackScrollView()->setNeedsDisplay();
-    trackScrollView()->setNeedsLayout();
-}
-
 // Splitting
-
-std::shared_ptr<VxAudioTrack> VxAudioEditView::selectedTrack() const
-{
-    for (auto& lane : audioTrackArray)
-        if (lane->isSelected()) return lane;
-    return nullptr;
-}
 
 void VxAudioEditView::splitAtPlayLine()
 {
@@ -1268,244 +922,24 @@ void VxAudioEditView::splitAtPlayLine()
         const double t = playLineTime();
         const double from = timeAtX((*it)->frame().minX()), to = timeAtX((*it)->frame().maxX());
         if (t >= from + 1 && t <= to - 1)
-            splitPart(k, size_t(it - parts.begin()), *lane, false, t);
+            session->splitClip(k, (*it)->fileItem, t);
         else
             VxCommonHud::showTipsHint("请滑动播放线到音频有效区域");
     }
     showHideToolBar(true);
 }
 
-std::shared_ptr<VxAudioPart> VxAudioEditView::splitPart(size_t laneIndex, size_t partIndex,
-                                                        VxAudioTrack& lane, bool replaying,
-                                                        double t)
-{
-    if (laneIndex >= dataArray.size() || partIndex >= lane.audioParts.size()) return nullptr;
-    auto oldPart = lane.audioParts[partIndex];
-    VxFileModelPtr c = oldPart->fileItem;
-    if (!c) return nullptr;
-    auto cmd = VxEditCmd::make(EditCmdType::split, nullptr);
-    cmd->parentIndex = int64_t(laneIndex);
-    auto before = c->deepCopy();
-    const double r = effectiveRate(*c), e = c->endTime.value_or(0);
-    const double h = (t - c->posOnTrack.value_or(0)) * r;
-    const double o = c->startTime.value_or(0) + h;
-
-    // A copy keeps every effect of the clip; only the times, fades and id are its own.
-    auto d = c->deepCopy();
-    d->id = IdGenerater::shared().next();
-    d->startTime = d->initStartTime = o;
-    d->endTime = e;
-    d->posOnTrack = d->initPosOnTrack = t + 0.3;
-    d->fadeInEffectItem->duration = 0;
-    d->fadeOutEffectItem->duration = 0;
-    c->endTime = c->initEndTime = o;
-    oldPart->updateWidth(c);
-    lane.clearFocus();
-
-    const double osw = oneSecondWidth();
-    auto part = ui::make<VxAudioPart>(
-        Rect(xAtTime(*d->posOnTrack), 0, (e - o) / r * osw, trackHeight()), osw);
-    part->isFocus = false;
-    part->updateFadeBlocks();
-    lane.insertPart(part, d, long(partIndex + 1));
-
-    if (c->fadeInEffectItem->duration > 0 && h < c->fadeInEffectItem->duration) {
-        c->fadeInEffectItem->duration = 0;
-        oldPart->updateFadeViews();
-    }
-    if (const double fade = c->fadeOutEffectItem->duration; fade > 0) {
-        d->fadeOutEffectItem->duration = fade <= e - o ? fade : 0;
-        c->fadeOutEffectItem->duration = 0;
-        oldPart->updateFadeViews();
-        part->updateFadeViews();
-    }
-    auto& row = dataArray[laneIndex];
-    auto at = std::find(row.begin(), row.end(), c);
-    row.insert(at == row.end() ? row.end() : at + 1, d);
-
-    if (!replaying) {
-        cmd->fileModel = c->deepCopy();
-        cmd->initFileModel = before;
-        cmd->appendFileModel(*c);
-        cmd->appendFileModel(*d);
-        setCmdSoloAndMute(*cmd);
-        if (parentProject) parentProject->cmdQueue->pushCmd(cmd);
-        saveAfterCmd(cmd);
-    }
-    lane.setNeedsDisplay();
-    lane.setNeedsLayout();
-    return part;
-}
-
-void VxAudioEditView::undoSplit(const VxEditCmd& cmd)
-{
-    if (!cmd.fileModelArray || cmd.fileModelArray->size() < 2) {
-        fnd::log("error, fileModelArray");
-        return;
-    }
-    auto lane = laneAt(cmd.parentIndex);
-    if (!lane) return;
-    const auto& left = (*cmd.fileModelArray)[0];
-    const auto& right = (*cmd.fileModelArray)[1];
-    if (auto part = lane->partForClip(right->id)) removePart(size_t(*cmd.parentIndex), part);
-    if (auto part = lane->partForClip(left->id); part && part->fileItem) {
-        if (cmd.initFileModel && cmd.initFileModel->id == left->id) {
-            copyClipState(*part->fileItem, *cmd.initFileModel);
-        } else {
-            part->fileItem->endTime = right->endTime;
-            part->fileItem->initEndTime = right->initEndTime;
-        }
-        refitPart(*lane, part->fileItem);
-    }
-    lane->setNeedsDisplay();
-    lane->setNeedsLayout();
-}
-
-void VxAudioEditView::redoSplit(const VxEditCmd& cmd)
-{
-    auto lane = laneAt(cmd.parentIndex);
-    if (!lane || !cmd.fileModel || !cmd.fileModelArray || cmd.fileModelArray->size() < 2) return;
-    const auto& left = (*cmd.fileModelArray)[0];
-    const auto& right = (*cmd.fileModelArray)[1];
-    auto& parts = lane->audioParts;
-    auto it = std::find_if(parts.begin(), parts.end(), [&](auto& p) {
-        return p->fileItem && p->fileItem->id == cmd.fileModel->id;
-    });
-    if (it == parts.end()) return;
-    auto leftPart = *it;
-    auto rightPart = splitPart(size_t(*cmd.parentIndex), size_t(it - parts.begin()), *lane, true,
-                               right->posOnTrack.value_or(0) - 0.3);
-    if (!rightPart || !rightPart->fileItem) return;
-    rightPart->fileItem->id = right->id;
-    // The recorded halves, exactly as the split left them.
-    copyClipState(*leftPart->fileItem, *left);
-    copyClipState(*rightPart->fileItem, *right);
-    refitPart(*lane, leftPart->fileItem);
-    refitPart(*lane, rightPart->fileItem);
-}
-
 // Removal
-
-void VxAudioEditView::removeFileModelFromData(const VxFileModelPtr& clip)
-{
-    for (size_t i = dataArray.size(); i-- > 0;) {
-        auto& row = dataArray[i];
-        auto it = std::find(row.begin(), row.end(), clip);
-        if (it == row.end()) continue;
-        row.erase(it);
-        if (row.empty()) dataArray.erase(dataArray.begin() + long(i));
-        return;
-    }
-}
-
-void VxAudioEditView::deletePartById(int64_t laneIndex, int64_t id)
-{
-    if (laneIndex < 0 || laneIndex >= int64_t(audioTrackArray.size())) {
-        fnd::log("deletePartById track index error");
-        return;
-    }
-    auto lane = audioTrackArray[size_t(laneIndex)];
-    for (auto part : std::vector(lane->audioParts)) {
-        if (!part->fileItem || part->fileItem->id != id) continue;
-        if (part->isFocused()) lane->clearFocus();
-        removeFileModelFromData(part->fileItem);
-        part->removeFromSuperview();
-        part->clearViews();
-        lane->audioParts.erase(std::find(lane->audioParts.begin(), lane->audioParts.end(), part));
-    }
-    if (!lane->audioParts.empty()) {
-        showHideToolBar(false);
-        return;
-    }
-    if (lane->isSelected()) clearTrackSelection();
-    const auto i = size_t(laneIndex);
-    audioTrackArray.erase(audioTrackArray.begin() + long(i));
-    if (i < leftToolbarViewArray.size()) {
-        leftToolbarViewArray[i]->removeFromSuperview();
-        rightToolbarViewArray[i]->removeFromSuperview();
-        leftToolbarViewArray.erase(leftToolbarViewArray.begin() + long(i));
-        rightToolbarViewArray.erase(rightToolbarViewArray.begin() + long(i));
-    }
-    lane->removeFromSuperview();
-    showHideToolBar(false);
-    relayoutTracks();
-}
-
-void VxAudioEditView::deleteTrack(int64_t index)
-{
-    if (index < 0 || index >= int64_t(audioTrackArray.size())) return;
-    const auto i = size_t(index);
-    auto lane = audioTrackArray[i];
-    if (lane->isSelected()) clearTrackSelection();
-    lane->removeFromSuperview();
-    lane->removeAllParts();
-    if (i < leftToolbarViewArray.size()) {
-        leftToolbarViewArray[i]->removeFromSuperview();
-        rightToolbarViewArray[i]->removeFromSuperview();
-        leftToolbarViewArray.erase(leftToolbarViewArray.begin() + long(i));
-        rightToolbarViewArray.erase(rightToolbarViewArray.begin() + long(i));
-    }
-    if (i < dataArray.size()) dataArray.erase(dataArray.begin() + long(i));
-    audioTrackArray.erase(audioTrackArray.begin() + long(i));
-    relayoutTracks();
-}
 
 void VxAudioEditView::deleteFocusedParts()
 {
-    auto cmd = VxEditCmd::make(EditCmdType::del, nullptr);
-    bool laneRemoved = false;
+    std::vector<std::pair<size_t, VxFileModelPtr>> clips;
     for (size_t k = audioTrackArray.size(); k-- > 0;) {
-        auto lane = audioTrackArray[k];
-        if (!lane->isSelected()) continue;
-        for (auto part : std::vector(lane->audioParts)) {
-            if (!part->isFocus) continue;
-            cmd->fileModel = part->fileItem;
-            cmd->parentIndex = int64_t(k);
-            if (k < dataArray.size()) {
-                auto& row = dataArray[k];
-                if (auto at = std::find(row.begin(), row.end(), part->fileItem); at != row.end())
-                    cmd->clipIndex = int64_t(at - row.begin());
-            }
-            removeFileModelFromData(part->fileItem);
-            part->removeFromSuperview();
-            part->clearViews();
-            lane->audioParts.erase(
-                std::find(lane->audioParts.begin(), lane->audioParts.end(), part));
-            lane->clearFocus();
-        }
-        if (!lane->audioParts.empty()) continue;
-        audioTrackArray.erase(audioTrackArray.begin() + long(k));
-        if (k < leftToolbarViewArray.size()) {
-            leftToolbarViewArray[k]->removeFromSuperview();
-            rightToolbarViewArray[k]->removeFromSuperview();
-            leftToolbarViewArray.erase(leftToolbarViewArray.begin() + long(k));
-            rightToolbarViewArray.erase(rightToolbarViewArray.begin() + long(k));
-        }
-        lane->removeFromSuperview();
-        lane->removeAllParts();
-        cmd->parentIndex = int64_t(k);
-        cmd->delParent = true;
-        laneRemoved = true;
-        clearTrackSelection();
+        if (!audioTrackArray[k]->isSelected()) continue;
+        for (auto& part : audioTrackArray[k]->audioParts)
+            if (part->isFocus) clips.emplace_back(k, part->fileItem);
     }
-    if (laneRemoved) relayoutTracks();
-    if (cmd->fileModel) cmd->fileModel = cmd->fileModel->deepCopy();
-    setCmdSoloAndMute(*cmd);
-    if (parentProject) parentProject->cmdQueue->pushCmd(cmd);
-    showHideToolBar(false); // after the push: undo and redo follow the queue
-    saveAfterCmd(cmd);
-}
-
-void VxAudioEditView::deleteTrackWithCmd(int64_t index)
-{
-    if (!laneAt(index)) return;
-    auto cmd = VxEditCmd::make(EditCmdType::del, nullptr);
-    cmd->parentIndex = index;
-    cmd->delParent = true;
-    for (auto& clip : dataArray[size_t(index)])
-        cmd->appendFileModel(*clip);
-    deleteTrack(index);
-    recordCmd(cmd);
+    session->deleteClips(clips);
 }
 
 // Feature events of the lanes
@@ -1527,183 +961,6 @@ void VxAudioEditView::transfer(const std::any& event)
     default:
         fnd::log("default");
         break;
-    }
-}
-
-// History
-
-void VxAudioEditView::replayLater(const VxEditCmdPtr& cmd, bool forwards)
-{
-    // The command is the one chosen now; the clips and the autosave follow together.
-    ui::runAfter<VxAudioEditView>(0.1, std::static_pointer_cast<VxAudioEditView>(sharedFromThis()),
-                                  [cmd, forwards](VxAudioEditView& v) {
-                                      if (forwards)
-                                          v.redoCmd(*cmd);
-                                      else
-                                          v.undoCmd(*cmd);
-                                      v.saveAfterCmd(cmd);
-                                      if (auto controller = v.parentController.lock())
-                                          controller->refreshPlayback();
-                                  });
-}
-
-void VxAudioEditView::undo()
-{
-    if (!parentProject) return;
-    auto& q = *parentProject->cmdQueue;
-    const int64_t k = q.curIndex;
-    if (k < 0 || k >= int64_t(q.cmdArray.size()) || !q.cmdArray[size_t(k)]) return;
-    auto cmd = q.cmdArray[size_t(k)];
-    q.curIndex = k - 1;
-    fnd::log("undo cmd = " + cmdName(*cmd));
-    showHideToolBar(true);
-    replayLater(cmd, false);
-}
-
-void VxAudioEditView::redo()
-{
-    if (!parentProject) return;
-    auto cmd = parentProject->cmdQueue->redoCmd();
-    if (!cmd) return;
-    fnd::log("redo cmd = " + cmdName(*cmd));
-    showHideToolBar(true);
-    replayLater(cmd, true);
-}
-
-void VxAudioEditView::undoCmd(const VxEditCmd& cmd)
-{
-    switch (cmd.cmdType.value_or(EditCmdType::initState)) {
-    case EditCmdType::add:
-        if (cmd.newParent) {
-            deleteTrack(cmd.parentIndex.value_or(-1));
-        } else if (cmd.fileModel) {
-            if (laneAt(cmd.parentIndex)) deletePartById(*cmd.parentIndex, cmd.fileModel->id);
-            if (cmd.fileModelArray && cmd.fileModelArray->size() > 1) undoSplit(cmd);
-            restoreShifted(cmd);
-        } else if (hasModels(cmd.fileModelArray) && laneAt(cmd.parentIndex)) {
-            deletePartById(*cmd.parentIndex, cmd.fileModelArray->front()->id);
-        }
-        break;
-    case EditCmdType::resize:
-    case EditCmdType::fade:
-    case EditCmdType::rate:
-    case EditCmdType::volume:
-    case EditCmdType::reduceNoise:
-    case EditCmdType::solo:
-    case EditCmdType::mute:
-    case EditCmdType::move:
-    case EditCmdType::reverse:
-        applyCmdState(cmd, false);
-        break;
-    case EditCmdType::del:
-        if (cmd.delParent) {
-            restoreTrack(cmd);
-        } else if (auto lane = laneAt(cmd.parentIndex); lane && cmd.fileModel) {
-            auto clip = cmd.fileModel->deepCopy();
-            auto& row = dataArray[size_t(*cmd.parentIndex)];
-            const size_t at =
-                std::min(size_t(std::max<int64_t>(cmd.clipIndex.value_or(int64_t(row.size())), 0)),
-                         row.size());
-            row.insert(row.begin() + long(at), clip);
-            if (auto part = lane->addPart(clip)) {
-                lane->audioParts.pop_back();
-                lane->audioParts.insert(lane->audioParts.begin() + long(at), part);
-            }
-        }
-        break;
-    case EditCmdType::split:
-        undoSplit(cmd);
-        break;
-    default:
-        break;
-    }
-    showHideToolBar(true);
-}
-
-void VxAudioEditView::redoCmd(const VxEditCmd& cmd)
-{
-    auto replayed = std::make_shared<VxEditCmd>(cmd);
-    switch (cmd.cmdType.value_or(EditCmdType::initState)) {
-    case EditCmdType::add:
-        if (cmd.newParent)
-            restoreTrack(cmd);
-        else if (cmd.fileModel && laneAt(cmd.parentIndex))
-            insertPartAtPlayLine(cmd.fileModel, false, replayed);
-        break;
-    case EditCmdType::resize:
-    case EditCmdType::fade:
-    case EditCmdType::rate:
-    case EditCmdType::volume:
-    case EditCmdType::reduceNoise:
-    case EditCmdType::solo:
-    case EditCmdType::mute:
-    case EditCmdType::move:
-    case EditCmdType::reverse:
-        applyCmdState(cmd, true);
-        break;
-    case EditCmdType::del:
-        if (cmd.delParent) {
-            deleteTrack(cmd.parentIndex.value_or(-1));
-        } else if (laneAt(cmd.parentIndex)) {
-            if (cmd.fileModel)
-                deletePartById(*cmd.parentIndex, cmd.fileModel->id);
-            else if (hasModels(cmd.fileModelArray))
-                deletePartById(*cmd.parentIndex, cmd.fileModelArray->front()->id);
-        }
-        break;
-    case EditCmdType::split:
-        redoSplit(cmd);
-        break;
-    default:
-        break;
-    }
-    showHideToolBar(true);
-}
-
-void VxAudioEditView::applyCmdState(const VxEditCmd& cmd, bool forwards)
-{
-    const auto type = cmd.cmdType.value_or(EditCmdType::initState);
-    if (type == EditCmdType::solo || type == EditCmdType::mute) {
-        if (forwards)
-            applySoloMuteLists(cmd);
-        else if (auto previous = previousCmd(cmd))
-            applySoloMuteLists(*previous);
-        return;
-    }
-    auto lane = laneAt(cmd.parentIndex);
-    VxFileModelPtr model = cmd.fileModel;
-    if (!model && hasModels(cmd.fileModelArray)) model = cmd.fileModelArray->front();
-    if (!lane || !model) return;
-    auto part = lane->partForClip(model->id);
-    if (!part || !part->fileItem) return;
-    VxFileModelPtr source = forwards ? model : cmd.initFileModel;
-    if (!source) {
-        // Older histories keep no state before the edit: the latest earlier state of the
-        // same clip stands in for it.
-        for (auto previous = previousCmd(cmd); previous && !source;
-             previous = previousCmd(*previous))
-            if (previous->fileModel && previous->fileModel->id == model->id)
-                source = previous->fileModel;
-    }
-    if (!source || source->id != model->id) return;
-    copyClipState(*part->fileItem, *source);
-    const bool fileEdit = type == EditCmdType::reduceNoise || type == EditCmdType::reverse;
-    if (fileEdit && source->filePath && part->fileItem->filePath != source->filePath) {
-        part->fileItem->filePath = source->filePath;
-        part->reloadWaveform();
-    }
-    refitPart(*lane, part->fileItem);
-    // The other clips of the edit: those a speed change pushed, a lane's volume.
-    if (!forwards) {
-        restoreShifted(cmd);
-    } else if (type == EditCmdType::rate && cmd.shiftedFileModelArray) {
-        relayoutTrackParts(*lane);
-    } else if (hasModels(cmd.fileModelArray) && type == EditCmdType::volume) {
-        for (const auto& after : *cmd.fileModelArray)
-            if (auto p = lane->partForClip(after->id); p && p->fileItem) {
-                copyClipState(*p->fileItem, *after);
-                refitPart(*lane, p->fileItem);
-            }
     }
 }
 

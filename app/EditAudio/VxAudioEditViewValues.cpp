@@ -1,19 +1,15 @@
 // The canvas's clip value editors: fades, speed, volume and pan of the focused clip.
 #include "EditAudio/VxAudioEditView.h"
 
-#include "EditAudio/ClipRate.h"
 #include "EditAudio/VxAudioEditController.h"
 #include "EditAudio/VxEditView.h"
 #include "EditAudio/VxUpdateView.h"
 
-#include "audio/nodes/FilePlayerNode.h"
-#include "audio/nodes/MixerNode.h"
-#include "audio/nodes/PannerNode.h"
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
 #include "ui/Deferred.h"
 
-#include <cmath>
+#include <algorithm>
 
 std::shared_ptr<VxAudioEditController> VxAudioEditView::screen() const
 {
@@ -46,7 +42,7 @@ void VxAudioEditView::showPartFadeEdit()
 
 void VxAudioEditView::showPartVolumeEdit()
 {
-    volumeDragBefore.clear();
+    session->forgetVolumeDrag();
     if (auto c = focusedClip())
         showEditView(EditViewType::volum, c->volumeEffectItem->volume, 0, 0, 0, 0);
 }
@@ -95,26 +91,12 @@ void VxAudioEditView::showPartUpdateView(EditViewType type)
     (volume ? volumeEditView : panEditView) = popUp;
 }
 
-void VxAudioEditView::pushFocusedPartCmd(EditCmdType type, const VxFileModelPtr& before)
-{
-    auto c = focusedClip();
-    if (!c) return;
-    auto cmd = VxEditCmd::make(type, c->deepCopy());
-    cmd->parentIndex = selectedTrackIndex();
-    cmd->initFileModel = before;
-    recordCmd(cmd);
-}
-
 void VxAudioEditView::applyPartFade(double fadeIn, double fadeOut)
 {
     auto part = focusedPart();
     if (!part || !part->fileItem) return;
-    auto& c = *part->fileItem;
-    auto before = c.deepCopy();
-    c.fadeInEffectItem->duration = fadeIn;
-    c.fadeOutEffectItem->duration = fadeOut;
-    pushFocusedPartCmd(EditCmdType::fade, before);
-    part->updateFadeViews();
+    session->setClipFades(size_t(std::max<int64_t>(selectedTrackIndex(), 0)), part->fileItem,
+                          fadeIn, fadeOut);
 }
 
 void VxAudioEditView::applyPartSpeed(double r)
@@ -123,60 +105,10 @@ void VxAudioEditView::applyPartSpeed(double r)
     const int64_t k = selectedTrackIndex();
     auto lane = laneAt(k);
     if (!part || !part->fileItem || !lane) return;
-    // Below 0.2 the clip would grow without bound; such a value is no speed.
-    if (!std::isfinite(r) || r < 0.2) {
-        fnd::log("applyPartSpeed refused " + fnd::shortestText(r));
-        return;
-    }
     auto c = part->fileItem;
-    auto before = c->deepCopy();
-    const double old = effectiveRate(*c);
-    const VxFileModelList rowBefore = rowCopies(size_t(k));
-    c->rateEffectItem->rate = r;
-    c->rateEffectItem->endTime = c->endTime.value_or(0) / r;
-    // The same stretch of the file, slower or faster: its start stays where the trim put it.
-    placeAt(*c, c->posOnTrack.value_or(0));
-    part->oneSecondWidth = oneSecondWidth();
-    part->relayoutViews();
-    part->updateFadeViews();
-    // A longer clip pushes the clips after it, in order of position; the pushes are undone
-    // with the speed.
-    if (r < old) relayoutTrackParts(*lane);
-
-    auto cmd = VxEditCmd::make(EditCmdType::rate, c->deepCopy());
-    cmd->initFileModel = before;
-    cmd->parentIndex = k;
-    noteShifted(*cmd, size_t(k), rowBefore);
-    recordCmd(cmd);
-
+    if (!session->setClipSpeed(size_t(k), c, r)) return;
     lane->partFocused(c, true);
     if (isPlaying()) screen()->refreshPlayback();
-}
-
-void VxAudioEditView::setLiveVolume(int64_t row, const VxFileModel& clip, double volume)
-{
-    if (!isPlaying() || !clip.index) return;
-    auto& engine = *screen()->audioGraphCtrl;
-    if (!engine.trackDataArray || row < 0 || row >= int64_t(engine.trackDataArray->size())) return;
-    for (auto& e : (*engine.trackDataArray)[size_t(row)]) {
-        if (!e || e->index != clip.index || e->mute != 0) continue;
-        if (const ClipNodes* n = engine.nodesFor(*e)) {
-            n->player->setVolume(float(volume));
-            n->subMixer->setVolume(float(volume));
-        }
-    }
-}
-
-void VxAudioEditView::setLivePan(int64_t row, const VxFileModel& clip, double pan)
-{
-    if (!isPlaying() || !clip.index) return;
-    auto& engine = *screen()->audioGraphCtrl;
-    if (!engine.trackDataArray || row < 0 || row >= int64_t(engine.trackDataArray->size())) return;
-    for (auto& e : (*engine.trackDataArray)[size_t(row)]) {
-        if (!e || e->index != clip.index || e->mute != 0) continue;
-        e->pan = pan;
-        if (const ClipNodes* n = engine.nodesFor(*e); n && n->panner) n->panner->setPan(float(pan));
-    }
 }
 
 void VxAudioEditView::previewPartVolume(double x)
@@ -184,9 +116,7 @@ void VxAudioEditView::previewPartVolume(double x)
     auto c = focusedClip();
     const int64_t m = selectedTrackIndex();
     if (!c || m < 0) return;
-    if (volumeDragBefore.empty()) volumeDragBefore.push_back(c->deepCopy());
-    c->volumeEffectItem->volume = x;
-    setLiveVolume(m, *c, x);
+    session->previewClipVolume(size_t(m), c, x);
 }
 
 void VxAudioEditView::applyPartVolume(double x)
@@ -194,18 +124,10 @@ void VxAudioEditView::applyPartVolume(double x)
     auto c = focusedClip();
     const int64_t m = selectedTrackIndex();
     if (!c || m < 0) {
-        volumeDragBefore.clear();
+        session->forgetVolumeDrag();
         return;
     }
-    // A drag is one edit: recorded from the state before its first move.
-    VxFileModelPtr before = volumeDragBefore.size() == 1 && volumeDragBefore[0]->id == c->id
-                                ? volumeDragBefore[0]
-                                : c->deepCopy();
-    volumeDragBefore.clear();
-    c->volumeEffectItem->volume = x;
-    c->volumeEffectItem->endTime = c->endTime.value_or(0);
-    pushFocusedPartCmd(EditCmdType::volume, before);
-    setLiveVolume(m, *c, x);
+    session->setClipVolume(size_t(m), c, x);
 }
 
 void VxAudioEditView::previewPartPan(double x)
@@ -213,13 +135,13 @@ void VxAudioEditView::previewPartPan(double x)
     auto c = focusedClip();
     const int64_t a = selectedTrackIndex();
     if (!c || a < 0) return;
-    c->pan = x;
-    setLivePan(a, *c, x);
+    session->previewClipPan(size_t(a), c, x);
 }
 
 void VxAudioEditView::applyPartPan(double x)
 {
-    previewPartPan(x);
-    // Not recorded, but kept: the autosave holds it should the editor be interrupted.
-    if (focusedClip() && selectedTrackIndex() >= 0) saveAfterCmd(nullptr);
+    auto c = focusedClip();
+    const int64_t a = selectedTrackIndex();
+    if (!c || a < 0) return;
+    session->setClipPan(size_t(a), c, x);
 }

@@ -1,6 +1,6 @@
 #include "EditAudio/VxAudioPart.h"
 
-#include "EditAudio/ClipRate.h"
+#include "Document/ClipRate.h"
 
 #include "Common/SystemUtils.h"
 #include "Common/Widgets/VxDarkUtils.h"

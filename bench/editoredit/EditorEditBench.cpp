@@ -85,8 +85,9 @@ void undoOneEdit(benchmark::State& state)
         opened.resetHistory();
         opened.trim(15);
         state.ResumeTiming();
-        opened.canvas->undoCmd(*opened.canvas->parentProject->cmdQueue->cmdArray.back());
-        opened.canvas->saveAfterCmd(opened.canvas->parentProject->cmdQueue->cmdArray.back());
+        const auto cmd = opened.canvas->parentProject->cmdQueue->cmdArray.back();
+        opened.canvas->session->replay(*cmd, VxReplay::backwards);
+        opened.canvas->session->saveAfterCmd(cmd);
     }
 }
 BENCHMARK(undoOneEdit)->Unit(benchmark::kMillisecond);

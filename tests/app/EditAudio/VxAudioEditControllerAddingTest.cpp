@@ -180,3 +180,31 @@ TEST(EditorAdding, TheAddMenuHidesOnAnOutsideTapAndIsRebuiltAfterAChoice)
     EXPECT_NE(s.ui.top(), nullptr);
     EXPECT_NE(s.ui.top(), editor.navigationController());
 }
+
+// The top bar reads the project's length as soon as it changes, not from the first Play on.
+TEST(EditorAdding, TheTotalTimeFollowsTheProjectsLengthAtOnce)
+{
+    Adding s;
+    auto& editor = s.open(s.tone("shared.wav", 4));
+    auto total = [&] { return editor.editTopToolbar->totalTimeLabel().text(); };
+    EXPECT_EQ(total(), "00:04");
+
+    editor.mixEditView->movePlayLine(3);
+    editor.appendSpeechFile(*s.tone("speech.wav", 5)->filePath);
+    EXPECT_EQ(total(), "00:08");
+
+    auto music = MusicModel::make();
+    music->sourceName = "Bell";
+    music->localFilePath = *s.tone("bell.wav", 9)->filePath;
+    editor.mixEditView->movePlayLine(61);
+    editor.appendSoundTrack(music);
+    EXPECT_EQ(total(), "01:10");
+
+    editor.runToolbarAction(VxEditTopToolbar::undoCode);
+    s.run(0.3);
+    EXPECT_EQ(total(), "00:08");
+    editor.runToolbarAction(VxEditTopToolbar::redoCode);
+    s.run(0.3);
+    EXPECT_EQ(total(), "01:10");
+    EXPECT_EQ(editor.editTopToolbar->playTimeLabel().text(), "00:00") << "nothing played";
+}

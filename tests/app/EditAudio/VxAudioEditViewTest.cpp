@@ -196,21 +196,9 @@ TEST_F(Canvas, DraggedHeadStaysInsideTheVisibleTimelineAndShowsItsTime)
     EXPECT_DOUBLE_EQ(head.frame().maxX(), v->horizonScrollView->frame().width());
 }
 
-TEST_F(Canvas, OverlappingClipsArePushedToTheEndOfTheOneBefore)
-{
-    auto v = make();
-    auto p = VxProjectModel::make();
-    p->trackDataArray = {{clipAt(0, 5), clipAt(3, 4), clipAt(4, 2), clipAt(20, 1)}};
-    v->loadProject(p);
-    v->relayoutTrackParts(*v->audioTrackArray[0]);
-    const auto& row = v->dataArray[0];
-    EXPECT_DOUBLE_EQ(*row[1]->posOnTrack, 5);
-    EXPECT_DOUBLE_EQ(*row[2]->posOnTrack, 9);
-    EXPECT_DOUBLE_EQ(*row[3]->posOnTrack, 20);
-    EXPECT_DOUBLE_EQ(*row[2]->initPosOnTrack, 9);
-}
-
-TEST_F(Canvas, LoadingAppliesTheCurrentCommandsSoloAndMuteToTheLanesItCovers)
+// The buttons show the lanes the project's current command covers, and the clips' own state
+// on the others.
+TEST_F(Canvas, LoadingShowsEachLanesSoloAndMuteOnItsButtons)
 {
     auto v = make();
     auto p = projectOfLanes(3);
@@ -218,13 +206,17 @@ TEST_F(Canvas, LoadingAppliesTheCurrentCommandsSoloAndMuteToTheLanesItCovers)
     cmd->soloList = {1, 0};
     cmd->muteList = {0, 1};
     p->cmdQueue->pushCmd(cmd);
+    p->trackDataArray[2][0]->mute = 1;
     v->loadProject(p);
-    EXPECT_EQ(v->dataArray[0][0]->solo, 1);
-    EXPECT_EQ(v->dataArray[1][0]->mute, 1);
-    EXPECT_TRUE(v->leftToolbarViewArray[0]->buttonForType(TrackToolbarType::solo)->isSelected());
-    EXPECT_TRUE(v->leftToolbarViewArray[1]->buttonForType(TrackToolbarType::mute)->isSelected());
-    EXPECT_EQ(v->dataArray[2][0]->solo, 0);
-    EXPECT_EQ(v->dataArray[2][0]->mute, 0);
+    auto selected = [&](size_t lane, TrackToolbarType type) {
+        return v->leftToolbarViewArray[lane]->buttonForType(type)->isSelected();
+    };
+    EXPECT_TRUE(selected(0, TrackToolbarType::solo));
+    EXPECT_FALSE(selected(0, TrackToolbarType::mute));
+    EXPECT_FALSE(selected(1, TrackToolbarType::solo));
+    EXPECT_TRUE(selected(1, TrackToolbarType::mute));
+    EXPECT_FALSE(selected(2, TrackToolbarType::solo));
+    EXPECT_TRUE(selected(2, TrackToolbarType::mute));
 }
 
 TEST_F(Canvas, ClipWithoutAPositiveRateIsDrawnAtATenthOfItsSpeed)

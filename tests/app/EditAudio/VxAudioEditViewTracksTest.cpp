@@ -9,6 +9,8 @@
 #include "audio/nodes/FilePlayerNode.h"
 #include "foundation/Paths.h"
 #include "support/TempHome.h"
+#include "support/audio/Fixtures.h"
+#include "support/audio/SoundFiles.h"
 #include "support/model/ToneFixture.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -97,7 +100,8 @@ class SoloMute : public Tracks, public ::testing::WithParamInterface<SoloMuteCas
 {
 };
 
-TEST_P(SoloMute, LanesButtonsAndTheRecordedListsAgree)
+// The toolbar's presses reach the session; its lanes' buttons show what it made of them.
+TEST_P(SoloMute, TheButtonsShowTheLanesAfterEachPressAndAnUndo)
 {
     const auto& c = GetParam();
     open(c.lanes);
@@ -105,30 +109,19 @@ TEST_P(SoloMute, LanesButtonsAndTheRecordedListsAgree)
     for (auto [type, lane] : c.presses)
         press(lane, type);
     for (size_t i = 0; i < c.lanes; ++i) {
-        for (auto& clip : canvas().dataArray[i]) {
-            EXPECT_EQ(clip->solo, c.solo[i]) << "lane " << i;
-            EXPECT_EQ(clip->mute, c.mute[i]) << "lane " << i;
-        }
         EXPECT_EQ(button(i, S).isSelected(), c.solo[i] == 1) << "lane " << i;
         EXPECT_EQ(button(i, M).isSelected(), c.mute[i] == 1) << "lane " << i;
     }
     EXPECT_EQ(cmdCount(), before + c.presses.size());
-    EXPECT_EQ(lastCmd().cmdType,
-              c.presses.back().first == S ? EditCmdType::solo : EditCmdType::mute);
     EXPECT_EQ(lastCmd().parentIndex, int64_t(c.presses.back().second));
-    EXPECT_EQ(lastCmd().soloList, c.solo);
-    EXPECT_EQ(lastCmd().muteList, c.mute);
 
-    // Undone, the lanes take the lists of the command before.
     if (c.presses.size() < 2) return;
-    canvas().undo();
+    editor->editorSession->undo();
     ui.runClock(0.2);
-    const auto& q = *editor->projectModel->cmdQueue;
-    ASSERT_GE(q.curIndex, 0);
-    const auto& previous = *q.cmdArray[size_t(q.curIndex)];
     for (size_t i = 0; i < c.lanes; ++i) {
-        EXPECT_EQ(canvas().dataArray[i].front()->mute, previous.muteList[i]);
-        EXPECT_EQ(button(i, M).isSelected(), previous.muteList[i] == 1);
+        const auto& first = *canvas().dataArray[i].front();
+        EXPECT_EQ(button(i, S).isSelected(), first.solo == 1) << "lane " << i;
+        EXPECT_EQ(button(i, M).isSelected(), first.mute == 1) << "lane " << i;
     }
 }
 
@@ -178,7 +171,7 @@ TEST_F(Tracks, DeletingALaneAsksFirstAndIsUndoable)
     ASSERT_EQ(cmd.fileModelArray->size(), 2u);
     EXPECT_EQ((*cmd.fileModelArray)[1]->id, middle[1]->id);
 
-    canvas().undo();
+    editor->editorSession->undo();
     ui.runClock(0.2);
     ASSERT_EQ(canvas().dataArray.size(), 3u);
     EXPECT_EQ(canvas().dataArray[1].size(), 2u);
@@ -261,3 +254,164 @@ TEST_F(Tracks, LargeTrackHeightMovesTheToolbarButtonsAtOnce)
         }
     SystemUtils::shared().updateTrackHeight(Track_Height::Standard_Track_Height);
 }
+
+namespace {
+
+// Lanes A, B and C of one 2-second tone each at 0 s, on the editor screen; D is a file to add.
+// The edits as the user makes them: a tap and the feature bar, a toolbar, the add menu.
+struct SoloEdits : Tracks
+{
+    std::string toneFile(const std::string& name, double frequency)
+    {
+        const auto path = (fnd::Paths::documents() / (name + ".wav")).string();
+        std::filesystem::create_directories(fnd::Paths::documents());
+        EXPECT_TRUE(audiotest::writeSoundFile(
+            path, audiotest::sine(frequency, 44100, 2 * 44100, 1, 0.5), 44100, 1));
+        return path;
+    }
+    void openABC()
+    {
+        auto project = VxProjectModel::make();
+        for (auto [name, f] : {std::pair{"A", 400.0}, {"B", 1000.0}, {"C", 2200.0}}) {
+            auto c = VxFileModel::makeFromFile(toneFile(name, f), name, VxDataSource::FileSelector);
+            c->id = IdGenerater::shared().next();
+            c->title = name;
+            c->posOnTrack = c->initPosOnTrack = 0;
+            project->trackDataArray.push_back({c});
+        }
+        toneFile("D", 3100);
+        ui.setRoot(root);
+        ui.settle();
+        root->present(std::make_shared<ui::NavigationController>(editor), true);
+        editor->openWithProject(project);
+        ui.runClock(0.5);
+        ui.settle();
+    }
+    size_t laneOf(const std::string& title)
+    {
+        for (size_t i = 0; i < canvas().dataArray.size(); ++i)
+            if (canvas().dataArray[i].front()->title == title) return i;
+        ADD_FAILURE() << "no lane " << title;
+        return 0;
+    }
+    void focus(const std::string& title)
+    {
+        ui.tap(*canvas().audioTrackArray.at(laneOf(title))->audioParts.front());
+        ui.runClock(0.05);
+    }
+    void deleteClipOf(const std::string& title)
+    {
+        focus(title);
+        editor->runEditCommand(VxEditType::delete_);
+        ui.runClock(0.05);
+    }
+    void deleteLane(const std::string& title)
+    {
+        press(laneOf(title), TrackToolbarType::delete_);
+        ui.settle();
+        ASSERT_TRUE(ui.tapAlertButton("确定"));
+        ui.settle();
+    }
+    void history(int64_t code)
+    {
+        editor->runToolbarAction(code);
+        ui.runClock(0.2);
+        ui.settle();
+    }
+    // "A:M B:S C:-": each lane by its first clip's file, soloed (S), muted (M) or neither.
+    std::string lanes()
+    {
+        std::string s;
+        for (auto& row : canvas().dataArray) {
+            const auto& c = *row.front();
+            s += (s.empty() ? "" : " ") + std::filesystem::path(*c.filePath).stem().string() + ":" +
+                 (c.solo == 1   ? "S"
+                  : c.mute == 1 ? "M"
+                                : "-");
+        }
+        return s;
+    }
+    // Every clip of a lane and the lane's two buttons show the lane's state.
+    void expectTrue(const std::string& step)
+    {
+        SCOPED_TRACE(step);
+        for (size_t i = 0; i < canvas().dataArray.size(); ++i) {
+            const auto& row = canvas().dataArray[i];
+            for (auto& c : row) {
+                EXPECT_EQ(c->solo, row.front()->solo) << "lane " << i;
+                EXPECT_EQ(c->mute, row.front()->mute) << "lane " << i;
+            }
+            EXPECT_EQ(button(i, S).isSelected(), row.front()->solo == 1) << "lane " << i;
+            EXPECT_EQ(button(i, M).isSelected(), row.front()->mute == 1) << "lane " << i;
+        }
+    }
+};
+
+struct SoloEditCase
+{
+    const char* name;
+    std::function<void(SoloEdits&)> setup;
+    const char* before; // the lanes after the setup
+    std::function<void(SoloEdits&)> edit;
+    const char* after;
+};
+
+const SoloEditCase kSoloEdits[] = {
+    {"TheSoloedLaneLosesItsOnlyClip", [](SoloEdits& t) { t.press(1, S); }, "A:M B:S C:M",
+     [](SoloEdits& t) { t.deleteClipOf("B"); }, "A:- C:-"},
+    {"TheSoloedLaneIsDeleted", [](SoloEdits& t) { t.press(1, S); }, "A:M B:S C:M",
+     [](SoloEdits& t) { t.deleteLane("B"); }, "A:- C:-"},
+    {"AMutedLaneLosesItsOnlyClip", [](SoloEdits& t) { t.press(1, S); }, "A:M B:S C:M",
+     [](SoloEdits& t) { t.deleteClipOf("A"); }, "B:S C:M"},
+    {"AMutedLaneIsDeleted", [](SoloEdits& t) { t.press(0, M); }, "A:M B:- C:-",
+     [](SoloEdits& t) { t.deleteLane("A"); }, "B:- C:-"},
+    // Two lanes are heard now: the solo is over.
+    {"ALaneAddedWhileOneIsSoloed", [](SoloEdits& t) { t.press(1, S); }, "A:M B:S C:M",
+     [](SoloEdits& t) {
+         t.editor->appendSpeechFile((fnd::Paths::documents() / "D.wav").string());
+         t.ui.runClock(0.05);
+     },
+     "A:M B:- C:M D:-"},
+    {"APasteIntoAMutedLane", [](SoloEdits& t) { t.press(0, M); }, "A:M B:- C:-",
+     [](SoloEdits& t) {
+         t.focus("C");
+         t.editor->copyFocusedClip();
+         t.focus("A");
+         t.editor->pasteClipboard();
+         t.ui.runClock(0.05);
+         ASSERT_EQ(t.canvas().dataArray[0].size(), 2u);
+     },
+     "A:M B:- C:-"},
+};
+
+void PrintTo(const SoloEditCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SoloAfterEdits : public SoloEdits, public ::testing::WithParamInterface<SoloEditCase>
+{
+};
+
+TEST_P(SoloAfterEdits, LanesAndButtonsAgreeAfterTheEditItsUndoAndItsRedo)
+{
+    const auto& c = GetParam();
+    openABC();
+    c.setup(*this);
+    ASSERT_EQ(lanes(), c.before);
+    expectTrue("before");
+    c.edit(*this);
+    EXPECT_EQ(lanes(), c.after);
+    expectTrue("edited");
+    history(VxEditTopToolbar::undoCode);
+    EXPECT_EQ(lanes(), c.before);
+    expectTrue("undone");
+    history(VxEditTopToolbar::redoCode);
+    EXPECT_EQ(lanes(), c.after);
+    expectTrue("redone");
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, SoloAfterEdits, ::testing::ValuesIn(kSoloEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

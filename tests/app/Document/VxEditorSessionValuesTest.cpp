@@ -1,4 +1,4 @@
-#include "EditAudio/VxAudioEditView.h"
+#include "Document/VxEditorSession.h"
 
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Storage/VxFilePathManager.h"
@@ -8,7 +8,6 @@
 #include "support/TempHome.h"
 #include "support/audio/Fixtures.h"
 #include "support/audio/SoundFiles.h"
-#include "support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +56,6 @@ double rmsBetween(const std::vector<float>& v, double from, double to)
 TEST(ClipValues, SlowerSpeedPlaysTheTrimmedStretchOfTheFile)
 {
     TempHome home;
-    ui::test::UiHarness ui;
     std::filesystem::create_directories(VxFilePathManager::documentsDir());
     const std::string file = writeToneBetweenSilences(VxFilePathManager::documentsDir() + "/t.wav");
     auto clip = VxFileModel::make("t", file, {}, {}, {}, {}, false, false);
@@ -69,26 +67,18 @@ TEST(ClipValues, SlowerSpeedPlaysTheTrimmedStretchOfTheFile)
     clip->initPosOnTrack = 0.7;
     auto project = VxProjectModel::make();
     project->trackDataArray = {{clip}};
-    auto v = ui::make<VxAudioEditView>(ui::Rect(0, 0, 375, 600), std::weak_ptr<MixAudioDelegate>());
-    ui.show(v);
-    v->parentProject = project;
-    v->loadProject(project);
-    ui.runClock(0.05);
-    auto& lane = *v->audioTrackArray.at(0);
-    auto part = lane.audioParts.at(0);
-    v->itemFocusedWithFileMode(part->fileItem, true);
-    part->isFocus = true;
-    lane.setSelected(true);
-    lane.showFocus(part);
+    auto s = VxEditorSession::make();
+    s->parentProject = project;
+    s->loadProject(project);
 
-    v->applyPartSpeed(0.5);
-    const auto& c = *v->dataArray.at(0).at(0);
+    ASSERT_TRUE(s->setClipSpeed(0, clip, 0.5));
+    const auto& c = *s->dataArray.at(0).at(0);
     EXPECT_NEAR(*c.startTime, 1.3, 1e-9);
     EXPECT_NEAR(*c.endTime, 7.6, 1e-9);
     EXPECT_NEAR(*c.posOnTrack, 2, 1e-9);
-    EXPECT_NEAR(part->frame().width() / v->oneSecondWidth(), 12.6, 1e-9);
+    EXPECT_NEAR(VxEditorSession::trackLength(c), 12.6, 1e-9);
 
-    const auto mix = renderMono(v->dataArray, (home.path / "mix.caf").string());
+    const auto mix = renderMono(s->dataArray, (home.path / "mix.caf").string());
     const double tone = 0.5 / std::sqrt(2.0);
     EXPECT_LT(rmsBetween(mix, 0, 1.9), 0.01);
     EXPECT_GT(rmsBetween(mix, 2.1, 3.3), tone / 2) << "the clip starts with the tone";

@@ -1,5 +1,4 @@
-#include "EditAudio/ClipRate.h"
-#include "EditAudio/FadeType.h"
+#include "Document/ClipRate.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +16,4 @@ TEST(ClipRate, RatesThatAreNoPositiveNumberCountAsATenth)
         clip.rateEffectItem->rate = c.stored;
         EXPECT_DOUBLE_EQ(effectiveRate(clip), c.effective) << c.stored;
     }
-}
-
-TEST(FadeType, OnlyZeroAndOneAreCases)
-{
-    EXPECT_EQ(fadeTypeFromRaw(0), FadeType::fadeIn);
-    EXPECT_EQ(fadeTypeFromRaw(1), FadeType::fadeOut);
-    EXPECT_FALSE(fadeTypeFromRaw(2));
-    EXPECT_FALSE(fadeTypeFromRaw(-1));
 }

@@ -1,20 +1,14 @@
-#include "EditAudio/VxAudioEditView.h"
+#include "app/Document/SessionEdits.h"
 
 #include "Engine/VxFfmpegUtils.h"
-#include "Storage/VxFilePathManager.h"
 
 #include "audio/SampleSource.h"
-#include "support/TempHome.h"
-#include "support/audio/SoundFiles.h"
-#include "support/ui/UiHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <numbers>
-
-using ui::Rect;
 
 namespace {
 
@@ -58,9 +52,10 @@ double dB(double ratio)
 struct FileEdits : ::testing::Test
 {
     TempHome home;
-    ui::test::UiHarness ui;
-    std::shared_ptr<VxAudioEditView> v;
+    VirtualTime time;
+    std::shared_ptr<VxEditorSession> s;
     std::vector<std::string> hints;
+    std::vector<VxEditorSession::FileEditResult> results;
 
     FileEdits()
     {
@@ -73,7 +68,7 @@ struct FileEdits : ::testing::Test
         std::filesystem::create_directories(VxFilePathManager::documentsDir());
         return VxFilePathManager::documentsDir() + "/" + name;
     }
-    // A canvas with one lane holding the clip, focused.
+    // A session with one lane holding the clip.
     VxFileModelPtr open(const std::string& path, double seconds)
     {
         auto c = VxFileModel::make("s", path, {}, {}, {}, {}, false, false);
@@ -83,23 +78,34 @@ struct FileEdits : ::testing::Test
         c->totalTime = seconds;
         auto p = VxProjectModel::make();
         p->trackDataArray = {{c}};
-        v = ui::make<VxAudioEditView>(Rect(0, 0, 375, 600), std::weak_ptr<MixAudioDelegate>());
-        ui.show(v);
-        v->parentProject = p;
-        v->loadProject(p);
-        ui.runClock(0.05);
+        s = VxEditorSession::make();
+        s->parentProject = p;
+        s->loadProject(p);
         return c;
     }
-    size_t cmdCount() { return v->parentProject->cmdQueue->cmdArray.size(); }
+    void reduceNoise(const VxFileModelPtr& clip)
+    {
+        s->reduceNoise(clip, 0, false,
+                       [this](const VxEditorSession::FileEditResult& r) { results.push_back(r); });
+    }
+    // The reversal, done on a later turn; false when it failed.
+    bool reverse(const VxFileModelPtr& clip)
+    {
+        std::optional<bool> done;
+        s->reverseClip(clip, 0, nullptr, [&](bool d) { done = d; });
+        sessiontest::runClock(0.05);
+        return done.value_or(false);
+    }
+    size_t cmdCount() { return s->parentProject->cmdQueue->cmdArray.size(); }
     void undo()
     {
-        v->undo();
-        ui.runClock(0.2);
+        s->undo();
+        sessiontest::runClock(0.2);
     }
     void redo()
     {
-        v->redo();
-        ui.runClock(0.2);
+        s->redo();
+        sessiontest::runClock(0.2);
     }
 };
 
@@ -118,8 +124,10 @@ TEST_F(FileEdits, NoiseReductionCutsTheLowBandKeepsTheMiddleAndIsUndoable)
     ASSERT_TRUE(audiotest::writeSoundFile(input, x));
     auto clip = open(input, 2);
 
-    v->reduceClipNoise(clip, false);
+    reduceNoise(clip);
     ASSERT_EQ(cmdCount(), 1u);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].done);
     const std::string first = clip->filePath.value_or("");
     ASSERT_NE(first, input);
     int channels = 0;
@@ -129,7 +137,7 @@ TEST_F(FileEdits, NoiseReductionCutsTheLowBandKeepsTheMiddleAndIsUndoable)
     // The filter raises the level by 1.5: the middle keeps that gain, the low band loses 10 dB.
     EXPECT_NEAR(dB(level(y, channels, r, 1000) / level(x, 2, rate, 1000)), dB(1.5), 1.5);
     EXPECT_LT(dB(level(y, channels, r, 100) / level(x, 2, rate, 100)), -10);
-    const auto& cmd = *v->parentProject->cmdQueue->cmdArray.back();
+    const auto& cmd = *s->parentProject->cmdQueue->cmdArray.back();
     EXPECT_EQ(cmd.cmdType, EditCmdType::reduceNoise);
     EXPECT_EQ(cmd.parentIndex, 0);
     EXPECT_EQ(cmd.fileModel->filePath, first);
@@ -137,7 +145,7 @@ TEST_F(FileEdits, NoiseReductionCutsTheLowBandKeepsTheMiddleAndIsUndoable)
 
     // A second run at once takes names of its own and succeeds too.
     clip->filePath = input;
-    v->reduceClipNoise(clip, false);
+    reduceNoise(clip);
     ASSERT_EQ(cmdCount(), 2u);
     EXPECT_NE(clip->filePath, first);
     EXPECT_TRUE(std::filesystem::exists(*clip->filePath));
@@ -152,7 +160,7 @@ TEST_F(FileEdits, NoiseReductionCutsTheLowBandKeepsTheMiddleAndIsUndoable)
 TEST_F(FileEdits, AFailedNoiseReductionChangesNothing)
 {
     auto clip = open(documents("missing.wav"), 2);
-    v->reduceClipNoise(clip, false);
+    reduceNoise(clip);
     EXPECT_EQ(clip->filePath, documents("missing.wav"));
     EXPECT_EQ(cmdCount(), 0u);
     EXPECT_EQ(hints.size(), 1u);
@@ -172,11 +180,10 @@ TEST_F(FileEdits, ReversalPlaysTheTrimmedRegionBackwardsAndUndoRestoresTheFile)
     // Trimmed to 0.1 ... 0.5 s and moved to 3 s.
     clip->startTime = 0.1;
     clip->endTime = 0.5;
-    VxAudioEditView::placeAt(*clip, 3);
+    VxEditorSession::placeAt(*clip, 3);
     const auto before = clip->deepCopy();
 
-    v->reverseAudio(clip);
-    ui.runClock(0.05);
+    ASSERT_TRUE(reverse(clip));
     ASSERT_EQ(cmdCount(), 1u);
     ASSERT_NE(clip->filePath, input);
     EXPECT_NEAR(*clip->startTime, length - 0.5, 1e-9);

@@ -25,7 +25,11 @@ namespace {
 // engine with its high-quality pitch shift, at about three times the cost. The faster one beats
 // on a held tone (a 1 kHz tone up 1239 cents dips by 20 dB for a fifth of a second, and half a
 // 16-bit step of noise moves the dips by tens of dB) and, without smooth transients, leaves a
-// dip after a sharp change of the sound; the finer one stays within a dB of its level.
+// dip after a sharp change of the sound; the finer one stays within a dB of its level. No
+// setting of the faster engine does (high-quality or high-consistency pitch, any transients,
+// independent phase, channels together): on held tones of 440 Hz to 3 kHz shifted by -700 to
+// +1239 cents the best still dips by 4.8 dB, those without dips are up to 3.5 dB off their
+// level, and its old options dip by 13 dB when only the tempo changes.
 constexpr RubberBandStretcher::Options kLiveOptions = RubberBandStretcher::OptionProcessRealTime |
                                                       RubberBandStretcher::OptionEngineFaster |
                                                       RubberBandStretcher::OptionPitchHighSpeed;

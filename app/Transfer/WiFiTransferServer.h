@@ -79,6 +79,7 @@ private:
     net::Admission reserveUpload(const net::ServerRequest& request);
     bool fromOwnPage(const net::ServerRequest& request) const;
     bool hasSession(const net::ServerRequest& request) const;
+    bool lockedOut(const std::string& peer) const; // guardMutex held
     net::ServerReply pair(const net::ServerRequest& request);
     net::ServerReply list(const net::ServerRequest& request);
     net::ServerReply create(const net::ServerRequest& request);
@@ -110,5 +111,4 @@ private:
         double refusedUntil = 0; // fnd::now
     };
     std::map<std::string, Attempts> attempts; // by peer address
-    bool lockedOut(const std::string& peer) const; // guardMutex held
 };

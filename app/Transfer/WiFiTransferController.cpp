@@ -146,6 +146,12 @@ void WiFiTransferController::startServer()
                 self->showState();
             }
         };
+        server->codeChanged = [weak](const std::string& fresh) {
+            if (auto self = weak.lock(); self && self->serving()) {
+                self->code = fresh;
+                self->showState();
+            }
+        };
         if (auto s = server->start(*address); !s) {
             fnd::log("wifi transfer: " + s.message());
             lastError = s.message();

@@ -8,6 +8,7 @@
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
+#include "foundation/Clock.h"
 #include "foundation/Date.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
@@ -28,7 +29,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -73,6 +73,21 @@ std::string asFolder(std::string path)
     if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
     if (!isFolderPath(path)) path += '/';
     return path;
+}
+
+// The refusal of a new name longer than a file system holds, or of a path past the tree's
+// bound; nothing when both fit.
+std::optional<ServerReply> tooLong(const std::string& name, const std::string& path)
+{
+    if (name.size() > WiFiTransferServer::maxNameBytes)
+        return ServerReply::text(400, "The name is longer than " +
+                                          std::to_string(WiFiTransferServer::maxNameBytes) +
+                                          " bytes");
+    if (path.size() > WiFiTransferServer::maxPathBytes)
+        return ServerReply::text(400, "The path is longer than " +
+                                          std::to_string(WiFiTransferServer::maxPathBytes) +
+                                          " bytes");
+    return std::nullopt;
 }
 
 // The whole tree, under the database's lock.
@@ -320,7 +335,7 @@ int64_t freeIndex()
                             .value_or(VxFileModelList{});
     for (const auto& item : stored)
         if (item && item->index) taken.insert(*item->index);
-    int64_t index = static_cast<int64_t>(std::time(nullptr));
+    int64_t index = static_cast<int64_t>(fnd::nowSeconds());
     while (taken.count(index))
         ++index;
     return index;
@@ -428,6 +443,7 @@ fnd::Status WiFiTransferServer::start(const std::string& address)
         {
             std::lock_guard lock(guardMutex);
             code = fresh;
+            wrongCodes = 0;
             sessions.clear();
             attempts.clear();
             ownHost.clear(); // nothing is served until the port is known
@@ -509,16 +525,19 @@ net::Admission WiFiTransferServer::admit(const ServerRequest& request)
     }
     const bool reads = request.method == "GET" || request.method == "HEAD";
     if (!reads && !fromOwnPage(request)) return refuse(403, "Not from the transfer page");
+    // A paired page's connections keep their slots while others wait for theirs.
+    admission.trusted = hasSession(request);
     if (request.path == "/pair") {
         std::lock_guard lock(guardMutex);
-        auto it = attempts.find(request.peer);
-        if (it != attempts.end() && std::chrono::steady_clock::now() < it->second.refusedUntil)
-            return refuse(429, "Too many wrong codes; try again later");
+        if (lockedOut(request.peer)) return refuse(429, "Too many wrong codes; try again later");
         return admission;
     }
     if (!isDataRoute(request.path)) return admission;
-    if (!hasSession(request)) return refuse(403, "Enter the code shown in Tembrix");
-    if (request.path == "/upload" && request.method == "POST") return reserveUpload(request);
+    if (!admission.trusted) return refuse(403, "Enter the code shown in Tembrix");
+    if (request.path == "/upload" && request.method == "POST") {
+        admission = reserveUpload(request);
+        admission.trusted = true;
+    }
     return admission;
 }
 
@@ -570,15 +589,38 @@ bool WiFiTransferServer::hasSession(const ServerRequest& request) const
     return found;
 }
 
+bool WiFiTransferServer::lockedOut(const std::string& peer) const
+{
+    auto it = attempts.find(peer);
+    return it != attempts.end() && fnd::now() < it->second.refusedUntil;
+}
+
 ServerReply WiFiTransferServer::pair(const ServerRequest& request)
 {
     const std::string given = request.argument("code");
     std::lock_guard lock(guardMutex);
-    Attempts& peer = attempts[request.peer];
+    // Also here: a request admitted before its peer was locked out may bring its code after.
+    if (lockedOut(request.peer))
+        return ServerReply::text(429, "Too many wrong codes; try again later");
     if (!sameSecret(given, code)) {
+        Attempts& peer = attempts[request.peer];
         if (++peer.wrong >= pairingAttempts) {
             peer.wrong = 0;
-            peer.refusedUntil = std::chrono::steady_clock::now() + pairingLockout;
+            peer.refusedUntil = fnd::now() + std::chrono::duration<double>(pairingLockout).count();
+        }
+        // Many peers together get few guesses at one code: then it is replaced, and the page
+        // shows the new one. Sessions already paired stay.
+        if (++wrongCodes >= wrongCodesPerCode) {
+            const std::string old = code;
+            // None when the kernel has no random numbers: then nobody pairs.
+            do
+                code = randomDigits(6);
+            while (!code.empty() && code == old);
+            wrongCodes = 0;
+            post([fresh = code](WiFiTransferServer& self) {
+                // Only the code in force: another may have replaced it meanwhile.
+                if (self.codeChanged && self.pairingCode() == fresh) self.codeChanged(fresh);
+            });
         }
         return ServerReply::text(403, "Wrong code");
     }
@@ -650,6 +692,7 @@ ServerReply WiFiTransferServer::create(const ServerRequest& request)
     const std::string folder = asFolder(request.argument("path"));
     const std::string name = lastComponent(folder);
     if (folder == kRoot || !isValidName(name)) return ServerReply::text(400, "Invalid name");
+    if (auto refusal = tooLong(name, folder)) return *refusal;
     std::lock_guard guard(treeMutex);
     Tree tree;
     if (!tree.folderExists(parentOf(folder))) return ServerReply::text(404, "No such folder");
@@ -712,6 +755,7 @@ ServerReply WiFiTransferServer::move(const ServerRequest& request)
         if (!isFolderPath(from) || from == kRoot) return ServerReply::text(400, "Invalid path");
         to = asFolder(to);
         if (!isValidName(lastComponent(to))) return ServerReply::text(400, "Invalid name");
+        if (auto refusal = tooLong(lastComponent(to), to)) return *refusal;
         std::lock_guard guard(treeMutex);
         Tree tree;
         if (!tree.find(from)) return ServerReply::text(404, "Not found");
@@ -719,6 +763,11 @@ ServerReply WiFiTransferServer::move(const ServerRequest& request)
         if (to.rfind(from, 0) == 0)
             return ServerReply::text(400, "A folder cannot move into itself");
         if (tree.taken(to)) return ServerReply::text(409, "The name is taken");
+        // What the folder holds moves along, and its paths grow with the new name.
+        for (const auto& row : tree.rows)
+            if (row->path && row->path->rfind(from, 0) == 0)
+                if (auto refusal = tooLong({}, to + row->path->substr(from.size())))
+                    return *refusal;
         bool ok = true;
         for (const auto& row : tree.rows) {
             if (!row->path || row->path->rfind(from, 0) != 0) continue;
@@ -754,6 +803,7 @@ ServerReply WiFiTransferServer::move(const ServerRequest& request)
         lower(title.substr(title.size() - dotExt.size())) == lower(dotExt))
         title.resize(title.size() - dotExt.size());
     const std::string target = parentOf(to) + title;
+    if (auto refusal = tooLong(title + dotExt, target)) return *refusal;
     if (target != source->path && tree.taken(target))
         return ServerReply::text(409, "The name is taken");
     VxFolderModel moved = *source;
@@ -795,6 +845,8 @@ std::optional<ServerReply> WiFiTransferServer::store(const net::ReceivedFile& pa
 {
     if (part.size == 0) return ServerReply::text(400, "No file was sent");
     const std::string base = VxImportTools::plainBaseName(part.fileName);
+    if (auto refusal = tooLong(fs::path(part.fileName).filename().string(), requestedFolder + base))
+        return refusal;
     auto info = media::probe(part.temporaryPath.string());
     if (!info || !info->firstAudio() || (info->audioDuration <= 0 && info->duration <= 0))
         return ServerReply::text(415, "The file holds no sound");

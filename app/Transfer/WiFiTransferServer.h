@@ -4,6 +4,7 @@
 #include "net/HttpServer.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,6 +33,11 @@ public:
     // Wrong pairing codes from one peer before its attempts are refused for a while.
     static constexpr int pairingAttempts = 5;
     static constexpr std::chrono::seconds pairingLockout{60};
+    // Wrong pairing codes from all peers together before the code is replaced by a new one.
+    static constexpr int wrongCodesPerCode = 20;
+    // The longest name of a file or folder, and the longest path in the tree, in bytes.
+    static constexpr size_t maxNameBytes = 255;
+    static constexpr size_t maxPathBytes = 1024;
     static constexpr const char* sessionCookie = "tembrix_session";
 
     static std::shared_ptr<WiFiTransferServer> make();
@@ -42,7 +48,8 @@ public:
     void stop();
     bool running() const;
     uint16_t port() const;
-    // The code a browser pairs with, a fresh one each start; empty while stopped.
+    // The code a browser pairs with, a fresh one each start and after too many wrong codes;
+    // empty while stopped.
     std::string pairingCode() const;
 
     // A request handled in process as if it had arrived at the running server.
@@ -52,6 +59,8 @@ public:
     // (the reason).
     std::function<void(const std::string&)> received;
     std::function<void(const std::string&)> failed;
+    // Run on the main queue with the new pairing code when the old one is given up.
+    std::function<void(const std::string&)> codeChanged;
     // The bytes free where uploads land; the disk's by default (tests fix it). Set before start.
     std::function<uint64_t()> freeBytes;
     // The limits of each connection and request (tests make them small). Set before start.
@@ -70,6 +79,7 @@ private:
     net::Admission reserveUpload(const net::ServerRequest& request);
     bool fromOwnPage(const net::ServerRequest& request) const;
     bool hasSession(const net::ServerRequest& request) const;
+    bool lockedOut(const std::string& peer) const; // guardMutex held
     net::ServerReply pair(const net::ServerRequest& request);
     net::ServerReply list(const net::ServerRequest& request);
     net::ServerReply create(const net::ServerRequest& request);
@@ -93,11 +103,12 @@ private:
     mutable std::mutex guardMutex;
     std::string ownHost; // "address:port" in lower case, as the page's requests name it
     std::string code;
+    int wrongCodes = 0; // given for this code, by all peers
     std::vector<std::string> sessions;
     struct Attempts
     {
         int wrong = 0;
-        std::chrono::steady_clock::time_point refusedUntil;
+        double refusedUntil = 0; // fnd::now
     };
     std::map<std::string, Attempts> attempts; // by peer address
 };

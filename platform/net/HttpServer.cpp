@@ -1,5 +1,6 @@
 #include "net/HttpServer.h"
 
+#include "foundation/Clock.h"
 #include "foundation/Log.h"
 #include "foundation/Uuid.h"
 
@@ -18,8 +19,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace net {
@@ -76,16 +77,30 @@ ServerReply ServerReply::ofOpenFile(int descriptor, std::string contentType)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+std::string peerText(const sockaddr* a)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!a) return {};
+    if (a->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    else if (a->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text,
+                  sizeof text);
+    return text;
+}
 
-// Cuts connections whose request head has not arrived by its deadline: their sockets are shut
-// down, which ends them on the server's threads.
-class HeadWatch
+// Keeps the open connections in check: cuts those whose request head has not arrived by its
+// deadline, and holds those without a trusted request to their share of the slots, so that a
+// few peers that open connections and never finish them cannot take them all. A connection is
+// cut by shutting its socket down, which ends it on the server's threads.
+class ConnectionWatch
 {
 public:
-    void start(std::chrono::milliseconds deadline)
+    void start(const ServerLimits& limits)
     {
-        this->deadline = deadline;
+        deadline = std::chrono::duration<double>(limits.headDeadline).count();
+        untrustedShare = std::min(limits.untrustedConnections, limits.connections);
+        slots = limits.connections;
         stopping = false;
         thread = std::thread([this] { run(); });
     }
@@ -97,33 +112,39 @@ public:
         }
         wake.notify_all();
         if (thread.joinable()) thread.join();
-        pending.clear();
         open.clear();
     }
     void opened(MHD_Connection* connection)
     {
+        auto* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        auto* address = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        if (!fd) return;
         {
             std::lock_guard lock(mutex);
-            open.insert(connection);
+            Held& held = open[connection];
+            held.fd = fd->connect_fd;
+            held.peer = address ? peerText(address->client_addr) : std::string();
+            held.order = ++opening;
+            held.headDue = fnd::now() + deadline;
+            makeRoom(connection);
         }
-        await(connection);
+        wake.notify_all();
     }
     // The connection is about to close its socket.
     void closed(MHD_Connection* connection)
     {
         std::lock_guard lock(mutex);
         open.erase(connection);
-        pending.erase(connection);
     }
     // From now on the open connection's next head is awaited.
     void await(MHD_Connection* connection)
     {
-        auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        if (!info) return;
         {
             std::lock_guard lock(mutex);
-            if (!open.count(connection)) return;
-            pending[connection] = {info->connect_fd, Clock::now() + deadline};
+            auto it = open.find(connection);
+            if (it == open.end()) return;
+            it->second.awaitingHead = true;
+            it->second.headDue = fnd::now() + deadline;
         }
         wake.notify_all();
     }
@@ -131,38 +152,96 @@ public:
     void arrived(MHD_Connection* connection)
     {
         std::lock_guard lock(mutex);
-        pending.erase(connection);
+        if (auto it = open.find(connection); it != open.end()) it->second.awaitingHead = false;
+    }
+    // Whether the connection's latest request was trusted; it keeps its slot until its next one.
+    void trust(MHD_Connection* connection, bool trusted)
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = open.find(connection); it != open.end()) it->second.trusted = trusted;
     }
 
 private:
+    struct Held
+    {
+        int fd = -1;
+        std::string peer;
+        uint64_t order = 0;
+        bool awaitingHead = true;
+        double headDue = 0;
+        bool trusted = false;
+        bool cut = false;
+    };
+
+    void cut(Held& held)
+    {
+        // The socket stays open until the connection is forgotten.
+        ::shutdown(held.fd, SHUT_RDWR);
+        held.cut = true;
+    }
+
+    // Called with the lock held for a new connection: while the untrusted connections pass
+    // their share, or more connections are open than there are slots, one untrusted one goes,
+    // the oldest of the peer that holds the most. The new connection stays unless nothing else
+    // can go, as its head may yet show it trusted.
+    void makeRoom(MHD_Connection* newest)
+    {
+        for (;;) {
+            size_t alive = 0, untrusted = 0;
+            std::map<std::string, size_t> byPeer;
+            for (const auto& [connection, held] : open) {
+                if (held.cut) continue;
+                ++alive;
+                if (held.trusted) continue;
+                ++untrusted;
+                ++byPeer[held.peer];
+            }
+            const bool overSlots = alive > slots;
+            if (untrusted <= untrustedShare && !overSlots) return;
+            Held* victim = nullptr;
+            for (auto& [connection, held] : open) {
+                if (connection == newest || held.cut || held.trusted) continue;
+                if (!victim || byPeer[held.peer] > byPeer[victim->peer] ||
+                    (byPeer[held.peer] == byPeer[victim->peer] && held.order < victim->order))
+                    victim = &held;
+            }
+            if (!victim && overSlots && open.count(newest)) victim = &open[newest];
+            if (!victim || victim->cut) return;
+            cut(*victim);
+        }
+    }
+
     void run()
     {
         std::unique_lock lock(mutex);
         while (!stopping) {
-            auto next = Clock::time_point::max();
-            const auto now = Clock::now();
-            for (auto it = pending.begin(); it != pending.end();) {
-                if (it->second.second <= now) {
-                    // The socket stays open until the connection is forgotten.
-                    ::shutdown(it->second.first, SHUT_RDWR);
-                    it = pending.erase(it);
-                } else {
-                    next = std::min(next, it->second.second);
-                    ++it;
-                }
+            double next = std::numeric_limits<double>::infinity();
+            const double now = fnd::now();
+            for (auto& [connection, held] : open) {
+                if (!held.awaitingHead || held.cut) continue;
+                if (held.headDue <= now)
+                    cut(held);
+                else
+                    next = std::min(next, held.headDue);
             }
-            if (next == Clock::time_point::max())
+            if (next == std::numeric_limits<double>::infinity()) {
                 wake.wait(lock);
-            else
-                wake.wait_until(lock, next);
+                continue;
+            }
+            // A virtual clock moves without waking this thread: it is looked at now and then.
+            double wait = next - now;
+            if (fnd::VirtualClock::isEnabled()) wait = std::min(wait, 0.02);
+            wake.wait_for(lock, std::chrono::duration<double>(wait));
         }
     }
 
-    std::chrono::milliseconds deadline{};
+    double deadline = 0;
+    size_t untrustedShare = 0;
+    size_t slots = 0;
     std::mutex mutex;
     std::condition_variable wake;
-    std::set<MHD_Connection*> open;
-    std::map<MHD_Connection*, std::pair<int, Clock::time_point>> pending;
+    std::map<MHD_Connection*, Held> open;
+    uint64_t opening = 0;
     bool stopping = false;
     std::thread thread;
 };
@@ -179,7 +258,7 @@ struct HttpServer::State
     MHD_Daemon* daemon = nullptr;
     uint16_t port = 0;
     std::atomic<bool> stopping{false};
-    HeadWatch heads;
+    ConnectionWatch connections;
 };
 
 namespace {
@@ -321,18 +400,6 @@ MHD_Result iteratePost(void* cls, MHD_ValueKind, const char* key, const char* fi
     return MHD_YES;
 }
 
-std::string peerText(const sockaddr* a)
-{
-    char text[INET6_ADDRSTRLEN] = {};
-    if (!a) return {};
-    if (a->sa_family == AF_INET)
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
-    else if (a->sa_family == AF_INET6)
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text,
-                  sizeof text);
-    return text;
-}
-
 ServerReply dispatch(const HttpServer::State& s, const ServerRequest& request)
 {
     try {
@@ -360,7 +427,7 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
     auto* s = static_cast<HttpServer::State*>(cls);
     auto* x = static_cast<Exchange*>(*context);
     if (!x) {
-        s->heads.arrived(connection);
+        s->connections.arrived(connection);
         x = new Exchange();
         *context = x;
         x->server = s;
@@ -369,11 +436,14 @@ MHD_Result answer(void* cls, MHD_Connection* connection, const char* url, const 
         if (auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
             x->request.peer = peerText(info->client_addr);
         const int lines = MHD_get_connection_values(connection, MHD_HEADER_KIND, nullptr, nullptr);
-        if (lines < 0 || size_t(lines) > s->limits.headerLines)
+        if (lines < 0 || size_t(lines) > s->limits.headerLines) {
+            s->connections.trust(connection, false);
             return queueReply(connection, ServerReply::text(431, "The request head is too large"));
+        }
         MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &x->request);
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument, &x->request);
         Admission admission = admit(*s, x->request);
+        s->connections.trust(connection, admission.trusted && !admission.refusal);
         if (admission.refusal) return queueReply(connection, *admission.refusal);
         x->hold = std::move(admission.hold);
         x->fileParts = admission.fileBytes > 0;
@@ -416,17 +486,17 @@ void completed(void* cls, MHD_Connection* connection, void** context,
     *context = nullptr;
     // A connection kept alive waits for its next head.
     if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
-        static_cast<HttpServer::State*>(cls)->heads.await(connection);
+        static_cast<HttpServer::State*>(cls)->connections.await(connection);
 }
 
 void connectionChanged(void* cls, MHD_Connection* connection, void**,
                        MHD_ConnectionNotificationCode code)
 {
-    auto& heads = static_cast<HttpServer::State*>(cls)->heads;
+    auto& connections = static_cast<HttpServer::State*>(cls)->connections;
     if (code == MHD_CONNECTION_NOTIFY_STARTED)
-        heads.opened(connection);
+        connections.opened(connection);
     else
-        heads.closed(connection);
+        connections.closed(connection);
 }
 
 // Whether the peer is this machine, reaching the server through one of its own addresses.
@@ -514,16 +584,19 @@ fnd::Status HttpServer::start(const std::string& address, uint16_t port)
         return fnd::Status::failure("not an IP address: " + address);
     }
     state->stopping = false;
-    state->heads.start(state->limits.headDeadline);
+    state->connections.start(state->limits);
+    // The watch holds the open connections to the limits; the server's own limit leaves room
+    // beside them for the connections it has cut that are still closing.
+    const unsigned accepted = state->limits.connections + state->limits.untrustedConnections;
     state->daemon = MHD_start_daemon(
         flags, port, acceptPeer, nullptr, answer, state.get(), MHD_OPTION_SOCK_ADDR, &storage,
-        MHD_OPTION_CONNECTION_LIMIT, state->limits.connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        MHD_OPTION_CONNECTION_LIMIT, accepted, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         state->limits.connectionsPerPeer, MHD_OPTION_CONNECTION_TIMEOUT, state->limits.idleSeconds,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, state->limits.headerBytes * 2,
         MHD_OPTION_NOTIFY_COMPLETED, completed, state.get(), MHD_OPTION_NOTIFY_CONNECTION,
         connectionChanged, state.get(), MHD_OPTION_END);
     if (!state->daemon) {
-        state->heads.stop();
+        state->connections.stop();
         return fnd::Status::failure("cannot listen on " + address + ":" + std::to_string(port));
     }
     state->port = port;
@@ -543,7 +616,7 @@ void HttpServer::stop()
     if (!state->daemon) return;
     state->stopping = true;
     MHD_stop_daemon(state->daemon);
-    state->heads.stop();
+    state->connections.stop();
     state->daemon = nullptr;
     state->port = 0;
 }

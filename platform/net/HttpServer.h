@@ -70,12 +70,19 @@ struct Admission
     // held to the limits' formBytes.
     uint64_t fileBytes = 0;
     std::shared_ptr<void> hold; // kept until the request ends (e.g. a reservation of disk)
+    // The request shows a peer the server knows (e.g. by its session): its connection does not
+    // count among the untrusted ones until its next request.
+    bool trusted = false;
 };
 
 struct ServerLimits
 {
     unsigned connections = 16;
     unsigned connectionsPerPeer = 4;
+    // Connections without a trusted request (their head not yet arrived, or not trusted by the
+    // admission) share this many of the connections; past it, or past the connections in all,
+    // the oldest of the peer that holds the most of them is cut.
+    unsigned untrustedConnections = 8;
     size_t headerBytes = 16 * 1024;
     size_t headerLines = 100;
     // From a connection's start, or the end of its last request, to the end of a request head.
@@ -90,6 +97,7 @@ struct ServerLimits
 // Handlers run on those threads, one call per request, after the body has been read: file parts
 // stream to temporary files, text fields are collected. Only peers on the local network, or this
 // machine through any of its addresses, are served, each with a few connections at most.
+// Time limits read fnd::now, so a virtual clock drives them.
 class HttpServer
 {
 public:

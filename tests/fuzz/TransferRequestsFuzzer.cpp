@@ -11,15 +11,19 @@
 #include "Transfer/WiFiTransferServer.h"
 
 #include "foundation/Bundle.h"
+#include "foundation/Clock.h"
 #include "foundation/Paths.h"
 #include "foundation/RunLoop.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <set>
 
@@ -92,24 +96,41 @@ std::string exchange(uint16_t port, std::string request)
     fuzzCheck(fd >= 0, "a socket opens");
     // Bounds a hang only: a healthy server answers at once.
     timeval bound{30, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-    fuzzCheck(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0,
-              "the server takes a connection");
+    // A signal (libFuzzer's timer every half of -timeout) breaks a wait on a socket with a
+    // time-out even under SA_RESTART: such a wait is taken up again, within the same bound.
+    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (!connected && errno == EINTR) {
+        // The connection goes on being made.
+        pollfd ready{fd, POLLOUT, 0};
+        while (poll(&ready, 1, int(bound.tv_sec) * 1000) < 0 && errno == EINTR) {
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+    }
+    fuzzCheck(connected, "the server takes a connection");
     for (size_t sent = 0; sent < request.size();) {
         const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break; // the server stopped reading: it answers or closes
         sent += size_t(n);
     }
     shutdown(fd, SHUT_WR);
     std::string reply;
     char buffer[16384];
+    const double until = fnd::now() + bound.tv_sec;
     for (;;) {
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        pollfd ready{fd, POLLIN, 0};
+        const int waited = poll(&ready, 1, std::max(0, int((until - fnd::now()) * 1000)));
+        if (waited < 0 && errno == EINTR) continue;
+        fuzzCheck(waited > 0, "the server answers or closes in time");
+        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) fuzzCheck(errno == ECONNRESET, "the server answers or closes in time");
         if (n <= 0) break;
         reply.append(buffer, size_t(n));

@@ -3,11 +3,13 @@
 #include "Common/Widgets/VxTitleView.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxFilePathManager.h"
+#include "Transfer/WiFiTransferServer.h"
 
 #include "foundation/RunLoop.h"
 #include "support/TempHome.h"
 #include "support/media/MediaFixtures.h"
 #include "support/net/CurlRequest.h"
+#include "support/net/RawConnection.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
 #include "ui/Clipboard.h"
@@ -95,6 +97,43 @@ TEST(WiFiTransferControllerTest, ServesWhileShownAndListsWhatArrives)
     p.ui.settle();
     EXPECT_FALSE(p.page->serving());
     EXPECT_NE(fake::curlRequest(list, nullptr, nullptr, page).status, 200);
+}
+
+TEST(WiFiTransferControllerTest, ShowsTheNewCodeWhenWrongCodesReplaceIt)
+{
+    Page p("127.0.0.1");
+    ASSERT_TRUE(p.page->serving());
+    const std::string old = p.page->pairingCode();
+    const std::string url = p.page->address();
+    const std::string host = url.substr(7, url.size() - 8); // "address:port"
+    const auto port = uint16_t(std::stoi(host.substr(host.rfind(':') + 1)));
+    const std::string form = std::string("code=") + (old == "000000" ? "111111" : "000000");
+    // Four peers, each as many wrong codes as it may give before its own lockout.
+    const int perPeer = WiFiTransferServer::wrongCodesPerCode / 4;
+    ASSERT_LE(perPeer, WiFiTransferServer::pairingAttempts);
+    for (const char* peer : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+        fake::RawConnection c(port, peer);
+        std::string requests;
+        for (int i = 0; i < perPeer; ++i)
+            requests += "POST /pair HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
+                        "\r\nConnection: " + (i + 1 < perPeer ? "keep-alive" : "close") +
+                        "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                        "Content-Length: " +
+                        std::to_string(form.size()) + "\r\n\r\n" + form;
+        ASSERT_TRUE(c.send(requests));
+        ASSERT_TRUE(c.untilClosed());
+    }
+    p.ui.runClock(0.1);
+    const std::string fresh = p.page->pairingCode();
+    EXPECT_TRUE(std::regex_match(fresh, std::regex("[0-9]{6}"))) << fresh;
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(p.text(p.page->codeLabel), "Code: " + fresh);
+    if (const char* dir = std::getenv("TEMBRIX_SHOTS"))
+        EXPECT_TRUE(p.ui.savePng(std::filesystem::path(dir) / "wifi-transfer-new-code.png"));
+    const std::string origin = "Origin: http://" + host;
+    const std::string oldForm = "code=" + old, freshForm = "code=" + fresh;
+    EXPECT_EQ(fake::curlRequest(url + "pair", &oldForm, nullptr, {origin}).status, 403);
+    EXPECT_EQ(fake::curlRequest(url + "pair", &freshForm, nullptr, {origin}).status, 200);
 }
 
 TEST(WiFiTransferControllerTest, WithoutANetworkItSaysSoAndServesNothing)

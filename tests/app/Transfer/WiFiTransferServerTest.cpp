@@ -12,6 +12,7 @@
 #include "foundation/RunLoop.h"
 #include "support/TempHome.h"
 #include "support/foundation/MainQueueWait.h"
+#include "support/foundation/VirtualTime.h"
 #include "support/media/MediaFixtures.h"
 #include "support/net/CurlRequest.h"
 #include "support/net/RawConnection.h"
@@ -21,6 +22,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -307,6 +309,123 @@ TEST(WiFiTransferServerTest, WrongCodesShutAPeerOutButNotTheOthers)
     EXPECT_FALSE(other.headers.empty());
 }
 
+TEST(WiFiTransferServerTest, ALockoutHoldsForCodesAlreadyUnderWay)
+{
+    VirtualTime clock; // the lockout ends when the test moves time on
+    Transfer t;
+    const std::string code = t.server->pairingCode();
+    const std::string wrong = code == "000000" ? "111111" : "000000";
+    auto pairing = [&](const std::string& form, const char* connection) {
+        return "POST /pair HTTP/1.1\r\nHost: " + t.host() + "\r\nOrigin: " + t.origin() +
+               "\r\nConnection: " + connection +
+               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               std::to_string(form.size()) + "\r\n\r\n" + form;
+    };
+    auto statuses = [](const std::string& replies) {
+        std::vector<std::string> found;
+        for (size_t at = replies.find("HTTP/1.1 "); at != std::string::npos;
+             at = replies.find("HTTP/1.1 ", at + 1))
+            found.push_back(replies.substr(at + 9, 3));
+        return found;
+    };
+    // Three heads arrive while the peer may still guess; their codes are held back. (A peer
+    // of its own: the connection that paired may not be gone yet.)
+    const char* peer = "127.0.0.6";
+    const std::vector<std::string> held = {"code=" + wrong, "code=" + wrong, "code=" + code};
+    std::vector<std::unique_ptr<fake::RawConnection>> heads;
+    for (const auto& form : held) {
+        heads.push_back(std::make_unique<fake::RawConnection>(t.server->port(), peer));
+        const std::string request = pairing(form, "close");
+        ASSERT_TRUE(heads.back()->send(request.substr(0, request.size() - form.size())));
+    }
+    // A fourth connection spends the peer's guesses and locks it out.
+    fake::RawConnection fourth(t.server->port(), peer);
+    std::string guesses;
+    for (int i = 0; i < WiFiTransferServer::pairingAttempts; ++i)
+        guesses += pairing("code=" + wrong,
+                           i + 1 < WiFiTransferServer::pairingAttempts ? "keep-alive" : "close");
+    ASSERT_TRUE(fourth.send(guesses));
+    auto replies = fourth.untilClosed();
+    ASSERT_TRUE(replies);
+    EXPECT_EQ(statuses(*replies), std::vector<std::string>(5, "403"));
+    // The held codes come now: refused, the right one too, and none counts as a guess.
+    for (size_t i = 0; i < heads.size(); ++i) {
+        ASSERT_TRUE(heads[i]->send(held[i]));
+        auto reply = heads[i]->untilClosed();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(statuses(*reply), std::vector<std::string>{"429"}) << held[i];
+        EXPECT_EQ(reply->find("Set-Cookie"), std::string::npos);
+    }
+    // Once the lockout is over, the code pairs.
+    auto request = t.pageRequest("POST", "/pair");
+    request.headers.erase("cookie");
+    request.peer = peer;
+    request.form["code"] = code;
+    EXPECT_EQ(t.server->respond(request).status, 429);
+    fnd::VirtualClock::advance(
+        std::chrono::duration<double>(WiFiTransferServer::pairingLockout).count());
+    EXPECT_EQ(t.server->respond(request).status, 200);
+}
+
+TEST(WiFiTransferServerTest, WrongCodesFromManyPeersReplaceTheCode)
+{
+    Transfer t;
+    std::vector<std::string> shown;
+    t.server->codeChanged = [&](const std::string& c) { shown.push_back(c); };
+    auto pair = [&](int peer, const std::string& code) {
+        auto r = t.pageRequest("POST", "/pair");
+        r.headers.erase("cookie");
+        r.peer = "192.168.7." + std::to_string(peer);
+        r.form["code"] = code;
+        return t.server->respond(r);
+    };
+    const std::string first = t.server->pairingCode();
+    const std::string wrong = first == "000000" ? "111111" : "000000";
+    // One wrong code from each of many peers, none of them locked out on its own.
+    for (int peer = 1; peer < WiFiTransferServer::wrongCodesPerCode; ++peer)
+        ASSERT_EQ(pair(peer, wrong).status, 403);
+    EXPECT_EQ(t.server->pairingCode(), first);
+    ASSERT_EQ(pair(WiFiTransferServer::wrongCodesPerCode, wrong).status, 403);
+    const std::string fresh = t.server->pairingCode();
+    EXPECT_TRUE(std::regex_match(fresh, std::regex("[0-9]{6}"))) << fresh;
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(pair(100, first).status, 403) << "the old code pairs no more";
+    EXPECT_EQ(t.get("/list?path=%2F").status, 200) << "a paired page stays paired";
+    EXPECT_TRUE(runMainQueueUntil([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown, std::vector<std::string>{fresh});
+    EXPECT_EQ(pair(101, fresh).status, 200);
+}
+
+TEST(WiFiTransferServerTest, HeadsThatNeverEndLeaveThePairedPageItsSlots)
+{
+    net::ServerLimits limits;
+    limits.headDeadline = std::chrono::minutes(10); // no deadline frees a slot here
+    Transfer t(limits);
+    // Four peers, each with as many connections as it may hold, heads begun and never ended;
+    // a cut one comes back at once.
+    const std::vector<const char*> peers = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    std::vector<std::unique_ptr<fake::RawConnection>> slow;
+    auto open = [&](const char* peer) {
+        auto c = std::make_unique<fake::RawConnection>(t.server->port(), peer);
+        EXPECT_TRUE(c->connected);
+        EXPECT_TRUE(c->send("GET / HTTP/1.1\r\nHost: " + t.host() + "\r\nX-Slow: 1\r\n"));
+        return c;
+    };
+    for (const char* peer : peers)
+        for (unsigned i = 0; i < limits.connectionsPerPeer; ++i)
+            slow.push_back(open(peer));
+    for (int round = 0; round < 5; ++round) {
+        auto listed = t.get("/list?path=%2F");
+        EXPECT_EQ(listed.status, 200) << "round " << round;
+        for (size_t i = 0; i < slow.size(); ++i) {
+            pollfd cut{slow[i]->fd, POLLIN, 0};
+            if (poll(&cut, 1, 0) > 0) slow[i] = open(peers[i / limits.connectionsPerPeer]);
+        }
+    }
+    // An unpaired page is served too, when it comes with its head whole.
+    EXPECT_EQ(fake::curlGet(t.url("/")).status, 200);
+}
+
 TEST(WiFiTransferServerTest, FormsAreSmallAndOnlyUploadsCarryFiles)
 {
     Transfer t;
@@ -580,6 +699,68 @@ TEST(WiFiTransferServerTest, FoldersHoldUploadsAndMoveAndDeleteWithTheirContent)
     EXPECT_EQ(t.rows().size(), 1u);
     EXPECT_TRUE(fs::exists(Transfer::documentPath("My Song.mp3")));
     EXPECT_EQ(t.post("/delete", "path=%2FTakes%2F").status, 404);
+}
+
+TEST(WiFiTransferServerTest, NamesAndPathsStayWithinWhatTheFileSystemHolds)
+{
+    Transfer t;
+    const std::string longest(WiFiTransferServer::maxNameBytes, 'n');
+    const std::string tooLong = longest + "n";
+    auto folder = [](const std::vector<std::string>& names) {
+        std::string path = "/";
+        for (const auto& name : names)
+            path += name + "/";
+        return path;
+    };
+    // Four folders of 250 bytes in "/a/": a path of 1,007 bytes.
+    const std::string part(250, 'd');
+    const std::string deep = folder({"a", part, part, part, part});
+    for (size_t depth = 0; depth <= 4; ++depth)
+        ASSERT_EQ(t.post("/create", "path=" + encoded(deep.substr(0, 3 + depth * 251))).status,
+                  200);
+    ASSERT_EQ(t.upload("Song.mp3", t.song).status, 200);
+    const std::string id = t.idOf("/", "Song.mp3");
+    const size_t rows = t.rows().size();
+    struct Case
+    {
+        const char* what;
+        std::string route, form;
+        const char* reason;
+    };
+    const std::vector<Case> refused = {
+        {"a folder's long name", "/create", "path=" + encoded(folder({tooLong})), "name"},
+        {"a folder's long path", "/create", "path=" + encoded(deep + std::string(20, 'x') + "/"),
+         "path"},
+        {"a folder renamed long", "/move",
+         "oldPath=" + encoded(deep) +
+             "&newPath=" + encoded(folder({"a", part, part, part, tooLong})),
+         "name"},
+        {"a folder whose content's paths grow long", "/move",
+         "oldPath=%2Fa%2F&newPath=" + encoded(folder({std::string(20, 'b')})), "path"},
+        {"a file renamed long", "/move", "id=" + id + "&newPath=" + encoded("/" + tooLong), "name"},
+        {"a file moved into a long path", "/move",
+         "id=" + id + "&newPath=" + encoded(deep + std::string(20, 's')), "path"},
+    };
+    for (const auto& c : refused) {
+        auto r = t.post(c.route, c.form);
+        EXPECT_EQ(r.status, 400) << c.what;
+        EXPECT_NE(r.body.find(std::string("The ") + c.reason + " is longer than"),
+                  std::string::npos)
+            << c.what << ": " << r.body;
+    }
+    EXPECT_EQ(t.rows().size(), rows);
+    EXPECT_EQ(t.idOf("/", "Song.mp3"), id);
+    auto upload = t.upload(tooLong + ".mp3", t.song);
+    EXPECT_EQ(upload.status, 400);
+    EXPECT_NE(upload.body.find("The name is longer than 255 bytes"), std::string::npos)
+        << upload.body;
+    EXPECT_EQ(t.documents(), (std::set<std::string>{"Song.mp3"}));
+    EXPECT_TRUE(fs::is_empty(fnd::Paths::tmp()));
+    // Names of the longest length are taken.
+    EXPECT_EQ(t.post("/create", "path=" + encoded(folder({longest}))).status, 200);
+    EXPECT_EQ(t.post("/move", "id=" + id + "&newPath=" + encoded("/" + longest.substr(4))).status,
+              200);
+    EXPECT_EQ(t.upload(longest.substr(4) + ".mp3", t.song).status, 200);
 }
 
 TEST(WiFiTransferServerTest, HostileRequestsChangeNothing)

@@ -247,6 +247,31 @@ TEST(HttpServerTest, CutsAHeadThatComesTooSlowlyAndServesOthersMeanwhile)
     EXPECT_EQ(slow2.untilClosed(), std::string());
 }
 
+TEST(HttpServerTest, UnfinishedHeadsShareTheirSlotsAndThePeerWithMostGivesWay)
+{
+    net::ServerLimits limits;
+    limits.untrustedConnections = 4;
+    limits.headDeadline = std::chrono::minutes(10); // no deadline frees a slot here
+    Served s(limits);
+    const std::string begun = "GET /echo HTTP/1.1\r\nHost: x\r\n";
+    const std::string end = "Connection: close\r\n\r\n";
+    std::vector<std::unique_ptr<Raw>> many;
+    for (int i = 0; i < 4; ++i) {
+        many.push_back(std::make_unique<Raw>(s.server.port(), "127.0.0.2"));
+        ASSERT_TRUE(many.back()->send(begun));
+    }
+    // One connection past the share: the oldest of the peer with four goes, not the newcomer.
+    Raw newcomer(s.server.port(), "127.0.0.3");
+    ASSERT_TRUE(newcomer.send(begun));
+    EXPECT_EQ(many[0]->untilClosed(), std::string());
+    for (Raw* c : {&newcomer, many[1].get(), many[2].get(), many[3].get()}) {
+        ASSERT_TRUE(c->send(end));
+        auto reply = c->untilClosed();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->rfind("HTTP/1.1 200", 0), 0u) << *reply;
+    }
+}
+
 TEST(HttpServerTest, AnswersAHalfClosedRequestAndEndsACutBodyAtOnce)
 {
     Served s; // an idle time-out of a minute, longer than the wait for each connection

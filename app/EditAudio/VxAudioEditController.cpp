@@ -11,8 +11,8 @@
 #include "Common/Widgets/VxMediaViewTools.h"
 #include "Effects/VxFxSettingView.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Main/NowPlayingInfoCenter.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/Dispatch.h"

@@ -12,11 +12,11 @@
 #include "Effects/VxEffectsSetting.h"
 #include "Engine/VxAudioGraphCtrl.h"
 #include "ImportFiles/VxFileSelector.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/MusicModel.h"
 #include "Model/VxEditType.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "foundation/Date.h"
 #include "foundation/NotificationCenter.h"

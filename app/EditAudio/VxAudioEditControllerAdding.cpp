@@ -14,7 +14,7 @@
 #include "ImportFiles/ImportMenuController.h"
 #include "ImportFiles/VxDownloadAudioTools.h"
 #include "Recording/VxSimpleRecordView.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Speech/TtsController.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"

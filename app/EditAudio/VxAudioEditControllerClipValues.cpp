@@ -2,7 +2,7 @@
 #include "EditAudio/VxAudioEditController.h"
 
 #include "Common/Widgets/VxCommonHud.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 
 void VxAudioEditController::runClipValueCommand(VxEditType type)
 {

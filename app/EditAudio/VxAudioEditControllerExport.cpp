@@ -11,7 +11,7 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxExportView.h"
 #include "Effects/VxFxSettingView.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"

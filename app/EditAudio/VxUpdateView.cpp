@@ -4,7 +4,7 @@
 #include "Common/Widgets/VxHorizonBlockSliderView.h"
 #include "Effects/VxFxPlayerView.h"
 #include "Engine/VxAudioGraphCtrl.h"
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "foundation/Log.h"
 #include "ui/Button.h"

@@ -13,7 +13,7 @@
 #include "Export/VxCutTimeLabel.h"
 #include "Export/VxNoGarageBandView.h"
 #include "Model/VxDataSource.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"

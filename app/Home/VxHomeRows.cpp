@@ -6,8 +6,8 @@
 #include "EditAudio/VxAudioEditController.h"
 #include "Engine/VxAudioPlayer.h"
 #include "Home/TitleMoreView.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Separator/VxSeparatorMixController.h"
-#include "Settings/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 

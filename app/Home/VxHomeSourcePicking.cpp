@@ -11,9 +11,9 @@
 #include "ImportFiles/ImportFromWebController.h"
 #include "ImportFiles/VxDownloadAudioTools.h"
 #include "ImportFiles/VxImportTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Separator/VxSepTutorialController.h"
 #include "Separator/VxSeparatorController.h"
-#include "Settings/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/Dispatch.h"

@@ -9,14 +9,13 @@
 #include "Engine/VxAudioPlayer.h"
 #include "Home/TitleMoreView.h"
 #include "Home/VxEditToolIconView.h"
-#include "Main/AppDelegate.h"
-#include "Main/MyTabBarController.h"
-#include "Main/NowPlayingInfoCenter.h"
 #include "Messages/VxMessageListController.h"
 #include "Network/VxAESUtils.h"
 #include "Recording/VxRecordingController.h"
-#include "Settings/VxAdService.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/ShellState.h"
+#include "ScreenBase/VxAdService.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 #include "Video/VxComposeVideoController.h"
 #include "Video/VxVideoPageMenuController.h"
@@ -126,7 +125,7 @@ void VxHomeViewController::viewDidLoad()
     });
     observe(refreshMessageNotification,
             [](VxHomeViewController& s, const fnd::Notification&) { s.reloadMessageData(); });
-    observe(AppDelegate::receiveShareFileNotification,
+    observe(ShellState::receiveShareFileNotification,
             [](VxHomeViewController& s, const fnd::Notification&) {
                 s.stopAllPlayback();
                 s.later(0.5, [](VxHomeViewController& h) { h.receiveShareFile(); });
@@ -146,7 +145,7 @@ void VxHomeViewController::viewDidLoad()
     setupNavigationBar();
     fileSelector = VxFileSelector::init(self(), self(), false);
     defaults.setInteger("openAppTimes", defaults.integer("openAppTimes") + 1);
-    if (auto* app = AppDelegate::shared()) app->haveShowMainTab = true;
+    if (auto* shell = ShellState::active()) shell->haveShowMainTab = true;
     reloadMessageData();
     later(0.3, [](VxHomeViewController& s) { s.offerProjectRecovery(); });
 }
@@ -307,7 +306,7 @@ void VxHomeViewController::functionClick(const std::optional<std::string>& title
     } else if (t == "媒体库") {
         VxAnalyseTools::eventTrace("home_click_show_all_media");
         fnd::NotificationCenter::defaultCenter().post(
-            MyTabBarController::changeSelectedIndexNotification, {},
+            ShellState::changeMainTabNotification, {},
             fnd::Value::Dictionary{{"selectedIndex", fnd::Value(int64_t(1))}});
     } else if (t == "人声分离") {
         selectPageType = ImportPageType::select_for_separator;
@@ -337,10 +336,10 @@ void VxHomeViewController::functionClick(const std::optional<std::string>& title
 
 void VxHomeViewController::receiveShareFile()
 {
-    auto* app = AppDelegate::shared();
-    if (!app) return;
-    if (app->shareFilePath) openEditorWithFile(*app->shareFilePath);
-    app->shareFilePath.reset();
+    auto* shell = ShellState::active();
+    if (!shell) return;
+    if (shell->shareFilePath) openEditorWithFile(*shell->shareFilePath);
+    shell->shareFilePath.reset();
 }
 
 VxFileModelPtr VxHomeViewController::sharedFileModel(const std::string& path)

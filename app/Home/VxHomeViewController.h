@@ -6,10 +6,10 @@
 #include "Home/VxProjectIconView.h"
 #include "ImportFiles/ImportMenuController.h"
 #include "ImportFiles/VxFileSelector.h"
-#include "Main/VxBaseViewController.h"
-#include "PlayList/VxHomePlayView.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
+#include "PlayList/VxHomePlayView.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "foundation/NotificationCenter.h"
 #include "ui/scroll/ScrollView.h"

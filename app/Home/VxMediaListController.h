@@ -5,8 +5,8 @@
 #include "Engine/VxPlayerDelegate.h"
 #include "Home/MediaPageType.h"
 #include "Home/QueryTextField.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "ui/scroll/TableView.h"
 

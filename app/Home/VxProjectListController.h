@@ -4,8 +4,8 @@
 #include "Common/Widgets/VxBaseTableViewCell.h"
 #include "Home/MediaPageType.h"
 #include "Home/QueryTextField.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxProjectModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/NotificationCenter.h"

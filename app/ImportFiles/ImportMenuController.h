@@ -2,7 +2,7 @@
 
 #include "Common/Widgets/VxMenuDelegate.h"
 #include "ImportFiles/VxFileSelector.h"
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include <cstdint>
 #include <memory>

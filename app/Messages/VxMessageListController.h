@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Main/VxBaseViewController.h"
 #include "Messages/TopicType.h"
 #include "Model/VxMessageModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "foundation/NotificationCenter.h"
 

@@ -6,8 +6,8 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioGraphCtrl.h"
-#include "Main/NowPlayingInfoCenter.h"
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/VxBaseViewController.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 

@@ -16,10 +16,10 @@
 #include "Export/VxSetRingtoneController.h"
 #include "Home/VxListMediaCell.h"
 #include "Home/VxMediaListController.h"
-#include "Main/NowPlayingInfoCenter.h"
 #include "PlayList/VxHomePlayView.h"
 #include "PlayList/VxStopPlayAfterTimeController.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 #include "Transfer/WiFiTransferController.h"
 

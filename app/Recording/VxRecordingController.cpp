@@ -9,11 +9,11 @@
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Home/VxMediaListController.h"
-#include "Main/NowPlayingInfoCenter.h"
 #include "Recording/VxRecordingSaveController.h"
 #include "Recording/VxRecordingTools.h"
 #include "Recording/VxSimpleRecordView.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/VxAnalyseTools.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"

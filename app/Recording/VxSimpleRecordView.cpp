@@ -11,7 +11,7 @@
 #include "Common/Widgets/VxMediaViewTools.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 

@@ -19,7 +19,7 @@
 #include "Effects/VxFxSettingView.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Model/VxDeviceInfo.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/Dispatch.h"

@@ -3,9 +3,9 @@
 #include "Common/Widgets/NameAndFormatDelegate.h"
 #include "EditAudio/VxVolumeChangeDelegate.h"
 #include "Engine/VxAudioGraphCtrl.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,8 +4,8 @@
 
 #include "Common/Widgets/AppConstants.h"
 #include "Messages/VxContactUsView.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Settings/VxAboutViewController.h"
-#include "Settings/VxAnalyseTools.h"
 #include "Settings/VxSettingItemView.h"
 #include "Settings/VxWebViewController.h"
 

@@ -4,8 +4,8 @@
 #include "Common/Widgets/VxMenuDelegate.h"
 #include "Common/Widgets/VxSliderParameters.h"
 #include "ImportFiles/VxFileSelector.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include <cstdint>
 #include <memory>

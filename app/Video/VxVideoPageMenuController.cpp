@@ -5,7 +5,7 @@
 #include "Common/Widgets/VideoMenuItemTypeView.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Home/VxMediaListController.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Video/VxComposeVideoController.h"
 
 #include "foundation/Dispatch.h"

@@ -6,11 +6,11 @@
 #include "Common/Widgets/VxWavePlotView.h"
 #include "EditAudio/VxPartCutBtn.h"
 #include "Engine/VxAudioGraphCtrl.h"
-#include "Export/VxBandConfigure.h"
 #include "Export/VxCutTimeLabel.h"
 #include "Export/VxNoGarageBandView.h"
 #include "Home/VxListMediaCell.h"
 #include "Home/VxMediaListController.h"
+#include "ScreenBase/VxBandConfigure.h"
 #include "Storage/VxCacheManager.h"
 
 #include "audio/TestDevice.h"

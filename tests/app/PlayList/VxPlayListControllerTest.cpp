@@ -4,9 +4,9 @@
 #include "Common/Widgets/VxPlayListEditView.h"
 #include "Engine/VxAudioPlayer.h"
 #include "Home/VxListMediaCell.h"
-#include "Main/NowPlayingInfoCenter.h"
 #include "PlayList/VxStopPlayAfterTimeController.h"
 #include "PlayListFixtures.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
 
 #include "audio/device/AudioPlayer.h"
 #include "services/ServiceLog.h"

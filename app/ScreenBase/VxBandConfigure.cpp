@@ -1,4 +1,4 @@
-#include "Export/VxBandConfigure.h"
+#include "ScreenBase/VxBandConfigure.h"
 
 #include "foundation/Bundle.h"
 #include "foundation/FileManager.h"

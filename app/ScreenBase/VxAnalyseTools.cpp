@@ -1,4 +1,4 @@
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 
 #include "foundation/Log.h"
 #include "services/Analytics.h"

@@ -1,4 +1,4 @@
-#include "Main/ShellLinks.h"
+#include "ScreenBase/ShellLinks.h"
 
 #include "Network/VxServerSettings.h"
 

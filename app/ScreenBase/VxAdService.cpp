@@ -1,4 +1,4 @@
-#include "Settings/VxAdService.h"
+#include "ScreenBase/VxAdService.h"
 
 #include "foundation/Log.h"
 

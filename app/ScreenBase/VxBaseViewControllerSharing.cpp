@@ -1,5 +1,5 @@
 // Sharing, the ringtone hand-off and outside links of the base screen.
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "Common/VxTools.h"
 #include "Common/Widgets/VxCommonHud.h"
@@ -8,9 +8,9 @@
 #include "Engine/VxAudioPlayer.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
-#include "Export/VxBandConfigure.h"
-#include "Main/ShellLinks.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/ShellLinks.h"
+#include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxBandConfigure.h"
 #include "Storage/VxFilePathManager.h"
 
 #include "audio/device/AudioPlayer.h"

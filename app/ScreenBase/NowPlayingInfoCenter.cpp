@@ -1,4 +1,4 @@
-#include "Main/NowPlayingInfoCenter.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
 
 #include "ui/app/MediaControls.h"
 

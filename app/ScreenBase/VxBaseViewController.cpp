@@ -1,10 +1,10 @@
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "Common/Widgets/AppConstants.h"
-#include "Main/AppDelegate.h"
-#include "Main/MyTabBarController.h"
-#include "Main/NowPlayingInfoCenter.h"
-#include "Main/ShellLinks.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/ShellLinks.h"
+#include "ScreenBase/ShellState.h"
 
 #include "Common/Widgets/VxDarkUtils.h"
 #include "foundation/Dispatch.h"
@@ -15,6 +15,7 @@
 #include "ui/Color.h"
 #include "ui/Image.h"
 #include "ui/Text.h"
+#include "ui/app/Application.h"
 #include "ui/controllers/NavigationController.h"
 #include "ui/controllers/TabBarController.h"
 
@@ -291,9 +292,9 @@ bool VxBaseViewController::remoteControlReceived(int subtype)
 void VxBaseViewController::showMainTabIfNeeded()
 {
     fnd::mainQueue().async([] {
-        auto* delegate = AppDelegate::shared();
-        if (!delegate || delegate->haveShowMainTab || !delegate->window) return;
-        ui::setRootViewController(*delegate->window, std::make_shared<MyTabBarController>());
+        auto* shell = ShellState::active();
+        if (!shell || shell->haveShowMainTab) return;
+        navigator::open(route::MainTabs{});
     });
 }
 

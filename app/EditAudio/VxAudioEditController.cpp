@@ -9,7 +9,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxMediaViewTools.h"
-#include "Effects/VxFxSettingView.h"
+#include "ScreenBase/VxFxSettingView.h"
 #include "Engine/VxAudioPlayer.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
 #include "ScreenBase/VxAnalyseTools.h"

@@ -12,7 +12,7 @@
 #include "Home/VxMediaListController.h"
 #include "ImportFiles/ImportFromWebController.h"
 #include "ImportFiles/ImportMenuController.h"
-#include "ImportFiles/VxDownloadAudioTools.h"
+#include "ScreenBase/VxDownloadAudioTools.h"
 #include "Recording/VxSimpleRecordView.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "Speech/TtsController.h"

@@ -2,7 +2,7 @@
 // share menu.
 #include "EditAudio/VxAudioEditController.h"
 
-#include "EditAudio/VxMixExport.h"
+#include "Engine/VxMixExport.h"
 #include "EditAudio/VxProjectNameEditView.h"
 
 #include "Common/VxTools.h"
@@ -10,7 +10,7 @@
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxExportView.h"
-#include "Effects/VxFxSettingView.h"
+#include "ScreenBase/VxFxSettingView.h"
 #include "ScreenBase/VxAnalyseTools.h"
 
 #include "foundation/Log.h"

@@ -11,7 +11,7 @@
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxExportView.h"
 #include "Common/Widgets/VxMediaViewTools.h"
-#include "Effects/VxFxSettingView.h"
+#include "ScreenBase/VxFxSettingView.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"

@@ -11,7 +11,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "Effects/VxFxSettingView.h"
+#include "ScreenBase/VxFxSettingView.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 

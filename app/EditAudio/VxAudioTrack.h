@@ -2,7 +2,7 @@
 
 #include "EditAudio/AudioPartDelegate.h"
 #include "EditAudio/VxAudioPart.h"
-#include "EditAudio/VxPartCutBtn.h"
+#include "Common/Widgets/VxPartCutBtn.h"
 
 #include "Common/Widgets/VxBaseTableViewCell.h"
 

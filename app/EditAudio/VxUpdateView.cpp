@@ -2,7 +2,7 @@
 
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxHorizonBlockSliderView.h"
-#include "Effects/VxFxPlayerView.h"
+#include "ScreenBase/VxFxPlayerView.h"
 #include "Engine/VxAudioGraphCtrl.h"
 #include "ScreenBase/VxBaseViewController.h"
 

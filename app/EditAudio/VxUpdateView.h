@@ -3,7 +3,7 @@
 #include "EditAudio/EditViewType.h"
 
 #include "Common/Widgets/VxSliderParameters.h"
-#include "Effects/VxFxEvent.h"
+#include "ScreenBase/VxFxEvent.h"
 #include "Model/VxFileModel.h"
 
 #include "ui/View.h"

@@ -1,6 +1,6 @@
 #include "Export/VxSetRingtoneController.h"
 
-#include "Settings/VxWebViewController.h"
+#include "ScreenBase/VxWebViewController.h"
 
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
@@ -8,7 +8,7 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxWavePlotView.h"
-#include "EditAudio/VxPartCutBtn.h"
+#include "Common/Widgets/VxPartCutBtn.h"
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Export/VxCutTimeLabel.h"
 #include "Export/VxNoGarageBandView.h"

@@ -5,10 +5,10 @@
 #include "Home/VxLibraryIconView.h"
 #include "Home/VxProjectIconView.h"
 #include "ImportFiles/ImportMenuController.h"
-#include "ImportFiles/VxFileSelector.h"
+#include "ScreenBase/VxFileSelector.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
-#include "PlayList/VxHomePlayView.h"
+#include "ScreenBase/VxHomePlayView.h"
 #include "ScreenBase/VxBaseViewController.h"
 
 #include "foundation/NotificationCenter.h"

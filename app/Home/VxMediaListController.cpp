@@ -9,7 +9,7 @@
 #include "Common/Widgets/VxMenuController.h"
 #include "Engine/VxAudioPlayer.h"
 #include "Export/VxSetRingtoneController.h"
-#include "Home/VxListMediaCell.h"
+#include "Common/Widgets/VxListMediaCell.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
 #include "Separator/VxSeparatorController.h"
 #include "Storage/VxCacheManager.h"

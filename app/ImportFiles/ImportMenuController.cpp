@@ -2,7 +2,7 @@
 
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "ImportFiles/VxImportTools.h"
+#include "ScreenBase/VxImportTools.h"
 #include "Recording/VxSimpleRecordView.h"
 
 #include "ui/Button.h"

@@ -7,7 +7,7 @@
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxMenuController.h"
 #include "PlayList/VxCreatePlaylistController.h"
-#include "PlayList/VxHomePlayView.h"
+#include "ScreenBase/VxHomePlayView.h"
 #include "PlayList/VxPlayListCell.h"
 #include "PlayList/VxPlayListController.h"
 #include "Storage/VxCacheManager.h"

@@ -2,7 +2,7 @@
 
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxMenuDelegate.h"
-#include "ImportFiles/VxFileSelector.h"
+#include "ScreenBase/VxFileSelector.h"
 #include "Model/VxFileModel.h"
 #include "Recording/VxRecordPageSliderView.h"
 #include "Recording/VxRecordingWaveView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Common/Widgets/NameAndFormatDelegate.h"
-#include "EditAudio/VxVolumeChangeDelegate.h"
+#include "Common/Widgets/VxVolumeChangeDelegate.h"
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"

@@ -4,13 +4,13 @@
 
 #include "Separator/VxSeparatorPlayViewV2.h"
 
-#include "EditAudio/VxMixExport.h"
+#include "Engine/VxMixExport.h"
 
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxExportView.h"
-#include "Effects/VxFxSettingView.h"
+#include "ScreenBase/VxFxSettingView.h"
 #include "ScreenBase/VxAnalyseTools.h"
 
 #include "foundation/Log.h"

@@ -1,7 +1,7 @@
 #include "Transfer/WiFiTransferServer.h"
 
 #include "Common/VxTools.h"
-#include "ImportFiles/VxImportTools.h"
+#include "ScreenBase/VxImportTools.h"
 #include "Model/VxFileModel.h"
 #include "Network/QltSecurity.h"
 #include "Storage/DbManager.h"

@@ -3,7 +3,7 @@
 #include "Common/Widgets/NameAndFormatDelegate.h"
 #include "Common/Widgets/VxMenuDelegate.h"
 #include "Common/Widgets/VxSliderParameters.h"
-#include "ImportFiles/VxFileSelector.h"
+#include "ScreenBase/VxFileSelector.h"
 #include "Model/VxFileModel.h"
 #include "ScreenBase/VxBaseViewController.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Common/Widgets/VxMenuDelegate.h"
-#include "ImportFiles/VxFileSelector.h"
+#include "ScreenBase/VxFileSelector.h"
 #include "ScreenBase/VxBaseViewController.h"
 
 #include <functional>

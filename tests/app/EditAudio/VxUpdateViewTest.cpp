@@ -3,7 +3,7 @@
 #include "EditAudio/VxAudioEditController.h"
 
 #include "Common/Widgets/VxHorizonBlockSliderView.h"
-#include "Effects/VxFxPlayerView.h"
+#include "ScreenBase/VxFxPlayerView.h"
 #include "Engine/VxAudioGraphCtrl.h"
 
 #include "audio/nodes/FilePlayerNode.h"

@@ -4,7 +4,7 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/VxTools.h"
 #include "Export/VxSetRingtoneController.h"
-#include "Home/VxListMediaCell.h"
+#include "Common/Widgets/VxListMediaCell.h"
 #include "Separator/VxSeparatorController.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"

@@ -3,7 +3,7 @@
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxPlayListEditView.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Home/VxListMediaCell.h"
+#include "Common/Widgets/VxListMediaCell.h"
 #include "PlayList/VxStopPlayAfterTimeController.h"
 #include "PlayListFixtures.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"

@@ -1,4 +1,4 @@
-#include "Effects/VxEqualizerSectionView.h"
+#include "ScreenBase/VxEqualizerSectionView.h"
 
 #include "Common/Widgets/VxComponentUtils.h"
 #include "Common/Widgets/VxDarkUtils.h"

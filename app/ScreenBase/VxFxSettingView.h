@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Effects/VxCommonSectionView.h"
-#include "Effects/VxDistortionSectionView.h"
-#include "Effects/VxEqualizerSectionView.h"
-#include "Effects/VxFxEvent.h"
-#include "Effects/VxFxPlayerView.h"
+#include "ScreenBase/VxCommonSectionView.h"
+#include "ScreenBase/VxDistortionSectionView.h"
+#include "ScreenBase/VxEqualizerSectionView.h"
+#include "ScreenBase/VxFxEvent.h"
+#include "ScreenBase/VxFxPlayerView.h"
 
 #include "Engine/VxAudioGraphCtrl.h"
 

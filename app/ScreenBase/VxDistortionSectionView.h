@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Effects/VxFxSectionView.h"
-#include "Effects/VxFxTracks.h"
+#include "ScreenBase/VxFxSectionView.h"
+#include "ScreenBase/VxFxTracks.h"
 
 #include <functional>
 #include <string>

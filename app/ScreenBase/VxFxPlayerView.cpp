@@ -1,4 +1,4 @@
-#include "Effects/VxFxPlayerView.h"
+#include "ScreenBase/VxFxPlayerView.h"
 
 #include "Common/UtilityTools.h"
 #include "Common/Widgets/VxDarkUtils.h"

@@ -1,4 +1,4 @@
-#include "EditAudio/VxPartCutBtn.h"
+#include "Common/Widgets/VxPartCutBtn.h"
 
 #include "Common/SystemUtils.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Common/Widgets/VxSliderParameters.h"
-#include "Effects/VxFxEvent.h"
+#include "ScreenBase/VxFxEvent.h"
 
 #include "ui/Control.h"
 #include "ui/View.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Messages/TopicType.h"
+#include "Common/Widgets/TopicType.h"
 #include "Model/VxMessageModel.h"
 
 #include "ui/Button.h"

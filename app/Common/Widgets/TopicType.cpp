@@ -1,4 +1,4 @@
-#include "Messages/TopicType.h"
+#include "Common/Widgets/TopicType.h"
 
 std::optional<TopicType> topicTypeFromRaw(long raw)
 {

@@ -1,4 +1,4 @@
-#include "Messages/VxContactUsView.h"
+#include "Common/Widgets/VxContactUsView.h"
 
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"

@@ -1,4 +1,4 @@
-#include "Effects/VxCommonSectionView.h"
+#include "ScreenBase/VxCommonSectionView.h"
 
 #include "Common/Widgets/VxHorizonSliderView.h"
 

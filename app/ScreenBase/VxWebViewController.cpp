@@ -1,4 +1,4 @@
-#include "Settings/VxWebViewController.h"
+#include "ScreenBase/VxWebViewController.h"
 
 #include "Common/Widgets/VxDarkUtils.h"
 

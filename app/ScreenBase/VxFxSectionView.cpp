@@ -1,4 +1,4 @@
-#include "Effects/VxFxSectionView.h"
+#include "ScreenBase/VxFxSectionView.h"
 
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxHorizonSliderView.h"

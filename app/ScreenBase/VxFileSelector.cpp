@@ -1,8 +1,8 @@
-#include "ImportFiles/VxFileSelector.h"
+#include "ScreenBase/VxFileSelector.h"
 
 #include "Common/VxTools.h"
 #include "Engine/VxEditAudioTool.h"
-#include "ImportFiles/VxImportTools.h"
+#include "ScreenBase/VxImportTools.h"
 #include "Storage/VxFilePathManager.h"
 
 #include "foundation/Log.h"

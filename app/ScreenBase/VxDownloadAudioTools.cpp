@@ -1,9 +1,9 @@
-#include "ImportFiles/VxDownloadAudioTools.h"
+#include "ScreenBase/VxDownloadAudioTools.h"
 
 #include "Common/VxTools.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Engine/VxEditAudioTool.h"
-#include "ImportFiles/VxImportTools.h"
+#include "ScreenBase/VxImportTools.h"
 #include "Network/VxHttpClient.h"
 #include "Storage/VxFilePathManager.h"
 

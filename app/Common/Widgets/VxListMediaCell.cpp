@@ -1,4 +1,4 @@
-#include "Home/VxListMediaCell.h"
+#include "Common/Widgets/VxListMediaCell.h"
 
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxDarkUtils.h"

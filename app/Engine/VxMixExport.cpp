@@ -1,4 +1,4 @@
-#include "EditAudio/VxMixExport.h"
+#include "Engine/VxMixExport.h"
 
 #include "Common/VxTools.h"
 #include "Engine/VxAudioTools.h"

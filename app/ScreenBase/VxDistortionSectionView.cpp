@@ -1,4 +1,4 @@
-#include "Effects/VxDistortionSectionView.h"
+#include "ScreenBase/VxDistortionSectionView.h"
 
 #include "Common/Widgets/VxHorizonSliderView.h"
 

@@ -1,4 +1,4 @@
-#include "Effects/VxEffectsSetting.h"
+#include "Common/Widgets/VxEffectsSetting.h"
 
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxMediaViewTools.h"

@@ -1,4 +1,4 @@
-#include "ImportFiles/VxImportTools.h"
+#include "ScreenBase/VxImportTools.h"
 
 #include "Common/SystemUtils.h"
 #include "Common/VxTools.h"

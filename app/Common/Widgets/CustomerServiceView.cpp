@@ -1,4 +1,4 @@
-#include "Messages/CustomerServiceView.h"
+#include "Common/Widgets/CustomerServiceView.h"
 
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"

@@ -9,10 +9,10 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxMediaViewTools.h"
-#include "ScreenBase/VxFxSettingView.h"
 #include "Engine/VxAudioPlayer.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
 #include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxFxSettingView.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/Dispatch.h"

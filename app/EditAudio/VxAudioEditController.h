@@ -8,15 +8,16 @@
 #include "Common/Widgets/NameAndFormatDelegate.h"
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxBaseTableViewCell.h"
-#include "Common/Widgets/VxMenuDelegate.h"
 #include "Common/Widgets/VxEffectsSetting.h"
+#include "Common/Widgets/VxMenuDelegate.h"
 #include "Engine/VxAudioGraphCtrl.h"
-#include "ScreenBase/VxFileSelector.h"
 #include "Model/MusicModel.h"
 #include "Model/VxEditType.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
+#include "ScreenBase/Navigator.h"
 #include "ScreenBase/VxBaseViewController.h"
+#include "ScreenBase/VxFileSelector.h"
 
 #include "foundation/Date.h"
 #include "foundation/NotificationCenter.h"
@@ -43,6 +44,7 @@ class VxProjectNameEditView;
 // project through openWithFile or openWithProject, before or after it has loaded.
 // Main thread only.
 class VxAudioEditController : public VxBaseViewController,
+                              public OpensInEditor,
                               public MixAudioDelegate,
                               public VxCellDelegate,
                               public EffectsSettingDelegate,
@@ -63,9 +65,9 @@ public:
     virtual void setupViews();
     // A new project with the file as the only clip of track 1 at second 0, once the canvas
     // exists; then the guide, once per installation.
-    virtual void openWithFile(const VxFileModelPtr& file);
+    void openWithFile(const VxFileModelPtr& file) override;
     // The saved project's lanes, 0.3 s later.
-    virtual void openWithProject(const VxProjectModelPtr& project);
+    void openWithProject(const VxProjectModelPtr& project) override;
     // Presents the edit guide the first time only.
     virtual void showEditGuideOnce();
     // Releases what the screen built; runs when the screen has been dismissed.

@@ -8,13 +8,14 @@
 #include "Common/VxTools.h"
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxCommonHud.h"
+#include "Common/Widgets/VxMenuController.h"
 #include "EffectsSounds/EffectsSoundsTypeController.h"
 #include "Home/VxMediaListController.h"
 #include "ImportFiles/ImportFromWebController.h"
 #include "ImportFiles/ImportMenuController.h"
-#include "ScreenBase/VxDownloadAudioTools.h"
-#include "Recording/VxSimpleRecordView.h"
+#include "ScreenBase/Navigator.h"
 #include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxDownloadAudioTools.h"
 #include "Speech/TtsController.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
@@ -94,8 +95,9 @@ void VxAudioEditController::addMenuClicked(Add_Menu_Code code)
         break;
     }
     case Add_Menu_Code::Recorder:
-        VxSimpleRecordView::open(*this, MenuControlType::Select_Simple_Record,
-                                 std::string(appendFileNotification));
+        present(navigator::open(route::SimpleRecord{MenuControlType::Select_Simple_Record,
+                                                    std::string(appendFileNotification)}),
+                true);
         break;
     case Add_Menu_Code::Effects:
         effectsSoundsNavigationController = EffectsSoundsTypeController::presentLibrary(*this);
@@ -168,8 +170,9 @@ void VxAudioEditController::importSourceClicked(int64_t code)
         break;
     }
     case ImportMenuController::recordingCode:
-        VxSimpleRecordView::open(*this, MenuControlType::Select_Simple_Record,
-                                 std::string(appendFileNotification));
+        present(navigator::open(route::SimpleRecord{MenuControlType::Select_Simple_Record,
+                                                    std::string(appendFileNotification)}),
+                true);
         break;
     default:
         break;

@@ -11,8 +11,8 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "ScreenBase/VxFxSettingView.h"
 #include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxFxSettingView.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/Log.h"

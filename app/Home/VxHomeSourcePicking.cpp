@@ -5,15 +5,14 @@
 #include "Common/SystemUtils.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "Export/VxSetRingtoneController.h"
 #include "Home/VxMediaListController.h"
 #include "Home/VxProjectListController.h"
 #include "ImportFiles/ImportFromWebController.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "ScreenBase/VxDownloadAudioTools.h"
 #include "ScreenBase/VxImportTools.h"
-#include "ScreenBase/VxAnalyseTools.h"
 #include "Separator/VxSepTutorialController.h"
-#include "Separator/VxSeparatorController.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/Dispatch.h"
@@ -183,12 +182,8 @@ void VxHomeViewController::openToolWithFile(const VxFileModelPtr& file)
 {
     if (!file) return;
     if (!selectPageType || selectPageType == ImportPageType::select_for_separator) {
-        auto page = std::make_shared<VxSeparatorController>();
-        page->fileModel = file;
-        presentInNavigation(page);
+        presentInNavigation(navigator::open(route::Separator{file}));
     } else if (selectPageType == ImportPageType::select_for_ringtone) {
-        auto page = std::make_shared<VxSetRingtoneController>();
-        page->fileModel = file;
-        presentInNavigation(page);
+        presentInNavigation(navigator::open(route::Ringtone{file}));
     }
 }

@@ -5,13 +5,11 @@
 #include "Common/VxTools.h"
 #include "Common/Widgets/ShowAllView.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "EditAudio/VxAudioEditController.h"
 #include "Engine/VxAudioPlayer.h"
 #include "Home/TitleMoreView.h"
 #include "Home/VxEditToolIconView.h"
-#include "Messages/VxMessageListController.h"
 #include "Network/VxAESUtils.h"
-#include "Recording/VxRecordingController.h"
+#include "ScreenBase/Navigator.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
 #include "ScreenBase/ShellState.h"
 #include "ScreenBase/VxAdService.h"
@@ -275,7 +273,7 @@ void VxHomeViewController::reloadMessageData()
 
 void VxHomeViewController::messageAction()
 {
-    auto list = std::make_shared<VxMessageListController>();
+    auto list = navigator::open(route::Messages{});
     list->modalPresentationStyle = ui::PresentationStyle::FullScreen;
     present(list, true);
     VxAnalyseTools::eventTrace("home_click_message");
@@ -299,7 +297,7 @@ void VxHomeViewController::functionClick(const std::optional<std::string>& title
     fnd::log("functionClick" + t);
     if (t == "音频编辑") {
         VxAnalyseTools::eventTrace("home_click_edit_button");
-        presentInNavigation(std::make_shared<VxAudioEditController>());
+        presentInNavigation(navigator::open(route::Editor{}));
     } else if (t == "最近项目") {
         VxAnalyseTools::eventTrace("home_click_show_all_project");
         presentProjectList();
@@ -313,7 +311,7 @@ void VxHomeViewController::functionClick(const std::optional<std::string>& title
         openSeparation();
     } else if (t == "录音棚") {
         VxAnalyseTools::eventTrace("home_click_sound_recording");
-        presentInNavigation(std::make_shared<VxRecordingController>());
+        presentInNavigation(navigator::open(route::Recording{}));
     } else if (t == "Ringtone Maker") {
         VxAnalyseTools::eventTrace("home_click_ringtone_maker");
         selectPageType = ImportPageType::select_for_ringtone;
@@ -379,9 +377,9 @@ void VxHomeViewController::openEditorWithFile(const std::string& path)
         present(page, true);
         return;
     }
-    auto editor = std::make_shared<VxAudioEditController>();
+    auto editor = navigator::open(route::Editor{});
     presentInNavigation(editor);
-    editor->openWithFile(item);
+    if (auto* e = navigator::editorOf(editor)) e->openWithFile(item);
 }
 
 void VxHomeViewController::pauseSharedPlayer()

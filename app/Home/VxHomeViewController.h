@@ -5,11 +5,11 @@
 #include "Home/VxLibraryIconView.h"
 #include "Home/VxProjectIconView.h"
 #include "ImportFiles/ImportMenuController.h"
-#include "ScreenBase/VxFileSelector.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
-#include "ScreenBase/VxHomePlayView.h"
 #include "ScreenBase/VxBaseViewController.h"
+#include "ScreenBase/VxFileSelector.h"
+#include "ScreenBase/VxHomePlayView.h"
 
 #include "foundation/NotificationCenter.h"
 #include "ui/scroll/ScrollView.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Common/Widgets/VxMenuDelegate.h"
-#include "ScreenBase/VxFileSelector.h"
 #include "ScreenBase/VxBaseViewController.h"
+#include "ScreenBase/VxFileSelector.h"
 
 #include <cstdint>
 #include <memory>

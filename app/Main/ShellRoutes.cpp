@@ -1,8 +1,17 @@
 #include "Main/ShellRoutes.h"
 
+#include "EditAudio/VxAudioEditController.h"
+#include "Effects/VxEffectsController.h"
+#include "Export/VxSetRingtoneController.h"
 #include "Main/AppDelegate.h"
 #include "Main/MyTabBarController.h"
+#include "Messages/VxMessageListController.h"
+#include "Recording/VxRecordingController.h"
+#include "Recording/VxSimpleRecordView.h"
 #include "ScreenBase/Navigator.h"
+#include "Separator/VxSeparatorController.h"
+#include "Separator/VxSeparatorMixController.h"
+#include "Transfer/WiFiTransferController.h"
 
 #include "ui/app/Application.h"
 
@@ -21,6 +30,53 @@ struct Maker
         if (app && app->window)
             ui::setRootViewController(*app->window, std::make_shared<MyTabBarController>());
         return nullptr;
+    }
+    Screen operator()(const route::Editor&) const
+    {
+        return std::make_shared<VxAudioEditController>();
+    }
+    Screen operator()(const route::Ringtone& r) const
+    {
+        auto page = std::make_shared<VxSetRingtoneController>();
+        page->fileModel = r.file;
+        return page;
+    }
+    Screen operator()(const route::Separator& r) const
+    {
+        auto page = std::make_shared<VxSeparatorController>();
+        page->fileModel = r.file;
+        return page;
+    }
+    Screen operator()(const route::SeparatorMix& r) const
+    {
+        auto mixer = std::make_shared<VxSeparatorMixController>();
+        mixer->fileModel = r.song;
+        mixer->trackNum = int64_t(r.stems.size());
+        mixer->appendTrackFiles(r.stems);
+        mixer->projectModel = r.project;
+        return mixer;
+    }
+    Screen operator()(const route::Effects& r) const
+    {
+        auto page = std::make_shared<VxEffectsController>();
+        page->fileModel = r.file;
+        return page;
+    }
+    Screen operator()(const route::Messages&) const
+    {
+        return std::make_shared<VxMessageListController>();
+    }
+    Screen operator()(const route::Recording&) const
+    {
+        return std::make_shared<VxRecordingController>();
+    }
+    Screen operator()(const route::SimpleRecord& r) const
+    {
+        return VxSimpleRecordView::make(r.type, r.notificationName);
+    }
+    Screen operator()(const route::WiFiTransfer&) const
+    {
+        return std::make_shared<WiFiTransferController>();
     }
 };
 

@@ -55,9 +55,6 @@ public:
     void closeCustomerService();
     void insertSentMessage(const VxMessageModelPtr& message);
 
-    // The strip is for users whose region is China or whose language is Chinese.
-    static bool inChina();
-
 private:
     std::shared_ptr<VxMessageListItemView> makeRow(const VxMessageModelPtr& message, double y);
     void setContentHeight();

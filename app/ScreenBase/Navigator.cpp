@@ -22,4 +22,9 @@ std::shared_ptr<ui::ViewController> open(const Route& route)
     return opener() ? opener()(route) : nullptr;
 }
 
+OpensInEditor* editorOf(const std::shared_ptr<ui::ViewController>& screen)
+{
+    return dynamic_cast<OpensInEditor*>(screen.get());
+}
+
 } // namespace navigator

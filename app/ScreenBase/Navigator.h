@@ -1,12 +1,18 @@
 #pragma once
 
+#include "Model/VxFileModel.h"
+#include "Model/VxProjectModel.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <variant>
 
 namespace ui {
 class ViewController;
 }
+enum class MenuControlType;
 
 // Screens open one another by route: a route names a screen and carries what it is opened
 // with, results come back through its closures. The shell sets the one function that makes
@@ -18,10 +24,67 @@ namespace route {
 struct MainTabs
 {
 };
+// A new, empty editor; once it shows, the opener hands it a file or project (editorOf).
+struct Editor
+{
+};
+// The ringtone maker for the file.
+struct Ringtone
+{
+    VxFileModelPtr file;
+};
+// Stem separation of the file.
+struct Separator
+{
+    VxFileModelPtr file;
+};
+// The stem mixer of a separation project: its song and its stems.
+struct SeparatorMix
+{
+    VxFileModelPtr song;
+    VxFileModelList stems;
+    VxProjectModelPtr project;
+};
+// The effects screen for the file.
+struct Effects
+{
+    VxFileModelPtr file;
+};
+// The message list.
+struct Messages
+{
+};
+// The recording studio.
+struct Recording
+{
+};
+// The quick recorder sheet: saving into the library, or posting the take under the name.
+struct SimpleRecord
+{
+    MenuControlType type;
+    std::optional<std::string> notificationName;
+};
+// Files to and from a computer over WiFi.
+struct WiFiTransfer
+{
+};
 
 } // namespace route
 
-using Route = std::variant<route::MainTabs>;
+using Route = std::variant<route::MainTabs, route::Editor, route::Ringtone, route::Separator,
+                           route::SeparatorMix, route::Effects, route::Messages, route::Recording,
+                           route::SimpleRecord, route::WiFiTransfer>;
+
+// What the opener of route::Editor hands the editor (before or after it has loaded).
+class OpensInEditor
+{
+public:
+    virtual void openWithFile(const VxFileModelPtr& file) = 0;
+    virtual void openWithProject(const VxProjectModelPtr& project) = 0;
+
+protected:
+    ~OpensInEditor() = default;
+};
 
 namespace navigator {
 
@@ -31,5 +94,7 @@ using Opener = std::function<std::shared_ptr<ui::ViewController>(const Route&)>;
 void setOpener(Opener opener);
 // The screen of the route, or nothing (no opener set, or a route that shows no screen).
 std::shared_ptr<ui::ViewController> open(const Route& route);
+// The editor side of a screen of route::Editor (nothing for any other screen).
+OpensInEditor* editorOf(const std::shared_ptr<ui::ViewController>& screen);
 
 } // namespace navigator

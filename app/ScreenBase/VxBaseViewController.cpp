@@ -6,6 +6,7 @@
 #include "ScreenBase/ShellLinks.h"
 #include "ScreenBase/ShellState.h"
 
+#include "Common/VxTools.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
@@ -20,6 +21,7 @@
 #include "ui/controllers/TabBarController.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -296,6 +298,14 @@ void VxBaseViewController::showMainTabIfNeeded()
         if (!shell || shell->haveShowMainTab) return;
         navigator::open(route::MainTabs{});
     });
+}
+
+bool VxBaseViewController::inChina()
+{
+    std::string region = VxTools::getCountryCode().value_or("");
+    std::transform(region.begin(), region.end(), region.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return region == "CN" || VxTools::currentLanguage() == "cn";
 }
 
 double VxBaseViewController::visibleBottom()

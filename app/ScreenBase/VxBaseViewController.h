@@ -106,6 +106,9 @@ public:
     // Ends the first-launch flow: in a later main-queue turn, shows a new main tab screen as
     // the window's root unless it has been shown.
     static void showMainTabIfNeeded();
+    // Whether the region is China or the language Chinese (the customer service strip and the
+    // filing notice are for them).
+    static bool inChina();
 
     // The custom left button, when there is one.
     ui::Button* backButton() const;

@@ -16,10 +16,10 @@
 #include "Common/Widgets/VxHorizonSliderView.h"
 #include "Common/Widgets/VxMediaViewTools.h"
 #include "Common/Widgets/VxTrackVolumeSlideView.h"
-#include "ScreenBase/VxFxSettingView.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Model/VxDeviceInfo.h"
 #include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxFxSettingView.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/Dispatch.h"

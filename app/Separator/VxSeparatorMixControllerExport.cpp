@@ -10,8 +10,8 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxExportView.h"
-#include "ScreenBase/VxFxSettingView.h"
 #include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxFxSettingView.h"
 
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"

@@ -5,9 +5,9 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxContactUsView.h"
 #include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxWebViewController.h"
 #include "Settings/VxAboutViewController.h"
 #include "Settings/VxSettingItemView.h"
-#include "ScreenBase/VxWebViewController.h"
 
 #include "ui/Image.h"
 #include "ui/Text.h"

@@ -1,6 +1,6 @@
+#include "Common/Widgets/VxEffectsSetting.h"
 #include "ScreenBase/VxCommonSectionView.h"
 #include "ScreenBase/VxDistortionSectionView.h"
-#include "Common/Widgets/VxEffectsSetting.h"
 #include "ScreenBase/VxEqualizerSectionView.h"
 #include "ScreenBase/VxFxPlayerView.h"
 #include "ScreenBase/VxFxSectionView.h"

@@ -1,5 +1,5 @@
-#include "Home/VxLibraryController.h"
 #include "Common/Widgets/VxListMediaCell.h"
+#include "Home/VxLibraryController.h"
 #include "Home/VxMediaListController.h"
 
 #include "Common/SystemUtils.h"

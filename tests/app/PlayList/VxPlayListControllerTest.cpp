@@ -1,9 +1,9 @@
 #include "PlayList/VxPlayListController.h"
 
 #include "Common/Widgets/PurperEvent.h"
+#include "Common/Widgets/VxListMediaCell.h"
 #include "Common/Widgets/VxPlayListEditView.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Common/Widgets/VxListMediaCell.h"
 #include "PlayList/VxStopPlayAfterTimeController.h"
 #include "PlayListFixtures.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"

@@ -6,10 +6,10 @@
 #include "Common/Widgets/CustomerServiceView.h"
 #include "Common/Widgets/VxContactUsView.h"
 #include "Model/VxDeviceInfo.h"
+#include "ScreenBase/VxWebViewController.h"
 #include "Settings/VxMoreController.h"
 #include "Settings/VxMoreItemView.h"
 #include "Settings/VxSettingCongroller.h"
-#include "ScreenBase/VxWebViewController.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/UserDefaults.h"

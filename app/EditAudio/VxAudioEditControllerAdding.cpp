@@ -9,14 +9,11 @@
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "EffectsSounds/EffectsSoundsTypeController.h"
 #include "Home/VxMediaListController.h"
-#include "ImportFiles/ImportFromWebController.h"
 #include "ImportFiles/ImportMenuController.h"
 #include "ScreenBase/Navigator.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "ScreenBase/VxDownloadAudioTools.h"
-#include "Speech/TtsController.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -100,16 +97,19 @@ void VxAudioEditController::addMenuClicked(Add_Menu_Code code)
                 true);
         break;
     case Add_Menu_Code::Effects:
-        effectsSoundsNavigationController = EffectsSoundsTypeController::presentLibrary(*this);
+        effectsSoundsNavigationController =
+            std::make_shared<ui::NavigationController>(navigator::open(route::SoundLibrary{}));
+        effectsSoundsNavigationController->modalPresentationStyle =
+            ui::PresentationStyle::FullScreen;
+        present(effectsSoundsNavigationController, false);
         break;
     case Add_Menu_Code::Text_To_Speech: {
-        auto tts = std::make_shared<TtsController>();
-        tts->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        tts->ttsCallback = [weak](const std::string& path) {
+        auto tts = navigator::open(route::TextToSpeech{[weak](const std::string& path) {
             if (auto s = weak.lock())
                 static_cast<VxAudioEditController&>(*s).appendSpeechFile(path);
-        };
+        }});
+        tts->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
         present(tts, true);
         break;
     }
@@ -153,9 +153,8 @@ void VxAudioEditController::importSourceClicked(int64_t code)
         VxAnalyseTools::eventTrace("edit_menu_choose_files");
         break;
     case ImportMenuController::cloudDriveCode: {
-        auto web = std::make_shared<ImportFromWebController>();
+        auto web = navigator::open(route::ImportFromWeb{oneFile});
         web->modalPresentationStyle = ui::PresentationStyle::FullScreen;
-        web->fileDownloaded = oneFile;
         present(web, true);
         VxAnalyseTools::eventTrace("edit_menu_choose_cloud_driver");
         break;

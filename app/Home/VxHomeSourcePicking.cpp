@@ -7,12 +7,10 @@
 #include "Common/Widgets/VxMenuController.h"
 #include "Home/VxMediaListController.h"
 #include "Home/VxProjectListController.h"
-#include "ImportFiles/ImportFromWebController.h"
 #include "ScreenBase/Navigator.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "ScreenBase/VxDownloadAudioTools.h"
 #include "ScreenBase/VxImportTools.h"
-#include "Separator/VxSepTutorialController.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/Dispatch.h"
@@ -33,13 +31,12 @@ void VxHomeViewController::openSeparation()
         presentSeparatorImportMenu();
         return;
     }
-    auto tutorial = std::make_shared<VxSepTutorialController>();
-    tutorial->modalPresentationStyle = ui::PresentationStyle::FullScreen;
     std::weak_ptr<VxHomeViewController> weak = self();
-    tutorial->openFileSelectorForSep = [weak] {
+    auto tutorial = navigator::open(route::SeparatorTutorial{[weak] {
         if (auto strong = weak.lock())
             strong->later(0.2, [](VxHomeViewController& s) { s.presentSeparatorImportMenu(); });
-    };
+    }});
+    tutorial->modalPresentationStyle = ui::PresentationStyle::FullScreen;
     presentInNavigation(tutorial);
 }
 
@@ -111,12 +108,11 @@ void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
         return;
     case ImportMenuController::cloudDriveCode: {
         VxAnalyseTools::eventTrace("home_media_click_cloud_driver");
-        auto page = std::make_shared<ImportFromWebController>();
-        page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         std::weak_ptr<VxHomeViewController> weak = self();
-        page->fileDownloaded = [weak](const VxFileModelPtr& file) {
+        auto page = navigator::open(route::ImportFromWeb{[weak](const VxFileModelPtr& file) {
             if (auto s = weak.lock()) s->takeDownloadedFile(file);
-        };
+        }});
+        page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         present(page, true);
         return;
     }

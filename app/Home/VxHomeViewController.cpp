@@ -15,7 +15,6 @@
 #include "ScreenBase/VxAdService.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
-#include "Video/VxComposeVideoController.h"
 #include "Video/VxVideoPageMenuController.h"
 
 #include "audio/device/AudioPlayer.h"
@@ -371,8 +370,7 @@ void VxHomeViewController::openEditorWithFile(const std::string& path)
 {
     auto item = sharedFileModel(path);
     if (item->videoFilePath) {
-        auto page = std::make_shared<VxComposeVideoController>();
-        page->fileModel = item;
+        auto page = navigator::open(route::ComposeVideo{item});
         page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         present(page, true);
         return;

@@ -2,16 +2,21 @@
 
 #include "EditAudio/VxAudioEditController.h"
 #include "Effects/VxEffectsController.h"
+#include "EffectsSounds/EffectsSoundsTypeController.h"
 #include "Export/VxSetRingtoneController.h"
+#include "ImportFiles/ImportFromWebController.h"
 #include "Main/AppDelegate.h"
 #include "Main/MyTabBarController.h"
 #include "Messages/VxMessageListController.h"
 #include "Recording/VxRecordingController.h"
 #include "Recording/VxSimpleRecordView.h"
 #include "ScreenBase/Navigator.h"
+#include "Separator/VxSepTutorialController.h"
 #include "Separator/VxSeparatorController.h"
 #include "Separator/VxSeparatorMixController.h"
+#include "Speech/TtsController.h"
 #include "Transfer/WiFiTransferController.h"
+#include "Video/VxComposeVideoController.h"
 
 #include "ui/app/Application.h"
 
@@ -77,6 +82,34 @@ struct Maker
     Screen operator()(const route::WiFiTransfer&) const
     {
         return std::make_shared<WiFiTransferController>();
+    }
+    Screen operator()(const route::SeparatorTutorial& r) const
+    {
+        auto page = std::make_shared<VxSepTutorialController>();
+        page->openFileSelectorForSep = r.openFileSelector;
+        return page;
+    }
+    Screen operator()(const route::ImportFromWeb& r) const
+    {
+        auto page = std::make_shared<ImportFromWebController>();
+        page->fileDownloaded = r.fileDownloaded;
+        return page;
+    }
+    Screen operator()(const route::TextToSpeech& r) const
+    {
+        auto page = std::make_shared<TtsController>();
+        page->ttsCallback = r.saved;
+        return page;
+    }
+    Screen operator()(const route::SoundLibrary&) const
+    {
+        return std::make_shared<EffectsSoundsTypeController>();
+    }
+    Screen operator()(const route::ComposeVideo& r) const
+    {
+        auto page = std::make_shared<VxComposeVideoController>();
+        page->fileModel = r.file;
+        return page;
     }
 };
 

@@ -50,6 +50,30 @@ struct Effects
 {
     VxFileModelPtr file;
 };
+// How stem separation works; `openFileSelector` runs once the page has gone.
+struct SeparatorTutorial
+{
+    std::function<void()> openFileSelector;
+};
+// A download from a web address, handed to `fileDownloaded`.
+struct ImportFromWeb
+{
+    std::function<void(const VxFileModelPtr&)> fileDownloaded;
+};
+// Text to speech; `saved` hears the path of the rendered file.
+struct TextToSpeech
+{
+    std::function<void(const std::string& path)> saved;
+};
+// Video composition over the file.
+struct ComposeVideo
+{
+    VxFileModelPtr file;
+};
+// The sound effects library, by kind (shown in a navigation screen of its own).
+struct SoundLibrary
+{
+};
 // The message list.
 struct Messages
 {
@@ -73,7 +97,9 @@ struct WiFiTransfer
 
 using Route = std::variant<route::MainTabs, route::Editor, route::Ringtone, route::Separator,
                            route::SeparatorMix, route::Effects, route::Messages, route::Recording,
-                           route::SimpleRecord, route::WiFiTransfer>;
+                           route::SimpleRecord, route::WiFiTransfer, route::SeparatorTutorial,
+                           route::ImportFromWeb, route::TextToSpeech, route::ComposeVideo,
+                           route::SoundLibrary>;
 
 // What the opener of route::Editor hands the editor (before or after it has loaded).
 class OpensInEditor

@@ -185,14 +185,8 @@ TEST(IncludeDirections, TheTablesDecideKnownCases)
 // Screens that still include another screen to open it, until they open it by route. The
 // list only shrinks: an entry that no longer occurs fails too.
 const std::set<std::string> notYetRouted = {
-    "app/EditAudio/VxAudioEditControllerAdding.cpp -> EffectsSounds/EffectsSoundsTypeController.h",
     "app/EditAudio/VxAudioEditControllerAdding.cpp -> Home/VxMediaListController.h",
-    "app/EditAudio/VxAudioEditControllerAdding.cpp -> ImportFiles/ImportFromWebController.h",
     "app/EditAudio/VxAudioEditControllerAdding.cpp -> ImportFiles/ImportMenuController.h",
-    "app/EditAudio/VxAudioEditControllerAdding.cpp -> Speech/TtsController.h",
-    "app/Home/VxHomeSourcePicking.cpp -> ImportFiles/ImportFromWebController.h",
-    "app/Home/VxHomeSourcePicking.cpp -> Separator/VxSepTutorialController.h",
-    "app/Home/VxHomeViewController.cpp -> Video/VxComposeVideoController.h",
     "app/Home/VxHomeViewController.cpp -> Video/VxVideoPageMenuController.h",
     "app/Home/VxHomeViewController.h -> ImportFiles/ImportMenuController.h",
     "app/Home/VxLibraryController.cpp -> PlayList/VxPlayListsController.h",

@@ -9,7 +9,6 @@
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "Home/VxMediaListController.h"
 #include "ImportFiles/ImportMenuController.h"
 #include "ScreenBase/Navigator.h"
 #include "ScreenBase/VxAnalyseTools.h"
@@ -133,10 +132,8 @@ void VxAudioEditController::importSourceClicked(int64_t code)
     };
     switch (code) {
     case ImportMenuController::mediaLibraryCode: {
-        auto list = std::make_shared<VxMediaListController>();
-        VxMediaListController::observeLibraryReloads(list);
-        list->pageType = MediaPageType::Append;
-        list->notificationName = std::string(appendFileNotification);
+        auto list = navigator::open(
+            route::MediaPicker{MediaPageType::Append, std::string(appendFileNotification), {}});
         if (auto nav = navigationController()) nav->pushViewController(list, true);
         VxAnalyseTools::eventTrace("edit_menu_choose_library");
         break;

@@ -3,9 +3,9 @@
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxBaseTableViewCell.h"
 #include "Engine/VxPlayerDelegate.h"
-#include "Home/MediaPageType.h"
 #include "Home/QueryTextField.h"
 #include "Model/VxFileModel.h"
+#include "ScreenBase/MediaPageType.h"
 #include "ScreenBase/VxBaseViewController.h"
 
 #include "ui/scroll/TableView.h"

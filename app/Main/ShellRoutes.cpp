@@ -4,6 +4,7 @@
 #include "Effects/VxEffectsController.h"
 #include "EffectsSounds/EffectsSoundsTypeController.h"
 #include "Export/VxSetRingtoneController.h"
+#include "Home/VxMediaListController.h"
 #include "ImportFiles/ImportFromWebController.h"
 #include "Main/AppDelegate.h"
 #include "Main/MyTabBarController.h"
@@ -100,6 +101,15 @@ struct Maker
         auto page = std::make_shared<TtsController>();
         page->ttsCallback = r.saved;
         return page;
+    }
+    Screen operator()(const route::MediaPicker& r) const
+    {
+        auto list = std::make_shared<VxMediaListController>();
+        VxMediaListController::observeLibraryReloads(list);
+        list->pageType = r.type;
+        list->notificationName = r.notificationName;
+        list->audioSelected = r.audioSelected;
+        return list;
     }
     Screen operator()(const route::SoundLibrary&) const
     {

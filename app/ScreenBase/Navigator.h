@@ -2,6 +2,7 @@
 
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
+#include "ScreenBase/MediaPageType.h"
 
 #include <functional>
 #include <memory>
@@ -74,6 +75,14 @@ struct ComposeVideo
 struct SoundLibrary
 {
 };
+// The library as a picker: what it picks for, the notification that carries the choice and,
+// for one item, where it is handed.
+struct MediaPicker
+{
+    MediaPageType type;
+    std::optional<std::string> notificationName;
+    std::function<void(const VxFileModelPtr&)> audioSelected;
+};
 // The message list.
 struct Messages
 {
@@ -99,7 +108,7 @@ using Route = std::variant<route::MainTabs, route::Editor, route::Ringtone, rout
                            route::SeparatorMix, route::Effects, route::Messages, route::Recording,
                            route::SimpleRecord, route::WiFiTransfer, route::SeparatorTutorial,
                            route::ImportFromWeb, route::TextToSpeech, route::ComposeVideo,
-                           route::SoundLibrary>;
+                           route::SoundLibrary, route::MediaPicker>;
 
 // What the opener of route::Editor hands the editor (before or after it has loaded).
 class OpensInEditor

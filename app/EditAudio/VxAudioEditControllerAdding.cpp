@@ -9,7 +9,6 @@
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "ImportFiles/ImportMenuController.h"
 #include "ScreenBase/Navigator.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "ScreenBase/VxDownloadAudioTools.h"
@@ -82,9 +81,9 @@ void VxAudioEditController::addMenuClicked(Add_Menu_Code code)
     switch (code) {
     case Add_Menu_Code::Music: {
         isAppendTrack = true;
-        auto menu = std::make_shared<ImportMenuController>();
-        menu->menuDelegate = std::static_pointer_cast<VxAudioEditController>(shared_from_this());
-        menu->pageType = ImportPageType::select_for_edit;
+        auto menu = navigator::open(
+            route::ImportMenu{ImportPageType::select_for_edit,
+                              std::static_pointer_cast<VxAudioEditController>(shared_from_this())});
         auto nav = std::make_shared<ui::NavigationController>(menu);
         nav->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         present(nav, false);
@@ -131,32 +130,32 @@ void VxAudioEditController::importSourceClicked(int64_t code)
             s->after(0.1, [file](VxAudioEditController& e) { e.appendPickedFile(file); });
     };
     switch (code) {
-    case ImportMenuController::mediaLibraryCode: {
+    case ImportSource::mediaLibraryCode: {
         auto list = navigator::open(
             route::MediaPicker{MediaPageType::Append, std::string(appendFileNotification), {}});
         if (auto nav = navigationController()) nav->pushViewController(list, true);
         VxAnalyseTools::eventTrace("edit_menu_choose_library");
         break;
     }
-    case ImportMenuController::photoLibraryCode:
+    case ImportSource::photoLibraryCode:
         picker(32);
         VxAnalyseTools::eventTrace("edit_menu_choose_album");
         break;
-    case ImportMenuController::musicLibraryCode:
+    case ImportSource::musicLibraryCode:
         picker(41);
         break;
-    case ImportMenuController::filesCode:
+    case ImportSource::filesCode:
         picker(34);
         VxAnalyseTools::eventTrace("edit_menu_choose_files");
         break;
-    case ImportMenuController::cloudDriveCode: {
+    case ImportSource::cloudDriveCode: {
         auto web = navigator::open(route::ImportFromWeb{oneFile});
         web->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         present(web, true);
         VxAnalyseTools::eventTrace("edit_menu_choose_cloud_driver");
         break;
     }
-    case ImportMenuController::clipboardLinkCode: {
+    case ImportSource::clipboardLinkCode: {
         const std::string text = ui::Clipboard::text();
         if (text.empty()) {
             VxCommonHud::showFailedHint(std::string("There is no URL in the clipboard"), nullptr);
@@ -165,7 +164,7 @@ void VxAudioEditController::importSourceClicked(int64_t code)
         VxDownloadAudioTools::importFromLinkText(text, oneFile);
         break;
     }
-    case ImportMenuController::recordingCode:
+    case ImportSource::recordingCode:
         present(navigator::open(route::SimpleRecord{MenuControlType::Select_Simple_Record,
                                                     std::string(appendFileNotification)}),
                 true);

@@ -42,10 +42,8 @@ void VxHomeViewController::openSeparation()
 
 void VxHomeViewController::presentImportMenu(ImportPageType type)
 {
-    auto menu = std::make_shared<ImportMenuController>();
+    auto menu = navigator::open(route::ImportMenu{type, self()});
     menu->modalPresentationStyle = ui::PresentationStyle::FullScreen;
-    menu->pageType = type;
-    menu->menuDelegate = self();
     presentInNavigation(menu);
 }
 
@@ -84,7 +82,7 @@ void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
                 true);
         return;
     }
-    case ImportMenuController::mediaLibraryCode: {
+    case ImportSource::mediaLibraryCode: {
         if (!forTool) return;
         VxAnalyseTools::eventTrace("separator_menu_choose_library");
         auto list = std::make_shared<VxMediaListController>();
@@ -95,18 +93,18 @@ void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
         presentInNavigation(list);
         return;
     }
-    case ImportMenuController::photoLibraryCode:
+    case ImportSource::photoLibraryCode:
         VxAnalyseTools::eventTrace("separator_menu_choose_album");
         fileSelector->presentPicker(32);
         return;
-    case ImportMenuController::musicLibraryCode:
+    case ImportSource::musicLibraryCode:
         fileSelector->presentPicker(41);
         return;
-    case ImportMenuController::filesCode:
+    case ImportSource::filesCode:
         VxAnalyseTools::eventTrace("separator_menu_choose_files");
         fileSelector->presentPicker(34);
         return;
-    case ImportMenuController::cloudDriveCode: {
+    case ImportSource::cloudDriveCode: {
         VxAnalyseTools::eventTrace("home_media_click_cloud_driver");
         std::weak_ptr<VxHomeViewController> weak = self();
         auto page = navigator::open(route::ImportFromWeb{[weak](const VxFileModelPtr& file) {
@@ -116,7 +114,7 @@ void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
         present(page, true);
         return;
     }
-    case ImportMenuController::clipboardLinkCode: {
+    case ImportSource::clipboardLinkCode: {
         const std::string text = ui::Clipboard::text();
         if (text.empty()) {
             ui::StatusHud::showError("There is no URL in the clipboard");
@@ -130,7 +128,7 @@ void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
         });
         return;
     }
-    case ImportMenuController::recordingCode: {
+    case ImportSource::recordingCode: {
         auto menu = std::make_shared<VxMenuController>();
         menu->type = MenuControlType::Select_Simple_Record;
         menu->notificationName = selectAudioFileNotification;

@@ -6,6 +6,7 @@
 #include "Export/VxSetRingtoneController.h"
 #include "Home/VxMediaListController.h"
 #include "ImportFiles/ImportFromWebController.h"
+#include "ImportFiles/ImportMenuController.h"
 #include "Main/AppDelegate.h"
 #include "Main/MyTabBarController.h"
 #include "Messages/VxMessageListController.h"
@@ -110,6 +111,13 @@ struct Maker
         list->notificationName = r.notificationName;
         list->audioSelected = r.audioSelected;
         return list;
+    }
+    Screen operator()(const route::ImportMenu& r) const
+    {
+        auto menu = std::make_shared<ImportMenuController>();
+        menu->pageType = r.type;
+        menu->menuDelegate = r.delegate;
+        return menu;
     }
     Screen operator()(const route::SoundLibrary&) const
     {

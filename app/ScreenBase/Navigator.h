@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Common/Widgets/VxMenuDelegate.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
+#include "ScreenBase/ImportSources.h"
 #include "ScreenBase/MediaPageType.h"
 
 #include <functional>
@@ -83,6 +85,12 @@ struct MediaPicker
     std::optional<std::string> notificationName;
     std::function<void(const VxFileModelPtr&)> audioSelected;
 };
+// The import menu for the page type, reporting to the delegate.
+struct ImportMenu
+{
+    ImportPageType type;
+    std::weak_ptr<VxMenuDelegate> delegate;
+};
 // The message list.
 struct Messages
 {
@@ -108,7 +116,7 @@ using Route = std::variant<route::MainTabs, route::Editor, route::Ringtone, rout
                            route::SeparatorMix, route::Effects, route::Messages, route::Recording,
                            route::SimpleRecord, route::WiFiTransfer, route::SeparatorTutorial,
                            route::ImportFromWeb, route::TextToSpeech, route::ComposeVideo,
-                           route::SoundLibrary, route::MediaPicker>;
+                           route::SoundLibrary, route::MediaPicker, route::ImportMenu>;
 
 // What the opener of route::Editor hands the editor (before or after it has loaded).
 class OpensInEditor

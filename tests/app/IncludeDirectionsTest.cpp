@@ -185,9 +185,7 @@ TEST(IncludeDirections, TheTablesDecideKnownCases)
 // Screens that still include another screen to open it, until they open it by route. The
 // list only shrinks: an entry that no longer occurs fails too.
 const std::set<std::string> notYetRouted = {
-    "app/EditAudio/VxAudioEditControllerAdding.cpp -> ImportFiles/ImportMenuController.h",
     "app/Home/VxHomeViewController.cpp -> Video/VxVideoPageMenuController.h",
-    "app/Home/VxHomeViewController.h -> ImportFiles/ImportMenuController.h",
     "app/Home/VxLibraryController.cpp -> PlayList/VxPlayListsController.h",
     "app/PlayList/VxPlayListController.cpp -> Home/VxMediaListController.h",
 };

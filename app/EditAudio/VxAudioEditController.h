@@ -8,16 +8,17 @@
 #include "Common/Widgets/NameAndFormatDelegate.h"
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxBaseTableViewCell.h"
+#include "Common/Widgets/VxEffectsSetting.h"
 #include "Common/Widgets/VxMenuDelegate.h"
 #include "Document/VxEditorSession.h"
-#include "Effects/VxEffectsSetting.h"
 #include "Engine/VxAudioGraphCtrl.h"
-#include "ImportFiles/VxFileSelector.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/MusicModel.h"
 #include "Model/VxEditType.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/VxBaseViewController.h"
+#include "ScreenBase/VxFileSelector.h"
 
 #include "foundation/Date.h"
 #include "foundation/NotificationCenter.h"
@@ -44,6 +45,7 @@ class VxProjectNameEditView;
 // project through openWithFile or openWithProject, before or after it has loaded. It makes the
 // editor session the canvas shows and plays what the session holds. Main thread only.
 class VxAudioEditController : public VxBaseViewController,
+                              public OpensInEditor,
                               public MixAudioDelegate,
                               public VxCellDelegate,
                               public EffectsSettingDelegate,
@@ -65,9 +67,9 @@ public:
     void setupViews();
     // A new project with the file as the only clip of track 1 at second 0, once the canvas
     // exists; then the guide, once per installation.
-    void openWithFile(const VxFileModelPtr& file);
+    void openWithFile(const VxFileModelPtr& file) override;
     // The saved project's lanes, 0.3 s later.
-    void openWithProject(const VxProjectModelPtr& project);
+    void openWithProject(const VxProjectModelPtr& project) override;
     // Presents the edit guide the first time only.
     void showEditGuideOnce();
     // Releases what the screen built; runs when the screen has been dismissed.

@@ -8,14 +8,11 @@
 #include "Common/VxTools.h"
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxCommonHud.h"
-#include "EffectsSounds/EffectsSoundsTypeController.h"
-#include "Home/VxMediaListController.h"
-#include "ImportFiles/ImportFromWebController.h"
-#include "ImportFiles/ImportMenuController.h"
-#include "ImportFiles/VxDownloadAudioTools.h"
-#include "Recording/VxSimpleRecordView.h"
-#include "Settings/VxAnalyseTools.h"
-#include "Speech/TtsController.h"
+#include "Common/Widgets/VxMenuController.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxDownloadAudioTools.h"
+#include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
 #include "foundation/FileManager.h"
@@ -84,29 +81,33 @@ void VxAudioEditController::addMenuClicked(Add_Menu_Code code)
     switch (code) {
     case Add_Menu_Code::Music: {
         isAppendTrack = true;
-        auto menu = std::make_shared<ImportMenuController>();
-        menu->menuDelegate = std::static_pointer_cast<VxAudioEditController>(shared_from_this());
-        menu->pageType = ImportPageType::select_for_edit;
+        auto menu = navigator::open(
+            route::ImportMenu{ImportPageType::select_for_edit,
+                              std::static_pointer_cast<VxAudioEditController>(shared_from_this())});
         auto nav = std::make_shared<ui::NavigationController>(menu);
         nav->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         present(nav, false);
         break;
     }
     case Add_Menu_Code::Recorder:
-        VxSimpleRecordView::open(*this, MenuControlType::Select_Simple_Record,
-                                 std::string(appendFileNotification));
+        present(navigator::open(route::SimpleRecord{MenuControlType::Select_Simple_Record,
+                                                    std::string(appendFileNotification)}),
+                true);
         break;
     case Add_Menu_Code::Effects:
-        effectsSoundsNavigationController = EffectsSoundsTypeController::presentLibrary(*this);
+        effectsSoundsNavigationController =
+            std::make_shared<ui::NavigationController>(navigator::open(route::SoundLibrary{}));
+        effectsSoundsNavigationController->modalPresentationStyle =
+            ui::PresentationStyle::FullScreen;
+        present(effectsSoundsNavigationController, false);
         break;
     case Add_Menu_Code::Text_To_Speech: {
-        auto tts = std::make_shared<TtsController>();
-        tts->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        tts->ttsCallback = [weak](const std::string& path) {
+        auto tts = navigator::open(route::TextToSpeech{[weak](const std::string& path) {
             if (auto s = weak.lock())
                 static_cast<VxAudioEditController&>(*s).appendSpeechFile(path);
-        };
+        }});
+        tts->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
         present(tts, true);
         break;
     }
@@ -129,35 +130,32 @@ void VxAudioEditController::importSourceClicked(int64_t code)
             s->after(0.1, [file](VxAudioEditController& e) { e.appendPickedFile(file); });
     };
     switch (code) {
-    case ImportMenuController::mediaLibraryCode: {
-        auto list = std::make_shared<VxMediaListController>();
-        VxMediaListController::observeLibraryReloads(list);
-        list->pageType = MediaPageType::Append;
-        list->notificationName = std::string(appendFileNotification);
+    case ImportSource::mediaLibraryCode: {
+        auto list = navigator::open(
+            route::MediaPicker{MediaPageType::Append, std::string(appendFileNotification), {}});
         if (auto nav = navigationController()) nav->pushViewController(list, true);
         VxAnalyseTools::eventTrace("edit_menu_choose_library");
         break;
     }
-    case ImportMenuController::photoLibraryCode:
+    case ImportSource::photoLibraryCode:
         picker(32);
         VxAnalyseTools::eventTrace("edit_menu_choose_album");
         break;
-    case ImportMenuController::musicLibraryCode:
+    case ImportSource::musicLibraryCode:
         picker(41);
         break;
-    case ImportMenuController::filesCode:
+    case ImportSource::filesCode:
         picker(34);
         VxAnalyseTools::eventTrace("edit_menu_choose_files");
         break;
-    case ImportMenuController::cloudDriveCode: {
-        auto web = std::make_shared<ImportFromWebController>();
+    case ImportSource::cloudDriveCode: {
+        auto web = navigator::open(route::ImportFromWeb{oneFile});
         web->modalPresentationStyle = ui::PresentationStyle::FullScreen;
-        web->fileDownloaded = oneFile;
         present(web, true);
         VxAnalyseTools::eventTrace("edit_menu_choose_cloud_driver");
         break;
     }
-    case ImportMenuController::clipboardLinkCode: {
+    case ImportSource::clipboardLinkCode: {
         const std::string text = ui::Clipboard::text();
         if (text.empty()) {
             VxCommonHud::showFailedHint(std::string("There is no URL in the clipboard"), nullptr);
@@ -166,9 +164,10 @@ void VxAudioEditController::importSourceClicked(int64_t code)
         VxDownloadAudioTools::importFromLinkText(text, oneFile);
         break;
     }
-    case ImportMenuController::recordingCode:
-        VxSimpleRecordView::open(*this, MenuControlType::Select_Simple_Record,
-                                 std::string(appendFileNotification));
+    case ImportSource::recordingCode:
+        present(navigator::open(route::SimpleRecord{MenuControlType::Select_Simple_Record,
+                                                    std::string(appendFileNotification)}),
+                true);
         break;
     default:
         break;

@@ -4,7 +4,7 @@
 
 #include "Common/Widgets/VxCommonHud.h"
 #include "Engine/VxClipChain.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 
 #include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/MixerNode.h"

@@ -11,9 +11,9 @@
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxExportView.h"
 #include "Common/Widgets/VxMediaViewTools.h"
-#include "Effects/VxFxSettingView.h"
-#include "Main/NowPlayingInfoCenter.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxFxSettingView.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/FileManager.h"

@@ -11,8 +11,9 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "Effects/VxFxSettingView.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxFxSettingView.h"
+#include "Storage/VxCacheManager.h"
 
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"

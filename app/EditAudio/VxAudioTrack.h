@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Common/Widgets/VxPartCutBtn.h"
 #include "EditAudio/AudioPartDelegate.h"
 #include "EditAudio/VxAudioPart.h"
-#include "EditAudio/VxPartCutBtn.h"
 
 #include "Common/Widgets/VxBaseTableViewCell.h"
 

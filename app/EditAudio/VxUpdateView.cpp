@@ -2,9 +2,9 @@
 
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxHorizonBlockSliderView.h"
-#include "Effects/VxFxPlayerView.h"
 #include "Engine/VxAudioGraphCtrl.h"
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/VxBaseViewController.h"
+#include "ScreenBase/VxFxPlayerView.h"
 
 #include "foundation/Log.h"
 #include "ui/Button.h"

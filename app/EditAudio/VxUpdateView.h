@@ -3,8 +3,8 @@
 #include "EditAudio/EditViewType.h"
 
 #include "Common/Widgets/VxSliderParameters.h"
-#include "Effects/VxFxEvent.h"
 #include "Model/VxFileModel.h"
+#include "ScreenBase/VxFxEvent.h"
 
 #include "ui/View.h"
 

@@ -13,7 +13,7 @@
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioTools.h"
 #include "Engine/VxEditAudioTool.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"

@@ -4,8 +4,8 @@
 #include "Common/Widgets/ShareTypeMenuView.h"
 #include "Effects/EffectsDelegate.h"
 #include "Effects/EffectsType.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include <memory>
 #include <optional>

@@ -11,7 +11,7 @@
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxFilePathManager.h"
 
 #include "foundation/Clock.h"

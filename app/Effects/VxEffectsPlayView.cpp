@@ -6,8 +6,8 @@
 #include "Effects/VxEffectsItemView.h"
 #include "Effects/VxEffectsStrip.h"
 #include "Engine/VxAudioGraphPlayer.h"
-#include "Main/NowPlayingInfoCenter.h"
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"

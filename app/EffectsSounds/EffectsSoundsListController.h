@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Main/VxBaseViewController.h"
 #include "Model/MusicTagModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "audio/stream/StreamPlayer.h"
 

@@ -6,7 +6,7 @@
 #include "EffectsSounds/MediaTagButton.h"
 #include "Network/BGMService.h"
 #include "Network/VxServerEndpoints.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/DbManager.h"
 
 #include "foundation/Dispatch.h"

@@ -2,7 +2,7 @@
 
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "Main/ShellLinks.h"
+#include "ScreenBase/ShellLinks.h"
 
 #include "foundation/Log.h"
 #include "ui/Button.h"

@@ -1,19 +1,19 @@
 #include "Export/VxSetRingtoneController.h"
 
-#include "Settings/VxWebViewController.h"
+#include "ScreenBase/VxWebViewController.h"
 
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/VxPartCutBtn.h"
 #include "Common/Widgets/VxWavePlotView.h"
-#include "EditAudio/VxPartCutBtn.h"
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Export/VxCutTimeLabel.h"
 #include "Export/VxNoGarageBandView.h"
 #include "Model/VxDataSource.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Common/Widgets/VxMenuDelegate.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Home/VxListMediaCell.h"
+#include "Common/Widgets/VxListMediaCell.h"
 
 // A works list row: the media list's card. Its check button is the list's to set (the list
 // keeps its choice as a row number); a tap on it reports the choice and marks no item.

@@ -2,7 +2,7 @@
 #include "Home/VxHomeViewController.h"
 
 #include "Common/Widgets/VxCommonWidget.h"
-#include "EditAudio/VxAudioEditController.h"
+#include "ScreenBase/Navigator.h"
 #include "Storage/VxCacheManager.h"
 
 void VxHomeViewController::offerProjectRecovery()
@@ -17,8 +17,8 @@ void VxHomeViewController::offerProjectRecovery()
         [weak, project](const ui::AlertAction&) {
             auto self = std::static_pointer_cast<VxHomeViewController>(weak.lock());
             if (!self) return;
-            auto editor = std::make_shared<VxAudioEditController>();
-            editor->openWithProject(project);
+            auto editor = navigator::open(route::Editor{});
+            if (auto* e = navigator::editorOf(editor)) e->openWithProject(project);
             self->presentInNavigation(editor);
         },
         [](const ui::AlertAction&) { VxCacheManager::shared().deleteTempProject(); });

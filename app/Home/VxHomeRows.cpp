@@ -3,11 +3,10 @@
 
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "EditAudio/VxAudioEditController.h"
 #include "Engine/VxAudioPlayer.h"
 #include "Home/TitleMoreView.h"
-#include "Separator/VxSeparatorMixController.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -16,6 +15,7 @@
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Timer.h"
 #include "ui/app/DeviceProfile.h"
 #include "ui/controllers/NavigationController.h"
 #include "ui/dialogs/DocumentPicker.h"
@@ -118,7 +118,6 @@ void VxHomeViewController::projectClick(const VxProjectModelPtr& project)
     if (!project) return;
     std::shared_ptr<ui::ViewController> page;
     if (project->projectType == ProjectType::separator) {
-        auto mixer = std::make_shared<VxSeparatorMixController>();
         const auto& tracks = project->trackDataArray;
         auto firstClip = [&](size_t track) -> VxFileModelPtr {
             return track < tracks.size() && !tracks[track].empty() ? tracks[track].front()
@@ -126,16 +125,13 @@ void VxHomeViewController::projectClick(const VxProjectModelPtr& project)
         };
         auto song = firstClip(0);
         if (!song || !fnd::FileManager::exists(song->filePath.value_or(""))) song = firstClip(1);
-        mixer->fileModel = song;
         const VxFileModelList stems = tracks.size() > 1 ? tracks[1] : VxFileModelList{};
-        mixer->trackNum = int64_t(stems.size());
-        mixer->appendTrackFiles(stems);
-        mixer->projectModel = project;
-        page = mixer;
+        page = navigator::open(route::SeparatorMix{song, stems, project});
     } else {
-        auto editor = std::make_shared<VxAudioEditController>();
-        if (project->projectType != ProjectType::blank) editor->openWithProject(project);
-        page = editor;
+        page = navigator::open(route::Editor{});
+        if (auto* editor = navigator::editorOf(page);
+            editor && project->projectType != ProjectType::blank)
+            editor->openWithProject(project);
     }
     presentInNavigation(page);
 }

@@ -5,15 +5,12 @@
 #include "Common/SystemUtils.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "Export/VxSetRingtoneController.h"
 #include "Home/VxMediaListController.h"
 #include "Home/VxProjectListController.h"
-#include "ImportFiles/ImportFromWebController.h"
-#include "ImportFiles/VxDownloadAudioTools.h"
-#include "ImportFiles/VxImportTools.h"
-#include "Separator/VxSepTutorialController.h"
-#include "Separator/VxSeparatorController.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxDownloadAudioTools.h"
+#include "ScreenBase/VxImportTools.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/Dispatch.h"
@@ -34,22 +31,19 @@ void VxHomeViewController::openSeparation()
         presentSeparatorImportMenu();
         return;
     }
-    auto tutorial = std::make_shared<VxSepTutorialController>();
-    tutorial->modalPresentationStyle = ui::PresentationStyle::FullScreen;
     std::weak_ptr<VxHomeViewController> weak = self();
-    tutorial->openFileSelectorForSep = [weak] {
+    auto tutorial = navigator::open(route::SeparatorTutorial{[weak] {
         if (auto strong = weak.lock())
             strong->later(0.2, [](VxHomeViewController& s) { s.presentSeparatorImportMenu(); });
-    };
+    }});
+    tutorial->modalPresentationStyle = ui::PresentationStyle::FullScreen;
     presentInNavigation(tutorial);
 }
 
 void VxHomeViewController::presentImportMenu(ImportPageType type)
 {
-    auto menu = std::make_shared<ImportMenuController>();
+    auto menu = navigator::open(route::ImportMenu{type, self()});
     menu->modalPresentationStyle = ui::PresentationStyle::FullScreen;
-    menu->pageType = type;
-    menu->menuDelegate = self();
     presentInNavigation(menu);
 }
 
@@ -88,7 +82,7 @@ void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
                 true);
         return;
     }
-    case ImportMenuController::mediaLibraryCode: {
+    case ImportSource::mediaLibraryCode: {
         if (!forTool) return;
         VxAnalyseTools::eventTrace("separator_menu_choose_library");
         auto list = std::make_shared<VxMediaListController>();
@@ -99,29 +93,28 @@ void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
         presentInNavigation(list);
         return;
     }
-    case ImportMenuController::photoLibraryCode:
+    case ImportSource::photoLibraryCode:
         VxAnalyseTools::eventTrace("separator_menu_choose_album");
         fileSelector->presentPicker(32);
         return;
-    case ImportMenuController::musicLibraryCode:
+    case ImportSource::musicLibraryCode:
         fileSelector->presentPicker(41);
         return;
-    case ImportMenuController::filesCode:
+    case ImportSource::filesCode:
         VxAnalyseTools::eventTrace("separator_menu_choose_files");
         fileSelector->presentPicker(34);
         return;
-    case ImportMenuController::cloudDriveCode: {
+    case ImportSource::cloudDriveCode: {
         VxAnalyseTools::eventTrace("home_media_click_cloud_driver");
-        auto page = std::make_shared<ImportFromWebController>();
-        page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         std::weak_ptr<VxHomeViewController> weak = self();
-        page->fileDownloaded = [weak](const VxFileModelPtr& file) {
+        auto page = navigator::open(route::ImportFromWeb{[weak](const VxFileModelPtr& file) {
             if (auto s = weak.lock()) s->takeDownloadedFile(file);
-        };
+        }});
+        page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         present(page, true);
         return;
     }
-    case ImportMenuController::clipboardLinkCode: {
+    case ImportSource::clipboardLinkCode: {
         const std::string text = ui::Clipboard::text();
         if (text.empty()) {
             ui::StatusHud::showError("There is no URL in the clipboard");
@@ -135,7 +128,7 @@ void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
         });
         return;
     }
-    case ImportMenuController::recordingCode: {
+    case ImportSource::recordingCode: {
         auto menu = std::make_shared<VxMenuController>();
         menu->type = MenuControlType::Select_Simple_Record;
         menu->notificationName = selectAudioFileNotification;
@@ -183,12 +176,8 @@ void VxHomeViewController::openToolWithFile(const VxFileModelPtr& file)
 {
     if (!file) return;
     if (!selectPageType || selectPageType == ImportPageType::select_for_separator) {
-        auto page = std::make_shared<VxSeparatorController>();
-        page->fileModel = file;
-        presentInNavigation(page);
+        presentInNavigation(navigator::open(route::Separator{file}));
     } else if (selectPageType == ImportPageType::select_for_ringtone) {
-        auto page = std::make_shared<VxSetRingtoneController>();
-        page->fileModel = file;
-        presentInNavigation(page);
+        presentInNavigation(navigator::open(route::Ringtone{file}));
     }
 }

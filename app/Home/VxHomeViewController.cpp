@@ -5,20 +5,16 @@
 #include "Common/VxTools.h"
 #include "Common/Widgets/ShowAllView.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "EditAudio/VxAudioEditController.h"
 #include "Engine/VxAudioPlayer.h"
 #include "Home/TitleMoreView.h"
 #include "Home/VxEditToolIconView.h"
-#include "Main/AppDelegate.h"
-#include "Main/MyTabBarController.h"
-#include "Main/NowPlayingInfoCenter.h"
-#include "Messages/VxMessageListController.h"
 #include "Network/VxAESUtils.h"
-#include "Recording/VxRecordingController.h"
-#include "Settings/VxAdService.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/ShellState.h"
+#include "ScreenBase/VxAdService.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
-#include "Video/VxComposeVideoController.h"
 #include "Video/VxVideoPageMenuController.h"
 
 #include "audio/device/AudioPlayer.h"
@@ -127,7 +123,7 @@ void VxHomeViewController::viewDidLoad()
     });
     observe(refreshMessageNotification,
             [](VxHomeViewController& s, const fnd::Notification&) { s.reloadMessageData(); });
-    observe(AppDelegate::receiveShareFileNotification,
+    observe(ShellState::receiveShareFileNotification,
             [](VxHomeViewController& s, const fnd::Notification&) {
                 s.stopAllPlayback();
                 s.later(0.5, [](VxHomeViewController& h) { h.receiveShareFile(); });
@@ -147,7 +143,7 @@ void VxHomeViewController::viewDidLoad()
     setupNavigationBar();
     fileSelector = VxFileSelector::init(self(), self(), false);
     defaults.setInteger("openAppTimes", defaults.integer("openAppTimes") + 1);
-    if (auto* app = AppDelegate::shared()) app->haveShowMainTab = true;
+    if (auto* shell = ShellState::active()) shell->haveShowMainTab = true;
     reloadMessageData();
     later(0.3, [](VxHomeViewController& s) { s.offerProjectRecovery(); });
 }
@@ -281,7 +277,7 @@ void VxHomeViewController::reloadMessageData()
 
 void VxHomeViewController::messageAction()
 {
-    auto list = std::make_shared<VxMessageListController>();
+    auto list = navigator::open(route::Messages{});
     list->modalPresentationStyle = ui::PresentationStyle::FullScreen;
     present(list, true);
     VxAnalyseTools::eventTrace("home_click_message");
@@ -305,21 +301,21 @@ void VxHomeViewController::functionClick(const std::optional<std::string>& title
     fnd::log("functionClick" + t);
     if (t == "音频编辑") {
         VxAnalyseTools::eventTrace("home_click_edit_button");
-        presentInNavigation(std::make_shared<VxAudioEditController>());
+        presentInNavigation(navigator::open(route::Editor{}));
     } else if (t == "最近项目") {
         VxAnalyseTools::eventTrace("home_click_show_all_project");
         presentProjectList();
     } else if (t == "媒体库") {
         VxAnalyseTools::eventTrace("home_click_show_all_media");
         fnd::NotificationCenter::defaultCenter().post(
-            MyTabBarController::changeSelectedIndexNotification, {},
+            ShellState::changeMainTabNotification, {},
             fnd::Value::Dictionary{{"selectedIndex", fnd::Value(int64_t(1))}});
     } else if (t == "人声分离") {
         selectPageType = ImportPageType::select_for_separator;
         openSeparation();
     } else if (t == "录音棚") {
         VxAnalyseTools::eventTrace("home_click_sound_recording");
-        presentInNavigation(std::make_shared<VxRecordingController>());
+        presentInNavigation(navigator::open(route::Recording{}));
     } else if (t == "Ringtone Maker") {
         VxAnalyseTools::eventTrace("home_click_ringtone_maker");
         selectPageType = ImportPageType::select_for_ringtone;
@@ -342,10 +338,10 @@ void VxHomeViewController::functionClick(const std::optional<std::string>& title
 
 void VxHomeViewController::receiveShareFile()
 {
-    auto* app = AppDelegate::shared();
-    if (!app) return;
-    if (app->shareFilePath) openEditorWithFile(*app->shareFilePath);
-    app->shareFilePath.reset();
+    auto* shell = ShellState::active();
+    if (!shell) return;
+    if (shell->shareFilePath) openEditorWithFile(*shell->shareFilePath);
+    shell->shareFilePath.reset();
 }
 
 VxFileModelPtr VxHomeViewController::sharedFileModel(const std::string& path)
@@ -379,15 +375,14 @@ void VxHomeViewController::openEditorWithFile(const std::string& path)
 {
     auto item = sharedFileModel(path);
     if (item->videoFilePath) {
-        auto page = std::make_shared<VxComposeVideoController>();
-        page->fileModel = item;
+        auto page = navigator::open(route::ComposeVideo{item});
         page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         present(page, true);
         return;
     }
-    auto editor = std::make_shared<VxAudioEditController>();
+    auto editor = navigator::open(route::Editor{});
     presentInNavigation(editor);
-    editor->openWithFile(item);
+    if (auto* e = navigator::editorOf(editor)) e->openWithFile(item);
 }
 
 void VxHomeViewController::pauseSharedPlayer()

@@ -5,7 +5,7 @@
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Home/VxMediaListController.h"
 #include "PlayList/VxPlayListsController.h"
-#include "Settings/VxAdService.h"
+#include "ScreenBase/VxAdService.h"
 
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"

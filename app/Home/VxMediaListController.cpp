@@ -1,17 +1,16 @@
 #include "Home/VxMediaListController.h"
 
+#include "Common/VxAESUtilsDuration.h"
+#include "Common/VxTools.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/VxListMediaCell.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "Common/VxTools.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Export/VxSetRingtoneController.h"
-#include "Home/VxListMediaCell.h"
-#include "Common/Widgets/AppConstants.h"
-#include "Main/NowPlayingInfoCenter.h"
-#include "Separator/VxSeparatorController.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -451,14 +450,10 @@ void VxMediaListController::importClick()
                                                           makeHandOverCopy(item));
         return close();
     case MediaPageType::Separator: {
-        auto page = std::make_shared<VxSeparatorController>();
-        page->fileModel = makeHandOverCopy(item);
-        return presentInNavigation(page);
+        return presentInNavigation(navigator::open(route::Separator{makeHandOverCopy(item)}));
     }
     case MediaPageType::Ringtone: {
-        auto page = std::make_shared<VxSetRingtoneController>();
-        page->fileModel = makeHandOverCopy(item);
-        return presentInNavigation(page);
+        return presentInNavigation(navigator::open(route::Ringtone{makeHandOverCopy(item)}));
     }
     default:
         return;

@@ -3,10 +3,10 @@
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxBaseTableViewCell.h"
 #include "Engine/VxPlayerDelegate.h"
-#include "Home/MediaPageType.h"
 #include "Home/QueryTextField.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"
+#include "ScreenBase/MediaPageType.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "ui/scroll/TableView.h"
 

@@ -4,20 +4,16 @@
 
 #include "Home/VxWorksListController.h"
 
+#include "Common/VxAESUtilsDuration.h"
+#include "Common/VxTools.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "Common/VxTools.h"
-#include "EditAudio/VxAudioEditController.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
-#include "Effects/VxEffectsController.h"
-#include "Export/VxSetRingtoneController.h"
-#include "Recording/VxSimpleRecordView.h"
-#include "Transfer/WiFiTransferController.h"
-#include "Common/Widgets/AppConstants.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -176,7 +172,8 @@ void VxMediaListController::menuItemSelected(int64_t code, const std::string& ti
         return;
     }
     case 46:
-        VxSimpleRecordView::open(*this, MenuControlType::Simple_Record_To_Media);
+        present(navigator::open(route::SimpleRecord{MenuControlType::Simple_Record_To_Media, {}}),
+                true);
         return;
     default:
         break;
@@ -192,11 +189,11 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
     switch (code) {
     case 1: {
         // The editor is presented full screen in a navigation screen of its own, as from Home.
-        auto editor = std::make_shared<VxAudioEditController>();
+        auto editor = navigator::open(route::Editor{});
         auto nav = std::make_shared<ui::NavigationController>(editor);
         nav->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         present(nav, true);
-        editor->openWithFile(item);
+        if (auto* e = navigator::editorOf(editor)) e->openWithFile(item);
         break;
     }
     case 2: {
@@ -222,23 +219,20 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
     }
     case 4: {
         // Full screen above the tabs, so that its menu and dialog are not under the tab bar.
-        auto page = std::make_shared<VxSetRingtoneController>();
-        page->fileModel = item;
-        presentInNavigation(page);
+        presentInNavigation(navigator::open(route::Ringtone{item}));
         break;
     }
     case 48:
         if (item->filePath) shareFiles(*item->filePath);
         break;
     case 49: {
-        auto page = std::make_shared<WiFiTransferController>();
+        auto page = navigator::open(route::WiFiTransfer{});
         page->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         present(page, true);
         break;
     }
     case 57: {
-        auto page = std::make_shared<VxEffectsController>();
-        page->fileModel = item;
+        auto page = navigator::open(route::Effects{item});
         item->initTimeParams();
         if (auto* nav = navigationController()) {
             nav->pushViewController(page, true);

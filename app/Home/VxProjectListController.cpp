@@ -5,9 +5,8 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "EditAudio/VxAudioEditController.h"
 #include "Home/VxProjectListItemView.h"
-#include "Separator/VxSeparatorMixController.h"
+#include "ScreenBase/Navigator.h"
 #include "Storage/VxFilePathManager.h"
 
 #include "foundation/Dispatch.h"
@@ -212,19 +211,15 @@ void VxProjectListController::openProject(int64_t row)
                  "opened in the editor");
     if (project->projectType == ProjectType::separator && feedsMixer(*project)) {
         const auto& tracks = project->trackDataArray;
-        auto mixer = std::make_shared<VxSeparatorMixController>();
-        mixer->fileModel = tracks[0][0];
-        if (!mixer->fileModel->filePath || !fnd::FileManager::exists(*mixer->fileModel->filePath))
-            mixer->fileModel = tracks[1][0];
-        mixer->trackNum = int64_t(tracks[1].size());
-        mixer->appendTrackFiles(tracks[1]);
-        mixer->projectModel = project;
-        nav->pushViewController(mixer, true);
+        VxFileModelPtr song = tracks[0][0];
+        if (!song->filePath || !fnd::FileManager::exists(*song->filePath)) song = tracks[1][0];
+        nav->pushViewController(navigator::open(route::SeparatorMix{song, tracks[1], project}),
+                                true);
         return;
     }
-    auto editor = std::make_shared<VxAudioEditController>();
+    auto editor = navigator::open(route::Editor{});
     nav->pushViewController(editor, true);
-    editor->openWithProject(project);
+    if (auto* e = navigator::editorOf(editor)) e->openWithProject(project);
 }
 
 void VxProjectListController::transfer(const std::any& event)

@@ -2,10 +2,10 @@
 
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxBaseTableViewCell.h"
-#include "Home/MediaPageType.h"
 #include "Home/QueryTextField.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxProjectModel.h"
+#include "ScreenBase/MediaPageType.h"
+#include "ScreenBase/VxBaseViewController.h"
 #include "Storage/VxCacheManager.h"
 
 #include "foundation/NotificationCenter.h"

@@ -1,14 +1,13 @@
 #include "Home/VxWorksListController.h"
 
+#include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "Common/VxTools.h"
-#include "EditAudio/VxAudioEditController.h"
 #include "Home/VxAudioCell.h"
-#include "Separator/VxSeparatorController.h"
+#include "ScreenBase/Navigator.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -181,10 +180,10 @@ void VxWorksListController::menuItemSelected(int64_t code, const std::string& ti
     const auto& work = dataArray[*currentCellIndex];
     switch (code) {
     case 1: {
-        auto editor = std::make_shared<VxAudioEditController>();
+        auto editor = navigator::open(route::Editor{});
         if (auto* nav = navigationController()) {
             nav->pushViewController(editor, true);
-            editor->openWithFile(work);
+            if (auto* e = navigator::editorOf(editor)) e->openWithFile(work);
         }
         return;
     }
@@ -201,8 +200,7 @@ void VxWorksListController::importClick()
     const auto& work = dataArray[selectIndex];
     auto* nav = navigationController();
     if (pageType == ProductPageType::Separator) {
-        auto page = std::make_shared<VxSeparatorController>();
-        page->fileModel = work;
+        auto page = navigator::open(route::Separator{work});
         if (nav) nav->pushViewController(page, true);
         return;
     }

@@ -1,7 +1,7 @@
 #include "ImportFiles/ImportFromWebController.h"
 
 #include "Common/Widgets/AppConstants.h"
-#include "ImportFiles/VxDownloadAudioTools.h"
+#include "ScreenBase/VxDownloadAudioTools.h"
 
 #include "ui/Button.h"
 #include "ui/Clipboard.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include <functional>
 #include <memory>

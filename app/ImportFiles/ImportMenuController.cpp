@@ -2,8 +2,8 @@
 
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "ImportFiles/VxImportTools.h"
-#include "Recording/VxSimpleRecordView.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/VxImportTools.h"
 
 #include "ui/Button.h"
 #include "ui/Font.h"
@@ -98,7 +98,9 @@ void ImportMenuController::rowTapped(int64_t code)
     if (pageType == ImportPageType::import_to_library_at_home && code != cloudDriveCode &&
         code != clipboardLinkCode) {
         if (code == recordingCode) {
-            VxSimpleRecordView::open(*this, MenuControlType::Simple_Record_To_Media);
+            present(
+                navigator::open(route::SimpleRecord{MenuControlType::Simple_Record_To_Media, {}}),
+                true);
             return;
         }
         if (fileSelector) fileSelector->presentPicker(code == musicLibraryCode ? 41 : code);

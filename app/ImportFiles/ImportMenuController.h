@@ -1,8 +1,9 @@
 #pragma once
 
 #include "Common/Widgets/VxMenuDelegate.h"
-#include "ImportFiles/VxFileSelector.h"
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/ImportSources.h"
+#include "ScreenBase/VxBaseViewController.h"
+#include "ScreenBase/VxFileSelector.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,31 +13,16 @@ namespace ui {
 class Button;
 }
 
-enum class ImportPageType
-{
-    import_to_library_at_home = 0,
-    select_for_separator = 1,
-    select_for_edit = 2,
-    select_for_ringtone = 3,
-    select_for_compose_video = 4,
-};
-
 // The page of import sources, shown full screen. In the tool page types a row closes the page
 // and then reports its code with an empty title to `menuDelegate`; at home the music folder,
 // the photo library and the documents import into the library themselves, recording opens the
 // quick recorder saving into the library, and only the cloud drive (44) and the clipboard
 // link (45) are reported. Main thread only.
-class ImportMenuController : public VxBaseViewController, public VxFileSelectortDelegate
+class ImportMenuController : public VxBaseViewController,
+                             public VxFileSelectortDelegate,
+                             public ImportSource
 {
 public:
-    static constexpr int64_t musicLibraryCode = 33;
-    static constexpr int64_t photoLibraryCode = 32;
-    static constexpr int64_t filesCode = 34;
-    static constexpr int64_t mediaLibraryCode = 30;
-    static constexpr int64_t recordingCode = 46;
-    static constexpr int64_t cloudDriveCode = 44;
-    static constexpr int64_t clipboardLinkCode = 45;
-
     ImportPageType pageType = ImportPageType::select_for_edit;
     std::weak_ptr<VxMenuDelegate> menuDelegate;
 

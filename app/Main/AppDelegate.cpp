@@ -3,8 +3,9 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Main/MyTabBarController.h"
 #include "Main/ShareHandoff.h"
+#include "Main/ShellRoutes.h"
 #include "Main/ZipArchive.h"
-#include "Settings/VxAdService.h"
+#include "ScreenBase/VxAdService.h"
 #include "Settings/VxAppGuideController.h"
 #include "Settings/VxHttpScheduleService.h"
 
@@ -35,6 +36,7 @@ AppDelegate* current = nullptr;
 AppDelegate::AppDelegate() : scheduleService(VxHttpScheduleService::shared())
 {
     current = this;
+    installShellRoutes();
 }
 
 AppDelegate::~AppDelegate()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScreenBase/ShellState.h"
+
 #include "ui/app/Application.h"
 
 #include <memory>
@@ -10,13 +12,11 @@ class VxHttpScheduleService;
 
 // The application delegate: runs the launch sequence, takes files handed over by other
 // programs, and holds what the shell shares process-wide. Main thread only.
-class AppDelegate : public ui::ApplicationDelegate
+class AppDelegate : public ui::ApplicationDelegate, public ShellState
 {
 public:
-    static constexpr const char* receiveShareFileNotification = "VxReceiveShareFileNotification";
-
-    // Obtains the message polling service (which polls once at once). The newest delegate is
-    // the one shared() gives.
+    // Obtains the message polling service (which polls once at once) and installs the shell's
+    // routes. The newest delegate is the one shared() gives.
     AppDelegate();
     ~AppDelegate() override;
     AppDelegate(const AppDelegate&) = delete;
@@ -38,12 +38,9 @@ public:
     void unpackWebServerArchive();
     void loadLaunchInterstitial();
 
-
-    bool haveShowMainTab = false;
     // `window` (given by the application object before the launch): without one no screen
     // is shown.
     std::shared_ptr<VxHttpScheduleService> scheduleService;
-    std::optional<std::string> shareFilePath;
 
     // The Info.plist entry that holds the event-analytics application key.
     static constexpr const char* analyticsAppKeyEntry = "TembrixAnalyticsAppKey";

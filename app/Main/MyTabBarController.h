@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScreenBase/ShellState.h"
+
 #include "foundation/NotificationCenter.h"
 #include "ui/controllers/TabBarController.h"
 
@@ -12,7 +14,7 @@ class MyTabBarController : public ui::TabBarController, public ui::TabBarControl
 {
 public:
     static constexpr const char* changeSelectedIndexNotification =
-        "VxChangeMainTabSelectedIndexNotification";
+        ShellState::changeMainTabNotification;
 
     ~MyTabBarController() override;
     void viewDidLoad() override;

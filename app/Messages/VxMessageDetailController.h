@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Main/VxBaseViewController.h"
 #include "Model/VxMessageModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 class VxTitleView;
 

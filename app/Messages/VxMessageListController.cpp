@@ -3,9 +3,9 @@
 #include "Common/VxTools.h"
 #include "Common/VxUserDefaultsMgr.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/CustomerServiceView.h"
+#include "Common/Widgets/VxContactUsView.h"
 #include "Common/Widgets/VxTitleView.h"
-#include "Messages/CustomerServiceView.h"
-#include "Messages/VxContactUsView.h"
 #include "Messages/VxMessageDetailController.h"
 #include "Messages/VxMessageListItemView.h"
 #include "Storage/VxCacheManager.h"
@@ -34,14 +34,6 @@ VxMessageListController::VxMessageListController()
 VxMessageListController::~VxMessageListController()
 {
     if (observing) fnd::NotificationCenter::defaultCenter().removeObserver(observer);
-}
-
-bool VxMessageListController::inChina()
-{
-    std::string region = VxTools::getCountryCode().value_or("");
-    std::transform(region.begin(), region.end(), region.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return region == "CN" || VxTools::currentLanguage() == "cn";
 }
 
 void VxMessageListController::viewDidLoad()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Main/VxBaseViewController.h"
-#include "Messages/TopicType.h"
+#include "Common/Widgets/TopicType.h"
 #include "Model/VxMessageModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "foundation/NotificationCenter.h"
 
@@ -54,9 +54,6 @@ public:
     void reloadMessageData();
     void closeCustomerService();
     void insertSentMessage(const VxMessageModelPtr& message);
-
-    // The strip is for users whose region is China or whose language is Chinese.
-    static bool inChina();
 
 private:
     std::shared_ptr<VxMessageListItemView> makeRow(const VxMessageModelPtr& message, double y);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Common/Widgets/NewPlayListDelegate.h"
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include <memory>
 

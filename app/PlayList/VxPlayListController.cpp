@@ -7,21 +7,18 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxDarkUtils.h"
+#include "Common/Widgets/VxListMediaCell.h"
 #include "Common/Widgets/VxMenuController.h"
 #include "Common/Widgets/VxPlayListEditView.h"
-#include "EditAudio/VxAudioEditController.h"
-#include "Effects/VxEffectsController.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Export/VxSetRingtoneController.h"
-#include "Home/VxListMediaCell.h"
 #include "Home/VxMediaListController.h"
-#include "Main/NowPlayingInfoCenter.h"
-#include "PlayList/VxHomePlayView.h"
 #include "PlayList/VxStopPlayAfterTimeController.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxHomePlayView.h"
 #include "Storage/VxCacheManager.h"
-#include "Transfer/WiFiTransferController.h"
 
 #include "audio/device/AudioPlayer.h"
 #include "foundation/Date.h"
@@ -683,9 +680,9 @@ void VxPlayListController::runSongCode(int64_t code, const std::string& title,
     std::weak_ptr<VxPlayListController> weak = self();
     switch (code) {
     case 1: {
-        auto editor = std::make_shared<VxAudioEditController>();
+        auto editor = navigator::open(route::Editor{});
         openPage(editor, true);
-        editor->openWithFile(song);
+        if (auto* e = navigator::editorOf(editor)) e->openWithFile(song);
         break;
     }
     case 2:
@@ -709,23 +706,20 @@ void VxPlayListController::runSongCode(int64_t code, const std::string& title,
         break;
     }
     case 4: {
-        auto page = std::make_shared<VxSetRingtoneController>();
-        page->fileModel = song;
-        openPage(page, true);
+        openPage(navigator::open(route::Ringtone{song}), true);
         break;
     }
     case 48:
         if (song->filePath) shareFiles(*song->filePath);
         break;
     case 49:
-        openPage(std::make_shared<WiFiTransferController>(), false);
+        openPage(navigator::open(route::WiFiTransfer{}), false);
         break;
     case BottomMenuView::kFormatCode:
         convertSong(song, title);
         break;
     case 57: {
-        auto page = std::make_shared<VxEffectsController>();
-        page->fileModel = song;
+        auto page = navigator::open(route::Effects{song});
         song->initTimeParams();
         openPage(page, true);
         break;

@@ -5,10 +5,10 @@
 #include "Common/Widgets/VxBaseTableViewCell.h"
 #include "Common/Widgets/VxMenuDelegate.h"
 #include "Engine/VxPlayerDelegate.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxPlayListModel.h"
 #include "PlayList/StopPlayAfterTimeDelegate.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "ui/scroll/TableView.h"
 

@@ -7,9 +7,9 @@
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxMenuController.h"
 #include "PlayList/VxCreatePlaylistController.h"
-#include "PlayList/VxHomePlayView.h"
 #include "PlayList/VxPlayListCell.h"
 #include "PlayList/VxPlayListController.h"
+#include "ScreenBase/VxHomePlayView.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 

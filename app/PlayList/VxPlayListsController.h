@@ -4,8 +4,8 @@
 #include "Common/Widgets/PlayListEditDelegate.h"
 #include "Common/Widgets/PlayListMenuDelegate.h"
 #include "Common/Widgets/VxBaseTableViewCell.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxPlayListModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "ui/scroll/TableView.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Main/VxBaseViewController.h"
 #include "PlayList/StopPlayAfterTimeDelegate.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,12 +8,12 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioGraphPlayer.h"
-#include "Home/VxMediaListController.h"
-#include "Main/NowPlayingInfoCenter.h"
 #include "Recording/VxRecordingSaveController.h"
 #include "Recording/VxRecordingTools.h"
 #include "Recording/VxSimpleRecordView.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/VxAnalyseTools.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
@@ -558,10 +558,8 @@ void VxRecordingController::menuItemSelected(int64_t code, const std::string&)
 {
     if (code == 30) {
         VxAnalyseTools::eventTrace("recording_menu_choose_library");
-        auto list = std::make_shared<VxMediaListController>();
-        VxMediaListController::observeLibraryReloads(list);
-        list->pageType = MediaPageType::Append;
-        list->notificationName = appendFileNotification;
+        auto list =
+            navigator::open(route::MediaPicker{MediaPageType::Append, appendFileNotification, {}});
         if (auto* nav = navigationController()) nav->pushViewController(list, true);
     } else if (code == 32 || code == 34) {
         VxAnalyseTools::eventTrace(code == 32 ? "recording_menu_choose_album"

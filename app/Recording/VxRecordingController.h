@@ -2,11 +2,11 @@
 
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxMenuDelegate.h"
-#include "ImportFiles/VxFileSelector.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"
 #include "Recording/VxRecordPageSliderView.h"
 #include "Recording/VxRecordingWaveView.h"
+#include "ScreenBase/VxBaseViewController.h"
+#include "ScreenBase/VxFileSelector.h"
 
 #include "audio/Recorder.h"
 #include "audio/device/AudioSession.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Common/Widgets/VxWavePlotView.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"
 #include "Recording/VxRecordPageSliderView.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "foundation/Timer.h"
 #include "ui/Button.h"

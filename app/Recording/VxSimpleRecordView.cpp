@@ -11,7 +11,7 @@
 #include "Common/Widgets/VxMediaViewTools.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 
@@ -68,12 +68,19 @@ std::shared_ptr<VxMenuController> VxSimpleRecordView::open(ui::ViewController& f
                                                            MenuControlType type,
                                                            std::optional<std::string> name)
 {
+    auto host = make(type, std::move(name));
+    from.present(host, true);
+    return host;
+}
+
+std::shared_ptr<VxMenuController> VxSimpleRecordView::make(MenuControlType type,
+                                                           std::optional<std::string> name)
+{
     installInMenuHost();
     auto host = std::make_shared<VxMenuController>();
     host->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
     host->type = type;
     if (type == MenuControlType::Select_Simple_Record) host->notificationName = std::move(name);
-    from.present(host, true);
     return host;
 }
 

@@ -31,6 +31,9 @@ public:
     static std::shared_ptr<VxMenuController>
     open(ui::ViewController& from, MenuControlType type,
          std::optional<std::string> notificationName = std::nullopt);
+    // The sheet open() presents.
+    static std::shared_ptr<VxMenuController>
+    make(MenuControlType type, std::optional<std::string> notificationName = std::nullopt);
     // Lets the menu host build this sheet for its two recorder types (open() does it).
     static void installInMenuHost();
 

@@ -1,6 +1,6 @@
 #include "Separator/VxAllVolumeView.h"
 
-#include "EditAudio/VxTrackVolumeSlideView.h"
+#include "Common/Widgets/VxTrackVolumeSlideView.h"
 
 #include "Common/Widgets/AppConstants.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EditAudio/VxVolumeChangeDelegate.h"
+#include "Common/Widgets/VxVolumeChangeDelegate.h"
 
 #include "ui/View.h"
 

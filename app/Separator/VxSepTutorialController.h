@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "foundation/NotificationCenter.h"
 

@@ -9,11 +9,11 @@
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Network/VxExtractManager.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Separator/VxSeparatorMixController.h"
 #include "Separator/VxSeparatorPlayView.h"
 #include "Separator/VxSeparatorTypeView.h"
 #include "Separator/VxSeparatorWaitingView.h"
-#include "Settings/VxAnalyseTools.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Date.h"

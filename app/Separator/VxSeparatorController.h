@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Main/VxBaseViewController.h"
 #include "Model/VxEditType.h"
 #include "Model/VxFileModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "net/TransferHandle.h"
 

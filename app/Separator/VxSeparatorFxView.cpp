@@ -5,7 +5,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxHorizonSliderView.h"
-#include "Main/NowPlayingInfoCenter.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Common/Widgets/NameAndFormatDelegate.h"
-#include "EditAudio/VxVolumeChangeDelegate.h"
+#include "Common/Widgets/VxVolumeChangeDelegate.h"
 #include "Engine/VxAudioGraphCtrl.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxProjectModel.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,14 +4,14 @@
 
 #include "Separator/VxSeparatorPlayViewV2.h"
 
-#include "EditAudio/VxMixExport.h"
+#include "Engine/VxMixExport.h"
 
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxExportView.h"
-#include "Effects/VxFxSettingView.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxFxSettingView.h"
 
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"

@@ -5,9 +5,9 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioGraphPlayer.h"
-#include "Main/NowPlayingInfoCenter.h"
-#include "Main/VxBaseViewController.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Dispatch.h"

@@ -6,8 +6,8 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxHorizonSliderView.h"
-#include "Main/NowPlayingInfoCenter.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/VxAnalyseTools.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Log.h"

@@ -2,7 +2,7 @@
 
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "Main/ShellLinks.h"
+#include "ScreenBase/ShellLinks.h"
 
 #include "ui/Constraint.h"
 #include "ui/Image.h"

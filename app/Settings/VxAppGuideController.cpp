@@ -3,9 +3,8 @@
 #include "Common/SystemUtils.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "Main/AppDelegate.h"
-#include "Main/MyTabBarController.h"
 #include "Model/VxDeviceInfo.h"
+#include "ScreenBase/Navigator.h"
 
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -140,7 +139,5 @@ ui::Label& VxAppGuideController::descLabel2()
 
 void VxAppGuideController::tapSelf()
 {
-    auto* app = AppDelegate::shared();
-    if (!app || !app->window) return;
-    ui::setRootViewController(*app->window, std::make_shared<MyTabBarController>());
+    navigator::open(route::MainTabs{});
 }

@@ -5,14 +5,13 @@
 #include "Common/SystemUtils.h"
 #include "Common/VxUserDefaultsMgr.h"
 #include "Common/Widgets/AppConstants.h"
-#include "Main/ShellLinks.h"
-#include "Messages/CustomerServiceView.h"
-#include "Messages/VxContactUsView.h"
-#include "Messages/VxMessageListController.h"
+#include "Common/Widgets/CustomerServiceView.h"
+#include "Common/Widgets/VxContactUsView.h"
 #include "Model/VxDeviceInfo.h"
+#include "ScreenBase/ShellLinks.h"
+#include "ScreenBase/VxWebViewController.h"
 #include "Settings/VxMoreItemView.h"
 #include "Settings/VxSettingCongroller.h"
-#include "Settings/VxWebViewController.h"
 
 #include "foundation/Dispatch.h"
 #include "foundation/UserDefaults.h"
@@ -63,7 +62,7 @@ void VxMoreController::setupHeader()
     view().addSubview(settingsButton);
     customerServiceView().setFrame(
         Rect(0, moreLabel().frame().maxY() + 10, view().frame().width(), 54));
-    if (VxMessageListController::inChina() && VxUserDefaultsMgr::boolForKey(showStripKey)) {
+    if (inChina() && VxUserDefaultsMgr::boolForKey(showStripKey)) {
         view().addSubview(strip);
         std::weak_ptr<ui::ViewController> weak = weak_from_this();
         strip->viewClosed = [weak] {
@@ -128,7 +127,7 @@ void VxMoreController::setupSettingSection()
         addRow(MoreItemType::Report_a_bug, "Report a bug", "Report_a_bug", line->frame().maxY());
     double contentHeight = report->frame().maxY() + 20;
     // Without a configured filing number there is no label to show.
-    if (VxMessageListController::inChina() && !ShellLinks::filingNumber().empty()) {
+    if (inChina() && !ShellLinks::filingNumber().empty()) {
         Rect f = filingsLabel().frame();
         f.origin.y = report->frame().maxY() + 30;
         filings->setFrame(f);

@@ -3,11 +3,11 @@
 #include "Common/Widgets/VxDarkUtils.h"
 
 #include "Common/Widgets/AppConstants.h"
-#include "Messages/VxContactUsView.h"
+#include "Common/Widgets/VxContactUsView.h"
+#include "ScreenBase/VxAnalyseTools.h"
+#include "ScreenBase/VxWebViewController.h"
 #include "Settings/VxAboutViewController.h"
-#include "Settings/VxAnalyseTools.h"
 #include "Settings/VxSettingItemView.h"
-#include "Settings/VxWebViewController.h"
 
 #include "ui/Image.h"
 #include "ui/Text.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Main/VxBaseViewController.h"
-#include "Messages/TopicType.h"
+#include "Common/Widgets/TopicType.h"
+#include "ScreenBase/VxBaseViewController.h"
 #include "Settings/SettingItemType.h"
 
 #include <memory>

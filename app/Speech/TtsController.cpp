@@ -5,7 +5,7 @@
 #include "Common/Widgets/VxHorizonBlockSliderView.h"
 #include "Common/Widgets/VxTitleView.h"
 #include "Engine/VxAudioGraphPlayer.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Speech/SpeechPlayer.h"
 #include "Speech/TTSTypeView.h"
 #include "Storage/VxFilePathManager.h"

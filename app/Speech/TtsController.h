@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Common/Widgets/VxSliderParameters.h"
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/VxBaseViewController.h"
 #include "Speech/SpeechVoiceModel.h"
 
 #include "media/SpeechVoice.h"

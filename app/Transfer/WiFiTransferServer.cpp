@@ -1,9 +1,9 @@
 #include "Transfer/WiFiTransferServer.h"
 
 #include "Common/VxTools.h"
-#include "ImportFiles/VxImportTools.h"
 #include "Model/VxFileModel.h"
 #include "Network/QltSecurity.h"
+#include "ScreenBase/VxImportTools.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"

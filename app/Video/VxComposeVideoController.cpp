@@ -11,7 +11,7 @@
 #include "Common/Widgets/VxTitleView.h"
 #include "Engine/VxAudioGraphCtrlWithTimer.h"
 #include "Engine/VxVideoTools.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Video/VxComposeVideoExportView.h"
 #include "Video/VxVideoPageMenuController.h"
 

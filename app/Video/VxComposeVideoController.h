@@ -3,9 +3,9 @@
 #include "Common/Widgets/NameAndFormatDelegate.h"
 #include "Common/Widgets/VxMenuDelegate.h"
 #include "Common/Widgets/VxSliderParameters.h"
-#include "ImportFiles/VxFileSelector.h"
-#include "Main/VxBaseViewController.h"
 #include "Model/VxFileModel.h"
+#include "ScreenBase/VxBaseViewController.h"
+#include "ScreenBase/VxFileSelector.h"
 
 #include <cstdint>
 #include <memory>

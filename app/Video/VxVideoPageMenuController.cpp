@@ -4,8 +4,8 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VideoMenuItemTypeView.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "Home/VxMediaListController.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/Navigator.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "Video/VxComposeVideoController.h"
 
 #include "foundation/Dispatch.h"
@@ -148,20 +148,18 @@ void VxVideoPageMenuController::audioItemTapped(long tag)
         break;
     case VideoMenuItemType::video_from_library: {
         VxAnalyseTools::eventTrace("compose_video_audio_choose_library");
-        auto list = std::make_shared<VxMediaListController>();
-        VxMediaListController::observeLibraryReloads(list);
-        list->pageType = MediaPageType::Append;
-        list->notificationName = "AppendAudioFileForComposeVideoNotification";
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        auto list = navigator::open(route::MediaPicker{
+            MediaPageType::Append, "AppendAudioFileForComposeVideoNotification",
+            [weak](const VxFileModelPtr& model) {
+                auto self = std::static_pointer_cast<VxVideoPageMenuController>(weak.lock());
+                if (!self) return;
+                if (self->audioSelected) self->audioSelected(model);
+                self->closeLater();
+            }});
         auto nav = std::make_shared<ui::NavigationController>(list);
         nav->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         present(nav, true);
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        list->audioSelected = [weak](const VxFileModelPtr& model) {
-            auto self = std::static_pointer_cast<VxVideoPageMenuController>(weak.lock());
-            if (!self) return;
-            if (self->audioSelected) self->audioSelected(model);
-            self->closeLater();
-        };
         break;
     }
     default:

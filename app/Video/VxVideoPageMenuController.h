@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Common/Widgets/VxMenuDelegate.h"
-#include "ImportFiles/VxFileSelector.h"
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/VxBaseViewController.h"
+#include "ScreenBase/VxFileSelector.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 // One preview restart of the effects dialog (stop, flags synced, mixPlay) for a track of
 // four clips with every stage on: a slider drag runs it at every step, so it must stay well
 // under a 60 Hz frame.
-#include "Effects/VxFxSettingView.h"
+#include "ScreenBase/VxFxSettingView.h"
 
 #include "audio/TestDevice.h"
 #include "ui/Button.h"

@@ -1,7 +1,7 @@
 // Exports the project archive of a home the way the editor's export does (render, then the
 // conversion into the format), as a whole process.
 //   tembrix-export HOME FORMAT   writes HOME/Documents/bench.FORMAT
-#include "EditAudio/VxMixExport.h"
+#include "Engine/VxMixExport.h"
 #include "Storage/VxCacheManager.h"
 #include "audio/TestDevice.h"
 

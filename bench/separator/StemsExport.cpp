@@ -1,7 +1,7 @@
 // Exports stems the way the stems mixer does (each stem a track, the render, then MP3 through
 // AAC), as a whole process.
 //   tembrix-stems-export HOME STEM...   writes HOME/Documents/bench.mp3
-#include "EditAudio/VxMixExport.h"
+#include "Engine/VxMixExport.h"
 #include "audio/TestDevice.h"
 
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include <vector>
 
 // Every #include "…" under app/ and platform/ goes a way the tables of app/README.md and
-// platform/README.md allow.
+// platform/README.md allow, and no screen folder includes another.
 
 namespace fs = std::filesystem;
 
@@ -51,6 +51,8 @@ struct Directions
         const std::optional<std::string> from = unitOf(file);
         if (!from) return false;
         const std::string to = targetOf(include);
+        if (to == "app:" + otherFolders && *from == to)
+            return firstFolder(file.substr(4)) == firstFolder(include);
         if (to == *from) return true;
         if (from->rfind("platform:", 0) == 0 && to.rfind("app:", 0) == 0) return false;
         const std::string name = from->substr(from->find(':') + 1);
@@ -59,10 +61,11 @@ struct Directions
     }
 
 private:
+    static std::string firstFolder(const std::string& rel) { return rel.substr(0, rel.find('/')); }
     std::string floorOfAppPath(const std::string& rel) const
     {
         for (const auto& [folder, floor] : folders)
-            if (rel.rfind(folder + "/", 0) == 0) return floor;
+            if (rel == folder || rel.rfind(folder + "/", 0) == 0) return floor;
         return otherFolders;
     }
 };
@@ -132,6 +135,8 @@ TEST(IncludeDirections, TheTablesDecideKnownCases)
     const Directions d = readDirections();
     ASSERT_EQ(d.platformLibs.size(), 6u);
     ASSERT_EQ(d.otherFolders, "screens");
+    ASSERT_EQ(d.unitOf("app/Main/ShellRoutes.cpp"), "app:shell");
+    ASSERT_EQ(d.unitOf("app/main.cpp"), "app:shell");
     const struct
     {
         const char* file;
@@ -155,11 +160,21 @@ TEST(IncludeDirections, TheTablesDecideKnownCases)
         {"platform/ui/View.cpp", "Model/VxFileModel.h", false},
         {"platform/foundation/Log.cpp", "media/MediaProbe.h", false},
         {"tools/x.cpp", "foundation/Log.h", false},
+        // Sideways between screen folders, also new ones, and up into the shell.
+        {"app/Home/VxHomeRows.cpp", "EditAudio/VxAudioEditController.h", false},
+        {"app/NewScreen/Page.cpp", "Home/VxHomeViewController.h", false},
+        {"app/Home/VxHomeViewController.cpp", "Main/PageHeading.h", false},
+        {"app/ScreenBase/Navigator.cpp", "Home/VxHomeViewController.h", false},
+        {"app/Common/Widgets/VxDarkUtils.cpp", "ScreenBase/Navigator.h", false},
         // Allowed: down, within a floor, and a screen folder that does not exist yet.
         {"app/Model/VxFileModel.cpp", "Common/VxTools.h", true},
         {"app/Common/Widgets/VxMediaViewTools.cpp", "Common/SystemUtils.h", true},
         {"app/Engine/VxAudioGraphCtrl.cpp", "Network/VxDebugToServerLog.h", true},
-        {"app/Home/VxHomeViewController.cpp", "Main/PageHeading.h", true},
+        {"app/Home/VxHomeViewController.cpp", "Home/VxHomeRows.h", true},
+        {"app/Home/VxHomeViewController.cpp", "ScreenBase/Navigator.h", true},
+        {"app/NewScreen/Page.cpp", "ScreenBase/VxBaseViewController.h", true},
+        {"app/Main/ShellRoutes.cpp", "EditAudio/VxAudioEditController.h", true},
+        {"app/Main/ShellRoutes.cpp", "ScreenBase/Navigator.h", true},
         {"app/EditAudio/VxAudioPart.cpp", "Common/Widgets/VxDarkUtils.h", true},
         {"app/EditAudio/VxAudioPart.cpp", "Model/VxFileModel.h", true},
         {"app/EditAudio/VxAudioPart.cpp", "ui/View.h", true},
@@ -174,9 +189,18 @@ TEST(IncludeDirections, TheTablesDecideKnownCases)
         EXPECT_EQ(d.allows(c.file, c.include), c.allowed) << c.file << " -> " << c.include;
 }
 
+// Screens that still include another screen to open it, until they open it by route. The
+// list only shrinks: an entry that no longer occurs fails too.
+const std::set<std::string> notYetRouted = {
+    "app/Home/VxHomeViewController.cpp -> Video/VxVideoPageMenuController.h",
+    "app/Home/VxLibraryController.cpp -> PlayList/VxPlayListsController.h",
+    "app/PlayList/VxPlayListController.cpp -> Home/VxMediaListController.h",
+};
+
 TEST(IncludeDirections, EveryIncludeOfTheTreeGoesAnAllowedWay)
 {
     const Directions d = readDirections();
+    std::set<std::string> routedSince = notYetRouted;
     static const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
     int checked = 0;
     for (const char* top : {"app", "platform"}) {
@@ -193,12 +217,19 @@ TEST(IncludeDirections, EveryIncludeOfTheTreeGoesAnAllowedWay)
                 const bool exists =
                     fs::exists(root / "app" / include) || fs::exists(root / "platform" / include);
                 EXPECT_TRUE(exists) << file << ":" << n << " names no header: " << include;
+                const std::string edge = file + " -> " + include;
+                if (notYetRouted.count(edge)) {
+                    routedSince.erase(edge);
+                    continue;
+                }
                 EXPECT_TRUE(d.allows(file, include)) << file << ":" << n << " -> " << include;
                 ++checked;
             }
         }
     }
     EXPECT_GT(checked, 1000);
+    for (const std::string& edge : routedSince)
+        ADD_FAILURE() << "no longer included, drop it from notYetRouted: " << edge;
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 #include "TimelineFixture.h"
 
 #include "Common/Widgets/VxHorizonSliderView.h"
+#include "Common/Widgets/VxTrackVolumeSlideView.h"
 #include "Common/Widgets/VxVerticalSliderView.h"
 #include "EditAudio/VxSlideFadeView.h"
-#include "EditAudio/VxTrackVolumeSlideView.h"
 #include "Recording/VxRecordPageSliderView.h"
 
 #include "ui/Label.h"

@@ -1,4 +1,4 @@
-#include "EditAudio/VxMixExport.h"
+#include "Engine/VxMixExport.h"
 #include "app/EditAudio/EditorSession.h"
 
 #include "Common/Widgets/VxExportView.h"

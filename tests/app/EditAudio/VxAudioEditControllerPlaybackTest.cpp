@@ -1,6 +1,6 @@
 #include "EditAudio/VxAudioEditController.h"
 
-#include "Main/NowPlayingInfoCenter.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
 
 #include "audio/TestDevice.h"
 #include "audio/device/OutputBus.h"

@@ -1,6 +1,6 @@
 #include "TimelineFixture.h"
 
-#include "EditAudio/VxPartCutBtn.h"
+#include "Common/Widgets/VxPartCutBtn.h"
 
 #include "support/audio/SoundFiles.h"
 

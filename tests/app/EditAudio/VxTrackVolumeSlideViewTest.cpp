@@ -1,4 +1,4 @@
-#include "EditAudio/VxTrackVolumeSlideView.h"
+#include "Common/Widgets/VxTrackVolumeSlideView.h"
 
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxDarkUtils.h"

@@ -3,8 +3,8 @@
 #include "EditAudio/VxAudioEditController.h"
 
 #include "Common/Widgets/VxHorizonBlockSliderView.h"
-#include "Effects/VxFxPlayerView.h"
 #include "Engine/VxAudioGraphCtrl.h"
+#include "ScreenBase/VxFxPlayerView.h"
 
 #include "audio/nodes/FilePlayerNode.h"
 #include "foundation/Paths.h"

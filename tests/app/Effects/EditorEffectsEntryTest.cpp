@@ -1,5 +1,5 @@
 #include "EditAudio/VxAudioEditController.h"
-#include "Effects/VxFxSettingView.h"
+#include "ScreenBase/VxFxSettingView.h"
 
 #include "Storage/VxCacheManager.h"
 

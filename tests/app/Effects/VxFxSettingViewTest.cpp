@@ -1,4 +1,4 @@
-#include "Effects/VxFxSettingView.h"
+#include "ScreenBase/VxFxSettingView.h"
 
 #include "Common/Widgets/VxHorizonSliderView.h"
 #include "audio/TestDevice.h"

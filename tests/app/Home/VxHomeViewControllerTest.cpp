@@ -9,6 +9,7 @@
 #include "Home/VxMediaListController.h"
 #include "Home/VxProjectListController.h"
 #include "ImportFiles/ImportFromWebController.h"
+#include "ImportFiles/ImportMenuController.h"
 #include "Main/MyTabBarController.h"
 #include "Recording/VxRecordingController.h"
 #include "Separator/VxSepTutorialController.h"

@@ -1,10 +1,10 @@
 #include "Home/VxMediaListController.h"
 
+#include "Common/VxTools.h"
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxCommonHud.h"
-#include "Common/VxTools.h"
+#include "Common/Widgets/VxListMediaCell.h"
 #include "Export/VxSetRingtoneController.h"
-#include "Home/VxListMediaCell.h"
 #include "Separator/VxSeparatorController.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"

@@ -1,5 +1,5 @@
+#include "Common/Widgets/VxListMediaCell.h"
 #include "Home/VxLibraryController.h"
-#include "Home/VxListMediaCell.h"
 #include "Home/VxMediaListController.h"
 
 #include "Common/SystemUtils.h"

@@ -1,4 +1,4 @@
-#include "ImportFiles/VxDownloadAudioTools.h"
+#include "ScreenBase/VxDownloadAudioTools.h"
 
 #include "Common/Widgets/VxCommonHud.h"
 #include "Storage/VxFilePathManager.h"

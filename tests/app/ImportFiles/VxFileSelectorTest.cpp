@@ -1,4 +1,4 @@
-#include "ImportFiles/VxFileSelector.h"
+#include "ScreenBase/VxFileSelector.h"
 
 #include "Common/Widgets/VxCommonHud.h"
 #include "Storage/VxFilePathManager.h"

@@ -1,4 +1,4 @@
-#include "Export/VxBandConfigure.h"
+#include "ScreenBase/VxBandConfigure.h"
 #include "Settings/VxHttpScheduleService.h"
 
 #include "foundation/Clock.h"

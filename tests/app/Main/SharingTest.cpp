@@ -1,6 +1,6 @@
 #include "Engine/VxAudioPlayer.h"
-#include "Export/VxBandConfigure.h"
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/VxBandConfigure.h"
+#include "ScreenBase/VxBaseViewController.h"
 
 #include "foundation/FileManager.h"
 #include "foundation/Paths.h"

@@ -2,8 +2,8 @@
 #include "Home/VxHomeViewController.h"
 #include "Main/AppDelegate.h"
 #include "Main/MyTabBarController.h"
-#include "Main/NowPlayingInfoCenter.h"
-#include "Main/VxBaseViewController.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/VxBaseViewController.h"
 #include "Settings/VxAppGuideController.h"
 
 #include "Common/SystemUtils.h"

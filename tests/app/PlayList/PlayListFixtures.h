@@ -2,7 +2,7 @@
 
 #include "Common/SystemUtils.h"
 #include "Model/VxFileModel.h"
-#include "PlayList/VxHomePlayView.h"
+#include "ScreenBase/VxHomePlayView.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 

@@ -1,4 +1,4 @@
-#include "PlayList/VxHomePlayView.h"
+#include "ScreenBase/VxHomePlayView.h"
 
 #include "Home/VxHomeViewController.h"
 

@@ -1,12 +1,12 @@
 #include "PlayList/VxPlayListController.h"
 
 #include "Common/Widgets/PurperEvent.h"
+#include "Common/Widgets/VxListMediaCell.h"
 #include "Common/Widgets/VxPlayListEditView.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Home/VxListMediaCell.h"
-#include "Main/NowPlayingInfoCenter.h"
 #include "PlayList/VxStopPlayAfterTimeController.h"
 #include "PlayListFixtures.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
 
 #include "audio/device/AudioPlayer.h"
 #include "services/ServiceLog.h"

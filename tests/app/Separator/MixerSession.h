@@ -7,7 +7,7 @@
 
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxHorizonSliderView.h"
-#include "EditAudio/VxTrackVolumeSlideView.h"
+#include "Common/Widgets/VxTrackVolumeSlideView.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"

@@ -1,7 +1,7 @@
 #include "Separator/VxAllVolumeView.h"
 
 #include "Common/Widgets/AppConstants.h"
-#include "EditAudio/VxTrackVolumeSlideView.h"
+#include "Common/Widgets/VxTrackVolumeSlideView.h"
 
 #include "support/TempHome.h"
 #include "support/ui/ControllerHarness.h"

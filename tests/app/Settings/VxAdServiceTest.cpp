@@ -1,5 +1,5 @@
-#include "Settings/VxAdService.h"
-#include "Settings/VxAnalyseTools.h"
+#include "ScreenBase/VxAdService.h"
+#include "ScreenBase/VxAnalyseTools.h"
 #include "foundation/RunLoop.h"
 #include "services/ServiceLog.h"
 #include "support/TempHome.h"

@@ -1,7 +1,7 @@
 #include "../Network/NetworkTestSupport.h"
 
 #include "Common/Widgets/VxCommonHud.h"
-#include "Messages/VxContactUsView.h"
+#include "Common/Widgets/VxContactUsView.h"
 #include "Network/EnvelopeCodec.h"
 #include "Storage/VxCacheManager.h"
 

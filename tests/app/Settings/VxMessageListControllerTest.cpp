@@ -1,10 +1,10 @@
 #include "../Network/NetworkTestSupport.h"
 
 #include "Common/VxUserDefaultsMgr.h"
+#include "Common/Widgets/CustomerServiceView.h"
 #include "Common/Widgets/VxCommonHud.h"
+#include "Common/Widgets/VxContactUsView.h"
 #include "Common/Widgets/VxTitleView.h"
-#include "Messages/CustomerServiceView.h"
-#include "Messages/VxContactUsView.h"
 #include "Messages/VxMessageDetailController.h"
 #include "Messages/VxMessageListController.h"
 #include "Messages/VxMessageListItemView.h"

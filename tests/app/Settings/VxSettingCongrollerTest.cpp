@@ -1,10 +1,10 @@
 #include "Settings/VxSettingCongroller.h"
 #include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxContactUsView.h"
 #include "Common/Widgets/VxTitleView.h"
-#include "Messages/VxContactUsView.h"
+#include "ScreenBase/VxWebViewController.h"
 #include "Settings/VxAboutViewController.h"
 #include "Settings/VxSettingItemView.h"
-#include "Settings/VxWebViewController.h"
 
 #include "services/Analytics.h"
 #include "services/ServiceLog.h"

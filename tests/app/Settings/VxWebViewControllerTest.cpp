@@ -1,4 +1,4 @@
-#include "Settings/VxWebViewController.h"
+#include "ScreenBase/VxWebViewController.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxTitleView.h"
 #include "Settings/VxAboutViewController.h"

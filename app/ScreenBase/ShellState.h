@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// What the shell shares with the screens process-wide. The app delegate is one; the newest
+// is current (none before the shell is made). Main thread only.
+class ShellState
+{
+public:
+    // Posted when a file handed over by another program waits and the main tab screen is shown.
+    static constexpr const char* receiveShareFileNotification = "VxReceiveShareFileNotification";
+    // Selects a main tab: the integer "selectedIndex" in the user information.
+    static constexpr const char* changeMainTabNotification =
+        "VxChangeMainTabSelectedIndexNotification";
+
+    static ShellState* active();
+
+    bool haveShowMainTab = false;
+    // The handed-over file, until the home screen opens it.
+    std::optional<std::string> shareFilePath;
+
+protected:
+    ShellState();
+    ~ShellState();
+    ShellState(const ShellState&) = delete;
+    ShellState& operator=(const ShellState&) = delete;
+};

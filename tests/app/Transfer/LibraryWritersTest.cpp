@@ -221,10 +221,10 @@ void screenHeldWhileTransferWrites(const std::function<void()>& screen,
     std::thread transferThread;
     pause.pauseThisThread([&] {
         transferThread = std::thread([&] {
+            pause.setOtherThread(std::this_thread::get_id());
             status = transfer();
             pause.otherFinished();
         });
-        pause.setOtherThread(transferThread.get_id());
     });
     screen();
     transferThread.join();

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 
 namespace {
 
@@ -110,18 +109,12 @@ VxFileModelPtr VxMixExport::addToLibrary(const std::string& title, const std::st
                                   {}, false, false);
     item->dataSource = source;
     item->trackNum = trackNum;
-    // saveItem replaces an item of the same index: two exports in one second must not.
-    const std::string archive = VxCacheManager::libraryArchivePath();
-    std::set<int64_t> taken;
-    for (const auto& stored :
-         VxCacheManager::shared().loadFileModels(archive).value_or(VxFileModelList{}))
-        if (stored && stored->index) taken.insert(*stored->index);
-    int64_t index = VxTools::nowSeconds();
-    while (taken.count(index))
-        ++index;
-    item->index = index;
+    // Under a free index: saveItem would replace an item of the same one, and two exports in
+    // one second must not.
+    item->index = VxTools::nowSeconds();
     item->initTimeParams();
-    if (!VxCacheManager::shared().saveItem(item, archive)) return nullptr;
+    if (!VxCacheManager::shared().addItem(item, VxCacheManager::libraryArchivePath()))
+        return nullptr;
     if (!DbManager::shared().insertFileModel(*item)) fnd::log("export: no folder row for " + path);
     return item;
 }

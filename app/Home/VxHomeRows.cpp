@@ -199,32 +199,30 @@ void VxHomeViewController::deleteLibraryItem()
 {
     auto removed = currentItem();
     if (!removed) return;
-    // Read first: a failed read leaves the rows and the tiles as they are, in step.
-    const std::string archive = VxCacheManager::libraryArchivePath();
-    auto stored = VxCacheManager::shared().loadFileModels(archive);
-    if (!stored) {
-        fnd::log("获取data数据失败: " + archive);
+    // The archive first: when it cannot be read or written the rows and the tiles stay as they
+    // are, in step. One call, so a change the WiFi transfer makes meanwhile is kept.
+    const auto kept = VxCacheManager::shared().changeFileModels(
+        VxCacheManager::libraryArchivePath(), [&](VxFileModelList& stored) {
+            const size_t before = stored.size();
+            std::erase_if(stored, [&](const VxFileModelPtr& item) {
+                return !item || item->index == removed->index;
+            });
+            for (auto& item : stored)
+                if (item->filePath) item->filePath = rootedDocumentPath(*item->filePath);
+            return stored.size() != before;
+        });
+    if (!kept) {
+        fnd::log("delete library item: the library archive could not be changed");
         return;
     }
-    dataArray.erase(dataArray.begin() + *currentCellIndex);
     if (removed->played) {
         auto& shared = VxAudioPlayer::shared();
         if (shared.player) shared.player->stop();
         if (shared.timer) shared.timer->invalidate();
         shared.timer.reset();
     }
-    VxFileModelList kept;
-    for (auto& item : *stored) {
-        if (!item || item->index == removed->index) continue;
-        if (item->filePath) item->filePath = rootedDocumentPath(*item->filePath);
-        kept.push_back(item);
-    }
-    if (!VxCacheManager::shared().saveFileModelArray(kept, archive)) {
-        fnd::log("delete library item: the archive could not be written");
-        return;
-    }
     const size_t limit = size_t(rowLimit());
-    dataArray.assign(kept.begin(), kept.begin() + std::min(kept.size(), limit));
+    dataArray.assign(kept->begin(), kept->begin() + std::min(kept->size(), limit));
     currentCellIndex.reset();
     setupLibraryViews(mediaListTitleView->frame());
     // The Library tab reloads, so its later saves do not bring the item back; this row keeps

@@ -285,11 +285,13 @@ void VxMediaListController::deleteItem(const VxFileModelPtr& item)
 {
     if (!item) return;
     std::erase(dataArray, item);
-    if (auto stored = VxCacheManager::shared().loadFileModels(listArchivePath())) {
+    VxCacheManager::shared().changeFileModels(listArchivePath(), [&](VxFileModelList& stored) {
         VxFileModelList kept;
-        appendFileModelsExcept(kept, *item, *stored);
-        VxCacheManager::shared().saveFileModelArray(kept, listArchivePath());
-    }
+        appendFileModelsExcept(kept, *item, stored);
+        const bool changed = kept.size() != stored.size();
+        stored = std::move(kept);
+        return changed;
+    });
     setupData();
     postLibraryReload();
 }

@@ -193,10 +193,15 @@ VxFileModelPtr VxFileModel::decode(fnd::KeyedUnarchiver& coder)
     m->size = textOrEmpty(coder, "size");
     m->image = imageOr(coder, "image", "product_music_icon");
     m->index = coder.decodeObject("index").asInteger().value_or(0);
+    // An id the counter cannot pass is not kept: the item takes the new one it was made with.
     if (auto stored = coder.decodeObject("clipId").asInteger(); stored && *stored > 0) {
-        m->id = *stored;
-        m->idFromArchive = true;
-        IdGenerater::shared().raisePast(*stored);
+        if (IdGenerater::shared().raisePast(*stored)) {
+            m->id = *stored;
+            m->idFromArchive = true;
+        } else {
+            fnd::log("an archived item's id " + std::to_string(*stored) +
+                     " is out of range: the item takes a new one");
+        }
     }
     m->startTime = numberOrZero(coder, "startTime");
     m->endTime = numberOrZero(coder, "endTime");

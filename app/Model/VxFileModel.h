@@ -24,14 +24,21 @@ using VxFileModelList = std::vector<VxFileModelPtr>;
 class IdGenerater
 {
 public:
+    // The largest id taken from a file: far beyond what any run counts to, and far enough
+    // below the counter's end that new ids stay positive and unique after it.
+    static constexpr int64_t largestStoredId = int64_t(1) << 62;
+
     static IdGenerater& shared();
     int64_t next() { return counter.fetch_add(1) + 1; }
-    // Makes every later id larger than this one (an id read from an archive).
-    void raisePast(int64_t id)
+    // Makes every later id larger than this one (an id read from an archive). False, with the
+    // counter unchanged, for an id outside 1 to largestStoredId: it cannot be kept.
+    bool raisePast(int64_t id)
     {
+        if (id < 1 || id > largestStoredId) return false;
         int64_t seen = counter.load();
         while (seen < id && !counter.compare_exchange_weak(seen, id)) {
         }
+        return true;
     }
 
 private:

@@ -9,9 +9,11 @@
 
 #include "foundation/Bundle.h"
 #include "foundation/Log.h"
+#include "net/Url.h"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace {
 
@@ -39,27 +41,25 @@ std::string envelopeParam(const VxJson& object)
     return envelope ? std::string(envelope->begin(), envelope->end()) : std::string();
 }
 
-// A plain http address reaches a host other than this computer: anyone on the way could read
-// and forge what the app and its server say.
-bool plainHttpToAnotherHost(const std::string& url)
+// The address as it will be fetched, when it may be used: https, or plain http only to this
+// computer (on the way to another one anybody could read and forge what the app and its server
+// say). Decided on the scheme and host libcurl reads, however the text spells them.
+std::optional<std::string> usableAddress(const std::string& text)
 {
-    if (url.size() < 7) return false;
-    std::string scheme = url.substr(0, 7);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (scheme != "http://") return false;
-    std::string rest = url.substr(7);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    rest = rest.substr(rest.find('@') == std::string::npos ? 0 : rest.find('@') + 1);
-    if (rest.empty()) return true;
-    std::string host = rest.front() == '[' ? rest.substr(0, rest.find(']') + 1)
-                                           : rest.substr(0, rest.find(':'));
-    std::transform(host.begin(), host.end(), host.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const bool ipv4 = host.find_first_not_of("0123456789.") == std::string::npos;
-    const bool loopback =
-        host == "localhost" || host == "[::1]" || (ipv4 && host.rfind("127.", 0) == 0);
-    return !loopback;
+    const std::string file = VxServerSettings::path().filename().string();
+    const auto url = net::Url::parse(text);
+    if (!url || !url->isWeb()) {
+        fnd::log("A server address in " + file +
+                 " is not an http or https address: it is not used.");
+        return std::nullopt;
+    }
+    if (!url->isSecure() && !url->isLoopback()) {
+        fnd::log("A server address in " + file +
+                 " uses plain http to another computer: it is not used. Give an https address "
+                 "(plain http only to this computer).");
+        return std::nullopt;
+    }
+    return url->text;
 }
 
 } // namespace
@@ -73,14 +73,7 @@ std::string decryptEndpointUrl(std::string_view envelope)
 {
     const auto plain = VxAESUtils::decryptJavaServerAes(envelope, VxServerSettings::envelopeKey());
     if (!plain) return {};
-    std::string url(plain->begin(), plain->end());
-    if (plainHttpToAnotherHost(url)) {
-        fnd::log("A server address in " + VxServerSettings::path().filename().string() +
-                 " uses plain http to another computer: it is not used. Give an https address "
-                 "(plain http only to this computer).");
-        return {};
-    }
-    return url;
+    return usableAddress(std::string(plain->begin(), plain->end())).value_or("");
 }
 
 std::string endpointUrl(std::string_view role)

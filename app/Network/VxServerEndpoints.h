@@ -25,7 +25,8 @@ inline constexpr std::string_view linkParsePrefix = "linkParse.";
 
 // The stored envelope text of a role; empty when not set.
 std::string storedEndpoint(std::string_view role);
-// Opens an envelope text to an address (UTF-8); the empty address when it does not open.
+// Opens an envelope text to an address (UTF-8), in the normal form libcurl fetches; the empty
+// address when it does not open or may not be used: only https, and plain http to this computer.
 std::string decryptEndpointUrl(std::string_view envelope);
 // decryptEndpointUrl of the stored endpoint.
 std::string endpointUrl(std::string_view role);

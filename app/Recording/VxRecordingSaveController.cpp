@@ -445,7 +445,7 @@ bool VxRecordingSaveController::saveRecordingAt(const std::string& name, const s
     model->index = VxRecordingTools::freeLibraryIndex();
     model->dataSource = VxDataSource::Recorded;
     model->initTimeParams();
-    VxCacheManager::shared().saveItem(model, VxCacheManager::libraryArchivePath());
+    VxCacheManager::shared().addItem(model, VxCacheManager::libraryArchivePath());
     auto& center = fnd::NotificationCenter::defaultCenter();
     center.post("VxReloadLibraryNotification");
     VxAnalyseTools::eventTrace("recording_save_record_file");

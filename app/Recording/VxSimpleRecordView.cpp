@@ -434,7 +434,7 @@ void VxSimpleRecordView::doneAction()
         if (isRecordForInput) {
             if (notificationName) center.post(*notificationName, model);
         } else {
-            VxCacheManager::shared().saveItem(model, VxCacheManager::libraryArchivePath());
+            VxCacheManager::shared().addItem(model, VxCacheManager::libraryArchivePath());
             center.post(kReloadLibrary);
             DbManager::shared().insertFileModel(*model);
         }

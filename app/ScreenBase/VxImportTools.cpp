@@ -17,7 +17,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <set>
 
 namespace VxImportTools {
 
@@ -28,15 +27,6 @@ std::string extensionOf(const std::string& name)
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size()) return {};
     return plainFileName(fnd::cutUtf8(fnd::validUtf8(name.substr(dot + 1)), 16));
-}
-
-int64_t freeIndex(std::set<int64_t>& taken)
-{
-    int64_t index = static_cast<int64_t>(std::time(nullptr));
-    while (taken.count(index))
-        ++index;
-    taken.insert(index);
-    return index;
 }
 
 } // namespace
@@ -87,19 +77,15 @@ void importIntoLibrary(const VxFileModelList& files)
 {
     if (files.empty()) return;
     const std::string archive = VxCacheManager::libraryArchivePath();
-    std::set<int64_t> taken;
-    for (const auto& stored : VxCacheManager::shared().loadFileModels(archive).value_or(
-             VxFileModelList{}))
-        if (stored && stored->index) taken.insert(*stored->index);
     for (const auto& file : files) {
         if (!file || !file->filePath) continue;
         auto item = file->deepCopy();
         item->title = plainBaseName(*file->filePath);
         if (file->title && !file->title->empty()) item->title = file->title;
         item->dataSource = VxDataSource::dsImport;
-        item->index = freeIndex(taken);
+        item->index = static_cast<int64_t>(std::time(nullptr));
         item->createTime = VxTools::dateText();
-        VxCacheManager::shared().saveItem(item, archive);
+        VxCacheManager::shared().addItem(item, archive); // under the next free index
         if (!DbManager::shared().insertFileModel(*item))
             fnd::log("import: no folder row for " + *item->filePath);
     }

@@ -17,6 +17,25 @@ namespace {
 
 std::recursive_mutex archiveMutex;
 
+std::mutex seamMutex;
+VxCacheManager::WriterSeam writerSeam; // guarded by seamMutex
+
+VxCacheManager::WriterSeam currentSeam()
+{
+    std::lock_guard lock(seamMutex);
+    return writerSeam;
+}
+
+std::unique_lock<std::recursive_mutex> lockArchives()
+{
+    std::unique_lock lock(archiveMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        if (auto wait = currentSeam().beforeWait) wait();
+        lock.lock();
+    }
+    return lock;
+}
+
 std::string indexText(const std::optional<int64_t>& index)
 {
     return index ? std::to_string(*index) : "nil";
@@ -244,13 +263,13 @@ std::string VxCacheManager::myProductArchivePath()
 
 std::optional<VxFileModelList> VxCacheManager::loadFileModels(const std::string& path)
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     return loadArray<VxFileModel>(path);
 }
 
 bool VxCacheManager::saveFileModelArray(const VxFileModelList& items, const std::string& path)
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     return writeArray(items, path);
 }
 
@@ -275,7 +294,7 @@ bool updateArray(const std::string& path, const char* readFailureLine, Change ch
 bool VxCacheManager::saveItem(const VxFileModelPtr& item, const std::string& path)
 {
     if (!item) return false;
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     fnd::log("saveItem VxFileModel index=" + indexText(item->index));
     if (item->index && *item->index == 0) item->index = VxTools::nowSeconds();
     return updateArray(
@@ -284,9 +303,52 @@ bool VxCacheManager::saveItem(const VxFileModelPtr& item, const std::string& pat
         item, [&] { item->index = VxTools::nowSeconds(); });
 }
 
+bool VxCacheManager::addItem(const VxFileModelPtr& item, const std::string& path)
+{
+    if (!item) return false;
+    const auto lock = lockArchives();
+    if (!item->index || *item->index == 0) item->index = VxTools::nowSeconds();
+    fnd::log("addItem VxFileModel index=" + indexText(item->index));
+    return updateArray(
+        path, "获取data数据失败: ",
+        [&](VxFileModelList& items) {
+            while (std::any_of(items.begin(), items.end(), [&](const VxFileModelPtr& stored) {
+                return stored && stored->index == item->index;
+            }))
+                ++*item->index;
+            items.insert(items.begin(), item);
+        },
+        item, [] {});
+}
+
+std::optional<VxFileModelList>
+VxCacheManager::changeFileModels(const std::string& path,
+                                 const std::function<bool(VxFileModelList& items)>& change)
+{
+    const auto lock = lockArchives();
+    auto read = readArchive(path, isArrayOf<VxFileModel>);
+    if (read.found == Found::ReadError) return std::nullopt;
+    if (read.found == Found::Damaged) {
+        fnd::log("获取data数据失败: " + path + " cannot be read; it is left as it is");
+        return std::nullopt;
+    }
+    VxFileModelList items;
+    if (read.found == Found::Root) items = *read.root.asRecords<VxFileModel>();
+    if (auto afterRead = currentSeam().afterRead) afterRead();
+    if (!change(items)) return items;
+    if (!writeArray(items, path, read.main)) return std::nullopt;
+    return items;
+}
+
+void VxCacheManager::setWriterSeam(WriterSeam seam)
+{
+    std::lock_guard lock(seamMutex);
+    writerSeam = std::move(seam);
+}
+
 std::optional<VxProjectModelList> VxCacheManager::loadProjects()
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     auto projects = loadArray<VxProjectModel>(localProjectArchivePath());
     if (projects)
         for (auto& p : *projects)
@@ -296,14 +358,14 @@ std::optional<VxProjectModelList> VxCacheManager::loadProjects()
 
 bool VxCacheManager::saveProjectArray(const VxProjectModelList& projects, const std::string& path)
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     return writeArray(projects, path);
 }
 
 bool VxCacheManager::saveProject(const VxProjectModelPtr& project)
 {
     if (!project) return false;
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     if (!project->index || *project->index == 0) project->index = VxTools::nowSeconds();
     const auto replaceEvery = [&](VxProjectModelList& stored) {
         bool replaced = false;
@@ -325,14 +387,14 @@ bool VxCacheManager::saveProject(const VxProjectModelPtr& project)
 bool VxCacheManager::saveTempProject(const VxProjectModelPtr& project)
 {
     if (!project) return false;
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     return writeRoot(fnd::ArchiveValue(project), tempProjectArchivePath(),
                      isRecordOf<VxProjectModel>);
 }
 
 VxProjectModelPtr VxCacheManager::loadTempProject()
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     auto read = readArchive(tempProjectArchivePath(), isRecordOf<VxProjectModel>);
     auto project = read.found == Found::Root ? read.root.asRecord<VxProjectModel>() : nullptr;
     if (project) rebuildClipPaths(*project);
@@ -341,7 +403,7 @@ VxProjectModelPtr VxCacheManager::loadTempProject()
 
 void VxCacheManager::deleteTempProject()
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     auto removed = fnd::FileManager::removeItem(tempProjectArchivePath());
     if (!removed) fnd::log("删除data数据失败: " + removed.message());
     // The last good copy goes too, or a later damaged autosave would bring this one back.
@@ -352,14 +414,14 @@ void VxCacheManager::deleteTempProject()
 
 std::optional<VxPlayListModelList> VxCacheManager::loadPlayLists()
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     return loadArray<VxPlayListModel>(playListArchivePath());
 }
 
 bool VxCacheManager::savePlayList(const VxPlayListModelPtr& playList)
 {
     if (!playList) return false;
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     return updateArray(
         playListArchivePath(), "获取data数据失败: ",
         [&](VxPlayListModelList& lists) {
@@ -370,7 +432,7 @@ bool VxCacheManager::savePlayList(const VxPlayListModelPtr& playList)
 
 bool VxCacheManager::deletePlayList(int64_t index)
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     auto read =
         readArchive(playListArchivePath(), isArrayOf<VxPlayListModel>, "获取data数据失败: ");
     if (read.found == Found::ReadError) return false;
@@ -388,14 +450,14 @@ bool VxCacheManager::deletePlayList(int64_t index)
 
 std::optional<VxMessageModelList> VxCacheManager::loadMessages()
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     return loadArray<VxMessageModel>(messageArchivePath(), "获取message data数据失败: ");
 }
 
 bool VxCacheManager::saveMessage(const VxMessageModelPtr& message)
 {
     if (!message) return false;
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     // Records stored from one reply may share an id; the server id tells them apart.
     const auto sameMessage = [](const VxMessageModelPtr& a, const VxMessageModelPtr& b) {
         return a->id == b->id && a->serverId == b->serverId;
@@ -408,7 +470,7 @@ bool VxCacheManager::saveMessage(const VxMessageModelPtr& message)
 
 bool VxCacheManager::saveMessageArray(const VxMessageModelList& messages, const std::string& path)
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     return writeArray(messages, path);
 }
 
@@ -423,7 +485,7 @@ int64_t VxCacheManager::readLastMessageServerId()
 
 bool VxCacheManager::saveSystemSetting(const SystemSettingModel& setting)
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     auto root = std::make_shared<SystemSettingModel>(setting);
     return writeRoot(fnd::ArchiveValue(root), systemSettingArchivePath(),
                      isRecordOf<SystemSettingModel>);
@@ -431,7 +493,7 @@ bool VxCacheManager::saveSystemSetting(const SystemSettingModel& setting)
 
 SystemSettingModelPtr VxCacheManager::loadSystemSetting()
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     const std::string path = systemSettingArchivePath();
     auto read = readArchive(path, isRecordOf<SystemSettingModel>);
     if (read.found == Found::Root) return read.root.asRecord<SystemSettingModel>();
@@ -456,7 +518,7 @@ VxDataSource sourceOfLegacyTitle(const std::optional<std::string>& title)
 
 void VxCacheManager::migrateLegacyArchives()
 {
-    std::lock_guard lock(archiveMutex);
+    const auto lock = lockArchives();
     const std::string resourcePath = localResourceArchivePath();
     const std::string productPath = myProductArchivePath();
     auto resources = readArchive(resourcePath, isArrayOf<VxFileModel>);
@@ -498,7 +560,7 @@ void VxCacheManager::seedLibraryAsync()
 void VxCacheManager::seedLibrary()
 {
     {
-        std::lock_guard lock(archiveMutex);
+        const auto lock = lockArchives();
         migrateLegacyArchives();
         const std::string libraryPath = libraryArchivePath();
         // Seeded only when there is no library, or a damaged one without a good copy.

@@ -6,6 +6,7 @@
 #include "Model/VxPlayListModel.h"
 #include "Model/VxProjectModel.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +22,9 @@ using VxMessageModelList = std::vector<VxMessageModelPtr>;
 // it. A file that cannot be read for a passing reason (no file descriptor left) is not damaged:
 // saves over it fail and nothing moves. Saves return false, with a console line, when nothing
 // was written (a text that is not UTF-8 or holds a NUL cannot be stored whole, for one).
-// Calls on the library archive are serialised, so seeding on a background queue and the
-// screens on the main thread never lose each other's changes.
+// Calls on the archives are serialised, and every change of an array is one call that reads,
+// changes and writes it, so the screens on the main thread, the seeding on a background queue
+// and the WiFi transfer on its own threads never lose each other's changes.
 class VxCacheManager
 {
 public:
@@ -46,6 +48,17 @@ public:
     bool saveFileModelArray(const VxFileModelList& items, const std::string& path);
     // Inserts the item at position 0 or replaces the first stored item with the same index.
     bool saveItem(const VxFileModelPtr& item, const std::string& path);
+    // Inserts a new item at position 0 under an index no stored item has: its own, else the
+    // next free one after it (from now when it has none or 0).
+    bool addItem(const VxFileModelPtr& item, const std::string& path);
+    // Reads the array, lets `change` alter it and writes it back, all in one call, so that no
+    // other change of the archive falls between the read and the write. `change` answers
+    // whether it changed anything; nothing is written when it did not. A missing archive reads
+    // as empty. The array as stored afterwards; nothing, with a console line, when the archive
+    // could not be read or written.
+    std::optional<VxFileModelList>
+    changeFileModels(const std::string& path,
+                     const std::function<bool(VxFileModelList& items)>& change);
 
     // Saved projects.
     std::optional<VxProjectModelList> loadProjects();
@@ -79,4 +92,14 @@ public:
     virtual void seedLibraryAsync();
     void seedLibrary();
     void migrateLegacyArchives();
+
+    // For tests that pit two writers against each other: `afterRead` runs inside
+    // changeFileModels between its read and its write, `beforeWait` on a thread that has to
+    // wait while another one is inside a call. Any thread.
+    struct WriterSeam
+    {
+        std::function<void()> afterRead;
+        std::function<void()> beforeWait;
+    };
+    static void setWriterSeam(WriterSeam seam);
 };

@@ -346,23 +346,22 @@ int64_t freeIndex()
 bool changeLibraryItems(const std::set<int64_t>& indexes,
                         const std::function<bool(VxFileModel&)>& change)
 {
-    auto& cache = VxCacheManager::shared();
-    const std::string archive = VxCacheManager::libraryArchivePath();
-    // No archive yet: an empty library, with nothing to change.
-    std::error_code ec;
-    if (fs::symlink_status(archive, ec).type() == fs::file_type::not_found) return true;
-    auto items = cache.loadFileModels(archive);
-    if (!items) return false;
-    VxFileModelList kept;
-    bool changed = false;
-    for (const auto& item : *items) {
-        if (item && item->index && indexes.count(*item->index)) {
-            changed = true;
-            if (!change(*item)) continue;
-        }
-        kept.push_back(item);
-    }
-    return !changed || cache.saveFileModelArray(kept, archive);
+    // In one call: a screen's change of the library cannot fall between the read and the write.
+    const auto stored = VxCacheManager::shared().changeFileModels(
+        VxCacheManager::libraryArchivePath(), [&](VxFileModelList& items) {
+            VxFileModelList kept;
+            bool changed = false;
+            for (const auto& item : items) {
+                if (item && item->index && indexes.count(*item->index)) {
+                    changed = true;
+                    if (!change(*item)) continue;
+                }
+                kept.push_back(item);
+            }
+            items = std::move(kept);
+            return changed;
+        });
+    return stored.has_value();
 }
 
 VxFileModelList libraryItems()

@@ -1,6 +1,8 @@
 #include "net/TransferEngine.h"
 
+#include "foundation/Clock.h"
 #include "foundation/FileManager.h"
+#include "net/Url.h"
 
 #include <curl/curl.h>
 
@@ -36,8 +38,10 @@ struct Active
     bool tooLarge = false;
     bool diskBound = false;     // Download: the free space is its limit
     std::uint64_t limit = 0;    // largest body accepted
+    bool secure = false;        // the address is https
     bool downgrade = false;     // a secure address redirected to a plain one
     double stallSeconds = 0;    // the longest wait for a byte
+    std::int64_t lastByteAt = 0; // Download: fnd::nowNanoseconds() when the last byte came
     bool answered = false;      // a status line came
     std::string writeError;
     int fd = -1;
@@ -61,11 +65,6 @@ bool cancelled(const Active& a)
 {
     return (a.job.handle && a.job.handle->cancelled()) ||
            (a.job.stream && a.job.stream->cancelled());
-}
-
-bool secure(const std::string& url)
-{
-    return url.size() >= 8 && sameHeaderName(url.substr(0, 8), "https://");
 }
 
 std::optional<std::uint64_t> fileSystemFreeBytes(const std::filesystem::path& folder)
@@ -117,6 +116,7 @@ std::string tooLargeText(const Active& a)
 size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
     auto& a = *static_cast<Active*>(user);
+    a.lastByteAt = fnd::nowNanoseconds();
     std::string_view line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
@@ -128,8 +128,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
             value.remove_prefix(1);
         a.response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
-        if (sameHeaderName(line.substr(0, colon), "Location") && secure(a.job.request.url) &&
-            value.size() >= 5 && sameHeaderName(value.substr(0, 5), "http:"))
+        if (sameHeaderName(line.substr(0, colon), "Location") && a.secure && value.size() >= 5 &&
+            sameHeaderName(value.substr(0, 5), "http:"))
             a.downgrade = true;
     }
     return size * count;
@@ -139,6 +139,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
 {
     auto& a = *static_cast<Active*>(user);
     const size_t n = size * count;
+    a.lastByteAt = fnd::nowNanoseconds();
     if (a.received + n > limitOf(a)) {
         a.tooLarge = true;
         return 0;
@@ -245,27 +246,6 @@ std::string describe(CURLcode code, const Active& a)
     return curl_easy_strerror(code);
 }
 
-// Only absolute http and https addresses with a host; libcurl would otherwise guess a scheme
-// for a text without one.
-bool acceptableUrl(const std::string& url)
-{
-    CURLU* u = curl_url();
-    bool ok = false;
-    if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-        char* scheme = nullptr;
-        char* host = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-            const std::string s = scheme;
-            ok = (s == "http" || s == "https") && host[0] != '\0';
-        }
-        curl_free(scheme);
-        curl_free(host);
-    }
-    curl_url_cleanup(u);
-    return ok;
-}
-
 long millis(double seconds)
 {
     return static_cast<long>(std::clamp(seconds, 0.001, 1e9) * 1000);
@@ -276,14 +256,18 @@ std::string prepare(Active& a)
 {
     const HttpRequest& r = a.job.request;
     const SessionConfiguration& c = a.job.configuration;
-    if (!acceptableUrl(r.url)) return "unsupported URL";
+    // Only absolute http and https addresses with a host (libcurl would otherwise guess a
+    // scheme), fetched in the form they were read in.
+    const auto url = Url::parse(r.url);
+    if (!url || !url->isWeb()) return "unsupported URL";
+    a.secure = url->isSecure();
     a.easy = curl_easy_init();
     if (!a.easy) return "The transfer cannot be started.";
     CURL* e = a.easy;
-    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, url->text.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, allowedProtocols);
     // What starts secure stays secure.
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure(r.url) ? "https" : allowedProtocols);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, a.secure ? "https" : allowedProtocols);
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -299,8 +283,14 @@ std::string prepare(Active& a)
     if (a.job.kind == TransferKind::Download) idle = std::min(idle, c.downloadStallTimeout);
     a.stallSeconds = std::max(1.0, std::ceil(idle));
     setLimit(a);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(idle))));
+    if (a.job.kind == TransferKind::Download) {
+        // libcurl's low-speed limit averages over recent seconds and so ends a stall late once
+        // bytes have come: downloads time it from the last byte (see State::serviceTransfers).
+        a.lastByteAt = fnd::nowNanoseconds();
+    } else {
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(a.stallSeconds));
+    }
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, millis(c.resourceTimeout));
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limitOf(a)));
 
@@ -401,6 +391,13 @@ Outcome finish(Active& a, CURLcode code)
     return std::move(a.response);
 }
 
+// When a download gives up unless a byte comes first; never for the other kinds.
+std::int64_t stallEnd(const Active& a)
+{
+    if (a.job.kind != TransferKind::Download) return INT64_MAX;
+    return a.lastByteAt + fnd::toNanoseconds(a.stallSeconds);
+}
+
 } // namespace
 
 struct TransferEngine::State
@@ -426,6 +423,8 @@ struct TransferEngine::State
             serviceStreams();
             int running = 0;
             curl_multi_perform(multi, &running);
+            // After the perform, which has read whatever had come.
+            endStalledDownloads();
             int left = 0;
             while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
@@ -440,8 +439,21 @@ struct TransferEngine::State
                 a.reset();
                 done(std::move(outcome));
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            curl_multi_poll(multi, nullptr, 0, pollMilliseconds(), nullptr);
         }
+    }
+
+    // Ends the transfer with a failure.
+    std::list<std::unique_ptr<Active>>::iterator
+    fail(std::list<std::unique_ptr<Active>>::iterator it, const std::string& text)
+    {
+        std::unique_ptr<Active> gone = std::move(*it);
+        it = active.erase(it);
+        curl_multi_remove_handle(multi, gone->easy);
+        auto done = std::move(gone->job.done);
+        gone.reset();
+        done(Outcome::failure(text));
+        return it;
     }
 
     // Ends cancelled transfers and lets held streams go on when their consumer asked.
@@ -450,12 +462,7 @@ struct TransferEngine::State
         for (auto it = active.begin(); it != active.end();) {
             Active& a = **it;
             if (cancelled(a)) {
-                std::unique_ptr<Active> gone = std::move(*it);
-                it = active.erase(it);
-                curl_multi_remove_handle(multi, gone->easy);
-                auto done = std::move(gone->job.done);
-                gone.reset();
-                done(Outcome::failure(kCancelledText));
+                it = fail(it, kCancelledText);
                 continue;
             }
             if (a.job.kind != TransferKind::Stream) {
@@ -468,6 +475,24 @@ struct TransferEngine::State
             }
             ++it;
         }
+    }
+
+    void endStalledDownloads()
+    {
+        const std::int64_t now = fnd::nowNanoseconds();
+        for (auto it = active.begin(); it != active.end();)
+            it = stallEnd(**it) <= now ? fail(it, describe(CURLE_OPERATION_TIMEDOUT, **it))
+                                       : std::next(it);
+    }
+
+    // Up to a second, less when a download's stall ends sooner.
+    int pollMilliseconds() const
+    {
+        std::int64_t wait = 1'000'000'000;
+        const std::int64_t now = fnd::nowNanoseconds();
+        for (const auto& a : active)
+            wait = std::min(wait, std::max<std::int64_t>(0, stallEnd(*a) - now));
+        return static_cast<int>((wait + 999'999) / 1'000'000);
     }
 
     void admit(TransferJob job)

@@ -35,7 +35,8 @@ struct TransferJob
 // Runs every transfer of the process on one background thread with libcurl. Only http and
 // https are fetched, also after redirects; TLS is always verified. A download is written to
 // a temporary file beside the destination and renamed over it only when the transfer
-// succeeded, so a failed download leaves an existing file as it was.
+// succeeded, so a failed download leaves an existing file as it was. A download gives up once
+// nothing has come for its stall time, counted on fnd::now from the last byte received.
 class TransferEngine
 {
 public:

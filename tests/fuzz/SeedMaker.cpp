@@ -13,6 +13,7 @@
 #include "foundation/Paths.h"
 #include "media/StillImage.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,10 @@ int main(int argc, char** argv)
     archive(corpus / "KeyedArchive/messages.archive",
             std::vector{VxMessageModel::make("Hello", "Text of a message", true)});
     archive(corpus / "KeyedArchive/text.archive", "just text");
+    // Found by the fuzzer: the largest id there is, which the id counter cannot pass.
+    auto largestId = clip("z", 0, 1);
+    largestId->id = INT64_MAX;
+    archive(corpus / "KeyedArchive/largest-clip-id.archive", VxFileModelList{largestId});
 
     const fs::path home = fs::temp_directory_path() / "tembrix-seeds";
     fnd::Paths::setHome(home);

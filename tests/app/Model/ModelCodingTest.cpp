@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -233,6 +234,45 @@ TEST(ModelCoding, ArchivedIdsRaiseTheIdSourcePastThem)
         EXPECT_FALSE(old->idFromArchive);
         EXPECT_GT(old->id, clip->id);
     }
+}
+
+// An id in a file is outside input: one the id source cannot pass safely is not kept (the rest
+// of the item is), and the ids made afterwards stay positive and new.
+TEST(ModelCoding, AnArchivedIdTheIdSourceCannotPassIsRenewed)
+{
+    // Found by the fuzzer: a library whose item holds 9223372036854775807.
+    std::ifstream in(std::string(TEMBRIX_SOURCE_DIR) +
+                         "/tests/app/Model/fuzzed/LargestClipId.archive",
+                     std::ios::binary);
+    const fnd::Data bytes((std::istreambuf_iterator<char>(in)), {});
+    registerModelCodingClasses();
+    auto read = fnd::KeyedUnarchiver::unarchive(bytes, modelCodingClassNames());
+    ASSERT_TRUE(read.ok()) << read.message();
+    auto items = read->asRecords<VxFileModel>();
+    ASSERT_TRUE(items && items->size() == 1);
+    std::vector<VxFileModelPtr> renewed = {items->front()};
+    EXPECT_EQ(renewed.front()->title, "z");
+
+    for (int64_t stored : {INT64_MAX - 1, IdGenerater::largestStoredId + 1}) {
+        renewed.push_back(
+            decodePartial<VxFileModel>("VxFileModel", [stored](fnd::KeyedArchiver& c) {
+                c.encodeObject("name", "Kept");
+                c.encodeInteger("clipId", stored);
+            }));
+        ASSERT_TRUE(renewed.back());
+        EXPECT_EQ(renewed.back()->title, "Kept");
+    }
+    std::set<int64_t> ids;
+    for (const auto& item : renewed) {
+        EXPECT_FALSE(item->idFromArchive);
+        EXPECT_GT(item->id, 0);
+        ids.insert(item->id);
+    }
+    const int64_t first = IdGenerater::shared().next();
+    EXPECT_GT(first, 0);
+    EXPECT_GT(first, *ids.rbegin());
+    EXPECT_EQ(IdGenerater::shared().next(), first + 1);
+    EXPECT_EQ(ids.size(), renewed.size());
 }
 
 // A project written before clip ids were archived: its history names clips by ids that no

@@ -38,21 +38,45 @@ TEST(Endpoints, OpenFromTheSettingsFileAndUnsetOnesAreEmpty)
     EXPECT_EQ(decryptEndpointUrl("not an envelope"), "");
 }
 
+// Decided on the scheme and host libcurl reads, however the text spells them; a used address
+// comes in the form libcurl fetches, so the check and the fetch cannot disagree.
 TEST(Endpoints, APlainHttpAddressIsUsedOnlyForThisComputer)
 {
     TempHome home;
     struct Case
     {
-        const char* url;
-        bool used;
+        const char* text;
+        const char* used; // empty: refused
     };
-    for (const Case& c : {Case{"https://api.example.invalid/x", true},
-                          Case{"http://127.0.0.1:8080/x", true}, Case{"http://localhost/x", true},
-                          Case{"http://[::1]:9/x", true}, Case{"http://h/x", false},
-                          Case{"HTTP://api.example.invalid/x", false},
-                          Case{"http://127.0.0.1@evil.example/x", false},
-                          Case{"http://127.0.0.1.evil.example/x", false}}) {
-        EXPECT_EQ(decryptEndpointUrl(fake::envelopeEncrypt(c.url)), c.used ? c.url : "") << c.url;
+    for (const Case& c : {
+             Case{"https://api.example.invalid/x", "https://api.example.invalid/x"},
+             Case{"hTTps:/api.example.invalid/x", "https://api.example.invalid/x"},
+             Case{"https:///api.example.invalid/x?a=1", "https://api.example.invalid/x?a=1"},
+             Case{"http://127.0.0.1:8080/x", "http://127.0.0.1:8080/x"},
+             Case{"http:/127.0.0.1:8080/x", "http://127.0.0.1:8080/x"},
+             Case{"http://2130706433/x", "http://127.0.0.1/x"},
+             Case{"http://localhost/x", "http://localhost/x"},
+             Case{"http://LOCALHOST/x", "http://LOCALHOST/x"},
+             Case{"http://[::1]:9/x", "http://[::1]:9/x"},
+             Case{"http://h/x", ""},
+             Case{"HTTP://api.example.invalid/x", ""},
+             Case{"http:/10.77.0.1:18200/poll", ""},
+             Case{"http:///10.77.0.1:18200/poll", ""},
+             Case{"Http:/10.77.0.1:18200/poll", ""},
+             Case{"http:\\\\10.77.0.1:18200/poll", ""},
+             Case{"http:10.77.0.1:18200/poll", ""},
+             Case{"http://127.0.0.1@evil.example/x", ""},
+             Case{"http://127.0.0.1%2f@evil.example/x", ""},
+             Case{"http://127.0.0.1:80\\@evil.example/x", ""},
+             Case{"http://127.0.0.1.evil.example/x", ""},
+             Case{"http://localhost.evil.example/x", ""},
+             Case{"http://[::ffff:10.77.0.1]/x", ""},
+             Case{" http://127.0.0.1/x", ""},
+             Case{"10.77.0.1:18200/poll", ""},
+             Case{"ftp://127.0.0.1/x", ""},
+             Case{"", ""},
+         }) {
+        EXPECT_EQ(decryptEndpointUrl(fake::envelopeEncrypt(c.text)), c.used) << c.text;
     }
 }
 

@@ -172,6 +172,55 @@ TEST(Archives, SaveItemInsertsOrReplacesTheSameRecord)
     EXPECT_EQ((*only)[0]->index, 4);
 }
 
+// A new item never replaces a stored one: it takes the next index no stored item has.
+TEST(Archives, AddItemInsertsUnderAFreeIndex)
+{
+    TempHome home;
+    const std::string path = VxCacheManager::libraryArchivePath();
+    auto first = item("A", 7);
+    ASSERT_TRUE(cache().addItem(first, path)); // no file: a new archive, the index as it was
+    EXPECT_EQ(first->index, 7);
+    cache().saveFileModelArray({item("X", 7), item("Y", 8), item("Z", 10)}, path);
+    auto added = item("New", 7);
+    ASSERT_TRUE(cache().addItem(added, path));
+    EXPECT_EQ(added->index, 9);
+    const int64_t before = VxTools::nowSeconds();
+    auto unnamed = item("Now", 0);
+    ASSERT_TRUE(cache().addItem(unnamed, path));
+    EXPECT_GE(*unnamed->index, before);
+    EXPECT_EQ(titles(cache().loadFileModels(path)),
+              (std::vector<std::string>{"Now", "New", "X", "Y", "Z"}));
+}
+
+// One call reads, changes and writes; what cannot be read is left as it is.
+TEST(Archives, ChangeFileModelsWritesOnlyWhatChanged)
+{
+    TempHome home;
+    const std::string path = VxCacheManager::libraryArchivePath();
+    auto unchanged = cache().changeFileModels(path, [](VxFileModelList&) { return false; });
+    ASSERT_TRUE(unchanged) << "a missing archive reads as empty";
+    EXPECT_TRUE(unchanged->empty());
+    EXPECT_FALSE(fs::exists(path)) << "nothing was written";
+
+    cache().saveFileModelArray({item("X", 1), item("Y", 2)}, path);
+    auto changed = cache().changeFileModels(path, [](VxFileModelList& items) {
+        items.front()->title = "X2";
+        items.pop_back();
+        return true;
+    });
+    EXPECT_EQ(titles(changed), std::vector<std::string>{"X2"});
+    EXPECT_EQ(titles(cache().loadFileModels(path)), std::vector<std::string>{"X2"});
+
+    fs::remove(path);
+    fs::remove(VxFilePathManager::documentsDir() + "/VxLibraryPath-lastgood.archive");
+    writeBytes(path, "bplist00 this is not an archive");
+    bool called = false;
+    EXPECT_FALSE(cache().changeFileModels(path, [&](VxFileModelList&) { return called = true; }));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(fileText(path), "bplist00 this is not an archive");
+    EXPECT_TRUE(keptAside("VxLibraryPath").empty());
+}
+
 TEST(Archives, AnUnreadableArchiveIsKeptAsideBeforeANewOneStarts)
 {
     TempHome home;

@@ -1,11 +1,13 @@
 #include "net/TransferEngine.h"
 #include "support/TempHome.h"
+#include "support/foundation/VirtualTime.h"
 #include "support/net/CommandOutput.h"
 #include "support/net/FakeServer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -239,27 +241,66 @@ TEST(TransferEngine, DownloadsReplaceOnlyOnSuccessAndReportProgress)
     EXPECT_EQ(std::distance(fs::directory_iterator(home.path), {}), 1) << "no temporary left";
 }
 
-TEST(TransferEngine, ADownloadGivesUpWhenTheServerStopsSending)
+// Timed from the last byte on fnd::now, not by libcurl's speed average, which ends late once
+// bytes have come. A quick request finished after each step of the clock shows that the engine
+// has looked at the download since.
+TEST(TransferEngine, ADownloadGivesUpThirtySecondsAfterItsLastByte)
 {
-    TempHome home;
-    fake::Server server;
-    // Headers and one byte, then nothing for far longer than the stall limit.
-    Reply stalled = Reply::text(200, std::string(4000, 'd'), "audio/mpeg");
-    stalled.delivery = Reply::Delivery::Slow;
-    stalled.pieceSize = 1;
-    stalled.pause = std::chrono::milliseconds(0);
-    stalled.holdAfter = 1;
-    stalled.hold = std::chrono::seconds(25);
-    server.respond("/song.mp3", stalled);
-    auto job = request(server.url("/song.mp3"));
-    job.kind = net::TransferKind::Download;
-    job.destination = home.path / "song.mp3";
-    job.configuration.requestTimeout = 3600;
-    job.configuration.downloadStallTimeout = 1;
-    const auto done = run(std::move(job));
-    ASSERT_FALSE(done.outcome);
-    EXPECT_EQ(done.outcome.message(), "The download stopped: the server sent nothing for 1 seconds.");
-    EXPECT_EQ(std::distance(fs::directory_iterator(home.path), {}), 0) << "no partial file left";
+    for (const std::size_t sent : {std::size_t(0), std::size_t(1000)}) {
+        SCOPED_TRACE(std::to_string(sent) + " bytes, then nothing");
+        TempHome home;
+        VirtualTime time;
+        fake::Server server;
+        Reply stalled = Reply::text(200, std::string(4000, 'd'), "audio/mpeg");
+        stalled.delivery = Reply::Delivery::HeadOnly;
+        stalled.holdAfter = sent;
+        server.respond("/song.mp3", stalled);
+        server.respond("/ping", Reply::text(200, "pong"));
+
+        // Shared with the job, which may outlive a failed expectation.
+        struct Seen
+        {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool arrived = false;
+            std::optional<fnd::Result<net::HttpResponse>> outcome;
+        };
+        auto seen = std::make_shared<Seen>();
+        auto job = request(server.url("/song.mp3"));
+        job.kind = net::TransferKind::Download;
+        job.destination = home.path / "song.mp3";
+        job.configuration.requestTimeout = 3600;
+        job.progress = [seen, sent](const net::TransferProgress& p) {
+            std::lock_guard lock(seen->mutex);
+            seen->arrived |= p.total == 4000 && p.completed == std::int64_t(sent);
+            seen->changed.notify_all();
+        };
+        job.done = [seen](fnd::Result<net::HttpResponse> r) {
+            std::lock_guard lock(seen->mutex);
+            seen->outcome = std::move(r);
+            seen->changed.notify_all();
+        };
+        net::TransferEngine::instance().start(std::move(job));
+        {
+            std::unique_lock lock(seen->mutex);
+            ASSERT_TRUE(seen->changed.wait_for(lock, std::chrono::seconds(30),
+                                               [&] { return seen->arrived; }));
+        }
+        const double lastByte = fnd::now(); // the clock stands still while it is not moved
+        auto endedAfter = [&](double seconds) {
+            fnd::VirtualClock::advanceTo(lastByte + seconds);
+            EXPECT_TRUE(run(request(server.url("/ping"))).outcome);
+            std::lock_guard lock(seen->mutex);
+            return seen->outcome.has_value();
+        };
+        EXPECT_FALSE(endedAfter(29.9));
+        ASSERT_TRUE(endedAfter(30));
+        ASSERT_FALSE(*seen->outcome);
+        EXPECT_EQ(seen->outcome->message(),
+                  "The download stopped: the server sent nothing for 30 seconds.");
+        EXPECT_EQ(std::distance(fs::directory_iterator(home.path), {}), 0)
+            << "no partial file left";
+    }
 }
 
 TEST(TransferEngine, ADownloadTakesNoMoreThanTheFreeSpaceBesideItsMargin)
@@ -444,25 +485,30 @@ TEST(TransferEngine, RefusesAServerWhoseCertificateIsNotTrusted)
               "An SSL error has occurred and a secure connection to the server cannot be made.");
 }
 
+// However the secure address is spelled: what libcurl reads as https stays https.
 TEST(TransferEngine, RefusesASecureAddressThatRedirectsToAPlainOne)
 {
     TempHome home;
     fake::Server plain;
     plain.respond("/song.mp3", Reply::text(200, "sound", "audio/mpeg"));
-    SelfSignedServer server(home.path, "HTTP/1.1 302 Found\r\nLocation: " +
-                                           plain.url("/song.mp3") +
-                                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    ASSERT_TRUE(server.ready());
-    auto job = request(server.url() + "song.mp3");
-    job.kind = net::TransferKind::Download;
-    job.destination = home.path / "song.mp3";
-    job.configuration.trustedCertificates = server.certificate;
-    job.configuration.requestTimeout = 10;
-    const auto done = run(std::move(job));
-    ASSERT_FALSE(done.outcome);
-    EXPECT_EQ(done.outcome.message(), "The secure address redirected to an insecure one: refused.");
-    EXPECT_TRUE(plain.requests().empty());
-    EXPECT_FALSE(fs::exists(home.path / "song.mp3"));
+    for (const std::string scheme : {"https://", "HTTPS://", "https:/", "hTTps:///"}) {
+        SelfSignedServer server(home.path,
+                                "HTTP/1.1 302 Found\r\nLocation: " + plain.url("/song.mp3") +
+                                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        ASSERT_TRUE(server.ready());
+        auto job = request(scheme + server.url().substr(8) + "song.mp3");
+        job.kind = net::TransferKind::Download;
+        job.destination = home.path / "song.mp3";
+        job.configuration.trustedCertificates = server.certificate;
+        job.configuration.requestTimeout = 10;
+        const auto done = run(std::move(job));
+        ASSERT_FALSE(done.outcome) << scheme;
+        EXPECT_EQ(done.outcome.message(),
+                  "The secure address redirected to an insecure one: refused.")
+            << scheme;
+        EXPECT_TRUE(plain.requests().empty()) << scheme;
+        EXPECT_FALSE(fs::exists(home.path / "song.mp3")) << scheme;
+    }
 }
 
 TEST(FakeServer, ServesOnlyItsBoundedNumberOfRequests)

@@ -371,15 +371,15 @@ struct Server::Impl
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
             return;
         }
-        if (reply.delivery == Reply::Delivery::Stall) {
-            // Until the client gives up or the server stops.
+        // Until the client gives up or the server stops.
+        auto stall = [&] {
             char buf[256];
             while (!stopping) {
                 pollfd p{fd, POLLIN, 0};
                 if (::poll(&p, 1, 50) > 0 && ::recv(fd, buf, sizeof buf, 0) <= 0) return;
             }
-            return;
-        }
+        };
+        if (reply.delivery == Reply::Delivery::Stall) return stall();
         std::string head =
             "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
         for (const auto& [k, v] : reply.headers)
@@ -389,6 +389,10 @@ struct Server::Impl
                         : "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
         if (!sendAll(fd, head)) return;
+        if (reply.delivery == Reply::Delivery::HeadOnly) {
+            if (sendAll(fd, std::string_view(reply.body).substr(0, reply.holdAfter))) stall();
+            return;
+        }
         if (reply.delivery == Reply::Delivery::Whole) {
             sendAll(fd, reply.body);
             return;

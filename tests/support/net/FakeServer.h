@@ -49,11 +49,12 @@ struct Reply
 {
     enum class Delivery
     {
-        Whole,   // with Content-Length
-        Chunked, // Transfer-Encoding: chunked, in pieces
-        Slow,    // with Content-Length, in pieces with a pause between them
-        Stall,   // reads the request and never answers
-        Reset,   // reads the request and resets the connection
+        Whole,    // with Content-Length
+        Chunked,  // Transfer-Encoding: chunked, in pieces
+        Slow,     // with Content-Length, in pieces with a pause between them
+        Stall,    // reads the request and never answers
+        HeadOnly, // sends the head (and a body's first `holdAfter` bytes), then nothing more
+        Reset,    // reads the request and resets the connection
     };
 
     int status = 200;

@@ -327,20 +327,6 @@ bool placeWithoutReplacing(const fs::path& from, const fs::path& to)
     return true;
 }
 
-int64_t freeIndex()
-{
-    std::set<int64_t> taken;
-    const auto stored = VxCacheManager::shared()
-                            .loadFileModels(VxCacheManager::libraryArchivePath())
-                            .value_or(VxFileModelList{});
-    for (const auto& item : stored)
-        if (item && item->index) taken.insert(*item->index);
-    int64_t index = static_cast<int64_t>(fnd::nowSeconds());
-    while (taken.count(index))
-        ++index;
-    return index;
-}
-
 // Applies `change` to the library items whose index is in `indexes`, or drops them when it
 // answers false. True when the archive was written.
 bool changeLibraryItems(const std::set<int64_t>& indexes,
@@ -880,9 +866,11 @@ std::optional<ServerReply> WiFiTransferServer::store(const net::ReceivedFile& pa
         VxTools::deleteFile(destination);
         return ServerReply::text(415, "The file holds no sound");
     }
-    item->index = freeIndex();
+    // The index is chosen under the archive's lock, so an item a screen adds in the same
+    // second keeps its own.
+    item->index = static_cast<int64_t>(fnd::nowSeconds());
     item->createTime = fnd::formatDate(fnd::nowSeconds(), "yyyy-MM-dd HH:mm:ss");
-    if (!VxCacheManager::shared().saveItem(item, VxCacheManager::libraryArchivePath())) {
+    if (!VxCacheManager::shared().addItem(item, VxCacheManager::libraryArchivePath())) {
         VxTools::deleteFile(destination);
         return ServerReply::text(500, "The library cannot be written");
     }

@@ -1,7 +1,9 @@
 #include "Engine/VxAudioTools.h"
 
+#include "Common/VxAESUtilsDuration.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
+#include "Storage/VxFilePathManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,4 +18,17 @@ bool VxAudioTools::convertAudio(const std::string& source, const std::string& de
         if (VxFfmpegUtils::audioFormatConvert(source, destination, lower)) return true;
     }
     return VxEditAudioTool::convertAudioFromFile(source, destination, format);
+}
+
+std::optional<std::string> VxAudioTools::convertToFreeFile(const std::string& source,
+                                                           const std::string& format)
+{
+    std::string ext = format;
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    // A file of the target name may belong to another item: take the next free name.
+    const std::string target = VxAudioUtils::getUnrepeatedFileName(
+        VxFilePathManager::documentsDir() + "/" + fileBaseName(source) + "." + ext);
+    if (!convertAudio(source, target, ext, true)) return std::nullopt;
+    return target;
 }

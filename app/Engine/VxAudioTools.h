@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 class VxAudioTools
@@ -9,4 +10,8 @@ public:
     // or when that fails, the table converter with the format as given.
     static bool convertAudio(const std::string& source, const std::string& destination,
                              const std::string& format, bool ffmpegFirst);
+    // Converts the file into a free name "<base>.<format>" (or "<base>(n).<format>") in
+    // Documents, trying both converters; the new path, or nothing when both fail.
+    static std::optional<std::string> convertToFreeFile(const std::string& source,
+                                                        const std::string& format);
 };

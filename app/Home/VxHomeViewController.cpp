@@ -15,7 +15,6 @@
 #include "ScreenBase/VxAdService.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
-#include "Video/VxVideoPageMenuController.h"
 
 #include "audio/device/AudioPlayer.h"
 #include "foundation/Date.h"
@@ -323,10 +322,9 @@ void VxHomeViewController::functionClick(const std::optional<std::string>& title
     } else if (t == "Compose Video") {
         VxAnalyseTools::eventTrace("home_click_compose_video");
         selectPageType = ImportPageType::select_for_compose_video;
-        auto menu = std::make_shared<VxVideoPageMenuController>();
-        menu->pageType = VideoMenuPageType::import_video;
-        menu->menuDelegate = self();
-        menu->parentController = self();
+        auto menu =
+            navigator::open(route::VideoMenu{VideoMenuPageType::import_video, self(), self()});
+        if (!menu) return;
         menu->modalPresentationStyle = ui::PresentationStyle::FullScreen;
         present(menu, true);
     } else if (t == siblingAppTitle) {

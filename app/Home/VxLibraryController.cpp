@@ -4,7 +4,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Home/VxMediaListController.h"
-#include "PlayList/VxPlayListsController.h"
+#include "ScreenBase/Navigator.h"
 #include "ScreenBase/VxAdService.h"
 
 #include "foundation/NotificationCenter.h"
@@ -28,7 +28,7 @@ void VxLibraryController::viewDidLoad()
     navigation = std::make_shared<ui::NavigationController>(mediaListController);
     addChild(navigation);
     view().addSubview(navigation->viewPtr());
-    playListsController = std::make_shared<VxPlayListsController>();
+    playListsController = navigator::open(route::PlayLists{});
     playListNavigation = std::make_shared<ui::NavigationController>(playListsController);
     addChild(playListNavigation);
     view().addSubview(playListNavigation->viewPtr());

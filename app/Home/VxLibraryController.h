@@ -8,7 +8,6 @@ namespace ui {
 class NavigationController;
 }
 class VxMediaListController;
-class VxPlayListsController;
 namespace ui {
 class Button;
 }
@@ -34,7 +33,7 @@ public:
 
     std::shared_ptr<VxMediaListController> mediaListController;
     std::shared_ptr<ui::NavigationController> navigation;
-    std::shared_ptr<VxPlayListsController> playListsController;
+    std::shared_ptr<ui::ViewController> playListsController;
     std::shared_ptr<ui::NavigationController> playListNavigation;
     std::shared_ptr<ui::Button> allTabButton;      // on the playlists page
     std::shared_ptr<ui::Button> playListTabButton; // on the media list

@@ -84,10 +84,6 @@ public:
     // Whether a row's more button opens its menu.
     virtual bool showsRowMenus() const { return pageType == MediaPageType::Manage; }
     void convertFormat(const VxFileModelPtr& item, const std::string& format);
-    // Converts the file into a free name "<base>.<format>" (or "<base>(n).<format>") in
-    // Documents, trying both converters; the new path, or nothing when both fail.
-    static std::optional<std::string> convertToFreeFile(const std::string& source,
-                                                        const std::string& format);
     void deleteItem(const VxFileModelPtr& item);
     void renameItem(const VxFileModelPtr& item, const std::string& title);
     // Imports: the sound of a picked film, a picked audio file.

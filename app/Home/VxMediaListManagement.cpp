@@ -10,8 +10,8 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxMenuController.h"
+#include "Engine/VxAudioTools.h"
 #include "Engine/VxEditAudioTool.h"
-#include "Engine/VxFfmpegUtils.h"
 #include "ScreenBase/Navigator.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
@@ -38,13 +38,6 @@ std::shared_ptr<BtnData> textRow(const char* name, int64_t code)
     b->name = name;
     b->code = code;
     return b;
-}
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
 }
 
 std::string lastComponent(const std::string& path)
@@ -251,23 +244,10 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
     }
 }
 
-std::optional<std::string> VxMediaListController::convertToFreeFile(const std::string& source,
-                                                                   const std::string& format)
-{
-    const std::string ext = lower(format);
-    // A file of the target name may belong to another item: take the next free name.
-    const std::string target = VxAudioUtils::getUnrepeatedFileName(
-        VxFilePathManager::documentsDir() + "/" + fileBaseName(source) + "." + ext);
-    const bool converted = VxFfmpegUtils::audioFormatConvert(source, target, ext) ||
-                           VxEditAudioTool::convertAudioFromFile(source, target, ext);
-    if (!converted) return std::nullopt;
-    return target;
-}
-
 void VxMediaListController::convertFormat(const VxFileModelPtr& item, const std::string& format)
 {
     if (!item || !item->filePath) return VxCommonHud::hideLoading();
-    const auto target = convertToFreeFile(*item->filePath, format);
+    const auto target = VxAudioTools::convertToFreeFile(*item->filePath, format);
     if (!target) {
         VxCommonHud::hideLoading();
         VxCommonHud::showTipsHint("格式转换失败，请联系客服");

@@ -10,6 +10,7 @@
 #include "Main/AppDelegate.h"
 #include "Main/MyTabBarController.h"
 #include "Messages/VxMessageListController.h"
+#include "PlayList/VxPlayListsController.h"
 #include "Recording/VxRecordingController.h"
 #include "Recording/VxSimpleRecordView.h"
 #include "ScreenBase/Navigator.h"
@@ -19,6 +20,7 @@
 #include "Speech/TtsController.h"
 #include "Transfer/WiFiTransferController.h"
 #include "Video/VxComposeVideoController.h"
+#include "Video/VxVideoPageMenuController.h"
 
 #include "ui/app/Application.h"
 
@@ -118,6 +120,18 @@ struct Maker
         menu->pageType = r.type;
         menu->menuDelegate = r.delegate;
         return menu;
+    }
+    Screen operator()(const route::VideoMenu& r) const
+    {
+        auto menu = std::make_shared<VxVideoPageMenuController>();
+        menu->pageType = r.type;
+        menu->menuDelegate = r.delegate;
+        menu->parentController = r.parent;
+        return menu;
+    }
+    Screen operator()(const route::PlayLists&) const
+    {
+        return std::make_shared<VxPlayListsController>();
     }
     Screen operator()(const route::SoundLibrary&) const
     {

@@ -12,7 +12,7 @@
 #include "Common/Widgets/VxPlayListEditView.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Home/VxMediaListController.h"
+#include "Engine/VxAudioTools.h"
 #include "PlayList/VxStopPlayAfterTimeController.h"
 #include "ScreenBase/Navigator.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
@@ -618,11 +618,8 @@ void VxPlayListController::updateSongCount()
 
 void VxPlayListController::addAction()
 {
-    auto picker = std::make_shared<VxMediaListController>();
-    VxMediaListController::observeLibraryReloads(picker);
-    picker->pageType = MediaPageType::Select;
-    picker->notificationName = appendFileNotification;
-    openPage(picker, true);
+    openPage(navigator::open(route::MediaPicker{MediaPageType::Select, appendFileNotification, {}}),
+             true);
 }
 
 void VxPlayListController::appendFiles(const VxFileModelList& picked)
@@ -757,9 +754,8 @@ void VxPlayListController::renameSong(const VxFileModelPtr& song, const std::str
 
 void VxPlayListController::convertSong(const VxFileModelPtr& song, const std::string& format)
 {
-    const auto target = song->filePath
-                            ? VxMediaListController::convertToFreeFile(*song->filePath, format)
-                            : std::nullopt;
+    const auto target =
+        song->filePath ? VxAudioTools::convertToFreeFile(*song->filePath, format) : std::nullopt;
     if (!target) {
         VxCommonHud::hideLoading();
         VxCommonHud::showTipsHint("格式转换失败，请联系客服");

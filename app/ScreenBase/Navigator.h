@@ -5,6 +5,7 @@
 #include "Model/VxProjectModel.h"
 #include "ScreenBase/ImportSources.h"
 #include "ScreenBase/MediaPageType.h"
+#include "ScreenBase/VideoMenuPageType.h"
 
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@ namespace ui {
 class ViewController;
 }
 enum class MenuControlType;
+class VxBaseViewController;
 
 // Screens open one another by route: a route names a screen and carries what it is opened
 // with, results come back through its closures. The shell sets the one function that makes
@@ -91,6 +93,18 @@ struct ImportMenu
     ImportPageType type;
     std::weak_ptr<VxMenuDelegate> delegate;
 };
+// The video page's source menu for the page type, reporting to the delegate, with the screen
+// it opens its pages over.
+struct VideoMenu
+{
+    VideoMenuPageType type;
+    std::weak_ptr<VxMenuDelegate> delegate;
+    std::weak_ptr<VxBaseViewController> parent;
+};
+// The playlists page of the Library tab.
+struct PlayLists
+{
+};
 // The message list.
 struct Messages
 {
@@ -112,11 +126,11 @@ struct WiFiTransfer
 
 } // namespace route
 
-using Route = std::variant<route::MainTabs, route::Editor, route::Ringtone, route::Separator,
-                           route::SeparatorMix, route::Effects, route::Messages, route::Recording,
-                           route::SimpleRecord, route::WiFiTransfer, route::SeparatorTutorial,
-                           route::ImportFromWeb, route::TextToSpeech, route::ComposeVideo,
-                           route::SoundLibrary, route::MediaPicker, route::ImportMenu>;
+using Route = std::variant<
+    route::MainTabs, route::Editor, route::Ringtone, route::Separator, route::SeparatorMix,
+    route::Effects, route::Messages, route::Recording, route::SimpleRecord, route::WiFiTransfer,
+    route::SeparatorTutorial, route::ImportFromWeb, route::TextToSpeech, route::ComposeVideo,
+    route::SoundLibrary, route::MediaPicker, route::ImportMenu, route::VideoMenu, route::PlayLists>;
 
 // What the opener of route::Editor hands the editor (before or after it has loaded).
 class OpensInEditor

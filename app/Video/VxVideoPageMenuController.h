@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/Widgets/VxMenuDelegate.h"
+#include "ScreenBase/VideoMenuPageType.h"
 #include "ScreenBase/VxBaseViewController.h"
 #include "ScreenBase/VxFileSelector.h"
 
@@ -15,12 +16,6 @@ class Button;
 class Label;
 class View;
 } // namespace ui
-
-enum class VideoMenuPageType
-{
-    import_video = 0,
-    import_audio = 1,
-};
 
 enum class VideoMenuItemType
 {

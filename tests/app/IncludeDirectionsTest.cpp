@@ -189,18 +189,9 @@ TEST(IncludeDirections, TheTablesDecideKnownCases)
         EXPECT_EQ(d.allows(c.file, c.include), c.allowed) << c.file << " -> " << c.include;
 }
 
-// Screens that still include another screen to open it, until they open it by route. The
-// list only shrinks: an entry that no longer occurs fails too.
-const std::set<std::string> notYetRouted = {
-    "app/Home/VxHomeViewController.cpp -> Video/VxVideoPageMenuController.h",
-    "app/Home/VxLibraryController.cpp -> PlayList/VxPlayListsController.h",
-    "app/PlayList/VxPlayListController.cpp -> Home/VxMediaListController.h",
-};
-
 TEST(IncludeDirections, EveryIncludeOfTheTreeGoesAnAllowedWay)
 {
     const Directions d = readDirections();
-    std::set<std::string> routedSince = notYetRouted;
     static const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
     int checked = 0;
     for (const char* top : {"app", "platform"}) {
@@ -217,19 +208,12 @@ TEST(IncludeDirections, EveryIncludeOfTheTreeGoesAnAllowedWay)
                 const bool exists =
                     fs::exists(root / "app" / include) || fs::exists(root / "platform" / include);
                 EXPECT_TRUE(exists) << file << ":" << n << " names no header: " << include;
-                const std::string edge = file + " -> " + include;
-                if (notYetRouted.count(edge)) {
-                    routedSince.erase(edge);
-                    continue;
-                }
                 EXPECT_TRUE(d.allows(file, include)) << file << ":" << n << " -> " << include;
                 ++checked;
             }
         }
     }
     EXPECT_GT(checked, 1000);
-    for (const std::string& edge : routedSince)
-        ADD_FAILURE() << "no longer included, drop it from notYetRouted: " << edge;
 }
 
 } // namespace

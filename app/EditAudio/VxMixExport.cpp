@@ -3,6 +3,7 @@
 #include "Common/VxTools.h"
 #include "Engine/VxAudioTools.h"
 #include "Engine/VxEditAudioTool.h"
+#include "Engine/VxMediaDuration.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
@@ -110,7 +111,7 @@ VxFileModelPtr VxMixExport::addToLibrary(const std::string& title, const std::st
     while (taken.count(index))
         ++index;
     item->index = index;
-    item->initTimeParams();
+    VxMediaDuration::initTimeParams(*item);
     if (!VxCacheManager::shared().saveItem(item, archive)) return nullptr;
     if (!DbManager::shared().insertFileModel(*item)) fnd::log("export: no folder row for " + path);
     return item;

@@ -1,12 +1,12 @@
 #include "Home/VxHomeViewController.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/ShowAllView.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "EditAudio/VxAudioEditController.h"
 #include "Engine/VxAudioPlayer.h"
+#include "Engine/VxMediaDuration.h"
 #include "Home/TitleMoreView.h"
 #include "Home/VxEditToolIconView.h"
 #include "Main/AppDelegate.h"
@@ -155,7 +155,7 @@ void VxHomeViewController::viewWillAppear(bool animated)
 {
     VxBaseViewController::viewWillAppear(animated);
     applyTheme("1F1F1F", "1F1F1F");
-    VxCacheManager::shared().seedLibraryAsync();
+    VxCacheManager::shared().seedLibraryAsync(VxMediaDuration::of);
     reloadMessageData();
 }
 
@@ -366,7 +366,7 @@ VxFileModelPtr VxHomeViewController::sharedFileModel(const std::string& path)
         item->videoFilePath = path;
         item->filePath = std::nullopt;
     }
-    item->initTimeParams();
+    VxMediaDuration::initTimeParams(*item);
     return item;
 }
 

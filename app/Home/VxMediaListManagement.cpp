@@ -9,9 +9,9 @@
 #include "Common/Widgets/VxMenuController.h"
 #include "Common/VxTools.h"
 #include "EditAudio/VxAudioEditController.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
+#include "Engine/VxMediaDuration.h"
 #include "Effects/VxEffectsController.h"
 #include "Export/VxSetRingtoneController.h"
 #include "Recording/VxSimpleRecordView.h"
@@ -239,7 +239,7 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
     case 57: {
         auto page = std::make_shared<VxEffectsController>();
         page->fileModel = item;
-        item->initTimeParams();
+        VxMediaDuration::initTimeParams(*item);
         if (auto* nav = navigationController()) {
             nav->pushViewController(page, true);
         } else {

@@ -1,11 +1,11 @@
 #include "PlayList/VxHomePlayView.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioGraphCtrl.h"
+#include "Engine/VxMediaDuration.h"
 #include "Main/NowPlayingInfoCenter.h"
 #include "Main/VxBaseViewController.h"
 #include "Storage/VxCacheManager.h"

@@ -1,7 +1,6 @@
 #include "PlayList/VxPlayListController.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxCommonHud.h"
@@ -13,6 +12,7 @@
 #include "Effects/VxEffectsController.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioPlayer.h"
+#include "Engine/VxMediaDuration.h"
 #include "Export/VxSetRingtoneController.h"
 #include "Home/VxListMediaCell.h"
 #include "Home/VxMediaListController.h"
@@ -726,7 +726,7 @@ void VxPlayListController::runSongCode(int64_t code, const std::string& title,
     case 57: {
         auto page = std::make_shared<VxEffectsController>();
         page->fileModel = song;
-        song->initTimeParams();
+        VxMediaDuration::initTimeParams(*song);
         openPage(page, true);
         break;
     }

@@ -2,12 +2,12 @@
 
 #include "Common/SystemUtils.h"
 #include "Common/UtilityTools.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioGraphPlayer.h"
+#include "Engine/VxMediaDuration.h"
 #include "Home/VxMediaListController.h"
 #include "Main/NowPlayingInfoCenter.h"
 #include "Recording/VxRecordingSaveController.h"

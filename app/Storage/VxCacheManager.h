@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/VxAESUtilsDuration.h"
 #include "Model/SystemSettingModel.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxMessageModel.h"
@@ -75,8 +76,9 @@ public:
     bool saveSystemSetting(const SystemSettingModel& setting);
     SystemSettingModelPtr loadSystemSetting();
 
-    // Seeding and legacy migration: queued on the global queue, returns at once.
-    virtual void seedLibraryAsync();
-    void seedLibrary();
+    // Seeding and legacy migration: queued on the global queue, returns at once. The samples'
+    // lengths come from `lengthOf`.
+    virtual void seedLibraryAsync(VxMediaLength lengthOf);
+    void seedLibrary(const VxMediaLength& lengthOf);
     void migrateLegacyArchives();
 };

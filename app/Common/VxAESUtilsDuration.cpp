@@ -1,8 +1,5 @@
 #include "Common/VxAESUtilsDuration.h"
 
-#include "media/FileUrl.h"
-#include "media/MediaProbe.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,11 +9,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isAddress(const std::string& text)
-{
-    return text.rfind("http://", 0) == 0;
-}
 
 std::string piece(int64_t v)
 {
@@ -32,52 +24,9 @@ std::string clockText(double seconds, bool alwaysHours)
     return hours + "00:" + piece(s);
 }
 
-// The length of the media at the path or address; 0 when it holds no readable media.
-double measure(const std::string& pathOrUrl)
-{
-    if (pathOrUrl.empty()) return 0;
-    auto info = media::probe(pathOrUrl);
-    if (!info) return 0;
-    const double d = info->audioDuration > 0 ? info->audioDuration : info->duration;
-    return std::isfinite(d) && d > 0 ? d : 0;
-}
-
 } // namespace
 
 namespace VxAESUtils {
-
-float audioDurationSeconds(const std::string& pathOrUrl)
-{
-    return static_cast<float>(measure(pathOrUrl));
-}
-
-double audioDurationSeconds(const std::string& pathOrUrl, double rate)
-{
-    return double(audioDurationSeconds(pathOrUrl)) / rate;
-}
-
-std::string audioDurationFromUrl(const std::string& pathOrUrl, double rate)
-{
-    return audioDurationString(static_cast<float>(audioDurationSeconds(pathOrUrl, rate)));
-}
-
-std::string audioEditDurationFromUrl(const std::string& pathOrUrl)
-{
-    return audioEditDurationString(audioDurationSeconds(pathOrUrl));
-}
-
-double audioRealDurationSeconds(const std::string& url, double /*rate*/)
-{
-    return measure(url);
-}
-
-std::string audioUrl(const std::string& pathOrUrl, double /*rate*/)
-{
-    if (isAddress(pathOrUrl)) return pathOrUrl;
-    std::error_code ec;
-    fs::path absolute = fs::absolute(pathOrUrl, ec);
-    return media::fileUrl(ec ? pathOrUrl : absolute.string());
-}
 
 int64_t clockSeconds(double seconds)
 {

@@ -1,25 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-// Durations of media files and their clock texts. VxAESUtils is a namespace: the date and
-// cipher operations of the same name live with the server client.
-namespace VxAESUtils {
+// How long the media at a path plays, in seconds (0 when it holds none). This floor links no
+// media library: it is handed the measure, VxMediaDuration::of of the engine floor.
+using VxMediaLength = std::function<double(const std::string& path)>;
 
-// The media duration in seconds; 0 for a path that holds no readable media.
-// A text that begins with "http://" is an address, anything else a local path.
-float audioDurationSeconds(const std::string& pathOrUrl);
-// That duration divided by the rate.
-double audioDurationSeconds(const std::string& pathOrUrl, double rate);
-// The list text of the duration divided by the rate.
-std::string audioDurationFromUrl(const std::string& pathOrUrl, double rate);
-// The editor text of the duration.
-std::string audioEditDurationFromUrl(const std::string& pathOrUrl);
-// The length the platform's simple audio player reports for the address (the rate is not used).
-double audioRealDurationSeconds(const std::string& url, double rate);
-// The absolute address text made from the path or address (the rate is not used).
-std::string audioUrl(const std::string& pathOrUrl, double rate);
+// Clock texts of durations; the media's durations are measured on the engine floor
+// (Engine/VxMediaDuration.h). VxAESUtils is a namespace: the date and cipher operations of the
+// same name live with the server client.
+namespace VxAESUtils {
 
 // The whole seconds every clock text shows: the time rounded to the nearest millisecond, then
 // cut, so that a play time of 0.9999999 s shows a second. 0 for what is not finite.

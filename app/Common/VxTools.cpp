@@ -2,7 +2,6 @@
 
 #include "Common/UtilityTools.h"
 #include "Common/VxAESUtilsDuration.h"
-#include "Model/VxFileModel.h"
 #include "foundation/Bundle.h"
 #include "foundation/Date.h"
 #include "foundation/Locale.h"
@@ -25,11 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string tracksText()
-{
-    return fnd::Bundle::main().localizedString("Tracks");
-}
 
 std::mutex documentsMutex;
 std::optional<std::string> cachedDocuments;
@@ -155,27 +149,6 @@ bool VxTools::isVideoExtension(const std::string& extension)
     static const char* video[] = {"avi", "wmv", "mpg", "mpeg", "mov",
                                   "rm",  "ram", "swf", "flv",  "mp4"};
     return std::find(std::begin(video), std::end(video), lower) != std::end(video);
-}
-
-std::optional<std::string> VxTools::durationAndSizeText(const VxFileModel& item)
-{
-    const std::optional<std::string> source = item.filePath ? item.filePath : item.videoUrl;
-    if (!source) return std::nullopt;
-    std::string text =
-        VxAESUtils::audioDurationFromUrl(*source, 1.0) + " | " + fileSizeText(*source);
-    if (item.createTime && !item.createTime->empty()) text += " | " + *item.createTime;
-    return text;
-}
-
-std::optional<std::string> VxTools::tracksSubtitle(const VxFileModel& item)
-{
-    std::optional<std::string> tracks;
-    if (item.trackNum >= 2) tracks = std::to_string(item.trackNum) + tracksText();
-    const std::optional<std::string> source = item.filePath ? item.filePath : item.videoUrl;
-    if (!source) return tracks;
-    std::string text =
-        VxAESUtils::audioDurationFromUrl(*source, 1.0) + " | " + fileSizeText(*source);
-    return tracks ? *tracks + " | " + text : text;
 }
 
 std::string UtilityTools::durationText(double seconds)

@@ -6,8 +6,6 @@
 #include <unordered_set>
 #include <vector>
 
-class VxFileModel;
-
 enum class VxDeviceKind
 {
     Phone,
@@ -71,10 +69,4 @@ public:
     static std::string deviceModelName(const std::string& identifier);
     static bool isPadDevice();
     static bool isPadDevice(const std::string& identifier);
-
-    // Row subtitles of library items
-    // duration " | " size [" | " createTime], or nothing without a file path or video address.
-    static std::optional<std::string> durationAndSizeText(const VxFileModel& item);
-    // [tracks " | "] duration " | " size.
-    static std::optional<std::string> tracksSubtitle(const VxFileModel& item);
 };

@@ -2,10 +2,10 @@
 
 #include "EditAudio/VxEditGuideController.h"
 #include "EditAudio/VxUpdateView.h"
+#include "Engine/VxMediaDuration.h"
 
 #include "Common/SystemUtils.h"
 #include "Common/UtilityTools.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxMediaViewTools.h"

@@ -3,8 +3,8 @@
 #include "EditAudio/VxAudioEditController.h"
 
 #include "EditAudio/AddMenuView.h"
+#include "Engine/VxMediaDuration.h"
 
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/BottomMenuView.h"
 #include "Common/Widgets/VxCommonHud.h"
@@ -214,7 +214,7 @@ VxFileModelPtr newClip(const std::string& title, const std::string& path)
         VxFileModel::make(title, path, VxAESUtils::audioDurationFromUrl(path, 1.0),
                           VxTools::fileSizeText(path), VxTools::dateText(), {}, false, false);
     clip->id = IdGenerater::shared().next();
-    clip->initTimeParams();
+    VxMediaDuration::initTimeParams(*clip);
     return clip;
 }
 

@@ -1,10 +1,10 @@
 #include "EditAudio/VxAudioPart.h"
 
 #include "Document/ClipRate.h"
+#include "Engine/VxMediaDuration.h"
 
 #include "Common/SystemUtils.h"
 #include "Common/Widgets/VxDarkUtils.h"
-#include "Common/VxAESUtilsDuration.h"
 
 #include "foundation/Dispatch.h"
 #include "media/WaveformSummary.h"

@@ -1,6 +1,5 @@
 #include "Effects/VxEffectsController.h"
 
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
@@ -13,6 +12,7 @@
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioTools.h"
 #include "Engine/VxEditAudioTool.h"
+#include "Engine/VxMediaDuration.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
@@ -298,7 +298,7 @@ void VxEffectsController::finishExport(const std::string& name, const std::strin
                                   {}, false, false);
     item->index = VxTools::nowSeconds();
     item->dataSource = VxDataSource::Edited;
-    item->initTimeParams();
+    VxMediaDuration::initTimeParams(*item);
     VxCacheManager::shared().saveItem(item, inDocuments("VxLibraryPath.archive"));
     fnd::NotificationCenter::defaultCenter().post("VxReloadLibraryNotification");
     DbManager::shared().insertFileModel(*item);

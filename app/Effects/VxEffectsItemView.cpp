@@ -1,6 +1,5 @@
 #include "Effects/VxEffectsItemView.h"
 
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
@@ -11,6 +10,7 @@
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
+#include "Engine/VxMediaDuration.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -264,7 +264,7 @@ void VxEffectsItemView::showApplyResult(const std::string& path)
 {
     releaseFileModel = VxFileModel::make();
     releaseFileModel->filePath = path;
-    releaseFileModel->initTimeParams();
+    VxMediaDuration::initTimeParams(*releaseFileModel);
     applyButton->setHidden(true);
     bgPlayView->setHidden(false);
     later(0.2, &VxEffectsItemView::loadApplyResult);

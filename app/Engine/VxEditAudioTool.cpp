@@ -1,7 +1,7 @@
 #include "Engine/VxEditAudioTool.h"
 
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
+#include "Engine/VxMediaDuration.h"
 #include "foundation/Dispatch.h"
 #include "foundation/FileManager.h"
 #include "foundation/Log.h"

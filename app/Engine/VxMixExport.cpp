@@ -3,6 +3,7 @@
 #include "Common/VxTools.h"
 #include "Engine/VxAudioTools.h"
 #include "Engine/VxEditAudioTool.h"
+#include "Engine/VxMediaDuration.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
@@ -112,7 +113,7 @@ VxFileModelPtr VxMixExport::addToLibrary(const std::string& title, const std::st
     // Under a free index: saveItem would replace an item of the same one, and two exports in
     // one second must not.
     item->index = VxTools::nowSeconds();
-    item->initTimeParams();
+    VxMediaDuration::initTimeParams(*item);
     if (!VxCacheManager::shared().addItem(item, VxCacheManager::libraryArchivePath()))
         return nullptr;
     if (!DbManager::shared().insertFileModel(*item)) fnd::log("export: no folder row for " + path);

@@ -4,6 +4,7 @@
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
+#include "Engine/VxMediaDuration.h"
 #include "Storage/VxFilePathManager.h"
 #include "foundation/Log.h"
 #include "media/AudioComposition.h"
@@ -16,11 +17,6 @@
 #include <cctype>
 #include <filesystem>
 #include <set>
-
-// The list text of a file's duration (defined with the duration helpers).
-namespace VxAESUtils {
-std::string audioDurationFromUrl(const std::string& pathOrUrl, double rate);
-}
 
 namespace fs = std::filesystem;
 using media::CommandPiece;
@@ -289,7 +285,7 @@ void VxVideoTools::extractVideoAudio(VxFileModelPtr film)
             if (self->going(run)) {
                 if (ok) {
                     self->audioFilePathFromVideo = path;
-                    item->initTimeParams();
+                    VxMediaDuration::initTimeParams(*item);
                     self->mixAudios(self->initAudioDataArray, item);
                 } else {
                     // The film's sound could not be taken out: the composition ends once the

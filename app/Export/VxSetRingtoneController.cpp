@@ -1,5 +1,6 @@
 #include "Export/VxSetRingtoneController.h"
 
+#include "Engine/VxMediaDuration.h"
 #include "ScreenBase/VxWebViewController.h"
 
 #include "Common/VxTools.h"
@@ -285,7 +286,7 @@ void VxSetRingtoneController::loadWaveform()
     auto copy = fileModel->deepCopy();
     std::weak_ptr<VxSetRingtoneController> weak = self();
     fnd::globalQueue().async([weak, copy] {
-        copy->initTimeParams();
+        VxMediaDuration::initTimeParams(*copy);
         auto summary = media::WaveformSummary::load(*copy->filePath);
         fnd::mainQueue().async([weak, copy, summary = std::move(summary)] {
             auto s = weak.lock();

@@ -1,11 +1,11 @@
 #include "Home/VxHomeViewController.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/ShowAllView.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioPlayer.h"
+#include "Engine/VxMediaDuration.h"
 #include "Home/TitleMoreView.h"
 #include "Home/VxEditToolIconView.h"
 #include "Network/VxAESUtils.h"
@@ -151,7 +151,7 @@ void VxHomeViewController::viewWillAppear(bool animated)
 {
     VxBaseViewController::viewWillAppear(animated);
     applyTheme("1F1F1F", "1F1F1F");
-    VxCacheManager::shared().seedLibraryAsync();
+    VxCacheManager::shared().seedLibraryAsync(VxMediaDuration::of);
     reloadMessageData();
 }
 
@@ -365,7 +365,7 @@ VxFileModelPtr VxHomeViewController::sharedFileModel(const std::string& path)
         item->videoFilePath = path;
         item->filePath = std::nullopt;
     }
-    item->initTimeParams();
+    VxMediaDuration::initTimeParams(*item);
     return item;
 }
 

@@ -8,7 +8,11 @@
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxListMediaCell.h"
 #include "Common/Widgets/VxMenuController.h"
+#include "Common/VxTools.h"
+#include "Common/Widgets/AppConstants.h"
+#include "Common/Widgets/VxListMediaCell.h"
 #include "Engine/VxAudioPlayer.h"
+#include "Engine/VxMediaDuration.h"
 #include "ScreenBase/Navigator.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
 #include "Storage/VxCacheManager.h"
@@ -507,7 +511,7 @@ VxFileModelPtr VxMediaListController::makeHandOverCopy(const VxFileModel& item)
     auto copy = item.deepCopy();
     if (!item.filePath) return copy;
     // Items imported without a length are stored with an end of 0: the pages need the file's.
-    if (!copy->endTime || !(*copy->endTime > 0)) copy->initTimeParams();
+    if (!copy->endTime || !(*copy->endTime > 0)) VxMediaDuration::initTimeParams(*copy);
     const std::string source = *item.filePath;
     const std::string ext = fileExtension(source);
     // Two copies in one millisecond: the next free millisecond name, never the library file.

@@ -10,8 +10,11 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxMenuController.h"
+#include "Common/VxTools.h"
+#include "Common/Widgets/AppConstants.h"
 #include "Engine/VxAudioTools.h"
 #include "Engine/VxEditAudioTool.h"
+#include "Engine/VxMediaDuration.h"
 #include "ScreenBase/Navigator.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/VxCacheManager.h"
@@ -226,7 +229,7 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
     }
     case 57: {
         auto page = navigator::open(route::Effects{item});
-        item->initTimeParams();
+        VxMediaDuration::initTimeParams(*item);
         if (auto* nav = navigationController()) {
             nav->pushViewController(page, true);
         } else {

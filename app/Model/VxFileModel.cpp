@@ -1,8 +1,8 @@
 #include "Model/VxFileModel.h"
 
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Model/ModelCoding.h"
+
 #include "foundation/Log.h"
 
 IdGenerater& IdGenerater::shared()
@@ -40,37 +40,14 @@ VxFileModelPtr VxFileModel::make(std::optional<std::string> title,
     return item;
 }
 
-VxFileModelPtr VxFileModel::makeFromFile(const std::string& path, const std::string& title,
-                                         VxDataSource source)
+void VxFileModel::initTimeParams(double length)
 {
-    const float d = VxAESUtils::audioDurationSeconds(path);
-    if (d == 0) return nullptr;
-    auto item = make(title, path, VxAESUtils::audioDurationFromUrl(path, 1.0),
-                     VxTools::fileSizeText(path), VxTools::dateText(), {}, false, false);
-    item->videoFilePath = path;
-    item->endTime = d;
-    item->initEndTime = d;
-    item->initTimeParams();
-    item->dataSource = source;
-    return item;
-}
-
-void VxFileModel::initTimeParams()
-{
-    const bool hasVideo = videoFilePath && !videoFilePath->empty();
-    const bool hasFile = filePath.has_value();
-    if (!hasVideo && !hasFile) {
-        fnd::log("ℹ️initTimeParams filePath is nil");
-        return;
-    }
-    const std::string& path = hasVideo ? *videoFilePath : *filePath;
-    const double d = VxAESUtils::audioDurationSeconds(path, 1.0);
     posOnTrack = 0;
     startTime = 0;
     initStartTime = 0;
-    totalTime = d;
-    endTime = d;
-    initEndTime = d;
+    totalTime = length;
+    endTime = length;
+    initEndTime = length;
 }
 
 VxFileModelPtr VxFileModel::deepCopy() const

@@ -64,7 +64,8 @@ public:
                                std::optional<std::string> createTime, BtnDataList buttonInfo,
                                bool showMore, bool selected);
 
-    // A complete item for an existing sound file, or nullptr when the file measures 0 seconds.
+    // VxMediaDuration::makeFromFile, defined on the engine floor with it: the WiFi server's
+    // import still names it here.
     static VxFileModelPtr makeFromFile(const std::string& path, const std::string& title,
                                        VxDataSource source);
 
@@ -78,8 +79,9 @@ public:
     }
     void encode(fnd::KeyedArchiver& coder) const override;
 
-    // Measures the item's file and resets its times.
-    virtual void initTimeParams();
+    // The item plays the whole `length` seconds of its file from the start of its lane
+    // (VxMediaDuration::initTimeParams measures the file).
+    void initTimeParams(double length);
 
     // A new item with the persistent state of this one, the same id and new effect records.
     virtual VxFileModelPtr deepCopy() const;

@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-// Decryption of server replies and stored endpoints. VxAESUtils is a namespace: the media
-// durations of the same name live in Common/VxAESUtilsDuration.h.
+// Decryption of server replies and stored endpoints. VxAESUtils is a namespace: the duration
+// texts of the same name live in Common/VxAESUtilsDuration.h, the media's durations in
+// Engine/VxMediaDuration.h.
 namespace VxAESUtils {
 
 using Bytes = net::Bytes;

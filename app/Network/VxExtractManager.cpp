@@ -1,6 +1,5 @@
 #include "Network/VxExtractManager.h"
 
-#include "Common/VxAESUtilsDuration.h"
 #include "Network/NqeHttpClient.h"
 #include "Network/VxServerEndpoints.h"
 #include "Network/VxServerSettings.h"
@@ -150,17 +149,18 @@ void VxExtractManager::parseStems(const VxJson& stems, VxEditType extractType, c
 net::TransferHandlePtr VxExtractManager::downloadStem(const VxFileModelPtr& fileModel,
                                                       const std::string& url,
                                                       const std::string& fileName,
+                                                      VxMediaLength lengthOf,
                                                       std::function<void()> completion)
 {
     const std::string encoded = percentEncodeQuery(url);
     const std::string stored = fileName + "." + pathExtension(encoded);
     return NqeHttpClient::shared()->downloadToDocuments(
         encoded, stored,
-        [fileModel, fileName, completion](const std::string& path) {
+        [fileModel, fileName, lengthOf, completion](const std::string& path) {
             fnd::log("downLoadedPath == " + path);
             fileModel->filePath = path;
             fileModel->fileName = fileName;
-            fileModel->totalTime = VxAESUtils::audioDurationSeconds(path, 1.0);
+            fileModel->totalTime = lengthOf(path);
             fileModel->startTime = 0.0;
             fileModel->endTime = fileModel->totalTime;
             completion();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/VxAESUtilsDuration.h"
 #include "Model/VxEditType.h"
 #include "Model/VxFileModel.h"
 #include "Network/VxServerExchange.h"
@@ -53,9 +54,11 @@ public:
     static void parseStems(const VxJson& stems, VxEditType extractType, const Stems& success,
                            const Failure& failure);
     // Downloads one stem into Documents as fileName + "." + the address's extension; on
-    // success the model gets its filePath, fileName and times. The completion runs either way.
+    // success the model gets its filePath, fileName and times (from `lengthOf`). The completion
+    // runs either way.
     static net::TransferHandlePtr downloadStem(const VxFileModelPtr& fileModel,
                                                const std::string& url, const std::string& fileName,
+                                               VxMediaLength lengthOf,
                                                std::function<void()> completion);
 
     // Saves or removes the running task's id with its start time.

@@ -1,7 +1,6 @@
 #include "PlayList/VxPlayListController.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxCommonHud.h"
@@ -12,7 +11,11 @@
 #include "Common/Widgets/VxPlayListEditView.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioPlayer.h"
+#include "Common/Widgets/VxListMediaCell.h"
 #include "Engine/VxAudioTools.h"
+#include "Engine/VxMediaDuration.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/VxHomePlayView.h"
 #include "PlayList/VxStopPlayAfterTimeController.h"
 #include "ScreenBase/Navigator.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
@@ -717,7 +720,7 @@ void VxPlayListController::runSongCode(int64_t code, const std::string& title,
         break;
     case 57: {
         auto page = navigator::open(route::Effects{song});
-        song->initTimeParams();
+        VxMediaDuration::initTimeParams(*song);
         openPage(page, true);
         break;
     }

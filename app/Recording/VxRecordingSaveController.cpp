@@ -1,7 +1,6 @@
 #include "Recording/VxRecordingSaveController.h"
 
 #include "Common/UtilityTools.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxCommonWidget.h"
@@ -9,6 +8,8 @@
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
+#include "Engine/VxMediaDuration.h"
+#include "ScreenBase/NowPlayingInfoCenter.h"
 #include "Network/VxAESUtils.h"
 #include "Recording/VxRecordingTools.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
@@ -444,7 +445,7 @@ bool VxRecordingSaveController::saveRecordingAt(const std::string& name, const s
                                    {}, false, false);
     model->index = VxRecordingTools::freeLibraryIndex();
     model->dataSource = VxDataSource::Recorded;
-    model->initTimeParams();
+    VxMediaDuration::initTimeParams(*model);
     VxCacheManager::shared().addItem(model, VxCacheManager::libraryArchivePath());
     auto& center = fnd::NotificationCenter::defaultCenter();
     center.post("VxReloadLibraryNotification");

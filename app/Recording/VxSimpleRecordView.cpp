@@ -1,9 +1,9 @@
 #include "Recording/VxSimpleRecordView.h"
 
+#include "Engine/VxMediaDuration.h"
 #include "Recording/VxRecordingTools.h"
 
 #include "Common/UtilityTools.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
@@ -426,7 +426,7 @@ void VxSimpleRecordView::doneAction()
     if (recordingFilePath) {
         auto model = VxFileModel::make();
         model->filePath = recordingFilePath;
-        model->initTimeParams();
+        VxMediaDuration::initTimeParams(*model);
         model->dataSource = VxDataSource::Recorded;
         model->title = VxTools::makeDatedTitle("Rec");
         model->index = VxRecordingTools::freeLibraryIndex();

@@ -2,6 +2,7 @@
 
 #include "Common/VxTools.h"
 #include "Engine/VxEditAudioTool.h"
+#include "Engine/VxMediaDuration.h"
 #include "ScreenBase/VxImportTools.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -107,7 +108,7 @@ void VxFileSelector::soundOrFilmPicked(const std::string& path)
     if (film && fileType != VxFileType::Video && VxImportTools::hasSound(*copy))
         return extractSound(*copy, title);
     auto model = fileType != VxFileType::Video ? VxImportTools::fileSelectorModel(*copy, title)
-                 : film ? VxFileModel::makeFromFile(*copy, title, VxDataSource::FileSelector)
+                 : film ? VxMediaDuration::makeFromFile(*copy, title, VxDataSource::FileSelector)
                         : nullptr;
     if (!model) {
         VxTools::deleteFile(*copy);

@@ -1,11 +1,11 @@
 #include "ScreenBase/VxHomePlayView.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioGraphCtrl.h"
+#include "Engine/VxMediaDuration.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
 #include "ScreenBase/VxBaseViewController.h"
 #include "Storage/VxCacheManager.h"

@@ -4,6 +4,7 @@
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
+#include "Engine/VxMediaDuration.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
@@ -70,7 +71,7 @@ bool hasVideo(const std::string& path)
 VxFileModelPtr fileSelectorModel(const std::string& path, const std::string& title)
 {
     if (!hasSound(path)) return nullptr;
-    return VxFileModel::makeFromFile(path, title, VxDataSource::FileSelector);
+    return VxMediaDuration::makeFromFile(path, title, VxDataSource::FileSelector);
 }
 
 void importIntoLibrary(const VxFileModelList& files)

@@ -8,6 +8,7 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioGraphPlayer.h"
+#include "Engine/VxMediaDuration.h"
 #include "Network/VxExtractManager.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "Separator/VxSeparatorMixController.h"
@@ -316,7 +317,7 @@ void VxSeparatorController::downloadStems(const std::vector<std::string>& urls,
     downloads.clear();
     for (std::size_t i = 0; i < stems.size(); ++i) {
         downloads.push_back(VxExtractManager::downloadStem(
-            stems[i], urls[i], names[i] + "_" + stamp, [weak, pending, stems] {
+            stems[i], urls[i], names[i] + "_" + stamp, VxMediaDuration::of, [weak, pending, stems] {
                 if (--*pending > 0) return;
                 auto self = weak.lock();
                 if (!self || self->left) {

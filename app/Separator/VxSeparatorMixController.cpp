@@ -1,12 +1,12 @@
 #include "Separator/VxSeparatorMixController.h"
 
+#include "Engine/VxMediaDuration.h"
 #include "Separator/SeparationTheme.h"
 #include "Separator/VxAllVolumeView.h"
 #include "Separator/VxSeparatorFxView.h"
 #include "Separator/VxSeparatorPlayViewV2.h"
 
 #include "Common/SystemUtils.h"
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
@@ -58,7 +58,7 @@ void post(const char* name)
 VxFileModelPtr separatorCopy(const VxFileModel& stem)
 {
     auto copy = stem.deepCopy();
-    copy->initTimeParams();
+    VxMediaDuration::initTimeParams(*copy);
     copy->dataSource = VxDataSource::Separator;
     return copy;
 }
@@ -84,7 +84,7 @@ void VxSeparatorMixController::appendTrackFiles(const VxFileModelList& files)
     for (const auto& file : files) {
         if (!file) continue;
         auto copy = file->deepCopy();
-        copy->initTimeParams();
+        VxMediaDuration::initTimeParams(*copy);
         dataArray.push_back(copy);
     }
 }

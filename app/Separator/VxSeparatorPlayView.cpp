@@ -1,10 +1,10 @@
 #include "Separator/VxSeparatorPlayView.h"
 
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioGraphPlayer.h"
+#include "Engine/VxMediaDuration.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "ScreenBase/VxBaseViewController.h"
@@ -55,7 +55,7 @@ VxSeparatorPlayView::VxSeparatorPlayView(VxFileModelPtr model, std::optional<Sep
     }
     fileModel = std::move(model);
     separatorType = type;
-    if (fileModel && !fileModel->endTime) fileModel->initTimeParams();
+    if (fileModel && !fileModel->endTime) VxMediaDuration::initTimeParams(*fileModel);
 }
 
 VxSeparatorPlayView::~VxSeparatorPlayView()

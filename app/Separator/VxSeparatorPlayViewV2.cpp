@@ -1,8 +1,8 @@
 #include "Separator/VxSeparatorPlayViewV2.h"
 
+#include "Engine/VxMediaDuration.h"
 #include "Separator/VxSeparatorMixController.h"
 
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/Widgets/VxHorizonSliderView.h"

@@ -552,12 +552,12 @@ void VxCacheManager::migrateLegacyArchives()
     if (!productItems.empty()) writeArray(VxFileModelList{}, productPath, products.main);
 }
 
-void VxCacheManager::seedLibraryAsync()
+void VxCacheManager::seedLibraryAsync(VxMediaLength lengthOf)
 {
-    fnd::globalQueue().async([this] { seedLibrary(); });
+    fnd::globalQueue().async([this, lengthOf = std::move(lengthOf)] { seedLibrary(lengthOf); });
 }
 
-void VxCacheManager::seedLibrary()
+void VxCacheManager::seedLibrary(const VxMediaLength& lengthOf)
 {
     {
         const auto lock = lockArchives();
@@ -578,10 +578,11 @@ void VxCacheManager::seedLibrary()
             if (fnd::FileManager::exists(destination) ||
                 !fnd::FileManager::copyItem(*resource, destination))
                 fnd::log("存储出错");
-            auto item = VxFileModel::make(name, destination,
-                                          VxAESUtils::audioDurationFromUrl(destination, 1.0),
-                                          VxTools::fileSizeText(destination), "", {}, false, false);
-            item->initTimeParams();
+            const double length = lengthOf(destination);
+            auto item =
+                VxFileModel::make(name, destination, VxAESUtils::audioDurationString(length),
+                                  VxTools::fileSizeText(destination), "", {}, false, false);
+            item->initTimeParams(length);
             item->index = now + position;
             item->dataSource = VxDataSource::dsImport;
             samples.push_back(item);

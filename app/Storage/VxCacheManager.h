@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Common/VxAESUtilsDuration.h"
 #include "Model/SystemSettingModel.h"
 #include "Model/VxFileModel.h"
 #include "Model/VxMessageModel.h"
@@ -88,9 +89,10 @@ public:
     bool saveSystemSetting(const SystemSettingModel& setting);
     SystemSettingModelPtr loadSystemSetting();
 
-    // Seeding and legacy migration: queued on the global queue, returns at once.
-    virtual void seedLibraryAsync();
-    void seedLibrary();
+    // Seeding and legacy migration: queued on the global queue, returns at once. The samples'
+    // lengths come from `lengthOf`.
+    virtual void seedLibraryAsync(VxMediaLength lengthOf);
+    void seedLibrary(const VxMediaLength& lengthOf);
     void migrateLegacyArchives();
 
     // For tests that pit two writers against each other: `afterRead` runs inside

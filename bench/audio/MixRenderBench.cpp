@@ -1,7 +1,10 @@
 // Whole-process mixdown of 8 stereo 16-bit tracks of 3 minutes into a float WAV: our render
 // program against `sox -m` and `ffmpeg amix` on the same files, and against the memory-speed
 // floor (mix-floor), alternating the programs; medians of several runs, the ratios printed,
-// and every output checked to hold the same samples. Then the full chain and time-pitch rows.
+// and every output checked to hold the same samples. Every time is a whole process, start-up
+// included; the start-ups alone (each program printing its version) follow, beside a program
+// that does nothing, and the mix is held to the floor without them. Then the full chain and
+// time-pitch rows.
 #include "audio/SampleSource.h"
 #include "media/CommandRunner.h"
 #include "support/TimedProgram.h"
@@ -21,6 +24,7 @@ namespace {
 constexpr int kTracks = 8;
 constexpr double kSeconds = 180;
 constexpr int kRuns = 5;
+constexpr int kStartRuns = 21;
 // How far from the memory-speed floor the plain mix may be, by wall time and by CPU time.
 constexpr double kFloorTarget = 1.5;
 
@@ -114,11 +118,6 @@ int main()
         printTimedRow(*p, kSeconds);
     for (const TimedProgram* p : {&sox, &ffmpeg, &floor})
         printTimedRatio(engine, *p);
-    const bool nearFloor = engine.median() <= kFloorTarget * floor.median() &&
-                           engine.cpuMedian() <= kFloorTarget * floor.cpuMedian();
-    std::printf("  within %.1fx of the floor by wall and cpu time: %s\n", kFloorTarget,
-                nearFloor ? "yes" : "NO");
-
     const std::vector<float> reference = samplesOf(engine.output);
     bool same = true;
     for (const TimedProgram* p : {&sox, &ffmpeg, &floor}) {
@@ -127,6 +126,28 @@ int main()
         same &= d <= 1e-6;
     }
     std::printf("  outputs %s\n", same ? "hold the same samples" : "DIFFER");
+
+    TimedProgram renderStart{"tembrix-render --version", render, {"--version"}, {}, {}};
+    TimedProgram soxStart{"sox --version", "sox", {"--version"}, {}, {}};
+    TimedProgram ffmpegStart{"ffmpeg -version", "ffmpeg", {"-version"}, {}, {}};
+    TimedProgram empty{"empty program", (here / "empty-program").string(), {}, {}, {}};
+    std::printf("\nstart-up alone, in the times above, median of %d alternated runs:\n",
+                kStartRuns);
+    if (!runAlternately({&renderStart, &soxStart, &ffmpegStart, &empty}, kStartRuns)) return 1;
+    for (const TimedProgram* p : {&renderStart, &soxStart, &ffmpegStart, &empty})
+        std::printf("  %-32s wall %7.1f ms   cpu %7.1f ms\n", p->name.c_str(), p->median() * 1e3,
+                    p->cpuMedian() * 1e3);
+    // The mix itself: each program's time less its start-up.
+    const double mixWall = engine.median() - renderStart.median(),
+                 mixCpu = engine.cpuMedian() - renderStart.cpuMedian(),
+                 floorWall = floor.median() - empty.median(),
+                 floorCpu = floor.cpuMedian() - empty.cpuMedian();
+    std::printf("  tembrix plain mix less its start-up: wall %.3f s, cpu %.3f s; the floor's: "
+                "wall %.3f s, cpu %.3f s\n",
+                mixWall, mixCpu, floorWall, floorCpu);
+    const bool nearFloor = mixWall <= kFloorTarget * floorWall && mixCpu <= kFloorTarget * floorCpu;
+    std::printf("  within %.1fx of the floor by wall and cpu time: %s\n", kFloorTarget,
+                nearFloor ? "yes" : "NO");
 
     std::printf("\nengine rows, median of %d runs:\n", kRuns);
     TimedProgram full = ours("full", "full chain (no time-pitch)");

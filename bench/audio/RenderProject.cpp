@@ -4,7 +4,7 @@
 //                                     HOME/Documents (once) and the project archive of KIND
 //                                     (plain, full, pitch, tempo) into HOME
 //   tembrix-render HOME OUT.wav       renders HOME's project archive into a float WAV
-//   tembrix-render --version          prints its version (what its start-up is timed with)
+//   tembrix-render --version          prints its version (what its start-up is timed by)
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"

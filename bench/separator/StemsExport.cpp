@@ -1,6 +1,7 @@
 // Exports stems the way the stems mixer does (each stem a track, the render, then MP3 through
 // AAC), as a whole process.
 //   tembrix-stems-export HOME STEM...   writes HOME/Documents/bench.mp3
+#include "Engine/VxMediaDuration.h"
 #include "Engine/VxMixExport.h"
 #include "audio/TestDevice.h"
 
@@ -17,8 +18,8 @@ int main(int argc, char** argv)
     setenv("TEMBRIX_HOME", argv[1], 1);
     VxTrackList tracks;
     for (int i = 2; i < argc; ++i) {
-        auto stem = VxFileModel::makeFromFile(argv[i], "stem", VxDataSource::Separator);
-        stem->initTimeParams();
+        auto stem = VxMediaDuration::makeFromFile(argv[i], "stem", VxDataSource::Separator);
+        VxMediaDuration::initTimeParams(*stem);
         tracks.push_back({stem});
     }
     VxAudioGraphCtrl ctrl{std::make_shared<audio::TestDevice>()};

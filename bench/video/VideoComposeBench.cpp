@@ -5,6 +5,7 @@
 // our composition ran, "stall_cpu_ms" the main thread's CPU time in that gap, and "main_cpu_ms"
 // the main thread's CPU time over the whole composition.
 
+#include "Engine/VxMediaDuration.h"
 #include "Engine/VxVideoTools.h"
 #include "Model/VxFileModel.h"
 
@@ -142,7 +143,7 @@ MainThread composeOnce()
     film->volumeEffectItem->volume = 1;
     auto clip = VxFileModel::make();
     clip->filePath = inputs().sound;
-    clip->initTimeParams();
+    VxMediaDuration::initTimeParams(*clip);
     auto tools = std::make_shared<VxVideoTools>();
     bool done = false;
     VxFileModelPtr result;

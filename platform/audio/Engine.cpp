@@ -2,6 +2,7 @@
 
 #include "audio/nodes/FilePlayerNode.h"
 #include "audio/nodes/MixerNode.h"
+#include "foundation/Clock.h"
 #include "foundation/MainThread.h"
 
 #include <algorithm>
@@ -22,12 +23,6 @@ std::atomic<int> defaultWorkers{RenderPool::defaultWorkers()};
 uint64_t nextCycle()
 {
     return lastCycle.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-double steadySeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -440,7 +435,7 @@ std::vector<std::shared_ptr<Node>> Engine::snapshotNodes() const
 
 double Engine::hostTime() const
 {
-    return device && !manual ? device->hostTime() : steadySeconds();
+    return device && !manual ? device->hostTime() : fnd::now();
 }
 
 std::optional<AudioTime> Engine::renderTime() const

@@ -1,6 +1,7 @@
 #include "audio/Recorder.h"
 
 #include "audio/device/CaptureDevice.h"
+#include "foundation/Clock.h"
 #include "foundation/Dispatch.h"
 #include "foundation/Log.h"
 
@@ -11,7 +12,7 @@ namespace audio {
 
 namespace {
 
-constexpr auto kFlushInterval = std::chrono::milliseconds(500);
+constexpr double kFlushSeconds = 0.5;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr int64_t kChunkFrames = 2048;
 
@@ -188,6 +189,7 @@ bool Recorder::drainRing()
     for (;;) {
         const int64_t n = ring.read(chunk.data(), kChunkFrames);
         if (n <= 0) return true;
+        // The encoder's real work: the machine's clock, whichever clock the app follows.
         const auto began = std::chrono::steady_clock::now();
         fnd::Status s = writer->write(chunk.data(), n);
         busyNanos.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -203,7 +205,7 @@ bool Recorder::drainRing()
 
 void Recorder::encodeLoop()
 {
-    auto lastFlush = std::chrono::steady_clock::now();
+    double lastFlush = fnd::now();
     for (;;) {
         const bool stopping = stopAsked.load();
         const bool lost = !stopping && source->lost();
@@ -213,10 +215,10 @@ void Recorder::encodeLoop()
             if (!s) return endOnEncoderThread(Ending::WriteFailed, s.message());
             return endOnEncoderThread(lost ? Ending::InputLost : Ending::Stopped, {});
         }
-        if (std::chrono::steady_clock::now() - lastFlush >= kFlushInterval) {
+        if (fnd::now() - lastFlush >= kFlushSeconds) {
             if (fnd::Status s = writer->flush(); !s)
                 return endOnEncoderThread(Ending::WriteFailed, s.message());
-            lastFlush = std::chrono::steady_clock::now();
+            lastFlush = fnd::now();
         }
         std::unique_lock lock(wakeMutex);
         wake.wait_for(lock, kPollInterval, [this] { return stopAsked.load(); });

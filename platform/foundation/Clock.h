@@ -5,7 +5,9 @@
 namespace fnd {
 
 // Monotonic seconds. While the virtual clock is on, this is the virtual time instead.
-// Wall-clock time (seconds since 1970) lives in Date.h.
+// Wall-clock time (seconds since 1970) lives in Date.h. Whatever schedules or decides reads
+// this; the few places that need the machine's clock (device pacing, measuring work, waits on
+// other processes) are named in tests/app/ClockReadsTest.cpp, which fails on any other.
 double now();
 // The same clock in whole nanoseconds, which timers count in so that their due times stay exact.
 std::int64_t nowNanoseconds();

@@ -16,13 +16,6 @@ namespace {
 
 constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
 
-std::chrono::steady_clock::time_point steadyAt(std::int64_t nanoseconds)
-{
-    using namespace std::chrono;
-    return steady_clock::time_point(
-        duration_cast<steady_clock::duration>(std::chrono::nanoseconds(nanoseconds)));
-}
-
 } // namespace
 
 namespace detail {
@@ -124,11 +117,6 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 
 bool RunLoop::waitForWork(std::int64_t deadline, bool honourStop)
 {
-    // Real time bounds the wait for background work while the virtual clock stands still.
-    const auto realDeadline = deadline == never
-                                  ? std::chrono::steady_clock::time_point::max()
-                                  : std::chrono::steady_clock::now() +
-                                        std::chrono::nanoseconds(deadline - nowNanoseconds());
     std::unique_lock lock(mutex);
     for (;;) {
         if (!blocks.empty() || (honourStop && stopRequested)) return true;
@@ -140,10 +128,12 @@ bool RunLoop::waitForWork(std::int64_t deadline, bool honourStop)
         if (VirtualClock::isEnabled()) {
             if (backgroundWork > 0) {
                 // Let the caller look again once something changed: the work may have been
-                // what it waits for.
+                // what it waits for. The clock stands still meanwhile: the rest of the wait
+                // passes in real time.
                 if (deadline == never) {
                     wakeup.wait(lock);
-                } else if (wakeup.wait_until(lock, realDeadline) == std::cv_status::timeout) {
+                } else if (wakeup.wait_for(lock, std::chrono::nanoseconds(deadline - time)) ==
+                           std::cv_status::timeout) {
                     return false;
                 }
                 return true;
@@ -160,7 +150,7 @@ bool RunLoop::waitForWork(std::int64_t deadline, bool honourStop)
         if (target == never) {
             wakeup.wait(lock);
         } else {
-            wakeup.wait_until(lock, steadyAt(target));
+            wakeup.wait_for(lock, std::chrono::nanoseconds(target - time));
         }
     }
 }

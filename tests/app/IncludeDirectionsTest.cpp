@@ -145,6 +145,7 @@ TEST(IncludeDirections, TheTablesDecideKnownCases)
     } cases[] = {
         // Wrong ways: up a floor, the UI from the model, app from platform, across platform.
         {"app/Model/VxFileModel.cpp", "Engine/VxAESUtilsDuration.h", false},
+        {"app/Common/VxAESUtilsDuration.cpp", "media/MediaProbe.h", false},
         {"app/Common/VxTools.cpp", "ui/Screen.h", false},
         {"app/Common/VxTools.cpp", "Common/Widgets/VxDarkUtils.h", false},
         {"app/Common/Widgets/BottomMenuView.cpp", "Main/AppConstants.h", false},
@@ -182,6 +183,7 @@ TEST(IncludeDirections, TheTablesDecideKnownCases)
         {"app/EditAudio/VxAudioEditView.cpp", "Document/VxEditorSession.h", true},
         {"app/Document/VxEditorSession.cpp", "Engine/VxAudioGraphCtrl.h", true},
         {"app/Document/VxEditorSession.cpp", "Storage/VxCacheManager.h", true},
+        {"app/Engine/VxMediaDuration.cpp", "media/MediaProbe.h", true},
         {"platform/ui/Image.cpp", "media/StillImage.h", true},
         {"platform/audio/Engine.cpp", "audio/Node.h", true},
     };

@@ -3,6 +3,7 @@
 #include "Common/Widgets/PurperEvent.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Common/VxTools.h"
+#include "Engine/VxMediaDuration.h"
 #include "Storage/VxFilePathManager.h"
 
 #include "foundation/Log.h"
@@ -93,7 +94,7 @@ void VxListMediaCell::setCellData(const std::any& data, const ui::IndexPath& pat
 
     const std::string ext = fileItem->filePath ? upper(fileExtension(*fileItem->filePath)) : "";
     titleLabel->setText(fileItem->title.value_or("") + "-" + ext);
-    formatLabel->setText(VxTools::durationAndSizeText(*fileItem).value_or(""));
+    formatLabel->setText(VxMediaDuration::durationAndSizeText(*fileItem).value_or(""));
     moreBtn->setImage(ui::Image::named("file_edit"));
     applyLabelColours();
 

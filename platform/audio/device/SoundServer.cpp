@@ -63,6 +63,7 @@ std::optional<SinkDescription> queryDefaultSink(double timeoutSeconds)
     pa_context* ctx = pa_context_new(pa_mainloop_get_api(loop), "Tembrix");
     Query q;
     if (ctx && pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        // The machine's clock: the sound server does not follow the app's (virtual) clock.
         using Clock = std::chrono::steady_clock;
         const auto deadline =
             Clock::now() + std::chrono::microseconds(int64_t(std::max(0.0, timeoutSeconds) * 1e6));

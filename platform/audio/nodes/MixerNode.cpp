@@ -219,6 +219,7 @@ constexpr int64_t kShareNanoseconds = 150'000;
 constexpr int64_t kProbeBelowNanoseconds = 4 * kShareNanoseconds;
 constexpr int kProbeBlocks = 64;
 
+// The machine's clock, whichever clock the app follows: the work of a block takes real time.
 int64_t nowNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

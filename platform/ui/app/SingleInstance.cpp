@@ -50,6 +50,7 @@ SingleInstance::Start SingleInstance::start(const std::filesystem::path& home,
         return start;
     }
     const auto socket = UrlHandOver::socketPath(home);
+    // The machine's clock: the other process does not follow the app's (virtual) clock.
     const auto deadline = std::chrono::steady_clock::now() + wait;
     std::size_t sent = 0;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -2,8 +2,6 @@
 #include "Common/UtilityTools.h"
 #include "Model/VxDeviceInfo.h"
 #include "Model/VxFileModel.h"
-#include "foundation/Bundle.h"
-#include "support/model/ToneFixture.h"
 
 #include "support/TempHome.h"
 
@@ -134,30 +132,4 @@ TEST(VxTools, CountryCodeIsTheLocaleRegion)
         setenv("LC_ALL", keep.c_str(), 1);
     else
         unsetenv("LC_ALL");
-}
-
-TEST(VxTools, RowSubtitlesJoinDurationSizeDateAndTracks)
-{
-    TempHome home;
-    const std::string path = (home.path / "tone.wav").string();
-    ASSERT_TRUE(makeTone(path, 2));
-    const std::string size = VxTools::fileSizeText(path);
-    const std::string tracks = fnd::Bundle::main().localizedString("Tracks");
-
-    VxFileModel item;
-    item.filePath = path;
-    item.createTime = "";
-    EXPECT_EQ(VxTools::durationAndSizeText(item), "00:02 | " + size);
-    item.createTime = "2024-01-02";
-    EXPECT_EQ(VxTools::durationAndSizeText(item), "00:02 | " + size + " | 2024-01-02");
-    EXPECT_EQ(VxTools::tracksSubtitle(item), "00:02 | " + size);
-    item.trackNum = 3;
-    EXPECT_EQ(VxTools::tracksSubtitle(item), "3" + tracks + " | 00:02 | " + size);
-
-    VxFileModel bare;
-    bare.trackNum = 3;
-    EXPECT_FALSE(VxTools::durationAndSizeText(bare));
-    EXPECT_EQ(VxTools::tracksSubtitle(bare), "3" + tracks);
-    bare.trackNum = 1;
-    EXPECT_FALSE(VxTools::tracksSubtitle(bare));
 }

@@ -3,6 +3,7 @@
 #include "EditAudio/VxAudioEditController.h"
 
 #include "Common/Widgets/VxCommonHud.h"
+#include "Engine/VxMediaDuration.h"
 #include "Storage/VxFilePathManager.h"
 
 #include "foundation/Paths.h"
@@ -45,7 +46,7 @@ struct EditorSession
     {
         const auto path = documents() / name;
         EXPECT_TRUE(makeTone(path, seconds));
-        return VxFileModel::makeFromFile(path.string(), name, source);
+        return VxMediaDuration::makeFromFile(path.string(), name, source);
     }
     // A new editor holding the file on lane 1, or nothing.
     VxAudioEditController& open(const VxFileModelPtr& file = nullptr)

@@ -1,3 +1,4 @@
+#include "Engine/VxMediaDuration.h"
 #include "Engine/VxMixExport.h"
 #include "app/EditAudio/EditorSession.h"
 
@@ -36,7 +37,7 @@ struct Export : EditorSession
         db.dbOperator->createTables(*db.db);
         const auto path = documents() / "song.wav";
         EXPECT_TRUE(fixtures::tone(path.string(), 2));
-        song = VxFileModel::makeFromFile(path.string(), "song", VxDataSource::dsImport);
+        song = VxMediaDuration::makeFromFile(path.string(), "song", VxDataSource::dsImport);
     }
     VxFileModelList library()
     {
@@ -257,7 +258,7 @@ TEST(EditorExport, AnMp3OrAacKeepsAMixLouderThanFullScale)
         ASSERT_TRUE(fixtures::ffmpeg({"-f", "lavfi", "-i",
                                       "aevalsrc=1.5*sin(880*PI*t)|1.5*sin(880*PI*t):s=44100:d=2",
                                       "-c:a", "pcm_f32le", loud.string()}));
-        s.open(VxFileModel::makeFromFile(loud.string(), "loud", VxDataSource::dsImport));
+        s.open(VxMediaDuration::makeFromFile(loud.string(), "loud", VxDataSource::dsImport));
         s.exportAs("Mix", format);
         std::string extension = format;
         for (char& c : extension)

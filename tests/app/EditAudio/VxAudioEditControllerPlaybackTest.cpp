@@ -1,5 +1,6 @@
 #include "EditAudio/VxAudioEditController.h"
 
+#include "Engine/VxMediaDuration.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
 
 #include "audio/TestDevice.h"
@@ -67,7 +68,7 @@ struct Playing
             if (int(project->trackDataArray.size()) <= track)
                 project->trackDataArray.resize(track + 1);
             const std::string path = files.empty() ? tone.string() : files.at(size_t(track));
-            auto c = VxFileModel::makeFromFile(path, "tone", VxDataSource::FileSelector);
+            auto c = VxMediaDuration::makeFromFile(path, "tone", VxDataSource::FileSelector);
             c->id = IdGenerater::shared().next();
             c->posOnTrack = pos;
             c->initPosOnTrack = pos;

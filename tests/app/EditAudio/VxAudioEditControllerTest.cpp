@@ -1,6 +1,7 @@
 #include "EditAudio/VxAudioEditController.h"
 #include "EditAudio/VxEditGuideController.h"
 #include "EditAudio/VxFeatureView.h"
+#include "Engine/VxMediaDuration.h"
 
 #include "Common/SystemUtils.h"
 #include "Common/Widgets/AppConstants.h"
@@ -56,7 +57,7 @@ struct Editor
         const auto path = fnd::Paths::documents() / name;
         std::filesystem::create_directories(path.parent_path());
         EXPECT_TRUE(makeTone(path, seconds));
-        return VxFileModel::makeFromFile(path.string(), name, VxDataSource::FileSelector);
+        return VxMediaDuration::makeFromFile(path.string(), name, VxDataSource::FileSelector);
     }
     bool guideShowing() { return ui.topAs<VxEditGuideController>() != nullptr; }
 };

@@ -1,5 +1,6 @@
 #include "EditAudio/VxAudioEditController.h"
 #include "EditAudio/VxEditView.h"
+#include "Engine/VxMediaDuration.h"
 
 #include "Common/SystemUtils.h"
 #include "Common/Widgets/BottomMenuView.h"
@@ -37,7 +38,8 @@ struct Tracks : ::testing::Test
         const auto path = fnd::Paths::documents() / "tone.wav";
         std::filesystem::create_directories(path.parent_path());
         ASSERT_TRUE(makeTone(path, 4));
-        auto file = VxFileModel::makeFromFile(path.string(), "tone", VxDataSource::FileSelector);
+        auto file =
+            VxMediaDuration::makeFromFile(path.string(), "tone", VxDataSource::FileSelector);
         auto project = VxProjectModel::make();
         for (size_t i = 0; i < lanes; ++i) {
             VxFileModelList row;

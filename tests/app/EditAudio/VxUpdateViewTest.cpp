@@ -1,6 +1,7 @@
 #include "EditAudio/VxUpdateView.h"
 
 #include "EditAudio/VxAudioEditController.h"
+#include "Engine/VxMediaDuration.h"
 
 #include "Common/Widgets/VxHorizonBlockSliderView.h"
 #include "Engine/VxAudioGraphCtrl.h"
@@ -41,7 +42,7 @@ struct PopUp : ::testing::Test
         ui.settle();
         root->present(std::make_shared<ui::NavigationController>(editor), true);
         editor->openWithFile(
-            VxFileModel::makeFromFile(path.string(), "tone", VxDataSource::FileSelector));
+            VxMediaDuration::makeFromFile(path.string(), "tone", VxDataSource::FileSelector));
         ui.settle();
         ui.runClock(0.5);
         ui.settle();

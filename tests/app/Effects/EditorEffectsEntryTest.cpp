@@ -1,4 +1,5 @@
 #include "EditAudio/VxAudioEditController.h"
+#include "Engine/VxMediaDuration.h"
 #include "ScreenBase/VxFxSettingView.h"
 
 #include "Storage/VxCacheManager.h"
@@ -31,7 +32,8 @@ struct Editor : ::testing::Test
         ASSERT_TRUE(makeTone(path, 6));
         auto project = VxProjectModel::make();
         auto clip = [&](double pos) {
-            auto c = VxFileModel::makeFromFile(path.string(), "tone", VxDataSource::FileSelector);
+            auto c =
+                VxMediaDuration::makeFromFile(path.string(), "tone", VxDataSource::FileSelector);
             c->id = IdGenerater::shared().next();
             c->posOnTrack = c->initPosOnTrack = pos;
             return c;

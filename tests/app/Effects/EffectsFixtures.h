@@ -2,6 +2,7 @@
 
 // Sound files in Documents for the audio tools tests, and what their results hold.
 
+#include "Engine/VxMediaDuration.h"
 #include "Model/VxFileModel.h"
 #include "Storage/VxFilePathManager.h"
 #include "media/AudioFileReader.h"
@@ -30,7 +31,7 @@ inline VxFileModelPtr item(const std::string& path, const std::string& title = "
 {
     auto m = VxFileModel::make(title, path, std::string(), std::string(), std::string(), {}, false,
                                false);
-    m->initTimeParams();
+    VxMediaDuration::initTimeParams(*m);
     return m;
 }
 

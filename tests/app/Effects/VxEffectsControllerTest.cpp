@@ -9,6 +9,7 @@
 #include "Effects/VxEffectsPlayView.h"
 #include "EffectsFixtures.h"
 #include "Engine/VxAudioGraphPlayer.h"
+#include "Engine/VxMediaDuration.h"
 #include "Storage/DbManager.h"
 #include "Storage/DbOperator.h"
 #include "Storage/SqliteDatabase.h"
@@ -97,7 +98,7 @@ struct Page : ::testing::Test
                                        : std::vector<std::string>{"-c:a", "pcm_s16le"}));
         auto r = VxFileModel::make();
         r->filePath = path;
-        r->initTimeParams();
+        VxMediaDuration::initTimeParams(*r);
         return r;
     }
 

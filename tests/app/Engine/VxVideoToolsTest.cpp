@@ -1,5 +1,6 @@
 #include "Engine/VxVideoTools.h"
 
+#include "Engine/VxMediaDuration.h"
 #include "Storage/VxFilePathManager.h"
 #include "foundation/RunLoop.h"
 #include "media/MediaProbe.h"
@@ -51,7 +52,7 @@ VxFileModelPtr clip(const std::string& path)
 {
     auto item = VxFileModel::make();
     item->filePath = path;
-    item->initTimeParams();
+    VxMediaDuration::initTimeParams(*item);
     return item;
 }
 

@@ -1,6 +1,7 @@
 #include "Home/VxHomeViewController.h"
 
 #include "EditAudio/VxAudioEditController.h"
+#include "Engine/VxMediaDuration.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -23,7 +24,7 @@ VxProjectModelPtr leaveAutosave()
     const auto path = std::filesystem::path(VxFilePathManager::documentsDir()) / "t.wav";
     std::filesystem::create_directories(path.parent_path());
     EXPECT_TRUE(makeTone(path, 3));
-    auto clip = VxFileModel::makeFromFile(path.string(), "t", VxDataSource::dsImport);
+    auto clip = VxMediaDuration::makeFromFile(path.string(), "t", VxDataSource::dsImport);
     auto other = clip->deepCopy();
     other->id = IdGenerater::shared().next();
     other->posOnTrack = 4;

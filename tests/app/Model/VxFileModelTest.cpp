@@ -1,12 +1,7 @@
 #include "Model/VxFileModel.h"
 #include "Model/VxEditType.h"
 
-#include "support/TempHome.h"
-#include "support/model/ToneFixture.h"
-
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 #include <chrono>
 
@@ -122,18 +117,6 @@ TEST(VxFileModel, DeepCopyKeepsIdentityAndOwnsNewEffectRecords)
     EXPECT_DOUBLE_EQ(src->volumeEffectItem->volume, 0.8);
 }
 
-TEST(VxFileModel, InitTimeParamsWithoutAnyPathChangesNothing)
-{
-    VxFileModel m;
-    m.videoFilePath = "";
-    m.startTime = 3;
-    m.endTime = 7;
-    m.initTimeParams();
-    EXPECT_EQ(m.startTime, 3.0);
-    EXPECT_EQ(m.endTime, 7.0);
-    EXPECT_DOUBLE_EQ(m.totalTime, 1.0);
-}
-
 TEST(RawValues, AcceptOnlyTheirCases)
 {
     struct Case
@@ -151,44 +134,4 @@ TEST(RawValues, AcceptOnlyTheirCases)
     }
     EXPECT_EQ(editTypeFromRaw(15), VxEditType::delete_);
     EXPECT_EQ(editTypeFromRaw(26), VxEditType::fx);
-}
-
-TEST(VxFileModel, MakeFromFileMeasuresTheSound)
-{
-    TempHome home;
-    const auto path = (home.path / "tone.m4a").string();
-    ASSERT_TRUE(makeTone(path, 2));
-    auto item = VxFileModel::makeFromFile(path, "tone", VxDataSource::Recorded);
-    ASSERT_TRUE(item);
-    EXPECT_EQ(*item->filePath, path);
-    EXPECT_EQ(*item->videoFilePath, path);
-    EXPECT_NEAR(*item->endTime, 2.0, 0.03);
-    EXPECT_EQ(item->endTime, item->initEndTime);
-    EXPECT_DOUBLE_EQ(item->totalTime, *item->endTime);
-    EXPECT_EQ(*item->duration, "00:02");
-    EXPECT_EQ(item->dataSource, VxDataSource::Recorded);
-    EXPECT_EQ(*item->title, "tone");
-    EXPECT_EQ(item->createTime->size(), 10u);
-
-    const auto empty = (home.path / "empty.mp3").string();
-    std::ofstream{empty};
-    EXPECT_FALSE(VxFileModel::makeFromFile(empty, "e", VxDataSource::dsImport));
-    EXPECT_FALSE(VxFileModel::makeFromFile(home.path / "missing.mp3", "m", VxDataSource::dsImport));
-}
-
-TEST(VxFileModel, InitTimeParamsMeasuresFilePathWhenTheVideoPathIsEmpty)
-{
-    TempHome home;
-    const auto path = (home.path / "tone.wav").string();
-    ASSERT_TRUE(makeTone(path, 1.5));
-    VxFileModel m;
-    m.filePath = path;
-    m.videoFilePath = "";
-    m.initPosOnTrack = 4;
-    m.initTimeParams();
-    EXPECT_EQ(m.startTime, 0.0);
-    EXPECT_EQ(m.posOnTrack, 0.0);
-    EXPECT_NEAR(*m.endTime, 1.5, 0.001);
-    EXPECT_NEAR(m.totalTime, 1.5, 0.001);
-    EXPECT_EQ(m.initPosOnTrack, 4.0);
 }

@@ -1,5 +1,6 @@
 #include "NetworkTestSupport.h"
 
+#include "Engine/VxMediaDuration.h"
 #include "Network/VxExtractManager.h"
 #include "support/TempHome.h"
 #include "support/model/ToneFixture.h"
@@ -268,7 +269,7 @@ TEST(VxExtractManager, StemDownloadEncodesTheAddressAndReplacesTheFile)
     auto model = VxFileModel::make();
     bool done = false;
     VxExtractManager::downloadStem(model, s.server.url("/stems/lead vocals.wav"),
-                                   "vocals_0303140509", [&] { done = true; });
+                                   "vocals_0303140509", VxMediaDuration::of, [&] { done = true; });
     ASSERT_TRUE(pumpUntil([&] { return done; }));
     ASSERT_EQ(s.server.requests().size(), 1u);
     EXPECT_EQ(s.server.requests()[0].target, "/stems/lead%20vocals.wav");
@@ -283,7 +284,7 @@ TEST(VxExtractManager, StemDownloadEncodesTheAddressAndReplacesTheFile)
     auto missing = VxFileModel::make();
     done = false;
     VxExtractManager::downloadStem(missing, s.server.url("/stems/none.mp3"), "bass_1",
-                                   [&] { done = true; });
+                                   VxMediaDuration::of, [&] { done = true; });
     ASSERT_TRUE(pumpUntil([&] { return done; }));
     EXPECT_FALSE(missing->filePath);
     EXPECT_FALSE(missing->endTime);

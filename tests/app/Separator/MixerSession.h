@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/VxMediaDuration.h"
 #include "Separator/VxAllVolumeView.h"
 #include "Separator/VxSeparatorFxView.h"
 #include "Separator/VxSeparatorMixController.h"
@@ -62,14 +63,15 @@ struct MixerSession
     {
         const auto path = documents() / "song.wav";
         EXPECT_TRUE(makeTone(path, seconds));
-        song = VxFileModel::makeFromFile(path.string(), "Song", songSource);
+        song = VxMediaDuration::makeFromFile(path.string(), "Song", songSource);
         stems.clear();
         for (int i = 0; i < count; ++i) {
             const std::string name = "stem" + std::to_string(i);
             const auto stem = documents() / (name + ".wav");
             std::filesystem::copy_file(path, stem,
                                        std::filesystem::copy_options::overwrite_existing);
-            stems.push_back(VxFileModel::makeFromFile(stem.string(), name, VxDataSource::dsImport));
+            stems.push_back(
+                VxMediaDuration::makeFromFile(stem.string(), name, VxDataSource::dsImport));
         }
     }
     VxSeparatorMixController& open(int64_t trackNum, VxProjectModelPtr project = nullptr)

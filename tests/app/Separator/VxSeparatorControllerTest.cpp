@@ -1,5 +1,6 @@
 #include "../Network/NetworkTestSupport.h"
 
+#include "Engine/VxMediaDuration.h"
 #include "Model/VxDataSource.h"
 #include "Network/VxExtractManager.h"
 #include "Separator/VxSeparatorController.h"
@@ -58,7 +59,7 @@ struct Page
         const fs::path songPath = fnd::Paths::documents() / "song.wav";
         fs::create_directories(songPath.parent_path());
         EXPECT_TRUE(makeTone(songPath, 2.0));
-        song = VxFileModel::makeFromFile(songPath.string(), "song", source);
+        song = VxMediaDuration::makeFromFile(songPath.string(), "song", source);
         const fs::path stem = home.path / "stem.wav";
         EXPECT_TRUE(makeTone(stem, 0.5));
         stemBytes = fileBytes(stem);

@@ -1,6 +1,7 @@
 #include "Separator/VxSeparatorPlayView.h"
 
 #include "Engine/VxAudioGraphPlayer.h"
+#include "Engine/VxMediaDuration.h"
 #include "support/TempHome.h"
 #include "support/model/ToneFixture.h"
 #include "support/ui/UiHarness.h"
@@ -23,7 +24,7 @@ struct Card
     {
         const fs::path path = home.path / "song.wav";
         EXPECT_TRUE(makeTone(path, 2.0));
-        song = VxFileModel::makeFromFile(path.string(), "song", VxDataSource::dsImport);
+        song = VxMediaDuration::makeFromFile(path.string(), "song", VxDataSource::dsImport);
         song->endTime = 0.0;
         card = ui::make<VxSeparatorPlayView>(song, SeparatorType::Separator_home,
                                              ui::Rect(0, 0, 375, 180));

@@ -1,7 +1,7 @@
 #include "Storage/VxCacheManager.h"
 
-#include "Common/VxAESUtilsDuration.h"
 #include "Common/VxTools.h"
+#include "Engine/VxMediaDuration.h"
 #include "Storage/VxFilePathManager.h"
 #include "foundation/Date.h"
 #include "foundation/NotificationCenter.h"
@@ -43,7 +43,7 @@ TEST(Seeding, FreshInstallationGetsTheTwoSamples)
     TempHome home;
     ReloadCounter reloads;
     const int64_t now = VxTools::nowSeconds();
-    VxCacheManager::shared().seedLibrary();
+    VxCacheManager::shared().seedLibrary(VxMediaDuration::of);
     auto library = VxCacheManager::shared().loadFileModels(VxCacheManager::libraryArchivePath());
     ASSERT_TRUE(library);
     ASSERT_EQ(library->size(), 2u);
@@ -62,7 +62,7 @@ TEST(Seeding, FreshInstallationGetsTheTwoSamples)
     EXPECT_EQ(music.duration, VxAESUtils::audioDurationString(*music.endTime));
     EXPECT_EQ(reloads.posts, 1);
 
-    VxCacheManager::shared().seedLibrary(); // the library is readable now
+    VxCacheManager::shared().seedLibrary(VxMediaDuration::of); // the library is readable now
     EXPECT_EQ(reloads.posts, 1);
 }
 
@@ -73,7 +73,7 @@ TEST(Seeding, SampleIndexesAreConsecutiveEvenWhenTheClockTicksBetweenThem)
     static std::atomic<int> readings{0};
     readings = 0;
     fnd::setWallClock([] { return 1700000000.0 + 0.7 * readings++; });
-    VxCacheManager::shared().seedLibrary();
+    VxCacheManager::shared().seedLibrary(VxMediaDuration::of);
     fnd::setWallClock(nullptr);
     auto library = VxCacheManager::shared().loadFileModels(VxCacheManager::libraryArchivePath());
     ASSERT_TRUE(library && library->size() == 2u);
@@ -85,7 +85,7 @@ TEST(Seeding, AnEmptyLibraryStaysEmpty)
     TempHome home;
     ReloadCounter reloads;
     VxCacheManager::shared().saveFileModelArray({}, VxCacheManager::libraryArchivePath());
-    VxCacheManager::shared().seedLibrary();
+    VxCacheManager::shared().seedLibrary(VxMediaDuration::of);
     EXPECT_TRUE(
         VxCacheManager::shared().loadFileModels(VxCacheManager::libraryArchivePath())->empty());
     EXPECT_FALSE(fs::exists(VxFilePathManager::documentsDir() + "/music.mp3"));
@@ -98,7 +98,7 @@ TEST(Seeding, ACorruptLibraryIsKeptAndReplacedByTheSamples)
     const std::string docs = VxFilePathManager::documentsDir();
     std::ofstream(VxCacheManager::libraryArchivePath()) << "corrupt";
     std::ofstream(docs + "/music.mp3") << "the user's own file";
-    VxCacheManager::shared().seedLibrary();
+    VxCacheManager::shared().seedLibrary(VxMediaDuration::of);
     auto library = VxCacheManager::shared().loadFileModels(VxCacheManager::libraryArchivePath());
     ASSERT_TRUE(library);
     EXPECT_EQ(library->size(), 2u);
@@ -116,7 +116,7 @@ TEST(Seeding, MigratedLegacyItemsTakeThePlaceOfTheSamples)
     auto legacy = VxFileModel::make("Rec-7", "/old/Rec-7.m4a", {}, {}, {}, {}, false, false);
     VxCacheManager::shared().saveFileModelArray({legacy},
                                                 VxCacheManager::localResourceArchivePath());
-    VxCacheManager::shared().seedLibrary();
+    VxCacheManager::shared().seedLibrary(VxMediaDuration::of);
     auto lib = VxCacheManager::shared().loadFileModels(VxCacheManager::libraryArchivePath());
     ASSERT_TRUE(lib);
     ASSERT_EQ(lib->size(), 1u);
@@ -136,7 +136,7 @@ TEST(Seeding, RunsOnABackgroundQueueAndPostsFromThere)
             poster = std::this_thread::get_id();
             posted.notify_all();
         });
-    VxCacheManager::shared().seedLibraryAsync();
+    VxCacheManager::shared().seedLibraryAsync(VxMediaDuration::of);
     {
         std::unique_lock lock(mutex);
         posted.wait_for(lock, std::chrono::seconds(30), [&] { return poster.has_value(); });

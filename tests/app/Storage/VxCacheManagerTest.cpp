@@ -1,6 +1,7 @@
 #include "Storage/VxCacheManager.h"
 
 #include "Common/VxTools.h"
+#include "Engine/VxMediaDuration.h"
 #include "Storage/VxFilePathManager.h"
 #include "foundation/FileManager.h"
 
@@ -307,7 +308,7 @@ TEST(Archives, AFileThatCannotBeReadNowIsNotTakenForDamaged)
         EXPECT_FALSE(cache().saveFileModelArray({item("E", 5)}, path));
         auto project = VxProjectModel::make(ProjectType::draft, "P");
         cache().saveProject(project);
-        cache().seedLibrary();
+        cache().seedLibrary(VxMediaDuration::of);
     }
     EXPECT_EQ(titles(cache().loadFileModels(path)), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(*fnd::FileManager::contentsOfDirectory(VxFilePathManager::documentsDir()), before);

@@ -3,6 +3,7 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxHorizonSliderView.h"
 #include "Engine/VxAudioGraphCtrlWithTimer.h"
+#include "Engine/VxMediaDuration.h"
 #include "Home/VxMediaListController.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
@@ -70,7 +71,7 @@ struct Page
         audio::OutputBus::shared().useDevice(device);
         ui.setRoot(host);
         ui.settle();
-        auto film = VxFileModel::makeFromFile(filmPath, "film", VxDataSource::FileSelector);
+        auto film = VxMediaDuration::makeFromFile(filmPath, "film", VxDataSource::FileSelector);
         if (!film) {
             film = VxFileModel::make();
             film->videoFilePath = filmPath;

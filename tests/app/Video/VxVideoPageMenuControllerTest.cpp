@@ -1,6 +1,7 @@
 #include "Video/VxVideoPageMenuController.h"
 
 #include "Common/VxTools.h"
+#include "Engine/VxMediaDuration.h"
 #include "Home/VxMediaListController.h"
 #include "Storage/VxFilePathManager.h"
 #include "Video/VxComposeVideoController.h"
@@ -119,7 +120,7 @@ TEST(VxVideoPageMenuControllerTest, APickedFilmOpensTheCompositionPageOverTheMen
     Menu m(VideoMenuPageType::import_video);
     const std::string film = VxFilePathManager::documentsDir() + "/film.mp4";
     ASSERT_TRUE(fixtures::video(film, 1));
-    auto model = VxFileModel::makeFromFile(film, "film", VxDataSource::dsImport);
+    auto model = VxMediaDuration::makeFromFile(film, "film", VxDataSource::dsImport);
     ASSERT_TRUE(model);
     model->createTime = "2001-01-01";
     const std::string dayBefore = VxTools::dateText();

@@ -72,34 +72,20 @@ struct Render
 {
     bool succeeded = false;
     std::string output;
-    std::string loaded; // the dynamic loader's account of the files it loaded
 };
 
-// Runs the render program on the home's project, the loader telling what it loads.
+// Runs the render program on the home's project.
 Render renderHome(const TempHome& home, const std::string& out)
 {
-    const std::filesystem::path loader = home.path / "loader";
-    std::filesystem::create_directory(loader);
     const std::string log = (home.path / "render.log").string();
     const media::ProgramRun run =
-        media::runProgram("env",
-                          {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (loader / "files").string(),
-                           TEMBRIX_RENDER_PROGRAM, home.path.string(), out},
-                          log);
-    Render r{run.succeeded(), contents(log), {}};
-    for (const auto& e : std::filesystem::directory_iterator(loader))
-        r.loaded += contents(e.path());
-    return r;
+        media::runProgram(TEMBRIX_RENDER_PROGRAM, {home.path.string(), out}, log);
+    return {run.succeeded(), contents(log)};
 }
-
-// What a render of WAV files needs none of.
-const char* const kLibrariesOpenedOnDemand[] = {
-    "libavformat", "libavcodec", "libavutil", "libswresample", "libSDL2",   "libpulse",
-    "libcurl",     "libcrypto",  "libglib",   "librubberband", "libmp3lame"};
 
 } // namespace
 
-TEST(RenderProgram, RendersWavClipsWithoutOpeningMediaDeviceNetworkOrStretchLibraries)
+TEST(RenderProgram, RendersWavClipsSampleForSample)
 {
     TempHome home;
     const std::string clip = (fnd::Paths::documents() / "clip.wav").string();
@@ -111,8 +97,6 @@ TEST(RenderProgram, RendersWavClipsWithoutOpeningMediaDeviceNetworkOrStretchLibr
 
     ASSERT_TRUE(r.succeeded) << r.output;
     EXPECT_EQ(decode(out), decode(clip));
-    for (const char* lib : kLibrariesOpenedOnDemand)
-        EXPECT_EQ(r.loaded.find(std::string("file=") + lib), std::string::npos) << lib;
 }
 
 TEST(RenderProgram, RendersAnMp3ClipAsTheDecoderReadsIt)
@@ -129,5 +113,19 @@ TEST(RenderProgram, RendersAnMp3ClipAsTheDecoderReadsIt)
 
     ASSERT_TRUE(r.succeeded) << r.output;
     EXPECT_EQ(decode(out), decoded);
-    EXPECT_NE(r.loaded.find("file=libavformat"), std::string::npos);
+}
+
+// The libraries the program uses are the loader's to find, as for any program: `ldd`, package
+// tools and LD_PRELOAD see them.
+TEST(RenderProgram, NamesEveryLibraryItUsesToTheLoader)
+{
+    TempHome home;
+    const std::string log = (home.path / "loaded.txt").string();
+    ASSERT_TRUE(media::runProgram("env", {"LD_TRACE_LOADED_OBJECTS=1", TEMBRIX_RENDER_PROGRAM}, log)
+                    .succeeded());
+    const std::string loaded = contents(log);
+    for (const char* lib :
+         {"libavformat", "libavcodec", "libavutil", "libswresample", "libSDL2", "libpulse",
+          "libcurl", "libcrypto", "libglib", "librubberband", "libmp3lame"})
+        EXPECT_NE(loaded.find(lib), std::string::npos) << lib << " in\n" << loaded;
 }

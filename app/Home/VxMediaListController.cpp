@@ -13,6 +13,7 @@
 #include "Common/Widgets/VxListMediaCell.h"
 #include "Engine/VxAudioPlayer.h"
 #include "Engine/VxMediaDuration.h"
+#include "Home/VxListRows.h"
 #include "ScreenBase/Navigator.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
 #include "Storage/VxCacheManager.h"
@@ -230,43 +231,20 @@ void VxMediaListController::setupData()
 
 void VxMediaListController::sortClick()
 {
-    sortDirection = sortDirection == SortDirection::DESC ? SortDirection::ASC : SortDirection::DESC;
-    const char* image = sortDirection == SortDirection::DESC ? "sort_desc" : "sort_asc";
-    sortBtn->setImage(ui::Image::named(image));
-    sortBtn->setImage(ui::Image::named(image), ui::StateSelected);
-    VxCommonHud::showLoading("数据排序中");
-    std::weak_ptr<VxMediaListController> weak = self();
-    fnd::mainQueue().async([weak] {
-        auto list = weak.lock();
-        if (!list) return;
-        std::reverse(list->dataArray.begin(), list->dataArray.end());
-        list->reloadTable();
-        VxCommonHud::hideLoading();
-    });
+    vxlist::flipOrder<VxMediaListController>(*this, self(), &VxMediaListController::reloadTable);
 }
 
 void VxMediaListController::textFieldChanged(TextFieldEvent event,
                                              const std::optional<std::string>& text)
 {
-    fnd::log("VxMediaListController event=" + std::to_string(int(event)) +
-             " textFieldChanged=" + text.value_or("nil"));
-    if (event != TextFieldEvent::Text_Change) return;
-    std::weak_ptr<VxMediaListController> weak = self();
-    fnd::mainQueue().async([weak, text] {
-        if (auto list = weak.lock()) list->searchMedia(text);
-    });
+    vxlist::searchOnChange<VxMediaListController>("VxMediaListController", self(),
+                                                  &VxMediaListController::searchMedia, event, text);
 }
 
 void VxMediaListController::searchMedia(const std::optional<std::string>& text)
 {
-    if (!text || text->empty()) {
-        dataArray = allDataArray;
-    } else {
-        dataArray.clear();
-        for (const auto& item : allDataArray)
-            if (item->title && item->title->find(*text) != std::string::npos)
-                dataArray.push_back(item);
-    }
+    dataArray = vxlist::rowsMatching(
+        allDataArray, text, [](const auto& item) -> const auto& { return item.title; });
     reloadTable();
 }
 

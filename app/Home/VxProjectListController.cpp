@@ -5,6 +5,7 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxDarkUtils.h"
+#include "Home/VxListRows.h"
 #include "Home/VxProjectListItemView.h"
 #include "ScreenBase/Navigator.h"
 #include "Storage/VxFilePathManager.h"
@@ -139,43 +140,21 @@ bool VxProjectListController::isRow(std::optional<int64_t> row) const
 
 void VxProjectListController::sortClick()
 {
-    sortDirection = sortDirection == SortDirection::DESC ? SortDirection::ASC : SortDirection::DESC;
-    const char* image = sortDirection == SortDirection::DESC ? "sort_desc" : "sort_asc";
-    sortBtn->setImage(ui::Image::named(image));
-    sortBtn->setImage(ui::Image::named(image), ui::StateSelected);
-    VxCommonHud::showLoading("数据排序中");
-    std::weak_ptr<VxProjectListController> weak = self();
-    fnd::mainQueue().async([weak] {
-        auto list = weak.lock();
-        if (!list) return;
-        std::reverse(list->dataArray.begin(), list->dataArray.end());
-        list->reloadTable();
-        VxCommonHud::hideLoading();
-    });
+    vxlist::flipOrder<VxProjectListController>(*this, self(),
+                                               &VxProjectListController::reloadTable);
 }
 
 void VxProjectListController::textFieldChanged(TextFieldEvent event,
                                                const std::optional<std::string>& text)
 {
-    fnd::log("VxProjectListController event=" + std::to_string(int(event)) +
-             " textFieldChanged=" + text.value_or("nil"));
-    if (event != TextFieldEvent::Text_Change) return;
-    std::weak_ptr<VxProjectListController> weak = self();
-    fnd::mainQueue().async([weak, text] {
-        if (auto list = weak.lock()) list->searchData(text);
-    });
+    vxlist::searchOnChange<VxProjectListController>(
+        "VxProjectListController", self(), &VxProjectListController::searchData, event, text);
 }
 
 void VxProjectListController::searchData(const std::optional<std::string>& text)
 {
-    if (!text || text->empty()) {
-        dataArray = allDataArray;
-    } else {
-        dataArray.clear();
-        for (const auto& project : allDataArray)
-            if (project->name && project->name->find(*text) != std::string::npos)
-                dataArray.push_back(project);
-    }
+    dataArray = vxlist::rowsMatching(
+        allDataArray, text, [](const auto& project) -> const auto& { return project.name; });
     reloadTable();
 }
 

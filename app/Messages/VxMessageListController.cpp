@@ -179,14 +179,8 @@ void VxMessageListController::showContactUs(TopicType topic)
         contactUsView->removeFromSuperview();
         contactUsView.reset();
     }
-    contactUsView =
-        ui::make<VxContactUsView>(Rect(0, 0, view().frame().width(), view().frame().height()));
-    contactUsView->parentController = weak_from_this();
-    view().addSubview(contactUsView);
-    contactUsView->selectedTopicType = topic;
-    contactUsView->topicValueLabel().setText(topicName(topic));
-    contactUsView->contentTextView().setText("");
-    contactUsView->setHidden(false);
+    contactUsView = VxContactUsView::addTo(*this);
+    contactUsView->showForTopic(topic, topicName(topic));
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     contactUsView->messageSend = [weak](const VxMessageModelPtr& message) {
         if (auto self = std::static_pointer_cast<VxMessageListController>(weak.lock()))

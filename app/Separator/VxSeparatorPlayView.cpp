@@ -45,22 +45,9 @@ std::shared_ptr<ui::Label> rowLabel(double pointSize, ui::TextAlignment alignmen
 
 VxSeparatorPlayView::VxSeparatorPlayView(VxFileModelPtr model, std::optional<SeparatorType> type,
                                          const Rect& frame)
-    : View(frame), startPlayTime(fnd::now())
+    : VxSeparatorPlayCard(std::move(model), type, frame)
 {
-    if (model && model->endTime && *model->endTime == 0 && model->filePath) {
-        const double duration = VxAESUtils::audioDurationSeconds(*model->filePath, 1.0);
-        model->totalTime = duration;
-        model->endTime = duration;
-        model->posOnTrack = 0.0;
-    }
-    fileModel = std::move(model);
-    separatorType = type;
     if (fileModel && !fileModel->endTime) VxMediaDuration::initTimeParams(*fileModel);
-}
-
-VxSeparatorPlayView::~VxSeparatorPlayView()
-{
-    if (timer) timer->invalidate();
 }
 
 void VxSeparatorPlayView::setupViews()
@@ -291,20 +278,6 @@ void VxSeparatorPlayView::playButtonClick(bool keepNowPlaying)
     }
 }
 
-void VxSeparatorPlayView::startTimer()
-{
-    if (timer) timer->invalidate();
-    std::weak_ptr<VxSeparatorPlayView> weak =
-        std::static_pointer_cast<VxSeparatorPlayView>(sharedFromThis());
-    timer = fnd::Timer::scheduled(0.2, fnd::Repeats::Yes, [weak](fnd::Timer& t) {
-        if (auto self = weak.lock())
-            self->foTimer();
-        else
-            t.invalidate();
-    });
-    timer->fire();
-}
-
 void VxSeparatorPlayView::stopPlay()
 {
     if (separatorType == SeparatorType::Separator_home) {
@@ -315,8 +288,7 @@ void VxSeparatorPlayView::stopPlay()
         if (VxAudioGraphCtrl* engine = mix->audioGraphCtrl(); engine && engine->getInProgressing())
             engine->stop();
     }
-    if (timer) timer->invalidate();
-    timer.reset();
+    stopTimer();
     if (button) button->setSelected(false);
 }
 

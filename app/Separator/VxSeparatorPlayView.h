@@ -3,7 +3,7 @@
 #include "Common/Widgets/VxWavePlotView.h"
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Model/VxFileModel.h"
-#include "Separator/SeparatorType.h"
+#include "Separator/VxSeparatorPlayCard.h"
 
 #include "ui/View.h"
 
@@ -11,9 +11,6 @@
 #include <optional>
 #include <string>
 
-namespace fnd {
-class Timer;
-}
 namespace ui {
 class Button;
 class Label;
@@ -33,29 +30,21 @@ public:
 // Separator_home mode it plays its own file with the shared single-file player, starting by
 // itself once the waveform is drawn and looping at the end; in Separator_detail mode it plays
 // its owner's stems once. Make with ui::make. Main thread only.
-class VxSeparatorPlayView : public ui::View
+class VxSeparatorPlayView : public VxSeparatorPlayCard
 {
 public:
     VxSeparatorPlayView(VxFileModelPtr fileModel, std::optional<SeparatorType> separatorType,
                         const ui::Rect& frame);
-    ~VxSeparatorPlayView() override;
     void setupViews() override;
 
     // The play/stop toggle; `keepNowPlaying` leaves the system's now-playing text on a stop.
     void playButtonClick(bool keepNowPlaying);
     void stopPlay();
     bool isPlaying() const;
-    void foTimer();
+    void foTimer() override;
     void updateTime(double position, double total);
     void playPause();
     void playerFinished();
-
-    VxFileModelPtr fileModel;
-    std::optional<SeparatorType> separatorType;
-    std::optional<std::string> totalTimeStr;
-    double startPlayTime = 0; // monotonic seconds of the current run's start
-    double currentTimeOfPlay = 0;
-    std::weak_ptr<VxBaseViewController> parentController;
 
     VxWavePlotView& waveView();
     ui::View& playLineView();
@@ -73,11 +62,9 @@ public:
 private:
     void fillFileInfo();
     void loadWaveform();
-    void startTimer();
     void placePlayLine(double position, double end);
     VxSeparatorMixSource* mixOwner() const;
 
-    std::shared_ptr<fnd::Timer> timer;
     std::shared_ptr<ui::View> bg, textBg, playLine, playBg;
     std::shared_ptr<VxWavePlotView> wave;
     std::shared_ptr<ui::Label> title, size, type, time, split1, split2;

@@ -45,21 +45,8 @@ std::shared_ptr<ui::Label> timeText(const Rect& frame, ui::TextAlignment alignme
 
 VxSeparatorPlayViewV2::VxSeparatorPlayViewV2(VxFileModelPtr model,
                                              std::optional<SeparatorType> type, const Rect& frame)
-    : View(frame), startPlayTime(fnd::now())
+    : VxSeparatorPlayCard(std::move(model), type, frame)
 {
-    if (model && model->endTime && *model->endTime == 0 && model->filePath) {
-        const double duration = VxAESUtils::audioDurationSeconds(*model->filePath, 1.0);
-        model->totalTime = duration;
-        model->endTime = duration;
-        model->posOnTrack = 0;
-    }
-    fileModel = std::move(model);
-    separatorType = type;
-}
-
-VxSeparatorPlayViewV2::~VxSeparatorPlayViewV2()
-{
-    if (timer) timer->invalidate();
 }
 
 void VxSeparatorPlayViewV2::setupViews()
@@ -178,19 +165,6 @@ void VxSeparatorPlayViewV2::playButtonClick(bool keepNowPlaying)
     owner->updateNowPlayingInfo();
 }
 
-void VxSeparatorPlayViewV2::startTimer()
-{
-    if (timer) timer->invalidate();
-    std::weak_ptr<View> weak = sharedFromThis();
-    timer = fnd::Timer::scheduled(0.2, fnd::Repeats::Yes, [weak](fnd::Timer& t) {
-        auto v = weak.lock();
-        if (!v) return t.invalidate();
-        static_cast<VxSeparatorPlayViewV2&>(*v).foTimer();
-    });
-    auto first = timer;
-    first->fire();
-}
-
 void VxSeparatorPlayViewV2::stopPlay()
 {
     if (separatorType.value_or(SeparatorType::Separator_detail) ==
@@ -200,8 +174,7 @@ void VxSeparatorPlayViewV2::stopPlay()
         if (owner->audioGraphCtrl && owner->audioGraphCtrl->getInProgressing())
             owner->audioGraphCtrl->stop();
     }
-    if (timer) timer->invalidate();
-    timer.reset();
+    stopTimer();
     playButton->setSelected(false);
 }
 

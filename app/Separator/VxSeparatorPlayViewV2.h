@@ -2,7 +2,7 @@
 
 #include "Common/Widgets/VxSliderParameters.h"
 #include "Model/VxFileModel.h"
-#include "Separator/SeparatorType.h"
+#include "Separator/VxSeparatorPlayCard.h"
 
 #include "ui/View.h"
 
@@ -10,9 +10,6 @@
 #include <optional>
 #include <string>
 
-namespace fnd {
-class Timer;
-}
 namespace ui {
 class Button;
 class Label;
@@ -25,21 +22,20 @@ class VxSeparatorMixController;
 // and FX, rewind 15 s, play/stop, fast-forward 15 s and loop. It plays the owner's mix through
 // the owner's engine. Make with ui::make<VxSeparatorPlayViewV2>(fileModel, type, frame).
 // Main thread only.
-class VxSeparatorPlayViewV2 : public ui::View, public VxSliderDelegate
+class VxSeparatorPlayViewV2 : public VxSeparatorPlayCard, public VxSliderDelegate
 {
 public:
     static constexpr double seekStep = 15;
 
     VxSeparatorPlayViewV2(VxFileModelPtr fileModel, std::optional<SeparatorType> separatorType,
                           const ui::Rect& frame);
-    ~VxSeparatorPlayViewV2() override;
     void setupViews() override;
 
     // The play/stop toggle; `keepNowPlaying` leaves the system's now-playing text on a stop.
     void playButtonClick(bool keepNowPlaying);
     void stopPlay();
     bool isPlaying() const;
-    void foTimer();
+    void foTimer() override;
     void updateTime(double position, double total);
     void fxAction();
     void recycleAction();
@@ -54,12 +50,6 @@ public:
     void sliderValueChanging(VxBaseSliderView& slider, double value) override;
     void sliderValueDidChange(VxBaseSliderView& slider, double value) override;
 
-    VxFileModelPtr fileModel;
-    std::optional<SeparatorType> separatorType;
-    std::optional<std::string> totalTimeStr;
-    double startPlayTime = 0; // monotonic seconds of the current run's start
-    double currentTimeOfPlay = 0;
-    std::weak_ptr<VxBaseViewController> parentController;
     bool initPlay = false;
 
     std::shared_ptr<VxHorizonSliderView> progressSlider;
@@ -75,7 +65,4 @@ public:
 private:
     VxSeparatorMixController* mixOwner() const;
     void showElapsed(double seconds);
-    void startTimer();
-
-    std::shared_ptr<fnd::Timer> timer;
 };

@@ -189,14 +189,8 @@ void VxMoreController::reportBug()
         contactUsView->removeFromSuperview();
         contactUsView.reset();
     }
-    contactUsView =
-        ui::make<VxContactUsView>(Rect(0, 0, view().frame().width(), view().frame().height()));
-    contactUsView->parentController = weak_from_this();
-    view().addSubview(contactUsView);
-    contactUsView->selectedTopicType = TopicType::Bug_Report;
-    contactUsView->topicValueLabel().setText("错误上报");
-    contactUsView->contentTextView().setText("");
-    contactUsView->setHidden(false);
+    contactUsView = VxContactUsView::addTo(*this);
+    contactUsView->showForTopic(TopicType::Bug_Report, "错误上报");
     // With a callback present the form stores each report it sends as a message.
     contactUsView->messageSend = [](const VxMessageModelPtr&) {};
 }

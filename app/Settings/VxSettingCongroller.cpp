@@ -161,16 +161,8 @@ void VxSettingCongroller::settingItemTapped(SettingItemType type)
 
 void VxSettingCongroller::showContactUs(TopicType topic)
 {
-    if (!contactUsView) {
-        contactUsView =
-            ui::make<VxContactUsView>(Rect(0, 0, view().frame().width(), view().frame().height()));
-        contactUsView->parentController = weak_from_this();
-        view().addSubview(contactUsView);
-    }
-    contactUsView->selectedTopicType = topic;
-    contactUsView->topicValueLabel().setText(topicName(topic));
-    contactUsView->contentTextView().setText("");
-    contactUsView->setHidden(false);
+    if (!contactUsView) contactUsView = VxContactUsView::addTo(*this);
+    contactUsView->showForTopic(topic, topicName(topic));
 }
 
 void VxSettingCongroller::showAbout()

@@ -13,6 +13,7 @@
 #include "foundation/Log.h"
 #include "ui/Image.h"
 #include "ui/ImageView.h"
+#include "ui/controllers/ViewController.h"
 #include "ui/gestures/TapGestureRecognizer.h"
 #include "ui/text/InputAccessoryBar.h"
 #include "ui/text/OnScreenKeyboard.h"
@@ -44,6 +45,24 @@ std::shared_ptr<ui::Label> VxContactUsView::makeLabel(const Rect& frame, const s
     label->setFont(regular(size));
     label->setTextColor(ui::Color::fromHex(hex));
     return label;
+}
+
+std::shared_ptr<VxContactUsView> VxContactUsView::addTo(ui::ViewController& owner)
+{
+    auto& host = owner.view();
+    auto form =
+        ui::make<VxContactUsView>(ui::Rect(0, 0, host.frame().width(), host.frame().height()));
+    form->parentController = owner.weak_from_this();
+    host.addSubview(form);
+    return form;
+}
+
+void VxContactUsView::showForTopic(TopicType topic, const std::string& topicText)
+{
+    selectedTopicType = topic;
+    topicValueLabel().setText(topicText);
+    contentTextView().setText("");
+    setHidden(false);
 }
 
 void VxContactUsView::setupViews()

@@ -31,6 +31,11 @@ public:
     explicit VxContactUsView(const ui::Rect& frame);
     void setupViews() override;
 
+    // A new form over the whole of `owner`'s view, added to it, with `owner` as its parent.
+    static std::shared_ptr<VxContactUsView> addTo(ui::ViewController& owner);
+    // Shows the form for a new report on `topic`, named `topicText`, with an empty text box.
+    void showForTopic(TopicType topic, const std::string& topicText);
+
     static constexpr double funcViewHeight = 560;
     static constexpr double pageMargin = 20;
     static constexpr size_t minimumCharacters = 5;

@@ -1,5 +1,6 @@
 # Tembrix: `make run` builds and starts the app, `make test` builds and runs every test.
-# `make fuzz` builds the fuzz targets (clang) and runs each for FUZZ_SECONDS.
+# `make fuzz` builds the whole tree with clang, the fuzz targets among it, and runs each fuzz
+# target for FUZZ_SECONDS.
 PRESET ?= debug
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60

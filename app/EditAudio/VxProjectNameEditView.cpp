@@ -58,7 +58,7 @@ ui::Button& VxProjectNameEditView::closeBtn()
 {
     if (!close) {
         auto image = ui::Image::named("bg_close");
-        const ui::Size s = image ? image->size() : ui::Size(24, 24);
+        const ui::Size s = image ? image->size() : ui::Size{24, 24};
         close = ui::make<ui::Button>(
             Rect(bgFuncView().bounds().width() - 20 - s.width, 20, s.width, s.height));
         close->setImage(image, ui::StateNormal);

@@ -113,13 +113,13 @@ void VxSetRingtoneController::viewDidLoad()
         auto s = weak.lock();
         if (!s) return;
         s->haltPlayback();
-        s->playLineView->setCenter(ui::Point(s->rightCutCenter(), s->playLineView->center().y));
+        s->playLineView->setCenter(ui::Point{s->rightCutCenter(), s->playLineView->center().y});
     };
     basePlayPreviousTrack = [weak] {
         auto s = weak.lock();
         if (!s) return;
         s->haltPlayback();
-        s->playLineView->setCenter(ui::Point(s->leftCutCenter(), s->playLineView->center().y));
+        s->playLineView->setCenter(ui::Point{s->leftCutCenter(), s->playLineView->center().y});
         s->playSelection();
     };
     basePlayAudioName = [weak]() -> std::optional<std::string> {
@@ -435,7 +435,7 @@ void VxSetRingtoneController::foTimer()
         return;
     }
     const double x = leftCutCenter() + elapsed * scale();
-    if (std::isfinite(x)) playLineView->setCenter(ui::Point(x, playLineView->center().y));
+    if (std::isfinite(x)) playLineView->setCenter(ui::Point{x, playLineView->center().y});
 }
 
 void VxSetRingtoneController::haltPlayback()

@@ -198,7 +198,7 @@ void VxHomePlayView::layoutPlayRow()
     auto& row = playBgView();
     const double w = row.bounds().width(), h = row.bounds().height();
     auto& icon = playIconView();
-    const ui::Size iconSize = icon.image() ? icon.image()->size() : ui::Size(24, 24);
+    const ui::Size iconSize = icon.image() ? icon.image()->size() : ui::Size{24, 24};
     icon.setFrame(Rect(10, (h - iconSize.height) / 2, iconSize.width, iconSize.height));
     row.addSubview(icon.sharedFromThis());
     auto& next = playToEndButton();

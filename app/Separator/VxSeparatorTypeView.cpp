@@ -42,7 +42,7 @@ void VxSeparatorTypeView::setupViews()
     titleLabel().setFrame(Rect(textX, iconFrame.minY(), bounds().width() - textX, 22));
     numLabel().setFrame(Rect(textX, iconFrame.maxY() - 26, countWidth, 26));
     const ui::Size arrowSize =
-        rightArrowImageView().image() ? rightArrowImageView().image()->size() : ui::Size(8, 14);
+        rightArrowImageView().image() ? rightArrowImageView().image()->size() : ui::Size{8, 14};
     rightArrowImageView().setFrame(Rect(bounds().width() - 10 - arrowSize.width,
                                         (h - arrowSize.height) / 2, arrowSize.width,
                                         arrowSize.height));

@@ -76,7 +76,7 @@ void TTSTypeView::clearItems()
     auto children = list.subviews();
     for (auto& v : children)
         v->removeFromSuperview();
-    list.setContentOffset(ui::Point(0, list.contentOffset().y));
+    list.setContentOffset(ui::Point{0, list.contentOffset().y});
     itemBtns.clear();
 }
 
@@ -105,7 +105,7 @@ void TTSTypeView::buildItems()
         x = btn->frame().maxX();
     }
     double contentWidth = itemBtns.empty() ? 28 : itemBtns.back()->frame().maxX() + 20;
-    list.setContentSize(ui::Size(contentWidth, list.contentSize().height));
+    list.setContentSize(ui::Size{contentWidth, list.contentSize().height});
     auto& underline = currentFlagView();
     underline.removeFromSuperview();
     list.addSubview(underline.sharedFromThis());
@@ -114,7 +114,7 @@ void TTSTypeView::buildItems()
         Rect f = underline.frame();
         f.size.width = first.frame().width() - 8;
         underline.setFrame(f);
-        underline.setCenter(ui::Point(first.center().x, underline.center().y));
+        underline.setCenter(ui::Point{first.center().x, underline.center().y});
     }
 }
 
@@ -129,6 +129,6 @@ void TTSTypeView::buttonAction(ui::Button& button)
     double x = button.center().x;
     std::weak_ptr<ui::View> weak = underline.sharedFromThis();
     ui::animate(0.5, [weak, x] {
-        if (auto u = weak.lock()) u->setCenter(ui::Point(x, u->center().y));
+        if (auto u = weak.lock()) u->setCenter(ui::Point{x, u->center().y});
     });
 }

@@ -281,7 +281,7 @@ void TtsController::buildTextPanel(double top, double bottom)
                       "speech pauses, allowing for multiple consecutive periods.";
     placeholderLabel->setText(placeholder);
     placeholderLabel->setUserInteractionEnabled(false);
-    ui::Size fit = placeholderLabel->sizeThatFits(ui::Size(tv.width(), 10000));
+    ui::Size fit = placeholderLabel->sizeThatFits(ui::Size{tv.width(), 10000});
     placeholderLabel->setFrame(Rect(tv.x() + 6, tv.y() + 8, tv.width(), fit.height));
     textInputView->addSubview(placeholderLabel);
 

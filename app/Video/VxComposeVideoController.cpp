@@ -209,7 +209,7 @@ void VxComposeVideoController::setupViews()
     audioBgView().addSubview(addAudioBtn().sharedFromThis());
     audioBgView().addSubview(addedAudioBgView().sharedFromThis());
     addedAudioBgView().setHidden(true);
-    s.setContentSize(ui::Size(w, audioBgView().frame().maxY() + 20));
+    s.setContentSize(ui::Size{w, audioBgView().frame().maxY() + 20});
 }
 
 void VxComposeVideoController::setAudioSectionHeight(double height)
@@ -217,7 +217,7 @@ void VxComposeVideoController::setAudioSectionHeight(double height)
     Rect f = audioBgView().frame();
     f.size.height = height;
     audioBgView().setFrame(f);
-    bgScrollView().setContentSize(ui::Size(bgScrollView().bounds().width(), f.maxY() + 20));
+    bgScrollView().setContentSize(ui::Size{bgScrollView().bounds().width(), f.maxY() + 20});
 }
 
 void VxComposeVideoController::updatePlayTimeLabel()

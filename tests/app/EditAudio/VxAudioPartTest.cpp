@@ -134,10 +134,10 @@ TEST_F(ClipView, CutHandleCentresItsHeadAndFadeMaskStretchesItsPicture)
     auto handle = ui::make<VxPartCutBtn>(Rect(0, 40, 30, 74));
     h.show(handle);
     EXPECT_EQ(handle->playLineView()->frame(), Rect(14.5, 5, 1, 64));
-    EXPECT_EQ(handle->playLineDragHeadView()->center(), ui::Point(15, 37));
+    EXPECT_EQ(handle->playLineDragHeadView()->center(), (ui::Point{15, 37}));
     handle->setFrame({0, 40, 30, 174});
     h.window().layoutIfNeeded();
-    EXPECT_EQ(handle->playLineDragHeadView()->center(), ui::Point(15, 87));
+    EXPECT_EQ(handle->playLineDragHeadView()->center(), (ui::Point{15, 87}));
 
     auto mask = ui::make<VxFadeMask>(Rect(0, 0, 50, 80), fadeTypeFromRaw(1));
     EXPECT_EQ(mask->type, FadeType::fadeOut);

@@ -218,26 +218,26 @@ TEST(RingtoneMaker, HandlesKeepTheStretchBetweenOneAndThirtySecondsInsideTheWave
     const int starts = p.playStarts;
     // Already 30 s long: the left handle does not go further left.
     p.ui.drag(p.handleCentre(*p.page->leftCutBtn),
-              p.handleCentre(*p.page->leftCutBtn) + ui::Point(-60, 0));
+              p.handleCentre(*p.page->leftCutBtn) + ui::Point{-60, 0});
     EXPECT_NEAR(p.start(), 35, 0.01);
     EXPECT_EQ(p.playStarts, starts + 1) << "one start per gesture";
     // The right handle stops 1 s after the left one.
     p.ui.drag(p.handleCentre(*p.page->rightCutBtn),
-              p.handleCentre(*p.page->rightCutBtn) + ui::Point(-300, 0));
+              p.handleCentre(*p.page->rightCutBtn) + ui::Point{-300, 0});
     EXPECT_NEAR(p.end(), 36, 0.01);
     EXPECT_NE(p.page->cutTimeLabel->text().find(" 1 "), std::string::npos);
     // Now the left handle (its left part shows beside the right one) may go back as far as
     // 30 s before the right one.
-    const ui::Point grip = p.handleCentre(*p.page->leftCutBtn) + ui::Point(-13, 0);
-    p.ui.drag(grip, grip + ui::Point(-300, 0));
+    const ui::Point grip = p.handleCentre(*p.page->leftCutBtn) + ui::Point{-13, 0};
+    p.ui.drag(grip, grip + ui::Point{-300, 0});
     EXPECT_NEAR(p.start(), 6, 0.01);
 
     Page s(12);
     ASSERT_TRUE(s.waitPlaced());
     s.ui.drag(s.handleCentre(*s.page->leftCutBtn),
-              ui::Point(0, s.handleCentre(*s.page->leftCutBtn).y));
+              ui::Point{0, s.handleCentre(*s.page->leftCutBtn).y});
     s.ui.drag(s.handleCentre(*s.page->rightCutBtn),
-              ui::Point(s.ui.window().bounds().width(), s.handleCentre(*s.page->rightCutBtn).y));
+              ui::Point{s.ui.window().bounds().width(), s.handleCentre(*s.page->rightCutBtn).y});
     EXPECT_NEAR(s.start(), 0, 0.01);
     EXPECT_NEAR(s.end(), 12, 0.01);
 }
@@ -276,10 +276,10 @@ TEST(RingtoneMaker, MovedStretchStopsAtEitherEndWithItsLength)
     Page p(100);
     ASSERT_TRUE(p.waitPlaced());
     auto middle = [&] { return p.ui.centerOf(*p.page->selectedMaskView); };
-    p.ui.drag(middle(), middle() + ui::Point(400, 0));
+    p.ui.drag(middle(), middle() + ui::Point{400, 0});
     EXPECT_NEAR(p.start(), 70, 0.01);
     EXPECT_NEAR(p.end(), 100, 0.01);
-    p.ui.drag(middle(), middle() - ui::Point(400, 0));
+    p.ui.drag(middle(), middle() - ui::Point{400, 0});
     EXPECT_NEAR(p.start(), 0, 0.01);
     EXPECT_NEAR(p.end(), 30, 0.01);
     EXPECT_NEAR(*p.page->ringtoneModel->endTime, 30, 0.01);

@@ -86,7 +86,7 @@ TEST_F(Dialogs, ThePlayListMenuReportsItsRowsAndItsBackdropOnlyCloses)
     auto host = present(MenuControlType::PlayListMenuView);
     ASSERT_TRUE(host->playListMenuView);
     EXPECT_EQ(ui.labelText(*host->playListMenuView->titleLabel), "Road");
-    ui.tap(ui::Point(100, 100)); // the backdrop
+    ui.tap(ui::Point{100, 100}); // the backdrop
     ui.settle();
     EXPECT_FALSE(hostShown());
     EXPECT_TRUE(listener->heard.empty());

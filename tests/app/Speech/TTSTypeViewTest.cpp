@@ -70,7 +70,7 @@ TEST(TTSTypeView, AReloadScrollsBackAndAnEmptyListLeavesTheUnderlineWhereItWas)
         many.push_back(entry("Speaker " + std::to_string(i)));
     auto r = row("Country", many);
     h.show(r);
-    r->typeScrollView().setContentOffset(ui::Point(300, 0));
+    r->typeScrollView().setContentOffset(ui::Point{300, 0});
     h.tap(*r->itemBtns[5]);
     const Rect underline = r->currentFlagView().frame();
 

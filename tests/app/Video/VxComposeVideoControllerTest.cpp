@@ -249,7 +249,7 @@ TEST(VxComposeVideoControllerTest, ProgressBarStopsAtTouchDownAndRestartsAtTheRe
     p.waitOpened();
     auto& bar = page.videoPlayProgressView();
     const ui::Rect r = bar.convertRectTo(bar.bounds(), nullptr);
-    const ui::Point from(r.minX() + 20, r.midY());
+    const ui::Point from{r.minX() + 20, r.midY()};
     p.ui.touchDown(from);
     p.ui.touchMove({from.x + 15, from.y});
     p.ui.touchMove({r.midX(), from.y});

@@ -113,11 +113,11 @@ TEST_F(ComposeExportDialog, TapWithTheKeyboardUpOnlyEndsEditing)
     h.tap(dialog->tfFileName());
     ASSERT_TRUE(dialog->keyboardShowed);
     ASSERT_TRUE(dialog->tfFileName().isFirstResponder());
-    h.tap(Point(20, 400));
+    h.tap(Point{20, 400});
     EXPECT_FALSE(dialog->keyboardShowed);
     EXPECT_FALSE(dialog->tfFileName().isFirstResponder());
     EXPECT_FALSE(dialog->isHidden());
-    h.tap(Point(20, 400));
+    h.tap(Point{20, 400});
     EXPECT_TRUE(dialog->isHidden());
     EXPECT_TRUE(recorder->calls.empty());
 }

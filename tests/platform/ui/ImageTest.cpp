@@ -224,7 +224,7 @@ TEST(ImageTint, RetintingFillsTheSameShapeWithTheNewColour)
     auto red = Image::fromSurface(s);
     cairo_surface_destroy(s);
 
-    auto twice = red->tinted(Color(0, 0, 1, 1))->tinted(Color(0, 1, 0, 1));
+    auto twice = red->tinted(Color{0, 0, 1, 1})->tinted(Color{0, 1, 0, 1});
     auto px = renderPixels(twice, 8);
     EXPECT_EQ(px[3 * 8 + 1], 0xff00ff00u);
     EXPECT_EQ(px[3 * 8 + 6], 0u);
@@ -235,7 +235,7 @@ TEST(ImageTint, NamedColouredPictureTakesTheNewColour)
     Image::clearCache();
     auto grey = Image::named("home"); // mapped in a grey of its own
     ASSERT_TRUE(grey);
-    auto px = renderPixels(grey->tinted(Color(1, 1, 1, 1)), 24);
+    auto px = renderPixels(grey->tinted(Color{1, 1, 1, 1}), 24);
     int solid = 0;
     for (uint32_t p : px) {
         uint32_t a = p >> 24;
@@ -268,7 +268,7 @@ TEST(ImageRaster, VectorPicturesDrawTheSameFromTheirKeptRaster)
         // The picture on a translucent backing, drawn from a new view each time.
         auto drawn = [&](Size size) {
             auto backing = std::make_shared<View>(Rect(0, 0, size.width + 4, size.height + 4));
-            backing->setBackgroundColor(Color(0.2, 0.5, 0.7, 0.6));
+            backing->setBackgroundColor(Color{0.2, 0.5, 0.7, 0.6});
             auto v = std::make_shared<ImageView>(Image::named(c.name));
             v->setFrame(Rect({2, 2}, size));
             v->setContentMode(ContentMode::ScaleToFill);

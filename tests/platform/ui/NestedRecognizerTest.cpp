@@ -78,7 +78,7 @@ TEST_F(Nest, TheDeepestRecogniserOfAKindWins)
         h.runClock(0.1);
         EXPECT_EQ(heard(), c.heard) << c.from.x << "," << c.from.y;
     }
-    EXPECT_EQ(scroll->contentOffset(), Point(0, 0)); // never scrolled
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0})); // never scrolled
     h.drag({50, 100}, {0, 100});                     // outside the clips the scroll view drags
     EXPECT_EQ(scroll->contentOffset().x, 50);        // its translation counts the slop
 }
@@ -117,7 +117,7 @@ TEST_F(Nest, ConstraintCentredSubviewStaysCentredWhenTheParentIsResizedInCode)
         block->setFrame(f);
         h.runClock(0.05);
         block->layoutIfNeeded();
-        EXPECT_EQ(head->center(), Point(f.width() / 2, f.height() / 2)) << f.height();
+        EXPECT_EQ(head->center(), (Point{f.width() / 2, f.height() / 2})) << f.height();
     }
 }
 

@@ -124,10 +124,3 @@ std::optional<std::string> tracksSubtitle(const VxFileModel& item)
 }
 
 } // namespace VxMediaDuration
-
-// The WiFi server's import still names it here; it goes once that calls VxMediaDuration.
-VxFileModelPtr VxFileModel::makeFromFile(const std::string& path, const std::string& title,
-                                         VxDataSource source)
-{
-    return VxMediaDuration::makeFromFile(path, title, source);
-}

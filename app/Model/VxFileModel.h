@@ -64,11 +64,6 @@ public:
                                std::optional<std::string> createTime, BtnDataList buttonInfo,
                                bool showMore, bool selected);
 
-    // VxMediaDuration::makeFromFile, defined on the engine floor with it: the WiFi server's
-    // import still names it here.
-    static VxFileModelPtr makeFromFile(const std::string& path, const std::string& title,
-                                       VxDataSource source);
-
     // The item read from an archive. Missing keys give the construction defaults where a 0
     // would silence or stop the clip.
     static VxFileModelPtr decode(fnd::KeyedUnarchiver& coder);

@@ -1,6 +1,7 @@
 #include "Transfer/WiFiTransferServer.h"
 
 #include "Common/VxTools.h"
+#include "Engine/VxMediaDuration.h"
 #include "Model/VxFileModel.h"
 #include "Network/QltSecurity.h"
 #include "ScreenBase/VxImportTools.h"
@@ -861,7 +862,7 @@ std::optional<ServerReply> WiFiTransferServer::store(const net::ReceivedFile& pa
             return ServerReply::text(500, "The file cannot be stored");
     }
     const std::string title = fs::path(destination).stem().string();
-    auto item = VxFileModel::makeFromFile(destination, title, VxDataSource::WifiImport);
+    auto item = VxMediaDuration::makeFromFile(destination, title, VxDataSource::WifiImport);
     if (!item) {
         VxTools::deleteFile(destination);
         return ServerReply::text(415, "The file holds no sound");

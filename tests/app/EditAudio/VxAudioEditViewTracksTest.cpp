@@ -275,7 +275,7 @@ struct SoloEdits : Tracks
     {
         auto project = VxProjectModel::make();
         for (auto [name, f] : {std::pair{"A", 400.0}, {"B", 1000.0}, {"C", 2200.0}}) {
-            auto c = VxFileModel::makeFromFile(toneFile(name, f), name, VxDataSource::FileSelector);
+            auto c = VxMediaDuration::makeFromFile(toneFile(name, f), name, VxDataSource::FileSelector);
             c->id = IdGenerater::shared().next();
             c->title = name;
             c->posOnTrack = c->initPosOnTrack = 0;

@@ -264,7 +264,7 @@ TEST(RingtoneMaker, HandlesAndTheStretchMoveExactlyAsFarAsThePointer)
               Move{p.page->selectedMaskView.get(), -d, -d, -d}}) {
             const double start = p.start(), end = p.end();
             const ui::Point from = p.ui.centerOf(*m.grip);
-            p.ui.drag(from, from + ui::Point(m.dx, 0), steps);
+            p.ui.drag(from, from + ui::Point{m.dx, 0}, steps);
             EXPECT_NEAR(p.start() - start, m.startBy / p.k(), 1e-9) << m.dx;
             EXPECT_NEAR(p.end() - end, m.endBy / p.k(), 1e-9) << m.dx;
         }

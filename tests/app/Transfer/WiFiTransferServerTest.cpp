@@ -1,5 +1,6 @@
 #include "Transfer/WiFiTransferServer.h"
 
+#include "Engine/VxMediaDuration.h"
 #include "Main/ZipArchive.h"
 #include "Model/VxDataSource.h"
 #include "Storage/DbManager.h"
@@ -481,7 +482,7 @@ TEST(WiFiTransferServerTest, SameTitledItemsAreEachTheirOwn)
     for (const char* name : {"Song.mp3", "Song.m4a"}) {
         const std::string path = Transfer::documentPath(name);
         std::ofstream(path, std::ios::binary) << t.song << name;
-        auto item = VxFileModel::makeFromFile(path, "Song", VxDataSource::dsImport);
+        auto item = VxMediaDuration::makeFromFile(path, "Song", VxDataSource::dsImport);
         ASSERT_TRUE(item);
         item->index = 1000 + int64_t(ids.size());
         ASSERT_TRUE(VxCacheManager::shared().saveItem(item, VxCacheManager::libraryArchivePath()));
@@ -527,7 +528,7 @@ TEST(WiFiTransferServerTest, EveryLibraryItemIsListedWhateverBroughtItIn)
     // Imported from the Files or Photos rows: a library item without a row.
     const std::string path = Transfer::documentPath("Picked.mp3");
     std::ofstream(path, std::ios::binary) << t.song;
-    auto item = VxFileModel::makeFromFile(path, "Picked", VxDataSource::dsImport);
+    auto item = VxMediaDuration::makeFromFile(path, "Picked", VxDataSource::dsImport);
     ASSERT_TRUE(item);
     ASSERT_TRUE(VxCacheManager::shared().saveItem(item, VxCacheManager::libraryArchivePath()));
     ASSERT_TRUE(t.rows().empty());

@@ -1,21 +1,17 @@
+#include "support/SourceTree.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <set>
+#include <sstream>
 #include <string>
 
 // Behaviour reads time through fnd::now (foundation/Clock.h), which tests turn into a virtual
 // clock. A direct read of the machine's monotonic clock under app/ and platform/ is allowed only
 // in the places named here, each for a reason the virtual clock cannot serve.
 
-namespace fs = std::filesystem;
-
 namespace {
-
-const fs::path root = TEMBRIX_SOURCE_DIR;
 
 const std::map<std::string, std::string> kRealClockPlaces = {
     {"platform/foundation/Clock.cpp", "the clock itself"},
@@ -43,18 +39,13 @@ bool readsTheClock(const std::string& line)
 std::map<std::string, int> filesThatReadTheClock()
 {
     std::map<std::string, int> found;
-    for (const char* top : {"app", "platform"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
-            const std::string ext = entry.path().extension().string();
-            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-            const std::string file = fs::relative(entry.path(), root).generic_string();
-            std::ifstream in(entry.path());
-            std::string line;
-            for (int n = 1; std::getline(in, line); ++n) {
-                if (!readsTheClock(line)) continue;
-                found.emplace(file, n);
-                break;
-            }
+    for (const auto& source : test::sourceFiles({"app", "platform"})) {
+        std::istringstream in(source.text);
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+            if (!readsTheClock(line)) continue;
+            found.emplace(source.path, n);
+            break;
         }
     }
     return found;

@@ -1,5 +1,7 @@
 #include "ui/Image.h"
 
+#include "support/SourceTree.h"
+
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -8,7 +10,6 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -22,8 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path root = TEMBRIX_SOURCE_DIR;
 
 bool isIdent(char c)
 {
@@ -180,14 +179,8 @@ struct Source
 std::vector<Source> appSources()
 {
     std::vector<Source> out;
-    for (const auto& e : fs::recursive_directory_iterator(root / "app")) {
-        const auto ext = e.path().extension();
-        if (ext != ".cpp" && ext != ".h") continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        out.push_back({fs::relative(e.path(), root).string(), withoutComments(s.str())});
-    }
+    for (const auto& [path, text] : test::sourceFiles({"app"}))
+        out.push_back({path, withoutComments(text)});
     return out;
 }
 

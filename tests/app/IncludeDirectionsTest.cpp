@@ -1,3 +1,5 @@
+#include "support/SourceTree.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path root = TEMBRIX_SOURCE_DIR;
+const fs::path& root = test::sourceRoot;
 
 // The two tables: app floors by folder, platform libraries, and what each may include.
 struct Directions
@@ -196,23 +198,18 @@ TEST(IncludeDirections, EveryIncludeOfTheTreeGoesAnAllowedWay)
     const Directions d = readDirections();
     static const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
     int checked = 0;
-    for (const char* top : {"app", "platform"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
-            const std::string ext = entry.path().extension().string();
-            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-            const std::string file = fs::relative(entry.path(), root).generic_string();
-            std::ifstream in(entry.path());
-            std::string line;
-            for (int n = 1; std::getline(in, line); ++n) {
-                std::smatch m;
-                if (!std::regex_search(line, m, includeLine)) continue;
-                const std::string include = m[1];
-                const bool exists =
-                    fs::exists(root / "app" / include) || fs::exists(root / "platform" / include);
-                EXPECT_TRUE(exists) << file << ":" << n << " names no header: " << include;
-                EXPECT_TRUE(d.allows(file, include)) << file << ":" << n << " -> " << include;
-                ++checked;
-            }
+    for (const auto& [file, text] : test::sourceFiles({"app", "platform"})) {
+        std::istringstream in(text);
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+            std::smatch m;
+            if (!std::regex_search(line, m, includeLine)) continue;
+            const std::string include = m[1];
+            const bool exists =
+                fs::exists(root / "app" / include) || fs::exists(root / "platform" / include);
+            EXPECT_TRUE(exists) << file << ":" << n << " names no header: " << include;
+            EXPECT_TRUE(d.allows(file, include)) << file << ":" << n << " -> " << include;
+            ++checked;
         }
     }
     EXPECT_GT(checked, 1000);

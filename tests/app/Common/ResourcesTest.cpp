@@ -1,5 +1,7 @@
 #include "foundation/Bundle.h"
 
+#include "support/SourceTree.h"
+
 #include <gtest/gtest.h>
 
 #include <minizip/unzip.h>
@@ -235,12 +237,9 @@ TEST(StringTables, EveryChineseTextTheAppShowsHasAnEnglishTextAndIsLookedUpWhole
     std::set<std::string> english;
     for (const auto& [key, text] : tableEntries(resources() / "en.lproj" / "Localizable.strings"))
         english.insert(key);
-    const fs::path root = fs::path(std::getenv("TEMBRIX_SOURCE_DIR"));
     int checked = 0;
-    for (const auto& e : fs::recursive_directory_iterator(root / "app")) {
-        if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
-        const std::string file = fs::relative(e.path(), root).string();
-        for (const Literal& lit : literalsOf(file, readText(e.path()))) {
+    for (const auto& [file, text] : test::sourceFiles({"app"})) {
+        for (const Literal& lit : literalsOf(file, text)) {
             if (!hasChinese(lit.text) || lit.console || notShown.count({file, lit.text})) continue;
             SCOPED_TRACE(file + ":" + std::to_string(lit.line) + ": \"" + lit.text + "\"");
             EXPECT_TRUE(english.count(lit.text)) << "no English text";

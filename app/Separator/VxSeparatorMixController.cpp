@@ -39,11 +39,6 @@ using ui::Rect;
 
 namespace {
 
-bool visible(const std::shared_ptr<ui::View>& v)
-{
-    return v && !v->isHidden() && v->superview();
-}
-
 bool isTablet()
 {
     const auto& info = SystemUtils::shared().deviceInfo;

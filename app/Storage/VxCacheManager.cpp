@@ -99,10 +99,10 @@ ArchiveRead readFile(const std::string& path, Fits fits, const char* readFailure
     if (!bytes) {
         if (readFailureLine) fnd::log(readFailureLine + bytes.message());
         const Found found = fnd::FileManager::isMissing(path) ? Found::Missing : Found::ReadError;
-        return {found, found};
+        return {found, found, {}};
     }
     auto root = decode(*bytes, fits);
-    if (!root) return {Found::Damaged, Found::Damaged};
+    if (!root) return {Found::Damaged, Found::Damaged, {}};
     return {Found::Root, Found::Root, std::move(*root)};
 }
 

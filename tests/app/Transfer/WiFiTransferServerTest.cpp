@@ -330,14 +330,18 @@ TEST(WiFiTransferServerTest, ALockoutHoldsForCodesAlreadyUnderWay)
         return found;
     };
     // Three heads arrive while the peer may still guess; their codes are held back. (A peer
-    // of its own: the connection that paired may not be gone yet.)
+    // of its own: the connection that paired may not be gone yet.) Each asks to hear that it
+    // was let in, which the server says once it has admitted the head.
     const char* peer = "127.0.0.6";
     const std::vector<std::string> held = {"code=" + wrong, "code=" + wrong, "code=" + code};
     std::vector<std::unique_ptr<fake::RawConnection>> heads;
     for (const auto& form : held) {
         heads.push_back(std::make_unique<fake::RawConnection>(t.server->port(), peer));
-        const std::string request = pairing(form, "close");
-        ASSERT_TRUE(heads.back()->send(request.substr(0, request.size() - form.size())));
+        std::string head = pairing(form, "close");
+        head.resize(head.size() - form.size() - 2);
+        ASSERT_TRUE(heads.back()->send(head + "Expect: 100-continue\r\n\r\n"));
+        ASSERT_TRUE(heads.back()->until("HTTP/1.1 100 Continue\r\n"))
+            << "the head for " << form << " was not admitted";
     }
     // A fourth connection spends the peer's guesses and locks it out.
     fake::RawConnection fourth(t.server->port(), peer);

@@ -48,13 +48,33 @@ struct RawConnection
     {
         std::string got;
         for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 30'000) <= 0) return std::nullopt;
-            char buffer[4096];
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return got;
-            got.append(buffer, size_t(n));
+            const ssize_t n = receive(got);
+            if (n < 0) return std::nullopt;
+            if (n == 0) return got;
         }
+    }
+    // What the server sends until it has sent `text`, the connection left open; nothing when
+    // it ends the connection or stays silent for half a minute before.
+    std::optional<std::string> until(const std::string& text)
+    {
+        std::string got;
+        while (got.find(text) == std::string::npos)
+            if (receive(got) <= 0) return std::nullopt;
+        return got;
+    }
+
+private:
+    // Appends what arrives next and gives its size: 0 when the server ended the connection,
+    // -1 when it sent nothing for half a minute.
+    ssize_t receive(std::string& got)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 30'000) <= 0) return -1;
+        char buffer[4096];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return 0;
+        got.append(buffer, size_t(n));
+        return n;
     }
 };
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -149,10 +150,11 @@ public:
         std::lock_guard lock(mutex);
         otherThread = id;
     }
-    void waitUntilHeld()
+    // False when the paused writer has not reached its write within half a minute.
+    bool waitUntilHeld()
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return isHeld; });
+        return changed.wait_for(lock, kBound, [&] { return isHeld; });
     }
     void otherFinished()
     {
@@ -174,7 +176,9 @@ private:
         }
         if (startOther) startOther();
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return released; });
+        // The writer goes on after the bound, so that the test ends with the failure.
+        if (!changed.wait_for(lock, kBound, [&] { return released; }))
+            ADD_FAILURE() << "the other writer neither finished nor waited for the archive";
     }
     void otherWaits()
     {
@@ -183,6 +187,8 @@ private:
         released = true;
         changed.notify_all();
     }
+
+    static constexpr std::chrono::seconds kBound{30};
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -205,7 +211,7 @@ void transferHeldWhileScreenWrites(const std::function<int()>& transfer,
         pause.pauseThisThread();
         status = transfer();
     });
-    pause.waitUntilHeld();
+    EXPECT_TRUE(pause.waitUntilHeld()) << "the transfer did not reach its write";
     screen();
     pause.otherFinished();
     transferThread.join();
@@ -227,6 +233,7 @@ void screenHeldWhileTransferWrites(const std::function<void()>& screen,
         });
     });
     screen();
+    ASSERT_TRUE(transferThread.joinable()) << "the screen did not reach its write";
     transferThread.join();
     EXPECT_EQ(status, 200);
 }

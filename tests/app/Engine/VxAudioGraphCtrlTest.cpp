@@ -362,6 +362,14 @@ TEST(VxAudioGraphCtrl, APitchedTrackKeepsItsLevelAndRendersTheSameEveryTime)
     const VxTrackList tracks = {{pitched(clip(tone, 0, 0, 2)), pitched(clip(low, 2, 0, 1))},
                                 {pitched(clip(low, 2, 0, 1))}};
     const std::string out = (home.path / "mix.wav").string();
+    // Later tests' engines get the usual workers again, also when an assertion ends this one.
+    struct UsualWorkers
+    {
+        ~UsualWorkers()
+        {
+            audio::Engine::setDefaultRenderWorkers(audio::RenderPool::defaultWorkers());
+        }
+    } usualWorkers;
     auto render = [&](int workers, uint64_t& shared) {
         audio::Engine::setDefaultRenderWorkers(workers);
         auto ctrl = std::make_shared<VxAudioGraphCtrl>(std::make_shared<audio::TestDevice>());
@@ -387,7 +395,6 @@ TEST(VxAudioGraphCtrl, APitchedTrackKeepsItsLevelAndRendersTheSameEveryTime)
         EXPECT_TRUE(render(3, shared) == alone) << "run " << run;
         EXPECT_GT(shared, 0u) << "the clips rendered on the workers";
     }
-    audio::Engine::setDefaultRenderWorkers(audio::RenderPool::defaultWorkers());
 }
 
 TEST(VxAudioGraphCtrl, TracksDescriptionNamesEveryClipWithItsTimes)

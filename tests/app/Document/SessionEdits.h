@@ -5,8 +5,6 @@
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
 
-#include "foundation/Clock.h"
-#include "foundation/RunLoop.h"
 #include "support/TempHome.h"
 #include "support/audio/SoundFiles.h"
 #include "support/foundation/VirtualTime.h"
@@ -180,17 +178,6 @@ inline void expectAutosaveMatches(const VxEditorSession& s)
     const ArchiveView disk = readAutosave(), shown = sessionView(s);
     EXPECT_EQ(disk.rows, shown.rows);
     EXPECT_EQ(disk.curIndex, shown.curIndex);
-}
-
-// Runs the main queue while virtual time passes.
-inline void runClock(double seconds)
-{
-    const double end = fnd::now() + seconds;
-    auto& loop = fnd::RunLoop::main();
-    loop.runUntil([&] { return fnd::now() >= end; }, seconds);
-    fnd::VirtualClock::advanceTo(end);
-    for (int turn = 0; turn < 100 && loop.pump() > 0; ++turn) {
-    }
 }
 
 inline VxFileModelPtr at(VxEditorSession& s, size_t lane, size_t i)

@@ -93,19 +93,19 @@ struct FileEdits : ::testing::Test
     {
         std::optional<bool> done;
         s->reverseClip(clip, 0, nullptr, [&](bool d) { done = d; });
-        sessiontest::runClock(0.05);
+        runVirtualClock(0.05);
         return done.value_or(false);
     }
     size_t cmdCount() { return s->parentProject->cmdQueue->cmdArray.size(); }
     void undo()
     {
         s->undo();
-        sessiontest::runClock(0.2);
+        runVirtualClock(0.2);
     }
     void redo()
     {
         s->redo();
-        sessiontest::runClock(0.2);
+        runVirtualClock(0.2);
     }
 };
 

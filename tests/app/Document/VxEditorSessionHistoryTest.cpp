@@ -28,12 +28,12 @@ struct History : ::testing::Test
     void undo()
     {
         s->undo();
-        runClock(0.2);
+        runVirtualClock(0.2);
     }
     void redo()
     {
         s->redo();
-        runClock(0.2);
+        runVirtualClock(0.2);
     }
 };
 
@@ -48,7 +48,7 @@ TEST_P(RoundTrip, UndoRestoresTheStateBeforeAndRedoTheStateAfter)
     const std::string before = rows(*s);
     const size_t count = cmdCount();
     GetParam().apply(*s);
-    runClock(0.2);
+    runVirtualClock(0.2);
     const std::string after = rows(*s);
     if (!GetParam().records) {
         EXPECT_EQ(after, before);
@@ -133,7 +133,7 @@ TEST_F(History, TheAutosaveAfterUndoHoldsTheReplayedClipsAndTheMovedCursor)
     openDefault();
     trimRight(*s);
     s->undo();
-    runClock(0.2);
+    runVirtualClock(0.2);
     auto saved = VxCacheManager::shared().loadTempProject();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->cmdQueue->curIndex, -1);
@@ -148,7 +148,7 @@ TEST_F(History, TwoQuickUndosReplayTheirOwnCommandsInOrder)
     fade(*s, 3);
     s->undo();
     s->undo(); // within the 0.1 s of the first
-    runClock(0.3);
+    runVirtualClock(0.3);
     EXPECT_EQ(rows(*s), before);
     EXPECT_EQ(s->parentProject->cmdQueue->curIndex, -1);
 }

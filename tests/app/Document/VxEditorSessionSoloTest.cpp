@@ -59,7 +59,7 @@ struct Solo : ::testing::Test
     void history(bool forwards)
     {
         forwards ? s->redo() : s->undo();
-        runClock(0.2);
+        runVirtualClock(0.2);
     }
     // "A:M B:S C:-": each lane by its first clip, soloed (S), muted (M) or neither.
     std::string lanes()

@@ -4,6 +4,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
+#include "support/foundation/VirtualTime.h"
 #include "ui/Animation.h"
 #include "ui/Render.h"
 
@@ -169,14 +170,7 @@ std::vector<DrawingRecord> UiHarness::recordDrawing(View& v, const Rect& part)
 
 void UiHarness::runClock(double seconds)
 {
-    double end = fnd::now() + std::max(0.0, seconds);
-    auto& loop = fnd::RunLoop::main();
-    loop.runUntil([&] { return fnd::now() >= end; }, seconds);
-    fnd::VirtualClock::advanceTo(end);
-    // What the due blocks queue runs too, as it does when the loop had the time to turn; a
-    // bounded number of turns, for blocks that queue themselves again.
-    for (int turn = 0; turn < 100 && loop.pump() > 0; ++turn) {
-    }
+    runVirtualClock(seconds);
     Animator::tick();
 }
 

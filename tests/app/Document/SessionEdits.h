@@ -185,6 +185,38 @@ inline VxFileModelPtr at(VxEditorSession& s, size_t lane, size_t i)
     return s.dataArray.at(lane).at(i);
 }
 
+// A session holding the project, as the editor opens one.
+inline std::shared_ptr<VxEditorSession> openSession(const VxProjectModelPtr& p)
+{
+    auto session = VxEditorSession::make();
+    session->parentProject = p;
+    session->loadProject(p);
+    return session;
+}
+
+// A session in a home of its own under virtual time, and its history.
+struct SessionTest : ::testing::Test
+{
+    TempHome home;
+    VirtualTime time;
+    std::shared_ptr<VxEditorSession> s;
+
+    void open(const VxProjectModelPtr& p) { s = openSession(p); }
+    size_t cmdCount() const { return s->parentProject->cmdQueue->cmdArray.size(); }
+    const VxEditCmd& lastCmd() const { return *s->parentProject->cmdQueue->cmdArray.back(); }
+    // Each lets the replay the session delays run.
+    void undo()
+    {
+        s->undo();
+        runVirtualClock(0.2);
+    }
+    void redo()
+    {
+        s->redo();
+        runVirtualClock(0.2);
+    }
+};
+
 // An edit as the editor makes it of the session.
 struct EditCase
 {

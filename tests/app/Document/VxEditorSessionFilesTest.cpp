@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <numbers>
 
+using sessiontest::SessionTest;
+
 namespace {
 
 std::vector<float> readAll(const std::string& path, int& channels, double& rate)
@@ -49,11 +51,8 @@ double dB(double ratio)
     return 20 * std::log10(ratio);
 }
 
-struct FileEdits : ::testing::Test
+struct FileEdits : SessionTest
 {
-    TempHome home;
-    VirtualTime time;
-    std::shared_ptr<VxEditorSession> s;
     std::vector<std::string> hints;
     std::vector<VxEditorSession::FileEditResult> results;
 
@@ -78,9 +77,7 @@ struct FileEdits : ::testing::Test
         c->totalTime = seconds;
         auto p = VxProjectModel::make();
         p->trackDataArray = {{c}};
-        s = VxEditorSession::make();
-        s->parentProject = p;
-        s->loadProject(p);
+        SessionTest::open(p);
         return c;
     }
     void reduceNoise(const VxFileModelPtr& clip)
@@ -95,17 +92,6 @@ struct FileEdits : ::testing::Test
         s->reverseClip(clip, 0, nullptr, [&](bool d) { done = d; });
         runVirtualClock(0.05);
         return done.value_or(false);
-    }
-    size_t cmdCount() { return s->parentProject->cmdQueue->cmdArray.size(); }
-    void undo()
-    {
-        s->undo();
-        runVirtualClock(0.2);
-    }
-    void redo()
-    {
-        s->redo();
-        runVirtualClock(0.2);
     }
 };
 

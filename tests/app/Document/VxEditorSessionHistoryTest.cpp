@@ -6,35 +6,11 @@ using namespace sessiontest;
 
 namespace {
 
-struct History : ::testing::Test
+struct History : SessionTest
 {
-    TempHome home;
-    VirtualTime time;
-    std::shared_ptr<VxEditorSession> s;
-
     History() { writeSound(); }
 
-    // A session holding the project, as the editor opens one.
-    std::shared_ptr<VxEditorSession> open(const VxProjectModelPtr& p)
-    {
-        auto session = VxEditorSession::make();
-        session->parentProject = p;
-        session->loadProject(p);
-        return session;
-    }
-    void openDefault() { s = open(defaultProject()); }
-    size_t cmdCount() { return s->parentProject->cmdQueue->cmdArray.size(); }
-    const VxEditCmd& lastCmd() { return *s->parentProject->cmdQueue->cmdArray.back(); }
-    void undo()
-    {
-        s->undo();
-        runVirtualClock(0.2);
-    }
-    void redo()
-    {
-        s->redo();
-        runVirtualClock(0.2);
-    }
+    void openDefault() { open(defaultProject()); }
 };
 
 class RoundTrip : public History, public ::testing::WithParamInterface<EditCase>
@@ -72,7 +48,7 @@ TEST_P(RoundTrip, UndoRestoresTheStateBeforeAndRedoTheStateAfter)
     // Through the autosave and a reopening.
     auto saved = VxCacheManager::shared().loadTempProject();
     ASSERT_TRUE(saved);
-    s = open(saved);
+    open(saved);
     EXPECT_EQ(rows(*s), after);
     undo();
     EXPECT_EQ(rows(*s), before);
@@ -203,7 +179,7 @@ TEST_F(History, OverlappingClipsArePushedToTheEndOfTheOneBefore)
 {
     auto p = VxProjectModel::make();
     p->trackDataArray = {{clip("a", 0, 5), clip("b", 3, 4), clip("c", 4, 2), clip("d", 20, 1)}};
-    s = open(p);
+    open(p);
     s->relayoutLane(0);
     const auto& row = s->dataArray[0];
     EXPECT_DOUBLE_EQ(*row[1]->posOnTrack, 5);

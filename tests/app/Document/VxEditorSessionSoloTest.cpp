@@ -12,11 +12,9 @@ using namespace sessiontest;
 
 namespace {
 
-struct Solo : ::testing::Test
+struct Solo : SessionTest
 {
-    TempHome home;
-    VirtualTime time;
-    std::shared_ptr<VxEditorSession> s = VxEditorSession::make();
+    using SessionTest::open;
     std::map<std::string, double> hz; // file path -> tone
 
     // A 2-second tone in Documents.
@@ -42,8 +40,7 @@ struct Solo : ::testing::Test
     {
         auto p = VxProjectModel::make();
         p->trackDataArray = std::move(rows);
-        s->parentProject = p;
-        s->loadProject(p);
+        SessionTest::open(p);
     }
     // The toolbar's press: the new state is the opposite of the lane's.
     void press(char type, size_t lane)
@@ -53,13 +50,6 @@ struct Solo : ::testing::Test
             s->setLaneSolo(lane, first.solo != 1);
         else
             s->setLaneMute(lane, first.mute != 1);
-    }
-    const VxEditCmd& lastCmd() { return *s->parentProject->cmdQueue->cmdArray.back(); }
-    size_t cmdCount() { return s->parentProject->cmdQueue->cmdArray.size(); }
-    void history(bool forwards)
-    {
-        forwards ? s->redo() : s->undo();
-        runVirtualClock(0.2);
     }
     // "A:M B:S C:-": each lane by its first clip, soloed (S), muted (M) or neither.
     std::string lanes()
@@ -160,7 +150,7 @@ TEST_P(SoloMute, LanesAndTheRecordedListsAgree)
 
     // Undone, the lanes take the lists of the command before.
     if (c.presses.size() < 2) return;
-    history(false);
+    undo();
     const auto& q = *s->parentProject->cmdQueue;
     ASSERT_GE(q.curIndex, 0);
     const auto& previous = *q.cmdArray[size_t(q.curIndex)];
@@ -180,8 +170,7 @@ TEST_F(Solo, LoadingAppliesTheCurrentCommandsSoloAndMuteToTheLanesItCovers)
     cmd->soloList = {1, 0};
     cmd->muteList = {0, 1};
     p->cmdQueue->pushCmd(cmd);
-    s->parentProject = p;
-    s->loadProject(p);
+    open(p);
     EXPECT_EQ(s->dataArray[0][0]->solo, 1);
     EXPECT_EQ(s->dataArray[1][0]->mute, 1);
     EXPECT_EQ(s->dataArray[2][0]->solo, 0);
@@ -243,10 +232,10 @@ TEST_P(SoloAfterEdits, LanesAndTheMixAgreeAfterTheEditItsUndoAndItsRedo)
     c.edit(*this);
     EXPECT_EQ(lanes(), c.after);
     expectTrue("edited");
-    history(false);
+    undo();
     EXPECT_EQ(lanes(), c.before);
     expectTrue("undone");
-    history(true);
+    redo();
     EXPECT_EQ(lanes(), c.after);
     expectTrue("redone");
 }

@@ -1,5 +1,7 @@
 #include "Document/VxEditorSession.h"
 
+#include "app/Document/SessionEdits.h"
+
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Storage/VxFilePathManager.h"
 
@@ -67,9 +69,7 @@ TEST(ClipValues, SlowerSpeedPlaysTheTrimmedStretchOfTheFile)
     clip->initPosOnTrack = 0.7;
     auto project = VxProjectModel::make();
     project->trackDataArray = {{clip}};
-    auto s = VxEditorSession::make();
-    s->parentProject = project;
-    s->loadProject(project);
+    auto s = sessiontest::openSession(project);
 
     ASSERT_TRUE(s->setClipSpeed(0, clip, 0.5));
     const auto& c = *s->dataArray.at(0).at(0);

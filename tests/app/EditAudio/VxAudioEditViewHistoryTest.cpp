@@ -198,9 +198,7 @@ TEST_P(Gestures, MakeTheSameEditOfTheSessionAsItsOwnCall)
         return c.name == std::string(GetParam().name);
     });
     ASSERT_NE(edit, std::end(kEditCases));
-    auto direct = VxEditorSession::make();
-    direct->parentProject = defaultProject();
-    direct->loadProject(direct->parentProject);
+    auto direct = openSession(defaultProject());
     edit->apply(*direct);
 
     open(defaultProject());

@@ -1,4 +1,5 @@
 #include "app/Document/SessionEdits.h"
+#include "app/Document/SoloCases.h"
 
 #include "Engine/VxAudioGraphCtrl.h"
 
@@ -17,19 +18,11 @@ struct Solo : SessionTest
     using SessionTest::open;
     std::map<std::string, double> hz; // file path -> tone
 
-    // A 2-second tone in Documents.
-    std::string toneFile(const std::string& name, double frequency)
-    {
-        std::filesystem::create_directories(VxFilePathManager::documentsDir());
-        const auto path = VxFilePathManager::documentsDir() + "/" + name + ".wav";
-        EXPECT_TRUE(audiotest::writeSoundFile(
-            path, audiotest::sine(frequency, 44100, 2 * 44100, 1, 0.5), 44100, 1));
-        hz[path] = frequency;
-        return path;
-    }
     VxFileModelPtr toneClip(const std::string& name, double frequency, double pos)
     {
-        auto c = VxFileModel::make(name, toneFile(name, frequency), {}, {}, {}, {}, false, false);
+        const std::string path = toneFile(name, frequency);
+        hz[path] = frequency;
+        auto c = VxFileModel::make(name, path, {}, {}, {}, {}, false, false);
         c->id = IdGenerater::shared().next();
         c->posOnTrack = c->initPosOnTrack = pos;
         c->startTime = c->initStartTime = 0;
@@ -43,26 +36,18 @@ struct Solo : SessionTest
         SessionTest::open(p);
     }
     // The toolbar's press: the new state is the opposite of the lane's.
-    void press(char type, size_t lane)
+    void press(Press type, size_t lane)
     {
         const auto& first = *s->dataArray.at(lane).front();
-        if (type == 'S')
+        if (type == Press::solo)
             s->setLaneSolo(lane, first.solo != 1);
         else
             s->setLaneMute(lane, first.mute != 1);
     }
-    // "A:M B:S C:-": each lane by its first clip, soloed (S), muted (M) or neither.
+    // Each lane by its first clip's title.
     std::string lanes()
     {
-        std::string out;
-        for (auto& row : s->dataArray) {
-            const auto& c = *row.front();
-            out += (out.empty() ? "" : " ") + c.title.value_or("?") + ":" +
-                   (c.solo == 1   ? "S"
-                    : c.mute == 1 ? "M"
-                                  : "-");
-        }
-        return out;
+        return laneStates(s->dataArray, [](const VxFileModel& c) { return c.title.value_or("?"); });
     }
     // Every clip of a lane has the lane's state, and the mix plays exactly the clips that are
     // not muted.
@@ -97,29 +82,6 @@ struct Solo : SessionTest
     }
 };
 
-struct SoloMuteCase
-{
-    const char* name;
-    size_t lanes;
-    std::vector<std::pair<char, size_t>> presses; // 'S' solo or 'M' mute, lane
-    std::vector<int64_t> solo; // per lane after the presses, also the last command's lists
-    std::vector<int64_t> mute;
-};
-
-const SoloMuteCase kSoloMute[] = {
-    {"SoloMutesTheOthers", 3, {{'S', 1}}, {0, 1, 0}, {1, 0, 1}},
-    {"SoloOffUnmutesThem", 3, {{'S', 1}, {'S', 1}}, {0, 0, 0}, {0, 0, 0}},
-    {"MutingTheFirstOfTwoSolosTheSecond", 2, {{'M', 0}}, {0, 1}, {1, 0}},
-    {"MutingTheSecondOfTwoSolosTheFirst", 2, {{'M', 1}}, {1, 0}, {0, 1}},
-    {"UnmutingASecondLaneEndsTheSolo", 3, {{'S', 0}, {'M', 1}}, {0, 0, 0}, {0, 0, 1}},
-    {"UnmutingTheOnlyLaneSolosIt", 1, {{'M', 0}, {'M', 0}}, {1}, {0}},
-};
-
-void PrintTo(const SoloMuteCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
 class SoloMute : public Solo, public ::testing::WithParamInterface<SoloMuteCase>
 {
 };
@@ -143,7 +105,7 @@ TEST_P(SoloMute, LanesAndTheRecordedListsAgree)
         }
     EXPECT_EQ(cmdCount(), before + c.presses.size());
     EXPECT_EQ(lastCmd().cmdType,
-              c.presses.back().first == 'S' ? EditCmdType::solo : EditCmdType::mute);
+              c.presses.back().first == Press::solo ? EditCmdType::solo : EditCmdType::mute);
     EXPECT_EQ(lastCmd().parentIndex, int64_t(c.presses.back().second));
     EXPECT_EQ(lastCmd().soloList, c.solo);
     EXPECT_EQ(lastCmd().muteList, c.mute);
@@ -177,46 +139,26 @@ TEST_F(Solo, LoadingAppliesTheCurrentCommandsSoloAndMuteToTheLanesItCovers)
     EXPECT_EQ(s->dataArray[2][0]->mute, 0);
 }
 
-// Lanes A, B and C of one tone each (400, 1000, 2200 Hz) at 0 s; D (3100 Hz) a clip to add.
-struct SoloEditCase
-{
-    const char* name;
-    std::function<void(Solo&)> setup;
-    const char* before; // the lanes after the setup
-    std::function<void(Solo&)> edit;
-    const char* after;
-};
-
-const SoloEditCase kSoloEdits[] = {
-    {"TheSoloedLaneLosesItsOnlyClip", [](Solo& t) { t.press('S', 1); }, "A:M B:S C:M",
+// Each case's edit, as the editor asks the session for it.
+const std::map<std::string, std::function<void(Solo&)>> kSoloEditOf = {
+    {"TheSoloedLaneLosesItsOnlyClip",
      [](Solo& t) {
          t.s->deleteClips({{1, at(*t.s, 1, 0)}});
-     },
-     "A:- C:-"},
-    {"TheSoloedLaneIsDeleted", [](Solo& t) { t.press('S', 1); }, "A:M B:S C:M",
-     [](Solo& t) { t.s->deleteLane(1); }, "A:- C:-"},
-    {"AMutedLaneLosesItsOnlyClip", [](Solo& t) { t.press('S', 1); }, "A:M B:S C:M",
+     }},
+    {"TheSoloedLaneIsDeleted", [](Solo& t) { t.s->deleteLane(1); }},
+    {"AMutedLaneLosesItsOnlyClip",
      [](Solo& t) {
          t.s->deleteClips({{0, at(*t.s, 0, 0)}});
-     },
-     "B:S C:M"},
-    {"AMutedLaneIsDeleted", [](Solo& t) { t.press('M', 0); }, "A:M B:- C:-",
-     [](Solo& t) { t.s->deleteLane(0); }, "B:- C:-"},
-    // Two lanes are heard now: the solo is over.
-    {"ALaneAddedWhileOneIsSoloed", [](Solo& t) { t.press('S', 1); }, "A:M B:S C:M",
-     [](Solo& t) { t.s->addClip(t.toneClip("D", 3100, 0), std::nullopt, 0); }, "A:M B:- C:M D:-"},
-    {"AClipInsertedIntoAMutedLane", [](Solo& t) { t.press('M', 0); }, "A:M B:- C:-",
+     }},
+    {"AMutedLaneIsDeleted", [](Solo& t) { t.s->deleteLane(0); }},
+    {"ALaneAddedWhileOneIsSoloed",
+     [](Solo& t) { t.s->addClip(t.toneClip("D", 3100, 0), std::nullopt, 0); }},
+    {"AClipInsertedIntoAMutedLane",
      [](Solo& t) {
          t.s->insertClip(t.toneClip("D", 3100, 0), 0, 0);
          ASSERT_EQ(t.s->dataArray[0].size(), 2u);
-     },
-     "A:M B:- C:-"},
+     }},
 };
-
-void PrintTo(const SoloEditCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class SoloAfterEdits : public Solo, public ::testing::WithParamInterface<SoloEditCase>
 {
@@ -225,11 +167,13 @@ class SoloAfterEdits : public Solo, public ::testing::WithParamInterface<SoloEdi
 TEST_P(SoloAfterEdits, LanesAndTheMixAgreeAfterTheEditItsUndoAndItsRedo)
 {
     const auto& c = GetParam();
+    const auto edit = kSoloEditOf.find(c.name);
+    ASSERT_NE(edit, kSoloEditOf.end()) << "no edit for " << c.name;
     open({{toneClip("A", 400, 0)}, {toneClip("B", 1000, 0)}, {toneClip("C", 2200, 0)}});
-    c.setup(*this);
+    press(c.setup.first, c.setup.second);
     ASSERT_EQ(lanes(), c.before);
     expectTrue("before");
-    c.edit(*this);
+    edit->second(*this);
     EXPECT_EQ(lanes(), c.after);
     expectTrue("edited");
     undo();

@@ -7,11 +7,11 @@
 
 #include "Engine/VxAudioGraphCtrl.h"
 
+#include "app/Document/SoloCases.h"
+
 #include "audio/nodes/FilePlayerNode.h"
 #include "foundation/Paths.h"
 #include "support/TempHome.h"
-#include "support/audio/Fixtures.h"
-#include "support/audio/SoundFiles.h"
 #include "support/model/ToneFixture.h"
 #include "support/ui/ControllerHarness.h"
 #include "ui/Button.h"
@@ -21,6 +21,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+
+using sessiontest::Press;
 
 namespace {
 
@@ -78,27 +81,14 @@ struct Tracks : ::testing::Test
     size_t cmdCount() { return editor->projectModel->cmdQueue->cmdArray.size(); }
 };
 
-struct SoloMuteCase
-{
-    const char* name;
-    size_t lanes;
-    std::vector<std::pair<TrackToolbarType, size_t>> presses;
-    std::vector<int64_t> solo; // per lane after the presses, also the last command's lists
-    std::vector<int64_t> mute;
-};
-
 const TrackToolbarType S = TrackToolbarType::solo, M = TrackToolbarType::mute;
 
-const SoloMuteCase kSoloMute[] = {
-    {"SoloMutesTheOthers", 3, {{S, 1}}, {0, 1, 0}, {1, 0, 1}},
-    {"SoloOffUnmutesThem", 3, {{S, 1}, {S, 1}}, {0, 0, 0}, {0, 0, 0}},
-    {"MutingTheFirstOfTwoSolosTheSecond", 2, {{M, 0}}, {0, 1}, {1, 0}},
-    {"MutingTheSecondOfTwoSolosTheFirst", 2, {{M, 1}}, {1, 0}, {0, 1}},
-    {"UnmutingASecondLaneEndsTheSolo", 3, {{S, 0}, {M, 1}}, {0, 0, 0}, {0, 0, 1}},
-    {"UnmutingTheOnlyLaneSolosIt", 1, {{M, 0}, {M, 0}}, {1}, {0}},
-};
+TrackToolbarType buttonFor(Press p)
+{
+    return p == Press::solo ? S : M;
+}
 
-class SoloMute : public Tracks, public ::testing::WithParamInterface<SoloMuteCase>
+class SoloMute : public Tracks, public ::testing::WithParamInterface<sessiontest::SoloMuteCase>
 {
 };
 
@@ -109,7 +99,7 @@ TEST_P(SoloMute, TheButtonsShowTheLanesAfterEachPressAndAnUndo)
     open(c.lanes);
     const size_t before = cmdCount();
     for (auto [type, lane] : c.presses)
-        press(lane, type);
+        press(lane, buttonFor(type));
     for (size_t i = 0; i < c.lanes; ++i) {
         EXPECT_EQ(button(i, S).isSelected(), c.solo[i] == 1) << "lane " << i;
         EXPECT_EQ(button(i, M).isSelected(), c.mute[i] == 1) << "lane " << i;
@@ -127,7 +117,7 @@ TEST_P(SoloMute, TheButtonsShowTheLanesAfterEachPressAndAnUndo)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EdgeCases, SoloMute, ::testing::ValuesIn(kSoloMute),
+INSTANTIATE_TEST_SUITE_P(EdgeCases, SoloMute, ::testing::ValuesIn(sessiontest::kSoloMute),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tracks, MutingWhilePlayingSilencesTheLaneAtOnceAndUnmutingRestoresItsVolume)
@@ -263,16 +253,9 @@ namespace {
 // The edits as the user makes them: a tap and the feature bar, a toolbar, the add menu.
 struct SoloEdits : Tracks
 {
-    std::string toneFile(const std::string& name, double frequency)
-    {
-        const auto path = (fnd::Paths::documents() / (name + ".wav")).string();
-        std::filesystem::create_directories(fnd::Paths::documents());
-        EXPECT_TRUE(audiotest::writeSoundFile(
-            path, audiotest::sine(frequency, 44100, 2 * 44100, 1, 0.5), 44100, 1));
-        return path;
-    }
     void openABC()
     {
+        using sessiontest::toneFile;
         auto project = VxProjectModel::make();
         for (auto [name, f] : {std::pair{"A", 400.0}, {"B", 1000.0}, {"C", 2200.0}}) {
             auto c = VxMediaDuration::makeFromFile(toneFile(name, f), name, VxDataSource::FileSelector);
@@ -320,18 +303,12 @@ struct SoloEdits : Tracks
         ui.runClock(0.2);
         ui.settle();
     }
-    // "A:M B:S C:-": each lane by its first clip's file, soloed (S), muted (M) or neither.
+    // Each lane by its first clip's file.
     std::string lanes()
     {
-        std::string s;
-        for (auto& row : canvas().dataArray) {
-            const auto& c = *row.front();
-            s += (s.empty() ? "" : " ") + std::filesystem::path(*c.filePath).stem().string() + ":" +
-                 (c.solo == 1   ? "S"
-                  : c.mute == 1 ? "M"
-                                : "-");
-        }
-        return s;
+        return sessiontest::laneStates(canvas().dataArray, [](const VxFileModel& c) {
+            return std::filesystem::path(*c.filePath).stem().string();
+        });
     }
     // Every clip of a lane and the lane's two buttons show the lane's state.
     void expectTrue(const std::string& step)
@@ -349,32 +326,19 @@ struct SoloEdits : Tracks
     }
 };
 
-struct SoloEditCase
-{
-    const char* name;
-    std::function<void(SoloEdits&)> setup;
-    const char* before; // the lanes after the setup
-    std::function<void(SoloEdits&)> edit;
-    const char* after;
-};
-
-const SoloEditCase kSoloEdits[] = {
-    {"TheSoloedLaneLosesItsOnlyClip", [](SoloEdits& t) { t.press(1, S); }, "A:M B:S C:M",
-     [](SoloEdits& t) { t.deleteClipOf("B"); }, "A:- C:-"},
-    {"TheSoloedLaneIsDeleted", [](SoloEdits& t) { t.press(1, S); }, "A:M B:S C:M",
-     [](SoloEdits& t) { t.deleteLane("B"); }, "A:- C:-"},
-    {"AMutedLaneLosesItsOnlyClip", [](SoloEdits& t) { t.press(1, S); }, "A:M B:S C:M",
-     [](SoloEdits& t) { t.deleteClipOf("A"); }, "B:S C:M"},
-    {"AMutedLaneIsDeleted", [](SoloEdits& t) { t.press(0, M); }, "A:M B:- C:-",
-     [](SoloEdits& t) { t.deleteLane("A"); }, "B:- C:-"},
-    // Two lanes are heard now: the solo is over.
-    {"ALaneAddedWhileOneIsSoloed", [](SoloEdits& t) { t.press(1, S); }, "A:M B:S C:M",
+// Each case's edit, as the user makes it.
+const std::map<std::string, std::function<void(SoloEdits&)>> kSoloEditOf = {
+    {"TheSoloedLaneLosesItsOnlyClip", [](SoloEdits& t) { t.deleteClipOf("B"); }},
+    {"TheSoloedLaneIsDeleted", [](SoloEdits& t) { t.deleteLane("B"); }},
+    {"AMutedLaneLosesItsOnlyClip", [](SoloEdits& t) { t.deleteClipOf("A"); }},
+    {"AMutedLaneIsDeleted", [](SoloEdits& t) { t.deleteLane("A"); }},
+    {"ALaneAddedWhileOneIsSoloed",
      [](SoloEdits& t) {
          t.editor->appendSpeechFile((fnd::Paths::documents() / "D.wav").string());
          t.ui.runClock(0.05);
-     },
-     "A:M B:- C:M D:-"},
-    {"APasteIntoAMutedLane", [](SoloEdits& t) { t.press(0, M); }, "A:M B:- C:-",
+     }},
+    // By a paste.
+    {"AClipInsertedIntoAMutedLane",
      [](SoloEdits& t) {
          t.focus("C");
          t.editor->copyFocusedClip();
@@ -382,27 +346,24 @@ const SoloEditCase kSoloEdits[] = {
          t.editor->pasteClipboard();
          t.ui.runClock(0.05);
          ASSERT_EQ(t.canvas().dataArray[0].size(), 2u);
-     },
-     "A:M B:- C:-"},
+     }},
 };
 
-void PrintTo(const SoloEditCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class SoloAfterEdits : public SoloEdits, public ::testing::WithParamInterface<SoloEditCase>
+class SoloAfterEdits : public SoloEdits,
+                       public ::testing::WithParamInterface<sessiontest::SoloEditCase>
 {
 };
 
 TEST_P(SoloAfterEdits, LanesAndButtonsAgreeAfterTheEditItsUndoAndItsRedo)
 {
     const auto& c = GetParam();
+    const auto edit = kSoloEditOf.find(c.name);
+    ASSERT_NE(edit, kSoloEditOf.end()) << "no edit for " << c.name;
     openABC();
-    c.setup(*this);
+    press(c.setup.second, buttonFor(c.setup.first));
     ASSERT_EQ(lanes(), c.before);
     expectTrue("before");
-    c.edit(*this);
+    edit->second(*this);
     EXPECT_EQ(lanes(), c.after);
     expectTrue("edited");
     history(VxEditTopToolbar::undoCode);
@@ -413,7 +374,7 @@ TEST_P(SoloAfterEdits, LanesAndButtonsAgreeAfterTheEditItsUndoAndItsRedo)
     expectTrue("redone");
 }
 
-INSTANTIATE_TEST_SUITE_P(Edits, SoloAfterEdits, ::testing::ValuesIn(kSoloEdits),
+INSTANTIATE_TEST_SUITE_P(Edits, SoloAfterEdits, ::testing::ValuesIn(sessiontest::kSoloEdits),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

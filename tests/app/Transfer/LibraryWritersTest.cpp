@@ -5,6 +5,8 @@
 #include "Home/VxMediaListController.h"
 #include "Transfer/WiFiTransferServer.h"
 
+#include "app/Transfer/PageRequests.h"
+
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
@@ -56,12 +58,8 @@ struct Writers
         EXPECT_TRUE(VxCacheManager::shared().saveFileModelArray(
             items, VxCacheManager::libraryArchivePath()));
         EXPECT_TRUE(server->start("127.0.0.1"));
-        auto pairing = request("/pair");
-        pairing.headers.erase("cookie");
-        pairing.form["code"] = server->pairingCode();
-        const auto paired = server->respond(pairing);
-        for (const auto& [name, value] : paired.headers)
-            if (name == "Set-Cookie") cookie = value.substr(0, value.find(';'));
+        cookie = transfertest::sessionCookie(
+            server->respond(transfertest::pairRequest(*server, server->pairingCode())));
         EXPECT_FALSE(cookie.empty());
         if (onHome) {
             homeScreen = std::make_shared<VxHomeViewController>();
@@ -81,13 +79,7 @@ struct Writers
     // A POST from the paired page, handled in process.
     net::ServerRequest request(const std::string& path) const
     {
-        const std::string host = "127.0.0.1:" + std::to_string(server->port());
-        net::ServerRequest r;
-        r.method = "POST";
-        r.path = path;
-        r.peer = "127.0.0.1";
-        r.headers = {{"host", host}, {"origin", "http://" + host}, {"cookie", cookie}};
-        return r;
+        return transfertest::pageRequest(*server, cookie, "POST", path);
     }
     int transferDelete(int64_t index)
     {

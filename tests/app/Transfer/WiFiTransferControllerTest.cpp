@@ -5,6 +5,8 @@
 #include "Storage/VxFilePathManager.h"
 #include "Transfer/WiFiTransferServer.h"
 
+#include "app/Transfer/PageRequests.h"
+
 #include "foundation/RunLoop.h"
 #include "support/TempHome.h"
 #include "support/media/MediaFixtures.h"
@@ -115,11 +117,8 @@ TEST(WiFiTransferControllerTest, ShowsTheNewCodeWhenWrongCodesReplaceIt)
         fake::RawConnection c(port, peer);
         std::string requests;
         for (int i = 0; i < perPeer; ++i)
-            requests += "POST /pair HTTP/1.1\r\nHost: " + host + "\r\nOrigin: http://" + host +
-                        "\r\nConnection: " + (i + 1 < perPeer ? "keep-alive" : "close") +
-                        "\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                        "Content-Length: " +
-                        std::to_string(form.size()) + "\r\n\r\n" + form;
+            requests +=
+                transfertest::pairingText(host, form, i + 1 < perPeer ? "keep-alive" : "close");
         ASSERT_TRUE(c.send(requests));
         ASSERT_TRUE(c.untilClosed());
     }

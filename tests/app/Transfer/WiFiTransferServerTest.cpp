@@ -1,5 +1,7 @@
 #include "Transfer/WiFiTransferServer.h"
 
+#include "app/Transfer/PageRequests.h"
+
 #include "Engine/VxMediaDuration.h"
 #include "Main/ZipArchive.h"
 #include "Model/VxDataSource.h"
@@ -105,7 +107,7 @@ struct Transfer
         server->stop();
         fnd::RunLoop::main().pump();
     }
-    std::string host() const { return "127.0.0.1:" + std::to_string(server->port()); }
+    std::string host() const { return transfertest::hostOf(*server); }
     std::string origin() const { return "http://" + host(); }
     std::string url(const std::string& path) const { return origin() + path; }
     // The headers the paired page sends.
@@ -144,12 +146,7 @@ struct Transfer
     // A request as the paired page sends it, for the server in process.
     net::ServerRequest pageRequest(const std::string& method, const std::string& path) const
     {
-        net::ServerRequest r;
-        r.method = method;
-        r.path = path;
-        r.peer = "127.0.0.1";
-        r.headers = {{"host", host()}, {"origin", origin()}, {"cookie", cookie}};
-        return r;
+        return transfertest::pageRequest(*server, cookie, method, path);
     }
     // The id of the listed file of that name.
     std::string idOf(const std::string& folder, const std::string& name)
@@ -293,11 +290,7 @@ TEST(WiFiTransferServerTest, WrongCodesShutAPeerOutButNotTheOthers)
 {
     Transfer t;
     auto pair = [&](const std::string& peer, const std::string& code) {
-        auto r = t.pageRequest("POST", "/pair");
-        r.headers.erase("cookie");
-        r.peer = peer;
-        r.form["code"] = code;
-        return t.server->respond(r);
+        return t.server->respond(transfertest::pairRequest(*t.server, code, peer));
     };
     const std::string code = t.server->pairingCode();
     ASSERT_EQ(code.size(), 6u);
@@ -317,10 +310,7 @@ TEST(WiFiTransferServerTest, ALockoutHoldsForCodesAlreadyUnderWay)
     const std::string code = t.server->pairingCode();
     const std::string wrong = code == "000000" ? "111111" : "000000";
     auto pairing = [&](const std::string& form, const char* connection) {
-        return "POST /pair HTTP/1.1\r\nHost: " + t.host() + "\r\nOrigin: " + t.origin() +
-               "\r\nConnection: " + connection +
-               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-               std::to_string(form.size()) + "\r\n\r\n" + form;
+        return transfertest::pairingText(t.host(), form, connection);
     };
     auto statuses = [](const std::string& replies) {
         std::vector<std::string> found;
@@ -362,10 +352,7 @@ TEST(WiFiTransferServerTest, ALockoutHoldsForCodesAlreadyUnderWay)
         EXPECT_EQ(reply->find("Set-Cookie"), std::string::npos);
     }
     // Once the lockout is over, the code pairs.
-    auto request = t.pageRequest("POST", "/pair");
-    request.headers.erase("cookie");
-    request.peer = peer;
-    request.form["code"] = code;
+    const auto request = transfertest::pairRequest(*t.server, code, peer);
     EXPECT_EQ(t.server->respond(request).status, 429);
     fnd::VirtualClock::advance(
         std::chrono::duration<double>(WiFiTransferServer::pairingLockout).count());
@@ -378,11 +365,8 @@ TEST(WiFiTransferServerTest, WrongCodesFromManyPeersReplaceTheCode)
     std::vector<std::string> shown;
     t.server->codeChanged = [&](const std::string& c) { shown.push_back(c); };
     auto pair = [&](int peer, const std::string& code) {
-        auto r = t.pageRequest("POST", "/pair");
-        r.headers.erase("cookie");
-        r.peer = "192.168.7." + std::to_string(peer);
-        r.form["code"] = code;
-        return t.server->respond(r);
+        return t.server->respond(
+            transfertest::pairRequest(*t.server, code, "192.168.7." + std::to_string(peer)));
     };
     const std::string first = t.server->pairingCode();
     const std::string wrong = first == "000000" ? "111111" : "000000";

@@ -85,7 +85,7 @@ struct FileEdits : ::testing::Test
     }
     void reduceNoise(const VxFileModelPtr& clip)
     {
-        s->reduceNoise(clip, 0, false,
+        s->reduceNoise(clip, 0,
                        [this](const VxEditorSession::FileEditResult& r) { results.push_back(r); });
     }
     // The reversal, done on a later turn; false when it failed.

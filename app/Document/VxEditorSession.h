@@ -121,7 +121,8 @@ public:
     // the lane that holds it.
     void recordClipEdit(EditCmdType type, const VxFileModelPtr& clip, const VxFileModelPtr& before);
 
-    // File edits: a processed copy of the clip's sound replaces its file, as one command.
+    // File edits: a processed copy of the clip's sound replaces its file, as one command; the
+    // views hear clipChanged(file).
     // The result of a noise reduction: the clip plays the new file, or the hint to show.
     struct FileEditResult
     {

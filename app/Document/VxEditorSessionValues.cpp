@@ -285,10 +285,14 @@ void VxEditorSession::reduceNoise(const VxFileModelPtr& m, int64_t laneHint,
     if (!VxFfmpegUtils::reduceNoise(wav, output, 300, 2500)) return done({false, "Denoise Failed"});
     auto before = m->deepCopy();
     m->filePath = output;
+    int64_t lane = laneHint;
+    if (const auto k = laneOf(m)) {
+        lane = int64_t(*k);
+        notify([&](auto& o) { o.clipChanged(*k, m, VxClipChange::file); });
+    }
     auto cmd = VxEditCmd::make(EditCmdType::reduceNoise, m->deepCopy());
     cmd->initFileModel = before;
-    const auto lane = laneOf(m);
-    cmd->parentIndex = lane ? int64_t(*lane) : laneHint;
+    cmd->parentIndex = lane;
     recordCmd(cmd);
     done({true, ""});
 }

@@ -11,11 +11,6 @@
 
 namespace {
 
-bool hasModels(const std::optional<VxFileModelList>& list)
-{
-    return list && !list->empty();
-}
-
 bool contains(const VxFileModelList& list, const VxFileModelPtr& clip)
 {
     return std::find(list.begin(), list.end(), clip) != list.end();
@@ -241,10 +236,7 @@ void VxEditorSession::finishAdd(const VxEditCmdPtr& cmd, const VxEditCmd* replay
 {
     if (replayed) return; // the replay autosaves once it has run
     cmd->fileModel = cmd->fileModel->deepCopy();
-    setCmdSoloAndMute(*cmd);
-    if (parentProject) parentProject->cmdQueue->pushCmd(cmd);
-    saveAfterCmd(cmd);
-    notify([](auto& o) { o.historyChanged(); });
+    recordCmd(cmd);
 }
 
 void VxEditorSession::relayoutLane(size_t k)
@@ -353,10 +345,7 @@ void VxEditorSession::deleteClips(const std::vector<std::pair<size_t, VxFileMode
     }
     settleSolo(hadSolo);
     if (cmd->fileModel) cmd->fileModel = cmd->fileModel->deepCopy();
-    setCmdSoloAndMute(*cmd);
-    if (parentProject) parentProject->cmdQueue->pushCmd(cmd);
-    notify([](auto& o) { o.historyChanged(); }); // after the push: undo and redo follow it
-    saveAfterCmd(cmd);
+    recordCmd(cmd);
 }
 
 void VxEditorSession::deleteLane(size_t k)
@@ -455,12 +444,12 @@ void VxEditorSession::save()
 }
 
 void VxEditorSession::recordClipEdit(EditCmdType type, const VxFileModelPtr& clip,
-                                     const VxFileModelPtr& before, std::optional<int64_t> laneIndex)
+                                     const VxFileModelPtr& before)
 {
     if (!clip) return;
     auto cmd = VxEditCmd::make(type, clip->deepCopy());
     if (before) cmd->initFileModel = before->deepCopy();
-    cmd->parentIndex = laneIndex;
+    if (const auto k = laneOf(clip)) cmd->parentIndex = int64_t(*k);
     recordCmd(cmd);
 }
 

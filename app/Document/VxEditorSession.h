@@ -117,45 +117,39 @@ public:
     void setClipPan(size_t k, const VxFileModelPtr& clip, double pan);
     // Forgets the state a volume drag began with.
     void forgetVolumeDrag() { volumeDragBefore.clear(); }
-    // A gesture changed the clip (a trim, a move, a fade): recorded from its state before.
-    void recordClipEdit(EditCmdType type, const VxFileModelPtr& clip, const VxFileModelPtr& before,
-                        std::optional<int64_t> laneIndex);
+    // A gesture changed the clip (a trim, a move, a fade): recorded from its state before, on
+    // the lane that holds it.
+    void recordClipEdit(EditCmdType type, const VxFileModelPtr& clip, const VxFileModelPtr& before);
 
-    // File edits: a processed copy of the clip's sound replaces its file, as one command.
+    // File edits: a processed copy of the clip's sound replaces its file, as one command; the
+    // views hear clipChanged(file).
     // The result of a noise reduction: the clip plays the new file, or the hint to show.
     struct FileEditResult
     {
         bool done = false;
         std::string hint; // what to tell the user when not done
     };
-    // Band-limits the clip's sound (synchronously); `replaying` records nothing. The lane of
-    // the command is the clip's, else `laneHint`. A file that cannot be converted is told by
-    // the converter's own hint, and `done` is not called.
-    void reduceNoise(const VxFileModelPtr& clip, int64_t laneHint, bool replaying,
+    // Band-limits the clip's sound (synchronously). The lane of the command is the clip's,
+    // else `laneHint`. A file that cannot be converted is told by the converter's own hint,
+    // and `done` is not called.
+    void reduceNoise(const VxFileModelPtr& clip, int64_t laneHint,
                      const std::function<void(const FileEditResult&)>& done);
     // The clip's whole file reversed by `engine` (a new one when null), its trim mirrored so
     // that it plays the same part; on a later turn, then done(true), or done(false).
     void reverseClip(const VxFileModelPtr& clip, int64_t laneHint,
                      std::shared_ptr<VxAudioGraphCtrl> engine, std::function<void(bool done)> done);
-    // A free name in Documents for the intermediate sound of a noise reduction.
-    static std::string noiseReductionWavPath();
 
     // History: moves the queue at once, replays the command 0.1 s later and then autosaves.
     void undo();
     void redo();
-    // One replay, at once, without the autosave.
+    // One replay, at once, without the autosave: the clips, then the lanes' solo and mute as
+    // the command in force after it has them.
     void replay(const VxEditCmd& cmd, VxReplay direction);
 
-    // The recording sequence: solo and mute lists, pushed on the history, autosaved.
-    void recordCmd(const VxEditCmdPtr& cmd);
     // saveAfterCmd without the console lines: the rows into the project, then the autosave.
     void save();
     // Copies the rows into the project and writes the autosave archive.
     void saveAfterCmd(const VxEditCmdPtr& cmd);
-    // Appends the first clip's solo and mute of every row that holds clips.
-    void setCmdSoloAndMute(VxEditCmd& cmd) const;
-    // The solo and mute of the lanes the command's lists cover, into their clips.
-    void applySoloMuteLists(const VxEditCmd& cmd);
 
     // Pushes every clip of row k that overlaps the one before it (by position) to its end.
     void relayoutLane(size_t k);
@@ -168,19 +162,31 @@ public:
     static double tracksEndTime(const std::vector<VxFileModelList>& tracks);
     // The row holding the clip (the object itself), if any.
     std::optional<size_t> laneOf(const VxFileModelPtr& clip) const;
-    // The row k when it names one.
-    bool hasLane(std::optional<int64_t> k) const;
 
     // The project edited; its trackDataArray takes dataArray at every save.
     VxProjectModelPtr parentProject;
     // The clips, one row per lane, in lane order.
     std::vector<VxFileModelList> dataArray;
-    // Output of the running noise reduction, and whether it replays (records nothing).
-    std::optional<std::string> convertedFilePath;
-    bool fromCmdQueue = false;
 
 private:
     template <typename Fn> void notify(Fn fn);
+    // The row k when it names one.
+    bool hasLane(std::optional<int64_t> k) const;
+    // A list of a command that holds clips.
+    static bool hasModels(const std::optional<VxFileModelList>& list)
+    {
+        return list && !list->empty();
+    }
+
+    // The recording sequence: solo and mute lists, pushed on the history, autosaved, then
+    // historyChanged.
+    void recordCmd(const VxEditCmdPtr& cmd);
+    // Appends the first clip's solo and mute of every row that holds clips.
+    void setCmdSoloAndMute(VxEditCmd& cmd) const;
+    // The solo and mute of the lanes the command's lists cover, into their clips.
+    void applySoloMuteLists(const VxEditCmd& cmd);
+    // A free name in Documents for the intermediate sound of a noise reduction.
+    static std::string noiseReductionWavPath();
     // The adding of addClip and insertClip; `replayed` is the command being replayed, which
     // names the lane and records nothing.
     VxFileModelPtr addClipTo(const VxFileModelPtr& clip, std::optional<size_t> lane, double t,

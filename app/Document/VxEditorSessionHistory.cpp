@@ -30,11 +30,6 @@ std::string cmdName(const VxEditCmd& cmd)
     return cmd.cmdType ? std::to_string(int(*cmd.cmdType)) : "nil";
 }
 
-bool hasModels(const std::optional<VxFileModelList>& list)
-{
-    return list && !list->empty();
-}
-
 VxFileModelPtr clipWithId(const VxFileModelList& row, int64_t id)
 {
     for (const auto& c : row)
@@ -72,6 +67,14 @@ void VxEditorSession::replay(const VxEditCmd& cmd, VxReplay direction)
 {
     if (auto fn = replayOf(cmd.cmdType.value_or(EditCmdType::initState)))
         (this->*fn)(cmd, direction);
+    // The lanes as the history has them now: the lists of the command in force hold them
+    // after it.
+    const auto previous = direction == VxReplay::backwards ? previousCmd(cmd) : nullptr;
+    const VxEditCmd* inForce = direction == VxReplay::forwards ? &cmd : previous.get();
+    if (inForce)
+        applySoloMuteLists(*inForce);
+    else
+        notify([](auto& o) { o.soloMuteChanged(); });
 }
 
 void VxEditorSession::undo()
@@ -105,11 +108,6 @@ void VxEditorSession::replayLater(const VxEditCmdPtr& cmd, VxReplay direction)
         auto s = weak.lock();
         if (!s) return;
         s->replay(*cmd, direction);
-        // The lanes as the history has them now: the lists of the command in force hold them
-        // after it.
-        const auto inForce = direction == VxReplay::forwards ? cmd : s->previousCmd(*cmd);
-        if (inForce) s->applySoloMuteLists(*inForce);
-        s->notify([](auto& o) { o.soloMuteChanged(); });
         s->saveAfterCmd(cmd);
         s->notify([](auto& o) { o.historyChanged(); });
         s->notify([&](auto& o) { o.commandReplayed(*cmd); });
@@ -282,10 +280,7 @@ void VxEditorSession::replayClipState(const VxEditCmd& cmd, VxReplay direction)
     }
 }
 
-void VxEditorSession::replaySoloMute(const VxEditCmd& cmd, VxReplay direction)
+void VxEditorSession::replaySoloMute(const VxEditCmd&, VxReplay)
 {
-    if (direction == VxReplay::forwards)
-        applySoloMuteLists(cmd);
-    else if (auto previous = previousCmd(cmd))
-        applySoloMuteLists(*previous);
+    // Nothing of its own: replay applies the lists of the command in force after every kind.
 }

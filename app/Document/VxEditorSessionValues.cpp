@@ -269,35 +269,32 @@ std::string VxEditorSession::noiseReductionWavPath()
         documentsPath("__Soundtrack_" + VxTools::makeTimestampName() + ".wav"));
 }
 
-void VxEditorSession::reduceNoise(const VxFileModelPtr& m, int64_t laneHint, bool replaying,
+void VxEditorSession::reduceNoise(const VxFileModelPtr& m, int64_t laneHint,
                                   const std::function<void(const FileEditResult&)>& done)
 {
     if (!m || !m->filePath) return;
-    fromCmdQueue = replaying;
     const std::string input =
         documentsPath(std::filesystem::path(*m->filePath).filename().string());
     const std::string wav = noiseReductionWavPath();
-    std::weak_ptr<VxEditorSession> weak = weak_from_this();
-    // A failed conversion shows its own hint too.
-    VxFfmpegUtils::convertMusicToWaveFile(
-        input, wav, [weak, m, wav, laneHint, done](bool ok, const std::string& message) {
-            auto s = weak.lock();
-            if (!s) return;
-            if (!ok) return done({false, message});
-            s->convertedFilePath = VxAudioUtils::getUnrepeatedFileName(wav);
-            if (!VxFfmpegUtils::reduceNoise(wav, *s->convertedFilePath, 300, 2500))
-                return done({false, "Denoise Failed"});
-            auto before = m->deepCopy();
-            m->filePath = s->convertedFilePath;
-            if (!s->fromCmdQueue) {
-                auto cmd = VxEditCmd::make(EditCmdType::reduceNoise, m->deepCopy());
-                cmd->initFileModel = before;
-                const auto lane = s->laneOf(m);
-                cmd->parentIndex = lane ? int64_t(*lane) : laneHint;
-                s->recordCmd(cmd);
-            }
-            done({true, ""});
-        });
+    // Synchronous; a failed conversion shows its own hint and calls nothing.
+    bool converted = false;
+    VxFfmpegUtils::convertMusicToWaveFile(input, wav,
+                                          [&](bool ok, const std::string&) { converted = ok; });
+    if (!converted) return;
+    const std::string output = VxAudioUtils::getUnrepeatedFileName(wav);
+    if (!VxFfmpegUtils::reduceNoise(wav, output, 300, 2500)) return done({false, "Denoise Failed"});
+    auto before = m->deepCopy();
+    m->filePath = output;
+    int64_t lane = laneHint;
+    if (const auto k = laneOf(m)) {
+        lane = int64_t(*k);
+        notify([&](auto& o) { o.clipChanged(*k, m, VxClipChange::file); });
+    }
+    auto cmd = VxEditCmd::make(EditCmdType::reduceNoise, m->deepCopy());
+    cmd->initFileModel = before;
+    cmd->parentIndex = lane;
+    recordCmd(cmd);
+    done({true, ""});
 }
 
 void VxEditorSession::reverseClip(const VxFileModelPtr& m, int64_t laneHint,

@@ -188,10 +188,8 @@ void VxAudioEditController::openFileNow(const VxFileModelPtr& file)
     editorSession->parentProject = projectModel;
     resetClipTimes(*file);
     file->initPosOnTrack = 0;
-    mixEditView->addFileToTrack(file, true);
-    mixEditView->showHideToolBar(true);
+    mixEditView->addFileToTrack(file, true); // recorded and autosaved
     showEditGuideOnce();
-    editorSession->save();
 }
 
 void VxAudioEditController::openWithProject(const VxProjectModelPtr& project)

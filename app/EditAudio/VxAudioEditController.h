@@ -25,6 +25,7 @@
 #include "foundation/Timer.h"
 #include "ui/Button.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,8 @@ public:
     void stopAllPlay();
     // Restarts a running playback from the play line.
     void refreshPlayback();
+    // The play timer runs.
+    bool isPlaying() const;
     // The play timer's tick: the progress on a later turn.
     void forTimer();
     // Moves the line and the labels to the position; at the end, stops or repeats.
@@ -249,7 +252,10 @@ public:
     static constexpr const char* reloadProjectNotification = "VxReloadProjectNotification";
 
 private:
-    bool isPlaying() const;
+    // While the project plays: fn on each of the engine's copies of the clip of row k that is
+    // heard (the clip's index, not muted), with the copy's nodes (null when it has none).
+    void forPlayingCopies(size_t k, const VxFileModel& clip,
+                          const std::function<void(VxFileModel& copy, const ClipNodes* nodes)>& fn);
     // The base screen's remote-control and now-playing hooks, holding the screen weakly.
     void installPlayBarHooks();
     // Starts the engine from `second`; on failure stops and tells the user.

@@ -190,9 +190,8 @@ void VxAudioEditController::appendPickedFile(const VxFileModelPtr& file)
     if (!file || !mixEditView) return;
     resetFileTimes(*file);
     file->initPosOnTrack = mixEditView->playLineTime();
-    mixEditView->insertPartAtPlayLine(file, isAppendTrack);
+    mixEditView->insertPartAtPlayLine(file, isAppendTrack); // recorded and autosaved
     showEditGuideOnce();
-    if (projectModel) editorSession->save();
 }
 
 void VxAudioEditController::audioMixAppendFileFinish(const VxFileModelPtr& file)
@@ -224,7 +223,6 @@ void VxAudioEditController::appendSpeechFile(const std::string& path)
 {
     if (!mixEditView) return;
     mixEditView->addFileToTrack(newClip("", path), true);
-    mixEditView->showHideToolBar(true);
 }
 
 void VxAudioEditController::appendSoundTrack(const MusicModelPtr& music)
@@ -232,7 +230,6 @@ void VxAudioEditController::appendSoundTrack(const MusicModelPtr& music)
     if (!mixEditView || !music || !music->localFilePath) return;
     mixEditView->addFileToTrack(newClip(music->sourceName.value_or(""), *music->localFilePath),
                                 true);
-    mixEditView->showHideToolBar(true);
 }
 
 void VxAudioEditController::effectsSoundsAdded(const MusicModelPtr& music)

@@ -38,7 +38,7 @@ void VxAudioEditController::runClipValueCommand(VxEditType type)
     case VxEditType::reduceNoise:
         if (clip) {
             stopPlayback(false);
-            mixEditView->reduceClipNoise(clip, false);
+            mixEditView->reduceClipNoise(clip);
         } else {
             noFocus();
         }
@@ -84,32 +84,33 @@ void VxAudioEditController::soloMuteChanged()
         }
 }
 
-void VxAudioEditController::clipVolumeChanged(size_t k, const VxFileModel& clip)
+void VxAudioEditController::forPlayingCopies(
+    size_t k, const VxFileModel& clip,
+    const std::function<void(VxFileModel& copy, const ClipNodes* nodes)>& fn)
 {
     if (!isPlaying() || !clip.index || !audioGraphCtrl->trackDataArray) return;
     auto& rows = *audioGraphCtrl->trackDataArray;
     if (k >= rows.size()) return;
-    const auto volume = float(clip.volumeEffectItem->volume);
-    for (auto& e : rows[k]) {
-        if (!e || e->index != clip.index || e->mute != 0) continue;
-        if (const ClipNodes* n = audioGraphCtrl->nodesFor(*e)) {
-            n->player->setVolume(volume);
-            n->subMixer->setVolume(volume);
-        }
-    }
+    for (auto& e : rows[k])
+        if (e && e->index == clip.index && e->mute == 0) fn(*e, audioGraphCtrl->nodesFor(*e));
+}
+
+void VxAudioEditController::clipVolumeChanged(size_t k, const VxFileModel& clip)
+{
+    forPlayingCopies(k, clip, [&](VxFileModel&, const ClipNodes* n) {
+        if (!n) return;
+        const auto volume = float(clip.volumeEffectItem->volume);
+        n->player->setVolume(volume);
+        n->subMixer->setVolume(volume);
+    });
 }
 
 void VxAudioEditController::clipPanChanged(size_t k, const VxFileModel& clip)
 {
-    if (!isPlaying() || !clip.index || !audioGraphCtrl->trackDataArray) return;
-    auto& rows = *audioGraphCtrl->trackDataArray;
-    if (k >= rows.size()) return;
-    for (auto& e : rows[k]) {
-        if (!e || e->index != clip.index || e->mute != 0) continue;
-        e->pan = clip.pan;
-        if (const ClipNodes* n = audioGraphCtrl->nodesFor(*e); n && n->panner)
-            n->panner->setPan(float(clip.pan));
-    }
+    forPlayingCopies(k, clip, [&](VxFileModel& copy, const ClipNodes* n) {
+        copy.pan = clip.pan;
+        if (n && n->panner) n->panner->setPan(float(clip.pan));
+    });
 }
 
 void VxAudioEditController::commandReplayed(const VxEditCmd&)

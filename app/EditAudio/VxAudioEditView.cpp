@@ -13,7 +13,6 @@
 #include "Common/Widgets/VxDarkUtils.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "ScreenBase/VxFxSettingView.h"
-#include "Storage/VxCacheManager.h"
 
 #include "foundation/Log.h"
 #include "foundation/NumberText.h"
@@ -530,13 +529,6 @@ VxFileModelPtr VxAudioEditView::focusedClip() const
     return part ? part->fileItem : nullptr;
 }
 
-std::shared_ptr<VxAudioTrack> VxAudioEditView::selectedTrack() const
-{
-    for (auto& lane : audioTrackArray)
-        if (lane->isSelected()) return lane;
-    return nullptr;
-}
-
 void VxAudioEditView::unfocus(VxAudioPart& part)
 {
     part.isFocus = false;
@@ -578,7 +570,6 @@ void VxAudioEditView::afterAdd()
 {
     trackScrollView()->setNeedsDisplay();
     trackScrollView()->setNeedsLayout();
-    showHideToolBar(true);
     if (auto controller = parentController.lock()) controller->refreshPlayback();
 }
 
@@ -834,35 +825,25 @@ void VxAudioEditView::resizeWithFileMode(const VxFileModelPtr& clip, const VxFil
         fnd::log("resize cmd, fileMode is nil");
         return;
     }
-    session->recordClipEdit(EditCmdType::resize, clip, before, selectedTrackIndex());
+    session->recordClipEdit(EditCmdType::resize, clip, before);
     fnd::log("resize cmd");
 }
 
-void VxAudioEditView::moveWithTrack(const std::shared_ptr<ui::View>& track,
+void VxAudioEditView::moveWithTrack(const std::shared_ptr<ui::View>& /*track*/,
                                     const VxFileModelPtr& clip, const VxFileModelPtr& before)
 {
     if (!clip) {
         fnd::log("move cmd, fileMode is nil");
         return;
     }
-    std::optional<int64_t> k;
-    for (size_t i = 0; i < audioTrackArray.size(); ++i)
-        if (audioTrackArray[i].get() == track.get()) {
-            k = int64_t(i);
-            break;
-        }
-    session->recordClipEdit(EditCmdType::move, clip, before, k);
+    session->recordClipEdit(EditCmdType::move, clip, before);
     fnd::log("move cmd");
 }
 
 void VxAudioEditView::fadeWithFileMode(const VxFileModelPtr& clip, const VxFileModelPtr& before)
 {
     if (!clip) return;
-    std::optional<int64_t> k;
-    for (size_t i = 0; i < audioTrackArray.size() && !k; ++i)
-        for (auto& part : audioTrackArray[i]->audioParts)
-            if (part->fileItem == clip) k = int64_t(i);
-    session->recordClipEdit(EditCmdType::fade, clip, before, k);
+    session->recordClipEdit(EditCmdType::fade, clip, before);
 }
 
 // Lanes
@@ -914,6 +895,7 @@ void VxAudioEditView::applyTrackHeight()
 
 void VxAudioEditView::splitAtPlayLine()
 {
+    bool split = false;
     for (size_t k = 0; k < audioTrackArray.size(); ++k) {
         auto lane = audioTrackArray[k];
         if (!lane->isSelected()) continue;
@@ -922,12 +904,13 @@ void VxAudioEditView::splitAtPlayLine()
         if (it == parts.end()) continue;
         const double t = playLineTime();
         const double from = timeAtX((*it)->frame().minX()), to = timeAtX((*it)->frame().maxX());
-        if (t >= from + 1 && t <= to - 1)
-            session->splitClip(k, (*it)->fileItem, t);
-        else
+        if (t >= from + 1 && t <= to - 1) {
+            if (session->splitClip(k, (*it)->fileItem, t)) split = true;
+        } else {
             VxCommonHud::showTipsHint("请滑动播放线到音频有效区域");
+        }
     }
-    showHideToolBar(true);
+    if (!split) showHideToolBar(true); // a split shows the tools as it is recorded
 }
 
 // Removal

@@ -114,7 +114,6 @@ public:
     // In the selected lane, the first clip view with the focus.
     std::shared_ptr<VxAudioPart> focusedPart() const;
     VxFileModelPtr focusedClip() const;
-    std::shared_ptr<VxAudioTrack> selectedTrack() const;
 
     // VxCellDelegate: selection and focus reported by the lanes.
     void trackSelectWithTrack(const std::shared_ptr<ui::View>& track, bool selected) override;
@@ -183,7 +182,7 @@ public:
     // File edits (VxAudioEditViewProcessing.cpp): a processed copy of the clip's sound
     // replaces its file, as one command. Both run behind the loading overlay.
     // Band-limits the clip's sound; a failure shows a hint and changes nothing.
-    void reduceClipNoise(const VxFileModelPtr& clip, bool fromCmdQueue);
+    void reduceClipNoise(const VxFileModelPtr& clip);
     // The clip's whole file reversed, its trim mirrored so that it plays the same part.
     void reverseAudio(const VxFileModelPtr& clip);
     // VxCellDelegate: a feature (VxEditType); split and delete act, the rest are logged.
@@ -243,7 +242,6 @@ public:
     std::shared_ptr<VxUpdateView> panEditView;
     double timeCount = 0;
     double curSecond = 0;
-    int64_t updateVolumeTrackIndex = -1;
     // Weak: the screen owns the canvas.
     std::weak_ptr<VxAudioEditController> parentController;
     std::weak_ptr<MixAudioDelegate> delegate;
@@ -293,7 +291,8 @@ private:
     void refitPart(VxAudioTrack& lane, const VxFileModelPtr& clip);
     // The lane's clip views for the clips of row k.
     void addParts(VxAudioTrack& lane, size_t k);
-    // After an add of the screen's: the tools, the playback and the highlight.
+    // After an add of the screen's (its tools shown as it was recorded): the redraw and the
+    // playback.
     void afterAdd();
     // The track time under a point of the timeline.
     double timeAtX(double x);
@@ -315,6 +314,5 @@ private:
     int pendingZooms = 0;
     // Receives the lane control's values for the lane it was opened for.
     std::shared_ptr<EditAudioDelegate> laneValueTarget;
-    bool isPlaying() const;
     std::shared_ptr<VxAudioEditController> screen() const;
 };

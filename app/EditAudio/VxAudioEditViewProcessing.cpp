@@ -17,12 +17,12 @@ void stopEditorPlayback(const std::shared_ptr<VxAudioEditController>& screen)
 
 } // namespace
 
-void VxAudioEditView::reduceClipNoise(const VxFileModelPtr& m, bool replaying)
+void VxAudioEditView::reduceClipNoise(const VxFileModelPtr& m)
 {
     if (!m || !m->filePath) return;
     stopEditorPlayback(screen());
     VxCommonHud::showLoading(std::string("降噪中，请等待"));
-    session->reduceNoise(m, selectedTrackIndex(), replaying,
+    session->reduceNoise(m, selectedTrackIndex(),
                          [](const VxEditorSession::FileEditResult& result) {
                              VxCommonHud::hideLoading();
                              if (result.done)

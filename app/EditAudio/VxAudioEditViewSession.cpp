@@ -1,8 +1,6 @@
 // The canvas follows its session: lanes and clip views come, go and move with the rows.
 #include "EditAudio/VxAudioEditView.h"
 
-#include "Document/ClipRate.h"
-
 #include "Common/SystemUtils.h"
 
 #include "foundation/Log.h"
@@ -136,9 +134,7 @@ void VxAudioEditView::clipSplit(size_t k, const VxFileModelPtr& left, const VxFi
     const double osw = oneSecondWidth();
     auto part =
         ui::make<VxAudioPart>(Rect(xAtTime(right->posOnTrack.value_or(0)), 0,
-                                   (right->endTime.value_or(0) - right->startTime.value_or(0)) /
-                                       effectiveRate(*right) * osw,
-                                   trackHeight()),
+                                   VxEditorSession::trackLength(*right) * osw, trackHeight()),
                               osw);
     part->isFocus = false;
     part->updateFadeBlocks();

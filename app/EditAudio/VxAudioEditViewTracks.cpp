@@ -125,7 +125,6 @@ void VxAudioEditView::trackPanAction(const ui::Rect& toolbarFrame)
 void VxAudioEditView::showTrackVolumeEdit(const ui::Rect& toolbarFrame)
 {
     const int64_t i = laneIndexOfToolbar(toolbarFrame);
-    updateVolumeTrackIndex = i;
     if (i < 0 || size_t(i) >= rightToolbarViewArray.size()) return;
     auto& lane = audioTrackArray[size_t(i)];
     if (lane->audioParts.empty() || !lane->audioParts.front()->fileItem) return;

@@ -16,12 +16,6 @@ std::shared_ptr<VxAudioEditController> VxAudioEditView::screen() const
     return parentController.lock();
 }
 
-bool VxAudioEditView::isPlaying() const
-{
-    auto s = screen();
-    return s && s->timer && s->audioGraphCtrl;
-}
-
 std::shared_ptr<VxEditView> VxAudioEditView::showEditView(EditViewType mode, double value,
                                                           double secondValue, double anchorX,
                                                           double anchorY, double clipLength,
@@ -108,7 +102,7 @@ void VxAudioEditView::applyPartSpeed(double r)
     auto c = part->fileItem;
     if (!session->setClipSpeed(size_t(k), c, r)) return;
     lane->partFocused(c, true);
-    if (isPlaying()) screen()->refreshPlayback();
+    if (auto s = screen(); s && s->isPlaying()) s->refreshPlayback();
 }
 
 void VxAudioEditView::previewPartVolume(double x)

@@ -232,7 +232,7 @@ inline void fade(VxEditorSession& s, double in)
     auto c = at(s, 0, 0);
     auto before = c->deepCopy();
     c->fadeInEffectItem->duration = in;
-    s.recordClipEdit(EditCmdType::fade, c, before, 0);
+    s.recordClipEdit(EditCmdType::fade, c, before);
 }
 
 // Lane 0's first clip trimmed on the right, as its handle leaves it.
@@ -241,7 +241,7 @@ inline void trimRight(VxEditorSession& s)
     auto c = at(s, 0, 0);
     auto before = c->deepCopy();
     c->endTime = 7;
-    s.recordClipEdit(EditCmdType::resize, c, before, 0);
+    s.recordClipEdit(EditCmdType::resize, c, before);
 }
 
 inline const EditCase kEditCases[] = {
@@ -252,7 +252,7 @@ inline const EditCase kEditCases[] = {
          auto before = c->deepCopy();
          c->startTime = 3;
          c->posOnTrack = 3;
-         s.recordClipEdit(EditCmdType::resize, c, before, 0);
+         s.recordClipEdit(EditCmdType::resize, c, before);
      },
      true, true},
     {"Move", nullptr,
@@ -261,7 +261,7 @@ inline const EditCase kEditCases[] = {
          auto before = c->deepCopy();
          c->posOnTrack = 5;
          c->initPosOnTrack = 5;
-         s.recordClipEdit(EditCmdType::move, c, before, 1);
+         s.recordClipEdit(EditCmdType::move, c, before);
      },
      true, true},
     {"Split", nullptr, [](VxEditorSession& s) { s.splitClip(0, at(s, 0, 0), 4); }},

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <tuple>
 
 using sessiontest::SessionTest;
 
@@ -82,7 +83,7 @@ struct FileEdits : SessionTest
     }
     void reduceNoise(const VxFileModelPtr& clip)
     {
-        s->reduceNoise(clip, 0, false,
+        s->reduceNoise(clip, 0,
                        [this](const VxEditorSession::FileEditResult& r) { results.push_back(r); });
     }
     // The reversal, done on a later turn; false when it failed.
@@ -150,6 +151,53 @@ TEST_F(FileEdits, AFailedNoiseReductionChangesNothing)
     EXPECT_EQ(clip->filePath, documents("missing.wav"));
     EXPECT_EQ(cmdCount(), 0u);
     EXPECT_EQ(hints.size(), 1u);
+}
+
+// What the views hear of the clips.
+struct ClipChanges : VxEditorSessionObserver
+{
+    std::vector<std::tuple<size_t, VxFileModelPtr, VxClipChange>> heard;
+    void clipChanged(size_t k, const VxFileModelPtr& clip, VxClipChange change) override
+    {
+        heard.emplace_back(k, clip, change);
+    }
+};
+
+TEST_F(FileEdits, EachFileEditTellsTheViewsTheClipPlaysAnotherFile)
+{
+    // The views reload the waveform of a clip told so, and of no other.
+    const struct
+    {
+        const char* name;
+        std::function<bool(FileEdits&, const VxFileModelPtr&)> edit;
+    } cases[] = {
+        {"NoiseReduction",
+         [](FileEdits& f, const VxFileModelPtr& c) {
+             f.reduceNoise(c);
+             return f.results.size() == 1 && f.results[0].done;
+         }},
+        {"Reversal", [](FileEdits& f, const VxFileModelPtr& c) { return f.reverse(c); }},
+    };
+    const std::string input = documents("tone.wav");
+    std::vector<float> x;
+    for (int i = 0; i < 44100; ++i) {
+        const float v = float(0.2 * std::sin(2 * std::numbers::pi * 1000 * i / 44100.0));
+        x.insert(x.end(), {v, v});
+    }
+    ASSERT_TRUE(audiotest::writeSoundFile(input, x));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        auto clip = open(input, 1);
+        auto views = std::make_shared<ClipChanges>();
+        s->addObserver(views);
+        ASSERT_TRUE(c.edit(*this, clip));
+        ASSERT_NE(clip->filePath, input);
+        ASSERT_EQ(views->heard.size(), 1u);
+        EXPECT_EQ(std::get<0>(views->heard[0]), 0u);
+        EXPECT_EQ(std::get<1>(views->heard[0]), clip);
+        EXPECT_EQ(std::get<2>(views->heard[0]), VxClipChange::file);
+    }
 }
 
 TEST_F(FileEdits, ReversalPlaysTheTrimmedRegionBackwardsAndUndoRestoresTheFile)

@@ -110,10 +110,9 @@ VxFileModelPtr VxMixExport::addToLibrary(const std::string& title, const std::st
                                   {}, false, false);
     item->dataSource = source;
     item->trackNum = trackNum;
+    VxMediaDuration::initTimeParams(*item);
     // Under a free index: saveItem would replace an item of the same one, and two exports in
     // one second must not.
-    item->index = VxTools::nowSeconds();
-    VxMediaDuration::initTimeParams(*item);
     if (!VxCacheManager::shared().addItem(item, VxCacheManager::libraryArchivePath()))
         return nullptr;
     if (!DbManager::shared().insertFileModel(*item)) fnd::log("export: no folder row for " + path);

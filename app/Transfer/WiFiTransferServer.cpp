@@ -867,10 +867,9 @@ std::optional<ServerReply> WiFiTransferServer::store(const net::ReceivedFile& pa
         VxTools::deleteFile(destination);
         return ServerReply::text(415, "The file holds no sound");
     }
-    // The index is chosen under the archive's lock, so an item a screen adds in the same
-    // second keeps its own.
-    item->index = static_cast<int64_t>(fnd::nowSeconds());
     item->createTime = fnd::formatDate(fnd::nowSeconds(), "yyyy-MM-dd HH:mm:ss");
+    // The index is made free under the archive's lock, so an item a screen adds in the same
+    // second keeps its own.
     if (!VxCacheManager::shared().addItem(item, VxCacheManager::libraryArchivePath())) {
         VxTools::deleteFile(destination);
         return ServerReply::text(500, "The library cannot be written");

@@ -40,6 +40,13 @@ std::string VxTools::makeDatedTitle(const std::string& prefix)
     return prefix + "-" + fnd::formatDate(fnd::nowSeconds(), "MMdd-HHmmss");
 }
 
+std::string VxTools::lowercased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
 std::string VxTools::fractionText(int n, double number)
 {
     const std::string text = fnd::shortestText(number);
@@ -143,9 +150,7 @@ std::string VxTools::byteCountText(uint64_t count)
 
 bool VxTools::isVideoExtension(const std::string& extension)
 {
-    std::string lower = extension;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string lower = lowercased(extension);
     static const char* video[] = {"avi", "wmv", "mpg", "mpeg", "mov",
                                   "rm",  "ram", "swf", "flv",  "mp4"};
     return std::find(std::begin(video), std::end(video), lower) != std::end(video);

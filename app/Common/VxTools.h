@@ -24,6 +24,8 @@ public:
     // The first n digits after the point of the number's shortest decimal text, or
     // "Invalid input".
     static std::string fractionText(int n, double number);
+    // The text with each byte through std::tolower: ASCII letters in lower case.
+    static std::string lowercased(std::string text);
     // Seconds since 1970, fraction cut off.
     static int64_t nowSeconds();
     // Milliseconds since 1970, fraction cut off.

@@ -16,9 +16,6 @@
 #include "foundation/Log.h"
 #include "foundation/NotificationCenter.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace {
 
 constexpr const char* exportFailedHint = "保存失败，请联系客服人员";
@@ -85,9 +82,7 @@ void VxAudioEditController::startExport(const std::string& name, bool share)
         // One plain file name: the typed text never leaves Documents.
         const auto plain = VxMixExport::plainExportName(name);
         if (!plain || !s.mixEditView || !s.audioGraphCtrl) return exportFailed();
-        std::string format = s.saveFormat.value_or("m4a");
-        std::transform(format.begin(), format.end(), format.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
+        const std::string format = VxTools::lowercased(s.saveFormat.value_or("m4a"));
         const auto rendered = VxMixExport::render(
             *s.audioGraphCtrl, s.mixEditView->dataArray, *plain,
             [](double v) {

@@ -31,11 +31,9 @@
 #include "ui/scroll/ScrollView.h"
 
 #include <algorithm>
-#include <cctype>
 
 using ui::Rect;
 using VxEffectsPaths::inDocuments;
-using VxEffectsPaths::lower;
 using VxEffectsPaths::lowerExtension;
 
 const std::vector<std::string>& VxEffectsController::titles()
@@ -236,7 +234,7 @@ void VxEffectsController::startExport(const std::string& name, bool share)
         return;
     }
     VxCommonHud::showLoading("音频处理中...");
-    const std::string format = lower(saveFormat.value_or(""));
+    const std::string format = VxTools::lowercased(saveFormat.value_or(""));
     const std::string destination =
         inDocuments(VxTools::makeTimestampName() + "." + plainFileName(format));
     std::weak_ptr<VxEffectsController> weak = self();
@@ -249,7 +247,7 @@ void VxEffectsController::convertExport(const std::string& destination, const st
                                         bool share)
 {
     if (!releaseFileModel || !releaseFileModel->filePath) return VxCommonHud::hideLoading();
-    const std::string format = lower(saveFormat.value_or(""));
+    const std::string format = VxTools::lowercased(saveFormat.value_or(""));
     const std::string result = *releaseFileModel->filePath;
     std::string source = result;
     bool ffmpegFirst = false;

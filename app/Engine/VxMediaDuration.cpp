@@ -33,6 +33,14 @@ std::string tracksText()
     return fnd::Bundle::main().localizedString("Tracks");
 }
 
+// duration " | " size of the item's file path, else of its video address; nothing without either.
+std::optional<std::string> durationAndSize(const VxFileModel& item)
+{
+    const std::optional<std::string> source = item.filePath ? item.filePath : item.videoUrl;
+    if (!source) return std::nullopt;
+    return VxAESUtils::audioDurationFromUrl(*source, 1.0) + " | " + VxTools::fileSizeText(*source);
+}
+
 } // namespace
 
 namespace VxAESUtils {
@@ -55,11 +63,6 @@ std::string audioDurationFromUrl(const std::string& pathOrUrl, double rate)
 std::string audioEditDurationFromUrl(const std::string& pathOrUrl)
 {
     return audioEditDurationString(audioDurationSeconds(pathOrUrl));
-}
-
-double audioRealDurationSeconds(const std::string& url, double /*rate*/)
-{
-    return measure(url);
 }
 
 std::string audioUrl(const std::string& pathOrUrl, double /*rate*/)
@@ -104,11 +107,8 @@ VxFileModelPtr makeFromFile(const std::string& path, const std::string& title, V
 
 std::optional<std::string> durationAndSizeText(const VxFileModel& item)
 {
-    const std::optional<std::string> source = item.filePath ? item.filePath : item.videoUrl;
-    if (!source) return std::nullopt;
-    std::string text =
-        VxAESUtils::audioDurationFromUrl(*source, 1.0) + " | " + VxTools::fileSizeText(*source);
-    if (item.createTime && !item.createTime->empty()) text += " | " + *item.createTime;
+    auto text = durationAndSize(item);
+    if (text && item.createTime && !item.createTime->empty()) *text += " | " + *item.createTime;
     return text;
 }
 
@@ -116,11 +116,9 @@ std::optional<std::string> tracksSubtitle(const VxFileModel& item)
 {
     std::optional<std::string> tracks;
     if (item.trackNum >= 2) tracks = std::to_string(item.trackNum) + tracksText();
-    const std::optional<std::string> source = item.filePath ? item.filePath : item.videoUrl;
-    if (!source) return tracks;
-    std::string text =
-        VxAESUtils::audioDurationFromUrl(*source, 1.0) + " | " + VxTools::fileSizeText(*source);
-    return tracks ? *tracks + " | " + text : text;
+    const auto text = durationAndSize(item);
+    if (!text) return tracks;
+    return tracks ? *tracks + " | " + *text : *text;
 }
 
 } // namespace VxMediaDuration

@@ -20,8 +20,6 @@ double audioDurationSeconds(const std::string& pathOrUrl, double rate);
 std::string audioDurationFromUrl(const std::string& pathOrUrl, double rate);
 // The editor text of the duration.
 std::string audioEditDurationFromUrl(const std::string& pathOrUrl);
-// The length the platform's simple audio player reports for the address (the rate is not used).
-double audioRealDurationSeconds(const std::string& url, double rate);
 // The absolute address text made from the path or address (the rate is not used).
 std::string audioUrl(const std::string& pathOrUrl, double rate);
 

@@ -12,22 +12,12 @@
 #include "foundation/Log.h"
 #include "media/AudioConverter.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace {
 
 void removeQuietly(const std::string& path)
 {
     if (path.empty() || fnd::FileManager::isMissing(path)) return;
     if (auto s = fnd::FileManager::removeItem(path); !s) fnd::log("deleteFile failed: " + path);
-}
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
 }
 
 // MP3 at a constant 192 kb/s, as the ffmpeg conversion writes it, from our own encoder.
@@ -60,7 +50,7 @@ std::optional<std::string> VxMixExport::render(VxAudioGraphCtrl& engine, const V
                                                const std::string& format)
 {
     VxTools::createDirectory();
-    const std::string kind = lower(format);
+    const std::string kind = VxTools::lowercased(format);
     const std::string path = freePath(name, kind == "mp3" || kind == "aac" ? "caf" : "m4a");
     bool done = false, failed = false;
     engine.mixSave(
@@ -89,7 +79,7 @@ VxMixExport::Converted VxMixExport::convertOrKeep(const std::string& rendered,
                                                   const std::string& name,
                                                   const std::string& format)
 {
-    const std::string f = lower(format);
+    const std::string f = VxTools::lowercased(format);
     if (f == "m4a") return {rendered, true};
     // Every format, MP3 too, is encoded once, straight from the lossless render.
     const std::string target = freePath(name, f);
@@ -110,10 +100,9 @@ VxFileModelPtr VxMixExport::addToLibrary(const std::string& title, const std::st
                                   {}, false, false);
     item->dataSource = source;
     item->trackNum = trackNum;
+    VxMediaDuration::initTimeParams(*item);
     // Under a free index: saveItem would replace an item of the same one, and two exports in
     // one second must not.
-    item->index = VxTools::nowSeconds();
-    VxMediaDuration::initTimeParams(*item);
     if (!VxCacheManager::shared().addItem(item, VxCacheManager::libraryArchivePath()))
         return nullptr;
     if (!DbManager::shared().insertFileModel(*item)) fnd::log("export: no folder row for " + path);

@@ -62,6 +62,13 @@ std::optional<std::string> usableAddress(const std::string& text)
     return url->text;
 }
 
+// The endpoint with "name=value[&…]" added to its query. libcurl's form of an address drops an
+// empty query, so the parameters may have to bring the "?".
+std::string withParameter(const std::string& endpoint, const std::string& part)
+{
+    return endpoint + (endpoint.find('?') == std::string::npos ? "?" : "&") + part;
+}
+
 } // namespace
 
 std::string storedEndpoint(std::string_view role)
@@ -86,7 +93,7 @@ std::string taskQueryUrl(const std::string& taskId, std::string_view taskEndpoin
 {
     const std::string endpoint = decryptEndpointUrl(taskEndpoint);
     if (endpoint.empty()) return {};
-    return endpoint + "&vxParam=" + envelopeParam(VxJson{{"taskId", taskId}});
+    return withParameter(endpoint, "vxParam=" + envelopeParam(VxJson{{"taskId", taskId}}));
 }
 
 std::string queryExtractTaskUrl(const std::string& taskId)
@@ -107,7 +114,8 @@ std::string musicTagsUrl(std::int64_t tagType)
     if (endpoint.empty()) return {};
     VxJson param = VxJson::object();
     param["regionalLanguage"] = VxTools::currentLanguage(preferredLocalization());
-    return endpoint + "&tagType=" + std::to_string(tagType) + "&vxParam=" + envelopeParam(param);
+    return withParameter(endpoint,
+                         "tagType=" + std::to_string(tagType) + "&vxParam=" + envelopeParam(param));
 }
 
 std::string musicSourceListUrl(std::int64_t tagId, std::int64_t page, std::int64_t size)
@@ -119,5 +127,5 @@ std::string musicSourceListUrl(std::int64_t tagId, std::int64_t page, std::int64
     param["tagsId"] = std::to_string(tagId);
     param["page"] = std::to_string(page);
     param["size"] = std::to_string(size);
-    return endpoint + "&vxParam=" + envelopeParam(param);
+    return withParameter(endpoint, "vxParam=" + envelopeParam(param));
 }

@@ -31,6 +31,7 @@ std::string decryptEndpointUrl(std::string_view envelope);
 // decryptEndpointUrl of the stored endpoint.
 std::string endpointUrl(std::string_view role);
 
+// The query parameters below follow the endpoint's own, after "?" when it has none.
 // endpoint + "&vxParam=" + the envelope of {"taskId": id}; empty when the endpoint is.
 std::string taskQueryUrl(const std::string& taskId, std::string_view taskEndpoint);
 std::string queryExtractTaskUrl(const std::string& taskId);

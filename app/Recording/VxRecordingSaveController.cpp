@@ -30,8 +30,6 @@
 #include "ui/controllers/NavigationController.h"
 #include "ui/gestures/TapGestureRecognizer.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -41,12 +39,6 @@ namespace {
 ui::Font regular(double size)
 {
     return ui::Font::named("PingFangSC-Regular", size);
-}
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
 }
 
 } // namespace
@@ -378,7 +370,7 @@ void VxRecordingSaveController::saveAction()
     }
     if (!fileModel || !fileModel->filePath) return;
     if (!selectFormat) selectFormat = "aac";
-    const std::string format = lower(*selectFormat);
+    const std::string format = VxTools::lowercased(*selectFormat);
     if (format == "aac") {
         saveRecording(name, *fileModel->filePath);
         return;
@@ -397,7 +389,7 @@ void VxRecordingSaveController::convertAndSave(const std::string& output, const 
 {
     if (closed || !fileModel || !fileModel->filePath || !selectFormat) return;
     const std::string take = *fileModel->filePath;
-    const std::string format = lower(*selectFormat);
+    const std::string format = VxTools::lowercased(*selectFormat);
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     conversionRunner([weak, take, output, format, name] {
         const bool made = VxFfmpegUtils::audioFormatConvert(take, output, format) ||

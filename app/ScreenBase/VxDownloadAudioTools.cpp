@@ -12,20 +12,11 @@
 #include "foundation/Paths.h"
 #include "media/MediaProbe.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <memory>
 #include <regex>
 
 namespace {
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 // The path of an address: after the host, before "?" or "#".
 std::string linkPath(const std::string& address)
@@ -48,7 +39,8 @@ std::string probedExtension(const std::string& path)
 {
     auto info = media::probe(path);
     if (!info) return {};
-    const std::string first = lower(info->formatName.substr(0, info->formatName.find(',')));
+    const std::string first =
+        VxTools::lowercased(info->formatName.substr(0, info->formatName.find(',')));
     static const std::regex plain("[a-z0-9]{1,5}");
     return std::regex_match(first, plain) ? first : std::string();
 }
@@ -87,7 +79,7 @@ std::optional<std::string> VxDownloadAudioTools::firstLink(const std::string& te
     std::string address = m.str(0);
     // The scheme in lower case, the rest as written.
     const size_t colon = address.find(':');
-    return lower(address.substr(0, colon)) + address.substr(colon);
+    return VxTools::lowercased(address.substr(0, colon)) + address.substr(colon);
 }
 
 std::string VxDownloadAudioTools::linkExtension(const std::string& address)
@@ -95,7 +87,7 @@ std::string VxDownloadAudioTools::linkExtension(const std::string& address)
     const std::string name = lastComponent(linkPath(address));
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos) return {};
-    const std::string ext = lower(name.substr(dot + 1));
+    const std::string ext = VxTools::lowercased(name.substr(dot + 1));
     static const std::regex plain("[a-z0-9]{1,5}");
     return std::regex_match(ext, plain) ? ext : std::string();
 }

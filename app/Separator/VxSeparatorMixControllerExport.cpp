@@ -28,13 +28,6 @@ void exportFailed()
     VxCommonHud::showFailedHint(std::string("保存失败，请联系客服人员"), nullptr);
 }
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 std::string upperExtension(const std::string& path)
 {
     std::string ext = std::filesystem::path(path).extension().string();
@@ -99,7 +92,7 @@ void VxSeparatorMixController::startExport(const std::string& name, bool share)
         });
         if (!rendered) return exportFailed();
         VxAnalyseTools::eventTrace("separator_do_export");
-        const std::string format = lower(s.saveFormat.value_or("m4a"));
+        const std::string format = VxTools::lowercased(s.saveFormat.value_or("m4a"));
         if (format == "m4a") return s.finishExport(*plain, *rendered, share);
         s.after(0.1,
                 [plain = *plain, rendered = *rendered, format, share](VxSeparatorMixController& e) {

@@ -191,6 +191,38 @@ bool writeArray(const std::vector<std::shared_ptr<T>>& list, const std::string& 
     return writeRoot(list, path, isArrayOf<T>, current);
 }
 
+// What a change of an archived array asks for once it has seen the records.
+enum class Then
+{
+    write,  // write the records back
+    leave,  // leave the file as it is
+    giveUp, // leave it, and the change fails
+};
+
+// The one read-change-write of an array archive: reads the array at the path (its last good
+// copy when the file is damaged) and hands `change(records, found)` the records it holds, none
+// when the read found no array. The records as they stand afterwards; nothing when the file
+// cannot be read this time, the change gives up or the write fails. The caller holds the lock.
+template <typename T, typename Change>
+std::optional<std::vector<std::shared_ptr<T>>>
+rewriteArray(const std::string& path, const char* readFailureLine, Change change)
+{
+    auto read = readArchive(path, isArrayOf<T>, readFailureLine);
+    if (read.found == Found::ReadError) return std::nullopt;
+    std::vector<std::shared_ptr<T>> list;
+    if (read.found == Found::Root) list = *read.root.template asRecords<T>();
+    switch (change(list, read.found)) {
+    case Then::write:
+        if (!writeArray(list, path, read.main)) return std::nullopt;
+        return list;
+    case Then::leave:
+        return list;
+    case Then::giveUp:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 template <typename T> bool sameRecord(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b)
 {
     return a->index == b->index;
@@ -280,15 +312,17 @@ template <typename T, typename Change, typename OnFresh>
 bool updateArray(const std::string& path, const char* readFailureLine, Change change,
                  const std::shared_ptr<T>& fresh, OnFresh onFresh)
 {
-    auto read = readArchive(path, isArrayOf<T>, readFailureLine);
-    if (read.found == Found::ReadError) return false;
-    if (read.found != Found::Root) {
-        onFresh();
-        return writeArray(std::vector<std::shared_ptr<T>>{fresh}, path, read.main);
-    }
-    auto list = *read.root.template asRecords<T>();
-    change(list);
-    return writeArray(list, path, read.main);
+    return rewriteArray<T>(path, readFailureLine,
+                           [&](std::vector<std::shared_ptr<T>>& list, Found found) {
+                               if (found == Found::Root) {
+                                   change(list);
+                               } else {
+                                   onFresh();
+                                   list = {fresh};
+                               }
+                               return Then::write;
+                           })
+        .has_value();
 }
 
 bool VxCacheManager::saveItem(const VxFileModelPtr& item, const std::string& path)
@@ -326,18 +360,15 @@ VxCacheManager::changeFileModels(const std::string& path,
                                  const std::function<bool(VxFileModelList& items)>& change)
 {
     const auto lock = lockArchives();
-    auto read = readArchive(path, isArrayOf<VxFileModel>);
-    if (read.found == Found::ReadError) return std::nullopt;
-    if (read.found == Found::Damaged) {
-        fnd::log("获取data数据失败: " + path + " cannot be read; it is left as it is");
-        return std::nullopt;
-    }
-    VxFileModelList items;
-    if (read.found == Found::Root) items = *read.root.asRecords<VxFileModel>();
-    if (auto afterRead = currentSeam().afterRead) afterRead();
-    if (!change(items)) return items;
-    if (!writeArray(items, path, read.main)) return std::nullopt;
-    return items;
+    return rewriteArray<VxFileModel>(
+        path, "获取data数据失败: ", [&](VxFileModelList& items, Found found) {
+            if (found == Found::Damaged) {
+                fnd::log("获取data数据失败: " + path + " cannot be read; it is left as it is");
+                return Then::giveUp;
+            }
+            if (auto afterRead = currentSeam().afterRead) afterRead();
+            return change(items) ? Then::write : Then::leave;
+        });
 }
 
 void VxCacheManager::setWriterSeam(WriterSeam seam)
@@ -433,14 +464,14 @@ bool VxCacheManager::savePlayList(const VxPlayListModelPtr& playList)
 bool VxCacheManager::deletePlayList(int64_t index)
 {
     const auto lock = lockArchives();
-    auto read =
-        readArchive(playListArchivePath(), isArrayOf<VxPlayListModel>, "获取data数据失败: ");
-    if (read.found == Found::ReadError) return false;
-    if (read.found == Found::Root) {
-        auto lists = *read.root.asRecords<VxPlayListModel>();
-        std::erase_if(lists, [index](const VxPlayListModelPtr& p) { return p->index == index; });
-        if (!writeArray(lists, playListArchivePath(), read.main)) return false;
-    }
+    const auto removed = rewriteArray<VxPlayListModel>(
+        playListArchivePath(), "获取data数据失败: ", [&](VxPlayListModelList& lists, Found found) {
+            if (found != Found::Root) return Then::leave;
+            std::erase_if(lists,
+                          [index](const VxPlayListModelPtr& p) { return p->index == index; });
+            return Then::write;
+        });
+    if (!removed) return false;
     const std::string items = playListItemsArchivePath(index);
     for (const std::string& path : {items, lastGoodPath(items)})
         if (!fnd::FileManager::isMissing(path))

@@ -42,13 +42,6 @@ namespace {
 
 const std::string kRoot = "/";
 
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool isFolderPath(const std::string& path)
 {
     return !path.empty() && path.back() == '/';
@@ -155,7 +148,7 @@ std::string contentTypeFor(const fs::path& file)
         {".mp4", "video/mp4"},
         {".mov", "video/quicktime"},
     };
-    auto it = types.find(lower(file.extension().string()));
+    auto it = types.find(VxTools::lowercased(file.extension().string()));
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 
@@ -439,8 +432,8 @@ fnd::Status WiFiTransferServer::start(const std::string& address)
         if (status) {
             const bool v6 = address.find(':') != std::string::npos;
             std::lock_guard lock(guardMutex);
-            ownHost =
-                lower((v6 ? "[" + address + "]" : address) + ":" + std::to_string(server->port()));
+            ownHost = VxTools::lowercased((v6 ? "[" + address + "]" : address) + ":" +
+                                          std::to_string(server->port()));
             return status;
         }
     }
@@ -506,7 +499,7 @@ net::Admission WiFiTransferServer::admit(const ServerRequest& request)
     {
         std::lock_guard lock(guardMutex);
         // Another name for this address may be a foreign site's (DNS rebinding).
-        if (ownHost.empty() || lower(request.header("host")) != ownHost)
+        if (ownHost.empty() || VxTools::lowercased(request.header("host")) != ownHost)
             return refuse(403, "Unknown host");
     }
     const bool reads = request.method == "GET" || request.method == "HEAD";
@@ -560,8 +553,8 @@ bool WiFiTransferServer::fromOwnPage(const ServerRequest& request) const
         origin = "http://" + ownHost;
     }
     if (auto it = request.headers.find("origin"); it != request.headers.end())
-        return lower(it->second) == origin;
-    const std::string referer = lower(request.header("referer"));
+        return VxTools::lowercased(it->second) == origin;
+    const std::string referer = VxTools::lowercased(request.header("referer"));
     return referer.rfind(origin + "/", 0) == 0;
 }
 
@@ -786,7 +779,8 @@ ServerReply WiFiTransferServer::move(const ServerRequest& request)
     std::string title = lastComponent(to);
     const std::string dotExt = "." + ext;
     if (title.size() > dotExt.size() &&
-        lower(title.substr(title.size() - dotExt.size())) == lower(dotExt))
+        VxTools::lowercased(title.substr(title.size() - dotExt.size())) ==
+            VxTools::lowercased(dotExt))
         title.resize(title.size() - dotExt.size());
     const std::string target = parentOf(to) + title;
     if (auto refusal = tooLong(title + dotExt, target)) return *refusal;
@@ -836,9 +830,9 @@ std::optional<ServerReply> WiFiTransferServer::store(const net::ReceivedFile& pa
     auto info = media::probe(part.temporaryPath.string());
     if (!info || !info->firstAudio() || (info->audioDuration <= 0 && info->duration <= 0))
         return ServerReply::text(415, "The file holds no sound");
-    std::string ext = lower(fileExtension(plainFileName(part.fileName)));
+    std::string ext = VxTools::lowercased(fileExtension(plainFileName(part.fileName)));
     if (part.fileName.find('.') == std::string::npos || !plainExtension(ext)) {
-        ext = lower(info->formatName.substr(0, info->formatName.find(',')));
+        ext = VxTools::lowercased(info->formatName.substr(0, info->formatName.find(',')));
         if (ext == "mov") ext = "m4a";
         if (!plainExtension(ext)) return ServerReply::text(415, "Unknown file type");
     }
@@ -867,10 +861,9 @@ std::optional<ServerReply> WiFiTransferServer::store(const net::ReceivedFile& pa
         VxTools::deleteFile(destination);
         return ServerReply::text(415, "The file holds no sound");
     }
-    // The index is chosen under the archive's lock, so an item a screen adds in the same
-    // second keeps its own.
-    item->index = static_cast<int64_t>(fnd::nowSeconds());
     item->createTime = fnd::formatDate(fnd::nowSeconds(), "yyyy-MM-dd HH:mm:ss");
+    // The index is made free under the archive's lock, so an item a screen adds in the same
+    // second keeps its own.
     if (!VxCacheManager::shared().addItem(item, VxCacheManager::libraryArchivePath())) {
         VxTools::deleteFile(destination);
         return ServerReply::text(500, "The library cannot be written");

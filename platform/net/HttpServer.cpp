@@ -180,10 +180,10 @@ private:
         held.cut = true;
     }
 
-    // Called with the lock held for a new connection: while the untrusted connections pass
-    // their share, or more connections are open than there are slots, one untrusted one goes,
-    // the oldest of the peer that holds the most. The new connection stays unless nothing else
-    // can go, as its head may yet show it trusted.
+    // Called with the lock held for a new connection, once it is in `open`: while the untrusted
+    // connections pass their share, or more connections are open than there are slots, one
+    // untrusted one goes, the oldest of the peer that holds the most. The new connection stays
+    // unless nothing else can go, as its head may yet show it trusted.
     void makeRoom(MHD_Connection* newest)
     {
         for (;;) {
@@ -205,7 +205,7 @@ private:
                     (byPeer[held.peer] == byPeer[victim->peer] && held.order < victim->order))
                     victim = &held;
             }
-            if (!victim && overSlots && open.count(newest)) victim = &open[newest];
+            if (!victim && overSlots) victim = &open[newest];
             if (!victim || victim->cut) return;
             cut(*victim);
         }

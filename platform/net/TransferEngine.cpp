@@ -285,7 +285,7 @@ std::string prepare(Active& a)
     setLimit(a);
     if (a.job.kind == TransferKind::Download) {
         // libcurl's low-speed limit averages over recent seconds and so ends a stall late once
-        // bytes have come: downloads time it from the last byte (see State::serviceTransfers).
+        // bytes have come: downloads time it from the last byte (see State::endStalledDownloads).
         a.lastByteAt = fnd::nowNanoseconds();
     } else {
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -431,30 +431,28 @@ struct TransferEngine::State
                 auto it = std::find_if(active.begin(), active.end(),
                                        [&](const auto& a) { return a->easy == msg->easy_handle; });
                 if (it == active.end()) continue;
-                std::unique_ptr<Active> a = std::move(*it);
-                active.erase(it);
-                curl_multi_remove_handle(multi, a->easy);
-                Outcome outcome = finish(*a, msg->data.result);
-                auto done = std::move(a->job.done);
-                a.reset();
-                done(std::move(outcome));
+                end(it, finish(**it, msg->data.result));
             }
             curl_multi_poll(multi, nullptr, 0, pollMilliseconds(), nullptr);
         }
     }
 
-    // Ends the transfer with a failure.
-    std::list<std::unique_ptr<Active>>::iterator
-    fail(std::list<std::unique_ptr<Active>>::iterator it, const std::string& text)
+    using Iterator = std::list<std::unique_ptr<Active>>::iterator;
+
+    // Ends the transfer and hands its caller the outcome once the transfer is gone; the
+    // transfer after it.
+    Iterator end(Iterator it, Outcome outcome)
     {
         std::unique_ptr<Active> gone = std::move(*it);
         it = active.erase(it);
         curl_multi_remove_handle(multi, gone->easy);
         auto done = std::move(gone->job.done);
         gone.reset();
-        done(Outcome::failure(text));
+        done(std::move(outcome));
         return it;
     }
+
+    Iterator fail(Iterator it, const std::string& text) { return end(it, Outcome::failure(text)); }
 
     // Ends cancelled transfers and lets held streams go on when their consumer asked.
     void serviceStreams()

@@ -1,5 +1,6 @@
 #include "Common/Widgets/BottomMenuView.h"
 
+#include "Common/VxTools.h"
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
@@ -12,7 +13,6 @@
 #include "ui/Label.h"
 #include "ui/gestures/TapGestureRecognizer.h"
 
-#include <cctype>
 #include <cmath>
 
 using ui::Rect;
@@ -22,10 +22,7 @@ namespace {
 std::optional<std::string> lowered(const std::optional<std::string>& s)
 {
     if (!s) return std::nullopt;
-    std::string out = *s;
-    for (auto& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+    return VxTools::lowercased(*s);
 }
 
 } // namespace

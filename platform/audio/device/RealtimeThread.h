@@ -20,7 +20,11 @@ enum class RealtimeThread
 // (no privilege, no RLIMIT_RTPRIO) it asks rtkit over the system bus, as desktops grant
 // realtime to their users, on one bus connection for the process and never above rtkit's
 // MaxRealtimePriority. Where both refuse the thread stays as it is, and the first refusal of
-// each kind says so on the console. Whether it was granted. Waits for rtkit up to a second.
+// each kind says so on the console. Whether it was granted. Each call to rtkit waits up to a
+// second, and a request makes up to two (rtkit's highest priority while unknown, then the
+// request itself), four when the bus went away and a new connection is tried. Connecting to
+// the bus waits as long as libdbus lets it, under the lock of the process's connection, so a
+// request on another thread waits for that too.
 bool requestRealtime(pid_t tid, RealtimeThread kind);
 
 // The same request for a thread that must not wait for the answer (an audio callback): the

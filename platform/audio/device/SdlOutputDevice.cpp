@@ -27,7 +27,9 @@ fnd::Result<std::shared_ptr<SdlOutputDevice>> SdlOutputDevice::open(Options o)
     d->frames = opened.value().bufferFrames;
     d->driver = opened.value().driver;
     d->fmt = o.format;
-    d->wantsRealtime = d->driver != "disk";
+    // The disk driver has no deadline, so its callback never asks and needs no asking thread.
+    if (d->driver != "disk")
+        d->realtime = std::make_unique<RealtimeRequest>(RealtimeThread::soundOutput);
     return R(std::move(d));
 }
 
@@ -67,9 +69,9 @@ void SdlOutputDevice::callback(void* self, uint8_t* stream, int len)
     auto* d = static_cast<SdlOutputDevice*>(self);
     // SDL may run a device on a new thread after a reopen: ask once per thread.
     static thread_local bool asked = false;
-    if (!asked && d->wantsRealtime) {
+    if (!asked && d->realtime) {
         asked = true;
-        d->realtime.handOver(gettid());
+        d->realtime->handOver(gettid());
     }
     const auto t0 = std::chrono::steady_clock::now();
     const int n = len / static_cast<int>(sizeof(float) * d->fmt.channels);

@@ -44,8 +44,8 @@ public:
     // Whether the callback thread runs with realtime scheduling: its first callback hands it
     // over to be asked for, and plays on meanwhile (not for the disk driver, which has no
     // deadline). Whether that request has had its answer yet.
-    bool realtimeCallbacks() const { return realtime.granted(); }
-    bool realtimeAnswered() const { return realtime.answered(); }
+    bool realtimeCallbacks() const { return realtime && realtime->granted(); }
+    bool realtimeAnswered() const { return realtime && realtime->answered(); }
 
 private:
     SdlOutputDevice() = default;
@@ -60,8 +60,7 @@ private:
     std::atomic<int64_t> played{0};
     std::atomic<int64_t> calls{0};
     std::atomic<int64_t> late{0};
-    bool wantsRealtime = false;
-    RealtimeRequest realtime{RealtimeThread::soundOutput};
+    std::unique_ptr<RealtimeRequest> realtime; // only where the callback will ask
 };
 
 } // namespace audio

@@ -117,6 +117,25 @@ TEST(Endpoints, QueryAddressesCarryTheEnvelopeOfTheirJson)
               R"({"regionalLanguage":"cn"})");
 }
 
+// libcurl's form of "…/p?" drops the empty query, so the first parameter brings its own "?".
+TEST(Endpoints, AnEndpointWithoutAQueryGetsOneForItsParameters)
+{
+    TempHome home;
+    ScopedLocale locale("en_US.UTF-8");
+    writeEndpoints({{"extractTaskQuery", "https://h/task?"},
+                    {"extractSavedTask", "https://h/saved"},
+                    {"musicTags", "https://h/tags?"},
+                    {"musicSources", "https://h/sources"}});
+    EXPECT_EQ(queryExtractTaskUrl("T1"), "https://h/task?vxParam=89YNwdpMGwoWjuZcyvWXEA%3D%3D");
+    EXPECT_EQ(savedExtractTaskUrl("T1"), "https://h/saved?vxParam=89YNwdpMGwoWjuZcyvWXEA%3D%3D");
+    const std::string tags = musicTagsUrl(2);
+    EXPECT_TRUE(tags.starts_with("https://h/tags?tagType=2&vxParam=")) << tags;
+    const std::string sources = musicSourceListUrl(7, 1, 100);
+    ASSERT_TRUE(sources.starts_with("https://h/sources?vxParam=")) << sources;
+    EXPECT_EQ(fake::envelopeDecrypt(sources.substr(sources.find('=') + 1)),
+              R"({"tagsId":"7","page":"1","size":"100"})");
+}
+
 TEST(CommonParams, ReplaceCallerEntriesAndFollowTheRegion)
 {
     TempHome home;

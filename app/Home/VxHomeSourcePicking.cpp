@@ -128,14 +128,11 @@ void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
         });
         return;
     }
-    case ImportSource::recordingCode: {
-        auto menu = std::make_shared<VxMenuController>();
-        menu->type = MenuControlType::Select_Simple_Record;
-        menu->notificationName = selectAudioFileNotification;
-        menu->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
-        present(menu, true);
+    case ImportSource::recordingCode:
+        present(navigator::open(route::SimpleRecord{MenuControlType::Select_Simple_Record,
+                                                    std::string(selectAudioFileNotification)}),
+                true);
         return;
-    }
     default:
         return;
     }

@@ -229,7 +229,6 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
     }
     case 57: {
         auto page = navigator::open(route::Effects{item});
-        VxMediaDuration::initTimeParams(*item);
         if (auto* nav = navigationController()) {
             nav->pushViewController(page, true);
         } else {

@@ -3,6 +3,7 @@
 #include "EditAudio/VxAudioEditController.h"
 #include "Effects/VxEffectsController.h"
 #include "EffectsSounds/EffectsSoundsTypeController.h"
+#include "Engine/VxMediaDuration.h"
 #include "Export/VxSetRingtoneController.h"
 #include "Home/VxMediaListController.h"
 #include "ImportFiles/ImportFromWebController.h"
@@ -22,6 +23,7 @@
 #include "Video/VxComposeVideoController.h"
 #include "Video/VxVideoPageMenuController.h"
 
+#include "foundation/FileManager.h"
 #include "ui/app/Application.h"
 
 #include <memory>
@@ -58,10 +60,20 @@ struct Maker
     }
     Screen operator()(const route::SeparatorMix& r) const
     {
+        static const std::vector<VxFileModelList> noTracks;
+        const auto& tracks = r.project ? r.project->trackDataArray : noTracks;
+        auto firstClip = [&](size_t track) -> VxFileModelPtr {
+            return track < tracks.size() && !tracks[track].empty() ? tracks[track].front()
+                                                                   : nullptr;
+        };
+        // The song whose file is gone is stood in for by the first stem.
+        auto song = firstClip(0);
+        if (!song || !fnd::FileManager::exists(song->filePath.value_or(""))) song = firstClip(1);
+        const VxFileModelList stems = tracks.size() > 1 ? tracks[1] : VxFileModelList{};
         auto mixer = std::make_shared<VxSeparatorMixController>();
-        mixer->fileModel = r.song;
-        mixer->trackNum = int64_t(r.stems.size());
-        mixer->appendTrackFiles(r.stems);
+        mixer->fileModel = song;
+        mixer->trackNum = int64_t(stems.size());
+        mixer->appendTrackFiles(stems);
         mixer->projectModel = r.project;
         return mixer;
     }
@@ -69,6 +81,8 @@ struct Maker
     {
         auto page = std::make_shared<VxEffectsController>();
         page->fileModel = r.file;
+        // The effects work on the whole file, whatever part of it the item played.
+        if (r.file) VxMediaDuration::initTimeParams(*r.file);
         return page;
     }
     Screen operator()(const route::Messages&) const

@@ -719,9 +719,7 @@ void VxPlayListController::runSongCode(int64_t code, const std::string& title,
         convertSong(song, title);
         break;
     case 57: {
-        auto page = navigator::open(route::Effects{song});
-        VxMediaDuration::initTimeParams(*song);
-        openPage(page, true);
+        openPage(navigator::open(route::Effects{song}), true);
         break;
     }
     default:

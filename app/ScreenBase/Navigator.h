@@ -43,14 +43,12 @@ struct Separator
 {
     VxFileModelPtr file;
 };
-// The stem mixer of a separation project: its song and its stems.
+// The stem mixer of a separation project (its song on the first track, its stems on the second).
 struct SeparatorMix
 {
-    VxFileModelPtr song;
-    VxFileModelList stems;
     VxProjectModelPtr project;
 };
-// The effects screen for the file.
+// The effects screen for the file; the item's times are reset to the whole file.
 struct Effects
 {
     VxFileModelPtr file;

@@ -8,8 +8,6 @@
 #include "Home/VxMediaListController.h"
 #include "ImportFiles/ImportFromWebController.h"
 #include "ImportFiles/ImportMenuController.h"
-#include "Main/AppDelegate.h"
-#include "Main/MyTabBarController.h"
 #include "Messages/VxMessageListController.h"
 #include "PlayList/VxPlayListsController.h"
 #include "Recording/VxRecordingController.h"
@@ -24,7 +22,6 @@
 #include "Video/VxVideoPageMenuController.h"
 
 #include "foundation/FileManager.h"
-#include "ui/app/Application.h"
 
 #include <memory>
 
@@ -35,13 +32,6 @@ using Screen = std::shared_ptr<ui::ViewController>;
 // One maker per route; a route without one does not build.
 struct Maker
 {
-    Screen operator()(const route::MainTabs&) const
-    {
-        auto* app = AppDelegate::shared();
-        if (app && app->window)
-            ui::setRootViewController(*app->window, std::make_shared<MyTabBarController>());
-        return nullptr;
-    }
     Screen operator()(const route::Editor&) const
     {
         return std::make_shared<VxAudioEditController>();

@@ -1,7 +1,6 @@
 #include "ScreenBase/VxBaseViewController.h"
 
 #include "Common/Widgets/AppConstants.h"
-#include "ScreenBase/Navigator.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
 #include "ScreenBase/ShellLinks.h"
 #include "ScreenBase/ShellState.h"
@@ -296,7 +295,7 @@ void VxBaseViewController::showMainTabIfNeeded()
     fnd::mainQueue().async([] {
         auto* shell = ShellState::active();
         if (!shell || shell->haveShowMainTab) return;
-        navigator::open(route::MainTabs{});
+        shell->showMainTabs();
     });
 }
 

@@ -20,7 +20,6 @@
 #include "ui/controllers/TabBarController.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace {
@@ -301,10 +300,7 @@ void VxBaseViewController::showMainTabIfNeeded()
 
 bool VxBaseViewController::inChina()
 {
-    std::string region = VxTools::getCountryCode().value_or("");
-    std::transform(region.begin(), region.end(), region.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return region == "CN" || VxTools::currentLanguage() == "cn";
+    return VxTools::inChina();
 }
 
 double VxBaseViewController::visibleBottom()

@@ -10,8 +10,6 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "Common/VxTools.h"
-#include "Common/Widgets/AppConstants.h"
 #include "Engine/VxAudioTools.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxMediaDuration.h"

@@ -9,7 +9,6 @@
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
 #include "Engine/VxMediaDuration.h"
-#include "ScreenBase/NowPlayingInfoCenter.h"
 #include "Network/VxAESUtils.h"
 #include "Recording/VxRecordingTools.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"

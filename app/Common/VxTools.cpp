@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -200,6 +201,16 @@ std::string VxTools::currentLanguage(const std::string& localization)
         localization == "zh-Hant-CN" || localization == "zh-Hans")
         return "cn";
     return "en";
+}
+
+bool VxTools::inChina()
+{
+    if (auto region = getCountryCode()) {
+        std::transform(region->begin(), region->end(), region->begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (*region == "CN") return true;
+    }
+    return currentLanguage() == "cn";
 }
 
 void VxTools::setDeviceKind(VxDeviceKind kind)

@@ -63,6 +63,9 @@ public:
     // "cn" or "en" by the app's preferred localization.
     static std::string currentLanguage();
     static std::string currentLanguage(const std::string& localization);
+    // Whether the China variant applies: the locale's region is CN (in any case) or the app
+    // speaks Chinese.
+    static bool inChina();
     // The kind of the app's device profile, handed down at launch (phone until then).
     static void setDeviceKind(VxDeviceKind kind);
     // The device model identifier of that kind.

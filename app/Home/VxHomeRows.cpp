@@ -118,15 +118,7 @@ void VxHomeViewController::projectClick(const VxProjectModelPtr& project)
     if (!project) return;
     std::shared_ptr<ui::ViewController> page;
     if (project->projectType == ProjectType::separator) {
-        const auto& tracks = project->trackDataArray;
-        auto firstClip = [&](size_t track) -> VxFileModelPtr {
-            return track < tracks.size() && !tracks[track].empty() ? tracks[track].front()
-                                                                   : nullptr;
-        };
-        auto song = firstClip(0);
-        if (!song || !fnd::FileManager::exists(song->filePath.value_or(""))) song = firstClip(1);
-        const VxFileModelList stems = tracks.size() > 1 ? tracks[1] : VxFileModelList{};
-        page = navigator::open(route::SeparatorMix{song, stems, project});
+        page = navigator::open(route::SeparatorMix{project});
     } else {
         page = navigator::open(route::Editor{});
         if (auto* editor = navigator::editorOf(page);

@@ -5,7 +5,6 @@
 #include "Common/SystemUtils.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "Home/VxMediaListController.h"
 #include "Home/VxProjectListController.h"
 #include "ScreenBase/Navigator.h"
 #include "ScreenBase/VxAnalyseTools.h"
@@ -85,12 +84,10 @@ void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
     case ImportSource::mediaLibraryCode: {
         if (!forTool) return;
         VxAnalyseTools::eventTrace("separator_menu_choose_library");
-        auto list = std::make_shared<VxMediaListController>();
-        VxMediaListController::observeLibraryReloads(list);
-        list->pageType = selectPageType == ImportPageType::select_for_separator
-                             ? MediaPageType::Separator
-                             : MediaPageType::Ringtone;
-        presentInNavigation(list);
+        const auto type = selectPageType == ImportPageType::select_for_separator
+                              ? MediaPageType::Separator
+                              : MediaPageType::Ringtone;
+        presentInNavigation(navigator::open(route::MediaPicker{type, std::nullopt, {}}));
         return;
     }
     case ImportSource::photoLibraryCode:
@@ -128,14 +125,11 @@ void VxHomeViewController::menuItemSelected(int64_t code, const std::string&)
         });
         return;
     }
-    case ImportSource::recordingCode: {
-        auto menu = std::make_shared<VxMenuController>();
-        menu->type = MenuControlType::Select_Simple_Record;
-        menu->notificationName = selectAudioFileNotification;
-        menu->modalPresentationStyle = ui::PresentationStyle::OverCurrentContext;
-        present(menu, true);
+    case ImportSource::recordingCode:
+        present(navigator::open(route::SimpleRecord{MenuControlType::Select_Simple_Record,
+                                                    std::string(selectAudioFileNotification)}),
+                true);
         return;
-    }
     default:
         return;
     }

@@ -358,14 +358,15 @@ VxFileModelPtr VxHomeViewController::sharedFileModel(const std::string& path)
     const size_t underscore = fileName.rfind('_');
     const std::string title =
         underscore == std::string::npos ? fileName : fileName.substr(underscore + 1);
+    const double length = VxMediaDuration::of(path);
     auto item = VxFileModel::make(
-        title, path, VxAESUtils::audioDurationFromUrl(path, 1.0), VxTools::fileSizeText(path),
+        title, path, VxAESUtils::audioDurationString(length), VxTools::fileSizeText(path),
         VxAESUtils::stringFromDate(fnd::Timestamp{fnd::nowSeconds()}), {}, false, false);
     if (video) {
         item->videoFilePath = path;
         item->filePath = std::nullopt;
     }
-    VxMediaDuration::initTimeParams(*item);
+    item->initTimeParams(length);
     return item;
 }
 

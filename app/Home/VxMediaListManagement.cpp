@@ -10,8 +10,6 @@
 #include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxCommonWidget.h"
 #include "Common/Widgets/VxMenuController.h"
-#include "Common/VxTools.h"
-#include "Common/Widgets/AppConstants.h"
 #include "Engine/VxAudioTools.h"
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxMediaDuration.h"
@@ -229,7 +227,6 @@ void VxMediaListController::runItemCode(int64_t code, const std::string& title,
     }
     case 57: {
         auto page = navigator::open(route::Effects{item});
-        VxMediaDuration::initTimeParams(*item);
         if (auto* nav = navigationController()) {
             nav->pushViewController(page, true);
         } else {

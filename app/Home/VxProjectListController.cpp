@@ -11,7 +11,6 @@
 #include "Storage/VxFilePathManager.h"
 
 #include "foundation/Dispatch.h"
-#include "foundation/FileManager.h"
 #include "foundation/Log.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -189,11 +188,7 @@ void VxProjectListController::openProject(int64_t row)
         fnd::log("VxProjectListController: separator project without its song and stems, "
                  "opened in the editor");
     if (project->projectType == ProjectType::separator && feedsMixer(*project)) {
-        const auto& tracks = project->trackDataArray;
-        VxFileModelPtr song = tracks[0][0];
-        if (!song->filePath || !fnd::FileManager::exists(*song->filePath)) song = tracks[1][0];
-        nav->pushViewController(navigator::open(route::SeparatorMix{song, tracks[1], project}),
-                                true);
+        nav->pushViewController(navigator::open(route::SeparatorMix{project}), true);
         return;
     }
     auto editor = navigator::open(route::Editor{});

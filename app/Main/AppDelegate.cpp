@@ -29,25 +29,24 @@
 
 #include <filesystem>
 
-namespace {
-AppDelegate* current = nullptr;
-} // namespace
-
 AppDelegate::AppDelegate() : scheduleService(VxHttpScheduleService::shared())
 {
-    current = this;
     installShellRoutes();
 }
 
 AppDelegate::~AppDelegate()
 {
     fnd::NotificationCenter::defaultCenter().removeObservers(this);
-    if (current == this) current = nullptr;
 }
 
 AppDelegate* AppDelegate::shared()
 {
-    return current;
+    return static_cast<AppDelegate*>(ShellState::active());
+}
+
+void AppDelegate::showMainTabs()
+{
+    if (window) ui::setRootViewController(*window, std::make_shared<MyTabBarController>());
 }
 
 bool AppDelegate::didFinishLaunching()

@@ -24,6 +24,8 @@ public:
 
     static AppDelegate* shared();
 
+    void showMainTabs() override;
+
     // The launch sequence; always true.
     bool didFinishLaunching();
     bool didFinishLaunching(ui::Application&) override { return didFinishLaunching(); }

@@ -3,12 +3,11 @@
 #include "EditAudio/VxAudioEditController.h"
 #include "Effects/VxEffectsController.h"
 #include "EffectsSounds/EffectsSoundsTypeController.h"
+#include "Engine/VxMediaDuration.h"
 #include "Export/VxSetRingtoneController.h"
 #include "Home/VxMediaListController.h"
 #include "ImportFiles/ImportFromWebController.h"
 #include "ImportFiles/ImportMenuController.h"
-#include "Main/AppDelegate.h"
-#include "Main/MyTabBarController.h"
 #include "Messages/VxMessageListController.h"
 #include "PlayList/VxPlayListsController.h"
 #include "Recording/VxRecordingController.h"
@@ -22,7 +21,7 @@
 #include "Video/VxComposeVideoController.h"
 #include "Video/VxVideoPageMenuController.h"
 
-#include "ui/app/Application.h"
+#include "foundation/FileManager.h"
 
 #include <memory>
 
@@ -33,13 +32,6 @@ using Screen = std::shared_ptr<ui::ViewController>;
 // One maker per route; a route without one does not build.
 struct Maker
 {
-    Screen operator()(const route::MainTabs&) const
-    {
-        auto* app = AppDelegate::shared();
-        if (app && app->window)
-            ui::setRootViewController(*app->window, std::make_shared<MyTabBarController>());
-        return nullptr;
-    }
     Screen operator()(const route::Editor&) const
     {
         return std::make_shared<VxAudioEditController>();
@@ -58,10 +50,20 @@ struct Maker
     }
     Screen operator()(const route::SeparatorMix& r) const
     {
+        static const std::vector<VxFileModelList> noTracks;
+        const auto& tracks = r.project ? r.project->trackDataArray : noTracks;
+        auto firstClip = [&](size_t track) -> VxFileModelPtr {
+            return track < tracks.size() && !tracks[track].empty() ? tracks[track].front()
+                                                                   : nullptr;
+        };
+        // The song whose file is gone is stood in for by the first stem.
+        auto song = firstClip(0);
+        if (!song || !fnd::FileManager::exists(song->filePath.value_or(""))) song = firstClip(1);
+        const VxFileModelList stems = tracks.size() > 1 ? tracks[1] : VxFileModelList{};
         auto mixer = std::make_shared<VxSeparatorMixController>();
-        mixer->fileModel = r.song;
-        mixer->trackNum = int64_t(r.stems.size());
-        mixer->appendTrackFiles(r.stems);
+        mixer->fileModel = song;
+        mixer->trackNum = int64_t(stems.size());
+        mixer->appendTrackFiles(stems);
         mixer->projectModel = r.project;
         return mixer;
     }
@@ -69,6 +71,8 @@ struct Maker
     {
         auto page = std::make_shared<VxEffectsController>();
         page->fileModel = r.file;
+        // The effects work on the whole file, whatever part of it the item played.
+        if (r.file) VxMediaDuration::initTimeParams(*r.file);
         return page;
     }
     Screen operator()(const route::Messages&) const

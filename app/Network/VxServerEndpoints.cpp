@@ -11,8 +11,6 @@
 #include "foundation/Log.h"
 #include "net/Url.h"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace {
@@ -21,16 +19,6 @@ std::string preferredLocalization()
 {
     const auto all = fnd::Bundle::main().preferredLocalizations();
     return all.empty() ? std::string("en") : all.front();
-}
-
-bool useChinaVariant()
-{
-    if (auto region = VxTools::getCountryCode()) {
-        std::transform(region->begin(), region->end(), region->begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        if (*region == "CN") return true;
-    }
-    return VxTools::currentLanguage(preferredLocalization()) == "cn";
 }
 
 // The envelope of a compact JSON text, ready for a query value.
@@ -108,7 +96,7 @@ std::string savedExtractTaskUrl(const std::string& taskId)
 
 std::string musicTagsUrl(std::int64_t tagType)
 {
-    const bool china = useChinaVariant();
+    const bool china = VxTools::inChina();
     const std::string endpoint =
         endpointUrl(china ? VxEndpointRole::musicTagsChina : VxEndpointRole::musicTags);
     if (endpoint.empty()) return {};
@@ -120,8 +108,8 @@ std::string musicTagsUrl(std::int64_t tagType)
 
 std::string musicSourceListUrl(std::int64_t tagId, std::int64_t page, std::int64_t size)
 {
-    const std::string endpoint = endpointUrl(useChinaVariant() ? VxEndpointRole::musicSourcesChina
-                                                               : VxEndpointRole::musicSources);
+    const std::string endpoint = endpointUrl(VxTools::inChina() ? VxEndpointRole::musicSourcesChina
+                                                                : VxEndpointRole::musicSources);
     if (endpoint.empty()) return {};
     VxJson param = VxJson::object();
     param["tagsId"] = std::to_string(tagId);

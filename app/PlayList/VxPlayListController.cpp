@@ -11,11 +11,8 @@
 #include "Common/Widgets/VxPlayListEditView.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxAudioPlayer.h"
-#include "Common/Widgets/VxListMediaCell.h"
 #include "Engine/VxAudioTools.h"
 #include "Engine/VxMediaDuration.h"
-#include "ScreenBase/NowPlayingInfoCenter.h"
-#include "ScreenBase/VxHomePlayView.h"
 #include "PlayList/VxStopPlayAfterTimeController.h"
 #include "ScreenBase/Navigator.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
@@ -719,9 +716,7 @@ void VxPlayListController::runSongCode(int64_t code, const std::string& title,
         convertSong(song, title);
         break;
     case 57: {
-        auto page = navigator::open(route::Effects{song});
-        VxMediaDuration::initTimeParams(*song);
-        openPage(page, true);
+        openPage(navigator::open(route::Effects{song}), true);
         break;
     }
     default:

@@ -8,7 +8,6 @@
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxMediaDuration.h"
-#include "ScreenBase/NowPlayingInfoCenter.h"
 #include "Recording/VxRecordingSaveController.h"
 #include "Recording/VxRecordingTools.h"
 #include "Recording/VxSimpleRecordView.h"

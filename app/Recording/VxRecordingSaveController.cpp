@@ -9,10 +9,10 @@
 #include "Engine/VxEditAudioTool.h"
 #include "Engine/VxFfmpegUtils.h"
 #include "Engine/VxMediaDuration.h"
-#include "ScreenBase/NowPlayingInfoCenter.h"
 #include "Network/VxAESUtils.h"
 #include "Recording/VxRecordingTools.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/ShellState.h"
 #include "ScreenBase/VxAnalyseTools.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
@@ -442,7 +442,7 @@ bool VxRecordingSaveController::saveRecordingAt(const std::string& name, const s
     auto& center = fnd::NotificationCenter::defaultCenter();
     center.post("VxReloadLibraryNotification");
     VxAnalyseTools::eventTrace("recording_save_record_file");
-    center.post("VxChangeMainTabSelectedIndexNotification", {},
+    center.post(ShellState::changeMainTabNotification, {},
                 fnd::Value::Dictionary{{"selectedIndex", fnd::Value(int64_t(1))}});
     center.post("VxChangeLibraryTabIndexNotification", {},
                 fnd::Value::Dictionary{{"tabIndex", fnd::Value(int64_t(0))}});

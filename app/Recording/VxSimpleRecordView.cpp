@@ -64,15 +64,6 @@ VxSimpleRecordView::~VxSimpleRecordView()
     if (displayLink) displayLink->invalidate();
 }
 
-std::shared_ptr<VxMenuController> VxSimpleRecordView::open(ui::ViewController& from,
-                                                           MenuControlType type,
-                                                           std::optional<std::string> name)
-{
-    auto host = make(type, std::move(name));
-    from.present(host, true);
-    return host;
-}
-
 std::shared_ptr<VxMenuController> VxSimpleRecordView::make(MenuControlType type,
                                                            std::optional<std::string> name)
 {

@@ -26,15 +26,12 @@ public:
     explicit VxSimpleRecordView(const ui::Rect& frame);
     ~VxSimpleRecordView() override;
 
-    // Opens the sheet over `from` in the mode of `type` (Simple_Record_To_Media saves into the
-    // library, Select_Simple_Record posts `notificationName` with the take).
-    static std::shared_ptr<VxMenuController>
-    open(ui::ViewController& from, MenuControlType type,
-         std::optional<std::string> notificationName = std::nullopt);
-    // The sheet open() presents.
+    // The sheet, to be presented over the current screen, in the mode of `type`
+    // (Simple_Record_To_Media saves into the library, Select_Simple_Record posts
+    // `notificationName` with the take).
     static std::shared_ptr<VxMenuController>
     make(MenuControlType type, std::optional<std::string> notificationName = std::nullopt);
-    // Lets the menu host build this sheet for its two recorder types (open() does it).
+    // Lets the menu host build this sheet for its two recorder types (make() does it).
     static void installInMenuHost();
 
     void setupViews() override;

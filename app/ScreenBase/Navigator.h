@@ -25,10 +25,6 @@ class VxBaseViewController;
 // screen it gets as it always did. Main thread only.
 namespace route {
 
-// The main tab screen as the window's root; the shell places it (and gives nothing back).
-struct MainTabs
-{
-};
 // A new, empty editor; once it shows, the opener hands it a file or project (editorOf).
 struct Editor
 {
@@ -43,14 +39,12 @@ struct Separator
 {
     VxFileModelPtr file;
 };
-// The stem mixer of a separation project: its song and its stems.
+// The stem mixer of a separation project (its song on the first track, its stems on the second).
 struct SeparatorMix
 {
-    VxFileModelPtr song;
-    VxFileModelList stems;
     VxProjectModelPtr project;
 };
-// The effects screen for the file.
+// The effects screen for the file; the item's times are reset to the whole file.
 struct Effects
 {
     VxFileModelPtr file;
@@ -126,11 +120,12 @@ struct WiFiTransfer
 
 } // namespace route
 
-using Route = std::variant<
-    route::MainTabs, route::Editor, route::Ringtone, route::Separator, route::SeparatorMix,
-    route::Effects, route::Messages, route::Recording, route::SimpleRecord, route::WiFiTransfer,
-    route::SeparatorTutorial, route::ImportFromWeb, route::TextToSpeech, route::ComposeVideo,
-    route::SoundLibrary, route::MediaPicker, route::ImportMenu, route::VideoMenu, route::PlayLists>;
+using Route =
+    std::variant<route::Editor, route::Ringtone, route::Separator, route::SeparatorMix,
+                 route::Effects, route::Messages, route::Recording, route::SimpleRecord,
+                 route::WiFiTransfer, route::SeparatorTutorial, route::ImportFromWeb,
+                 route::TextToSpeech, route::ComposeVideo, route::SoundLibrary, route::MediaPicker,
+                 route::ImportMenu, route::VideoMenu, route::PlayLists>;
 
 // What the opener of route::Editor hands the editor (before or after it has loaded).
 class OpensInEditor
@@ -149,7 +144,7 @@ using Opener = std::function<std::shared_ptr<ui::ViewController>(const Route&)>;
 
 // Set by the shell; replaces the one before.
 void setOpener(Opener opener);
-// The screen of the route, or nothing (no opener set, or a route that shows no screen).
+// The screen of the route, or nothing when no opener is set.
 std::shared_ptr<ui::ViewController> open(const Route& route);
 // The editor side of a screen of route::Editor (nothing for any other screen).
 OpensInEditor* editorOf(const std::shared_ptr<ui::ViewController>& screen);

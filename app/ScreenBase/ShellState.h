@@ -3,8 +3,9 @@
 #include <optional>
 #include <string>
 
-// What the shell shares with the screens process-wide. The app delegate is one; the newest
-// is current (none before the shell is made). Main thread only.
+// What the shell shares with the screens process-wide. The app delegate is the one kind
+// (AppDelegate::shared() counts on it); the newest is current (none before the shell is made).
+// Main thread only.
 class ShellState
 {
 public:
@@ -15,6 +16,9 @@ public:
         "VxChangeMainTabSelectedIndexNotification";
 
     static ShellState* active();
+
+    // Makes the main tab screen the window's root (nothing without a window).
+    virtual void showMainTabs() = 0;
 
     bool haveShowMainTab = false;
     // The handed-over file, until the home screen opens it.

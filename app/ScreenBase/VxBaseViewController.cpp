@@ -1,7 +1,6 @@
 #include "ScreenBase/VxBaseViewController.h"
 
 #include "Common/Widgets/AppConstants.h"
-#include "ScreenBase/Navigator.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
 #include "ScreenBase/ShellLinks.h"
 #include "ScreenBase/ShellState.h"
@@ -21,7 +20,6 @@
 #include "ui/controllers/TabBarController.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace {
@@ -296,16 +294,13 @@ void VxBaseViewController::showMainTabIfNeeded()
     fnd::mainQueue().async([] {
         auto* shell = ShellState::active();
         if (!shell || shell->haveShowMainTab) return;
-        navigator::open(route::MainTabs{});
+        shell->showMainTabs();
     });
 }
 
 bool VxBaseViewController::inChina()
 {
-    std::string region = VxTools::getCountryCode().value_or("");
-    std::transform(region.begin(), region.end(), region.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return region == "CN" || VxTools::currentLanguage() == "cn";
+    return VxTools::inChina();
 }
 
 double VxBaseViewController::visibleBottom()

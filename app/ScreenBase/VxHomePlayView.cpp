@@ -7,6 +7,7 @@
 #include "Engine/VxAudioGraphCtrl.h"
 #include "Engine/VxMediaDuration.h"
 #include "ScreenBase/NowPlayingInfoCenter.h"
+#include "ScreenBase/ShellState.h"
 #include "ScreenBase/VxBaseViewController.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
@@ -525,7 +526,7 @@ namespace {
 // hears nothing: the page request follows the tab change.
 void showLibraryPage(int64_t tabIndex)
 {
-    fnd::NotificationCenter::defaultCenter().post("VxChangeMainTabSelectedIndexNotification", {},
+    fnd::NotificationCenter::defaultCenter().post(ShellState::changeMainTabNotification, {},
                                                   {{"selectedIndex", 1}});
     fnd::mainQueue().async([tabIndex] {
         fnd::NotificationCenter::defaultCenter().post("VxChangeLibraryTabIndexNotification", {},

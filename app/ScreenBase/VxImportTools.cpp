@@ -5,6 +5,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxCommonHud.h"
 #include "Engine/VxMediaDuration.h"
+#include "ScreenBase/ShellState.h"
 #include "Storage/DbManager.h"
 #include "Storage/VxCacheManager.h"
 #include "Storage/VxFilePathManager.h"
@@ -92,7 +93,7 @@ void importIntoLibrary(const VxFileModelList& files)
     }
     auto& center = fnd::NotificationCenter::defaultCenter();
     center.post("VxReloadLibraryNotification");
-    center.post("VxChangeMainTabSelectedIndexNotification", {},
+    center.post(ShellState::changeMainTabNotification, {},
                 fnd::Value::Dictionary{{"selectedIndex", fnd::Value(int64_t(1))}});
     center.post("VxChangeLibraryTabIndexNotification", {},
                 fnd::Value::Dictionary{{"tabIndex", fnd::Value(int64_t(0))}});

@@ -1,7 +1,6 @@
 #include "Separator/VxSeparatorPlayView.h"
 
 #include "Common/VxTools.h"
-#include "Common/Widgets/VxCommonHud.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Engine/VxAudioGraphPlayer.h"
 #include "Engine/VxMediaDuration.h"
@@ -64,7 +63,6 @@ void VxSeparatorPlayView::setupViews()
     addSubview(playLineView().sharedFromThis());
     playBgView().setHidden(true);
     fillFileInfo();
-    if (separatorType == SeparatorType::Separator_detail) textBgView().setHidden(true);
     placePlayLine(0, 1);
 
     std::weak_ptr<VxSeparatorPlayView> weak =
@@ -235,11 +233,6 @@ bool VxSeparatorPlayView::isPlaying() const
     return button && button->isSelected();
 }
 
-VxSeparatorMixSource* VxSeparatorPlayView::mixOwner() const
-{
-    return dynamic_cast<VxSeparatorMixSource*>(parentController.lock().get());
-}
-
 void VxSeparatorPlayView::playButtonClick(bool keepNowPlaying)
 {
     if (!fileModel || !fileModel->endTime) return;
@@ -250,44 +243,20 @@ void VxSeparatorPlayView::playButtonClick(bool keepNowPlaying)
         if (!keepNowPlaying && owner) NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo({});
         return;
     }
-    if (separatorType == SeparatorType::Separator_home) {
-        if (owner) fnd::NotificationCenter::defaultCenter().post("VxLibraryStopPlayNotification");
-        VxAnalyseTools::eventTrace("separator_play_init_audio");
-        currentTimeOfPlay = waveView().currentPlayTime;
-        updateTime(currentTimeOfPlay, end);
-        startPlayTime = fnd::now();
-        VxAudioGraphPlayer::shared().playAudio(fileModel, currentTimeOfPlay);
-        playButton().setSelected(true);
-        startTimer();
-        if (owner) owner->updateNowPlayingInfo();
-        return;
-    }
-    VxAnalyseTools::eventTrace("separator_play_mix_audio");
-    VxSeparatorMixSource* mix = mixOwner();
-    if (!mix) return;
-    currentTimeOfPlay = 0;
-    updateTime(0, end);
+    if (owner) fnd::NotificationCenter::defaultCenter().post("VxLibraryStopPlayNotification");
+    VxAnalyseTools::eventTrace("separator_play_init_audio");
+    currentTimeOfPlay = waveView().currentPlayTime;
+    updateTime(currentTimeOfPlay, end);
     startPlayTime = fnd::now();
-    VxAudioGraphCtrl* engine = mix->audioGraphCtrl();
-    if (engine && engine->mixPlay(nullptr, mix->mixTracks(), false, false, 0)) {
-        playButton().setSelected(true);
-        startTimer();
-        if (owner) owner->updateNowPlayingInfo();
-    } else {
-        VxCommonHud::showFailedHint("文件错误，请返回上一页面重新分离", {});
-    }
+    VxAudioGraphPlayer::shared().playAudio(fileModel, currentTimeOfPlay);
+    playButton().setSelected(true);
+    startTimer();
+    if (owner) owner->updateNowPlayingInfo();
 }
 
 void VxSeparatorPlayView::stopPlay()
 {
-    if (separatorType == SeparatorType::Separator_home) {
-        VxAudioGraphPlayer::shared().stop();
-    } else {
-        VxSeparatorMixSource* mix = mixOwner();
-        if (!mix) return;
-        if (VxAudioGraphCtrl* engine = mix->audioGraphCtrl(); engine && engine->getInProgressing())
-            engine->stop();
-    }
+    VxAudioGraphPlayer::shared().stop();
     stopTimer();
     if (button) button->setSelected(false);
 }
@@ -307,13 +276,6 @@ void VxSeparatorPlayView::foTimer()
     const double position = currentTimeOfPlay + (fnd::now() - startPlayTime);
     const double end = *fileModel->endTime;
     if (end <= position) {
-        if (separatorType != SeparatorType::Separator_home) {
-            // The owner's stems have ended: the card stops there.
-            stopPlay();
-            waveView().currentPlayTime = 0;
-            placePlayLine(0, end);
-            return;
-        }
         currentTimeOfPlay = 0;
         waveView().currentPlayTime = 0;
         placePlayLine(0, end);

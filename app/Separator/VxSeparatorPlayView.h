@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Common/Widgets/VxWavePlotView.h"
-#include "Engine/VxAudioGraphCtrl.h"
 #include "Model/VxFileModel.h"
 #include "Separator/VxSeparatorPlayCard.h"
 
@@ -17,19 +16,10 @@ class Label;
 } // namespace ui
 class VxBaseViewController;
 
-// What a card in Separator_detail mode plays: its owner's stems through the owner's engine.
-class VxSeparatorMixSource
-{
-public:
-    virtual ~VxSeparatorMixSource() = default;
-    virtual VxTrackList mixTracks() = 0;
-    virtual VxAudioGraphCtrl* audioGraphCtrl() = 0;
-};
-
-// A card with one item's file row and waveform and a red play line moving over it. In
-// Separator_home mode it plays its own file with the shared single-file player, starting by
-// itself once the waveform is drawn and looping at the end; in Separator_detail mode it plays
-// its owner's stems once. Make with ui::make. Main thread only.
+// The separation page's card (Separator_home): one item's file row and waveform and a red play
+// line moving over it. It plays its own file with the shared single-file player, starting by
+// itself once the waveform is drawn and looping at the end. Make with ui::make. Main thread
+// only.
 class VxSeparatorPlayView : public VxSeparatorPlayCard
 {
 public:
@@ -63,7 +53,6 @@ private:
     void fillFileInfo();
     void loadWaveform();
     void placePlayLine(double position, double end);
-    VxSeparatorMixSource* mixOwner() const;
 
     std::shared_ptr<ui::View> bg, textBg, playLine, playBg;
     std::shared_ptr<VxWavePlotView> wave;

@@ -108,8 +108,9 @@ void VxSeparatorPlayViewV2::setupViews()
 
     if (fileModel) {
         endTimeLabel->setText(twoDecimals(fileModel->totalTime));
+        // The mixer has just measured the file.
         if (fileModel->filePath)
-            totalTimeStr = VxAESUtils::audioDurationFromUrl(*fileModel->filePath, 1.0);
+            totalTimeStr = VxAESUtils::audioDurationString(float(fileModel->totalTime));
     }
 }
 

@@ -4,7 +4,7 @@
 #include "Common/Widgets/AppConstants.h"
 #include "Common/Widgets/VxDarkUtils.h"
 #include "Model/VxDeviceInfo.h"
-#include "ScreenBase/Navigator.h"
+#include "ScreenBase/ShellState.h"
 
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -139,5 +139,5 @@ ui::Label& VxAppGuideController::descLabel2()
 
 void VxAppGuideController::tapSelf()
 {
-    navigator::open(route::MainTabs{});
+    if (auto* shell = ShellState::active()) shell->showMainTabs();
 }

@@ -12,6 +12,7 @@
 #include "ImportFiles/ImportMenuController.h"
 #include "Main/MyTabBarController.h"
 #include "Recording/VxRecordingController.h"
+#include "Recording/VxSimpleRecordView.h"
 #include "Separator/VxSepTutorialController.h"
 #include "Separator/VxSeparatorController.h"
 #include "Separator/VxSeparatorMixController.h"
@@ -634,9 +635,8 @@ TEST(HomeSourcePicking, SourceCodesFollowTheMenusPurpose)
         SCOPED_TRACE(std::to_string(c.code));
         Home h;
         h.open();
-        VxMenuController::setSimpleRecordMaker([](VxMenuController&, const ui::Rect& frame) {
-            return std::make_shared<ui::View>(frame);
-        });
+        // As in a fresh run: no screen has installed the recorder in the menu host yet.
+        VxMenuController::setSimpleRecordMaker({});
         ui::Clipboard::setText("");
         h.screen->selectPageType = c.purpose;
         h.screen->menuItemSelected(c.code, "");
@@ -663,6 +663,7 @@ TEST(HomeSourcePicking, SourceCodesFollowTheMenusPurpose)
             ASSERT_NE(menu, nullptr);
             EXPECT_EQ(menu->type, MenuControlType::Select_Simple_Record);
             EXPECT_EQ(menu->notificationName, VxHomeViewController::selectAudioFileNotification);
+            EXPECT_NE(dynamic_cast<VxSimpleRecordView*>(menu->simpleRecordView.get()), nullptr);
             break;
         }
         case Opens::ClipboardError:

@@ -78,7 +78,8 @@ struct QuickRecorder : ::testing::Test
     std::shared_ptr<VxSimpleRecordView> open(MenuControlType type,
                                              std::optional<std::string> name = std::nullopt)
     {
-        auto host = VxSimpleRecordView::open(*root, type, std::move(name));
+        auto host = VxSimpleRecordView::make(type, std::move(name));
+        root->present(host, true);
         h.settle();
         EXPECT_EQ(h.presentationStack().size(), 2u);
         return std::dynamic_pointer_cast<VxSimpleRecordView>(host->simpleRecordView);

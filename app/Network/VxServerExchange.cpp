@@ -83,7 +83,9 @@ VxServerReply readReply(const fnd::Result<std::string>& replyText)
         reply.failureText = kServerFailureText;
         return reply;
     }
-    if (const auto msg = object.find("msg"); msg != object.end() && msg->is_string())
+    // An empty message says nothing: the failure then reads as the generic one.
+    if (const auto msg = object.find("msg");
+        msg != object.end() && msg->is_string() && !msg->get_ref<const std::string&>().empty())
         reply.msg = msg->get<std::string>();
     if (*code == 200) {
         reply.kind = VxServerReply::Kind::Success;

@@ -31,7 +31,7 @@ struct VxServerReply
     Kind kind = Kind::Failure;
     std::optional<VxJson> data;     // on success: "data", nothing when missing or null
     std::string failureText;        // otherwise
-    std::optional<std::string> msg; // the reply's "msg" when it is text, also on success
+    std::optional<std::string> msg; // the reply's "msg" when it is non-empty text, also on success
 
     bool ok() const { return kind == Kind::Success; }
 };

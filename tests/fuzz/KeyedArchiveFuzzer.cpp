@@ -1,8 +1,7 @@
 // Keyed archives as the app reads its library and projects: every record class allowed.
 // What reads is written again, and that archive reads back to the same archive. Each read is
-// as in a fresh run. An id read at the top of the kept range makes the ids handed out after
-// it unkeepable (the app logs it): the items that had them take new ones when read again, so
-// that archive reads back with other ids.
+// as in a fresh run: an id read at the top of the range makes the ids handed out after it
+// unkeepable (the app logs it), so the items that had them take new ones when read again.
 #include "fuzz/FuzzCheck.h"
 
 #include "Model/ModelCoding.h"
@@ -24,13 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     auto written = fnd::KeyedArchiver::archive(*read);
     fuzzCheck(written.ok(), "what was read is written again: " + written.message());
-    const bool idsPastKeptRange = IdGenerater::shared().next() > IdGenerater::largestStoredId;
     IdGenerater::shared().restartForTesting();
     auto back = fnd::KeyedUnarchiver::unarchive(*written, classes);
     fuzzCheck(back.ok(), "a written archive reads: " + back.message());
     auto again = fnd::KeyedArchiver::archive(*back);
-    fuzzCheck(again.ok(), "a written archive writes again: " + again.message());
-    if (!idsPastKeptRange)
-        fuzzCheck(*again == *written, "a written archive reads back as written");
+    fuzzCheck(again.ok() && *again == *written, "a written archive reads back as written");
     return 0;
 }

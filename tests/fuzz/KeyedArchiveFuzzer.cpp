@@ -1,7 +1,7 @@
 // Keyed archives as the app reads its library and projects: every record class allowed.
-// What reads is written again, and that archive reads back to the same archive. Each read is
-// as in a fresh run: an id read at the top of the range makes the ids handed out after it
-// unkeepable (the app logs it), so the items that had them take new ones when read again.
+// What reads is written again, and that archive reads back to the same archive. Each input
+// starts as a fresh run: an id read near the top of the range makes the ids handed out after
+// it unkeepable, so that later items take new ones when they are read (the app logs it).
 #include "fuzz/FuzzCheck.h"
 
 #include "Model/ModelCoding.h"
@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     auto written = fnd::KeyedArchiver::archive(*read);
     fuzzCheck(written.ok(), "what was read is written again: " + written.message());
-    IdGenerater::shared().restartForTesting();
     auto back = fnd::KeyedUnarchiver::unarchive(*written, classes);
     fuzzCheck(back.ok(), "a written archive reads: " + back.message());
     auto again = fnd::KeyedArchiver::archive(*back);

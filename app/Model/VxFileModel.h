@@ -40,8 +40,6 @@ public:
         }
         return true;
     }
-    // Fuzzing: each input read as in a fresh run. Ids handed out before may then repeat.
-    void restartForTesting() { counter.store(1); }
 
 private:
     std::atomic<int64_t> counter{1};

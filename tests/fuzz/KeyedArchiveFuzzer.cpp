@@ -1,11 +1,8 @@
 // Keyed archives as the app reads its library and projects: every record class allowed.
-// What reads is written again, and that archive reads back to the same archive. Each input
-// starts as a fresh run: an id read near the top of the range makes the ids handed out after
-// it unkeepable, so that later items take new ones when they are read (the app logs it).
+// What reads is written again, and that archive reads back to the same archive.
 #include "fuzz/FuzzCheck.h"
 
 #include "Model/ModelCoding.h"
-#include "Model/VxFileModel.h"
 
 #include "foundation/KeyedArchiver.h"
 #include "foundation/KeyedUnarchiver.h"
@@ -15,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool registered = (registerModelCodingClasses(), true);
     (void)registered;
     const auto& classes = modelCodingClassNames();
-    IdGenerater::shared().restartForTesting();
     auto read = fnd::KeyedUnarchiver::unarchive(fnd::Data(data, data + size), classes);
     if (!read) {
         fuzzCheck(!read.message().empty(), "a refused archive says why");
